@@ -1,0 +1,48 @@
+# Entry points: `make demo` and `make test` each do the whole set-up on a fresh Debian 12 machine.
+PYTHON      ?= /usr/bin/python3
+BUILD_DIR   ?= build
+ASAN_DIR    ?= build-asan
+JOBS        ?= $(shell nproc)
+CMAKE_FLAGS  = -G Ninja -DPython3_EXECUTABLE=$(PYTHON)
+
+.PHONY: all deps build demo test test-cpp test-python asan test-asan bench clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+build: deps
+	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+demo: build
+	@for example in examples/*.py; do \
+	  echo "== $$example"; \
+	  PYTHONPATH=$(BUILD_DIR)/python $(PYTHON) $$example || exit 1; \
+	done
+
+test: build
+	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	@TARN_BUILD_DIR=$(abspath $(BUILD_DIR)) $(PYTHON) -m pytest -q tests/python
+
+# The same suite built with AddressSanitizer and UndefinedBehaviorSanitizer. The interpreter
+# itself is not instrumented, so the sanitizer runtimes are preloaded and leak checks are off
+# for the Python half (CPython keeps objects alive until exit by design).
+asan: deps
+	@cmake -S . -B $(ASAN_DIR) $(CMAKE_FLAGS) -DTARN_SANITIZE=ON -DTARN_BENCHMARKS=OFF \
+	  -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	@cmake --build $(ASAN_DIR) -j $(JOBS)
+
+test-asan: asan
+	@UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+	@LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-file-name=libubsan.so)" \
+	  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  TARN_BUILD_DIR=$(abspath $(ASAN_DIR)) $(PYTHON) -m pytest -q tests/python
+
+bench: build
+	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+
+clean:
+	rm -rf $(BUILD_DIR) $(ASAN_DIR)
