@@ -1,10 +1,24 @@
-// Placeholder entry until the engine lands.
+// The parse entry: runs the Cypher grammar under the nesting and work limits.
 #include "grammar/parser.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "grammar/cypher_grammar.h"
+#include "grammar/engine/matcher.h"
+#include "grammar/parse_limits.h"
 
 namespace tarn::grammar {
 
-std::expected<ParseTree, GrammarError> parse_rule(Rule, std::string_view text) {
-  return std::unexpected(make_custom_error(text, 0, "grammar not loaded"));
+std::expected<ParseTree, GrammarError> parse_rule(Rule start, std::string_view text) {
+  const auto& grammar = cypher_grammar();
+  if (!grammar) return std::unexpected(make_custom_error({}, 0, "grammar failed to load: " + grammar.error()));
+  // Positions are 32-bit; so long a text could never finish within the work limit anyway.
+  if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
+    return std::unexpected(make_custom_error({}, 0, "call limit reached"));
+  }
+  engine::Matcher matcher(*grammar, text, parse_limits(text.size()));
+  return matcher.run(static_cast<engine::RuleId>(start));
 }
 
 }  // namespace tarn::grammar

@@ -1,0 +1,73 @@
+// A grammar compiled to a flat array of expressions: what the matcher interprets.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarn::grammar::engine {
+
+using ExprId = std::uint32_t;
+using RuleId = std::uint32_t;
+
+enum class ExprKind : std::uint8_t {
+  Sequence,       // children[a .. a+b), implicit skipping between items when not atomic
+  Choice,         // children[a .. a+b), ordered
+  Optional,       // a = child
+  ZeroOrMore,     // a = child
+  OneOrMore,      // a = child
+  NotPredicate,   // a = child; consumes nothing
+  AndPredicate,   // a = child; consumes nothing
+  Literal,        // literal bytes pool[a .. a+b)
+  LiteralNoCase,  // same, ASCII letters compared without regard to case
+  CharRange,      // one character with code point in [a, b]
+  AnyChar,        // one character
+  StartOfInput,   // position 0 only
+  RuleRef,        // a = rule id
+};
+
+struct Expr {
+  ExprKind kind;
+  std::uint32_t a = 0;
+  std::uint32_t b = 0;
+};
+
+enum class RuleKind : std::uint8_t {
+  Normal,        // a node of its own, skipping between items
+  Silent,        // no node; its nodes go to the enclosing node
+  Atomic,        // one childless node, no skipping inside, nothing inside is recorded
+  SilentAtomic,  // no node, and always runs atomically
+};
+
+// Which first bytes can begin a non-empty match; used to fail a rule early when failing
+// cannot be observed except by its own bookkeeping.
+struct FirstBytes {
+  std::bitset<256> bytes;
+  bool nullable = false;
+  bool admits(unsigned char c) const { return nullable || bytes.test(c); }
+};
+
+struct RuleDef {
+  std::string name;
+  RuleKind kind = RuleKind::Normal;
+  ExprId body = 0;
+  FirstBytes first;
+};
+
+// Invariants once loaded and checked: every RuleRef names a rule; no repetition's child can
+// match empty; no rule can reach itself without consuming input.
+struct CompiledGrammar {
+  std::vector<RuleDef> rules;
+  std::vector<Expr> exprs;
+  std::vector<ExprId> children;
+  std::string pool;
+  // The implicit skip uses the rules with these names when the grammar defines them.
+  static constexpr RuleId kNoRule = 0xFFFFFFFF;
+  RuleId whitespace_rule = kNoRule;
+  RuleId comment_rule = kNoRule;
+  FirstBytes skip_first;  // union of the two rules' first bytes
+};
+
+}  // namespace tarn::grammar::engine

@@ -1,0 +1,83 @@
+// The parse state: dispatch over expressions, the implicit skip and the outcome of a run.
+#include "grammar/engine/matcher.h"
+
+#include <algorithm>
+
+namespace tarn::grammar::engine {
+
+Matcher::Matcher(const CompiledGrammar& grammar, std::string_view text, MatchLimits limits)
+    : grammar_(grammar), text_(text), limits_(limits) {}
+
+bool Matcher::eval(ExprId id) {
+  const Expr& expr = grammar_.exprs[id];
+  switch (expr.kind) {
+    case ExprKind::Sequence: return match_sequence(expr);
+    case ExprKind::Choice: return match_choice(expr);
+    case ExprKind::Optional: return match_optional(expr);
+    case ExprKind::ZeroOrMore: return match_zero_or_more(expr);
+    case ExprKind::OneOrMore: return match_one_or_more(expr);
+    case ExprKind::NotPredicate: return match_predicate(expr, false);
+    case ExprKind::AndPredicate: return match_predicate(expr, true);
+    case ExprKind::Literal: return match_literal(expr);
+    case ExprKind::LiteralNoCase: return match_literal_no_case(expr);
+    case ExprKind::CharRange: return match_char_range(expr);
+    case ExprKind::AnyChar: return match_any_char();
+    case ExprKind::StartOfInput: return pos_ == 0;
+    case ExprKind::RuleRef: return invoke(expr.a);
+  }
+  return false;
+}
+
+void Matcher::skip() {
+  if (atomic_ || pos_ >= text_.size() ||
+      !grammar_.skip_first.bytes.test(static_cast<unsigned char>(text_[pos_]))) {
+    return;
+  }
+  const RuleId whitespace = grammar_.whitespace_rule;
+  const RuleId comment = grammar_.comment_rule;
+  if (whitespace != CompiledGrammar::kNoRule) {
+    while (invoke(whitespace)) {
+    }
+  }
+  if (comment == CompiledGrammar::kNoRule) return;
+  while (invoke(comment)) {
+    if (whitespace != CompiledGrammar::kNoRule) {
+      while (invoke(whitespace)) {
+      }
+    }
+  }
+}
+
+std::uint32_t Matcher::char_length_at(std::uint32_t pos, std::uint32_t& code_point) const {
+  if (pos >= text_.size()) return 0;
+  auto byte = [&](std::uint32_t i) { return static_cast<unsigned char>(text_[pos + i]); };
+  std::uint32_t remaining = static_cast<std::uint32_t>(text_.size()) - pos;
+  unsigned char lead = byte(0);
+  std::uint32_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  // Malformed text is read byte by byte rather than past its end.
+  if (lead >= 0x80 && lead < 0xC0) length = 1;
+  if (length > remaining) length = 1;
+  switch (length) {
+    case 1: code_point = lead; break;
+    case 2: code_point = ((lead & 0x1Fu) << 6) | (byte(1) & 0x3Fu); break;
+    case 3: code_point = ((lead & 0x0Fu) << 12) | ((byte(1) & 0x3Fu) << 6) | (byte(2) & 0x3Fu); break;
+    default:
+      code_point = ((lead & 0x07u) << 18) | ((byte(1) & 0x3Fu) << 12) | ((byte(2) & 0x3Fu) << 6) |
+                   (byte(3) & 0x3Fu);
+  }
+  return length;
+}
+
+std::expected<ParseTree, GrammarError> Matcher::run(RuleId start) {
+  bool matched = invoke(start);
+  if (limit_reached_) return std::unexpected(make_custom_error(text_, furthest_, "call limit reached"));
+  if (matched) return ParseTree(text_, std::move(nodes_));
+  std::sort(expected_.begin(), expected_.end());
+  expected_.erase(std::unique(expected_.begin(), expected_.end()), expected_.end());
+  std::sort(unexpected_.begin(), unexpected_.end());
+  unexpected_.erase(std::unique(unexpected_.begin(), unexpected_.end()), unexpected_.end());
+  return std::unexpected(
+      make_parsing_error(text_, furthest_, std::move(expected_), std::move(unexpected_)));
+}
+
+}  // namespace tarn::grammar::engine

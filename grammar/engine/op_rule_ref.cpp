@@ -1,0 +1,91 @@
+// Rule invocation: node recording, atomicity, the nesting and invocation limits, and the
+// furthest-position bookkeeping that parse errors are built from.
+#include "grammar/engine/matcher.h"
+
+namespace tarn::grammar::engine {
+
+bool Matcher::invoke(RuleId rule_id) {
+  if (limit_reached_) return false;
+  if (depth_ >= limits_.max_depth || ++invocations_ > limits_.max_invocations) {
+    limit_reached_ = true;
+    return false;
+  }
+  const RuleDef& rule = grammar_.rules[rule_id];
+  const std::uint32_t start = pos_;
+  const bool at_end = start >= text_.size();
+
+  if (rule.kind == RuleKind::Silent || rule.kind == RuleKind::SilentAtomic) {
+    // Silent rules record nothing themselves; whatever they invoke records as usual.
+    if (atomic_ && (at_end ? !rule.first.nullable : !rule.first.admits(static_cast<unsigned char>(text_[start])))) {
+      return false;
+    }
+    const bool was_atomic = atomic_;
+    if (rule.kind == RuleKind::SilentAtomic) atomic_ = true;
+    ++depth_;
+    bool matched = eval(rule.body);
+    --depth_;
+    atomic_ = was_atomic;
+    return matched;
+  }
+
+  const bool tracks = !atomic_;
+  const bool records_node = !atomic_ && lookahead_ == Lookahead::None;
+  std::size_t attempts_before = 0, expected_before = 0, unexpected_before = 0;
+  if (furthest_ == start) {
+    expected_before = expected_.size();
+    unexpected_before = unexpected_.size();
+    attempts_before = expected_before + unexpected_before;
+  }
+
+  bool matched;
+  // Where nothing inside the rule can record anything (it runs atomically), a first byte
+  // that cannot begin it decides the outcome without running the body.
+  const bool runs_atomically = atomic_ || rule.kind == RuleKind::Atomic;
+  if (runs_atomically &&
+      (at_end ? !rule.first.nullable : !rule.first.admits(static_cast<unsigned char>(text_[start])))) {
+    matched = false;
+  } else {
+    const std::uint32_t slot = static_cast<std::uint32_t>(nodes_.size());
+    if (records_node) nodes_.push_back(ParseNode{static_cast<Rule>(rule_id), start, start, 0});
+    const bool was_atomic = atomic_;
+    if (rule.kind == RuleKind::Atomic) atomic_ = true;
+    ++depth_;
+    matched = eval(rule.body);
+    --depth_;
+    atomic_ = was_atomic;
+    if (matched) {
+      if (records_node) {
+        ParseNode& node = nodes_[slot];
+        node.end = pos_;
+        node.subtree_end = static_cast<std::uint32_t>(nodes_.size());
+      }
+    } else {
+      pos_ = start;
+      nodes_.resize(slot);
+    }
+  }
+  if (tracks && matched == (lookahead_ == Lookahead::Negative)) {
+    track(rule_id, start, attempts_before, expected_before, unexpected_before);
+  }
+  return matched;
+}
+
+void Matcher::track(RuleId rule_id, std::uint32_t pos, std::size_t attempts_before,
+                    std::size_t expected_before, std::size_t unexpected_before) {
+  const std::size_t attempts_now = furthest_ == pos ? expected_.size() + unexpected_.size() : 0;
+  // A single attempt recorded inside the rule at this position stands for the rule.
+  if (attempts_now > attempts_before && attempts_now - attempts_before == 1) return;
+  if (furthest_ == pos) {
+    expected_.resize(expected_before);
+    unexpected_.resize(unexpected_before);
+  } else if (pos > furthest_) {
+    expected_.clear();
+    unexpected_.clear();
+    furthest_ = pos;
+  }
+  if (furthest_ == pos) {
+    (lookahead_ == Lookahead::Negative ? unexpected_ : expected_).push_back(static_cast<Rule>(rule_id));
+  }
+}
+
+}  // namespace tarn::grammar::engine

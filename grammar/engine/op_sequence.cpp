@@ -1,0 +1,19 @@
+// Sequence: every item in order, with the implicit skip between items.
+#include "grammar/engine/matcher.h"
+
+namespace tarn::grammar::engine {
+
+bool Matcher::match_sequence(const Expr& expr) {
+  const Mark start = mark();
+  const ExprId* items = grammar_.children.data() + expr.a;
+  for (std::uint32_t i = 0; i < expr.b; ++i) {
+    if (i > 0) skip();
+    if (!eval(items[i])) {
+      restore(start);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace tarn::grammar::engine
