@@ -1,0 +1,34 @@
+// What the store keeps in each node and relationship slot besides the adjacency links.
+#pragma once
+
+#include <cstdint>
+
+#include "graph/ids.h"
+#include "graph/node_labels.h"
+#include "graph/slot_graph.h"
+#include "graph/slot_set.h"
+
+namespace tarn {
+
+// Index into the store's table of property maps; 0 stands for "no properties".
+using PropertyHandle = std::uint32_t;
+inline constexpr PropertyHandle kNoProperties = 0;
+
+struct NodeData {
+  NodeLabels labels;
+  PropertyHandle properties = kNoProperties;
+};
+
+struct RelData {
+  TypeCode type = 0;
+  SetPosition type_position = 0;  // position in the type's index set
+  PropertyHandle properties = kNoProperties;
+};
+
+using StoreGraph = SlotGraph<NodeData, RelData>;
+
+// Compactness is a design goal: a node slot is 36 bytes, a relationship slot 36.
+static_assert(sizeof(StoreGraph::NodeSlot) == 36);
+static_assert(sizeof(StoreGraph::RelSlot) == 36);
+
+}  // namespace tarn

@@ -1,0 +1,128 @@
+// Both shortest-path searches against the brute-force reference on random small graphs with
+// self-loops, parallel relationships, unreachable targets and reused slots.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "graph/path_search.h"
+#include "path_reference.h"
+
+namespace tarn {
+namespace {
+
+using testing::EdgeListGraph;
+
+struct Built {
+  StoreGraph graph;
+  std::vector<Slot> node_slot;  // by node index
+  EdgeListGraph reference;
+};
+
+// Builds a random graph; some nodes and relationships are deleted along the way so slots get
+// reused and slot order differs from id order.
+void build_random(std::mt19937& rng, Built& built) {
+  std::uniform_int_distribution<int> node_count_dist(1, 8);
+  const int node_count = node_count_dist(rng);
+  StoreGraph& graph = built.graph;
+  // A throwaway node whose slot is freed first, so later nodes land on reused slots.
+  graph.reserve_node_slot();
+  Slot scratch = graph.add_node(1000, NodeData{});
+  graph.remove_node(scratch);
+  for (int i = 0; i < node_count; ++i) {
+    graph.reserve_node_slot();
+    built.node_slot.push_back(graph.add_node(static_cast<NodeId>(i + 1), NodeData{}));
+    built.reference.nodes.push_back(static_cast<std::uint64_t>(i + 1));
+  }
+  std::uniform_int_distribution<int> edge_count_dist(0, 14);
+  std::uniform_int_distribution<int> pick(0, node_count - 1);
+  std::bernoulli_distribution delete_some(0.15);
+  const int edge_count = edge_count_dist(rng);
+  std::vector<std::pair<Slot, std::size_t>> live;  // slot, index into reference edges
+  for (int e = 0; e < edge_count; ++e) {
+    int from = pick(rng);
+    int to = pick(rng);
+    auto id = static_cast<RelationshipId>(e + 1);
+    graph.reserve_relationship_slot();
+    Slot slot = graph.add_relationship(id, built.node_slot[from], built.node_slot[to], RelData{});
+    built.reference.edges.push_back({id, static_cast<std::uint64_t>(from + 1),
+                                     static_cast<std::uint64_t>(to + 1)});
+    live.emplace_back(slot, built.reference.edges.size() - 1);
+    if (delete_some(rng) && !live.empty()) {
+      std::uniform_int_distribution<std::size_t> victim(0, live.size() - 1);
+      std::size_t v = victim(rng);
+      graph.remove_relationship(live[v].first);
+      built.reference.edges.erase(built.reference.edges.begin() +
+                                  static_cast<std::ptrdiff_t>(live[v].second));
+      for (auto& [s, index] : live) {
+        if (index > live[v].second) --index;
+      }
+      live.erase(live.begin() + static_cast<std::ptrdiff_t>(v));
+    }
+  }
+}
+
+std::vector<std::uint64_t> relationship_ids(const StoreGraph& graph, const SlotPath& path) {
+  std::vector<std::uint64_t> ids;
+  for (Slot r : path.relationships) ids.push_back(graph.relationship(r).id.get());
+  return ids;
+}
+
+// Checks that each relationship continues where the previous one ended.
+void expect_connected(const StoreGraph& graph, const SlotPath& path, Slot end) {
+  Slot at = path.start;
+  for (Slot r : path.relationships) {
+    ASSERT_EQ(graph.relationship(r).start, at);
+    at = graph.relationship(r).end;
+  }
+  EXPECT_EQ(at, end);
+}
+
+TEST(PathSearchRandom, AgreesWithBruteForce) {
+  std::mt19937 rng(20261215);
+  int reachable_pairs = 0;
+  int unreachable_pairs = 0;
+  int tied_pairs = 0;
+  for (int round = 0; round < 400; ++round) {
+    Built built;
+    build_random(rng, built);
+    const auto& graph = built.graph;
+    const int n = static_cast<int>(built.node_slot.size());
+    for (int a = 0; a < n; ++a) {
+      for (int b = 0; b < n; ++b) {
+        SCOPED_TRACE(::testing::Message() << "round " << round << " from " << a + 1 << " to "
+                                          << b + 1);
+        auto expected = testing::reference_all_shortest(built.reference, a + 1, b + 1);
+        Slot from = built.node_slot[a];
+        Slot to = built.node_slot[b];
+        auto one = find_shortest_path(graph, from, to);
+        auto all = find_all_shortest_paths(graph, from, to);
+        std::vector<std::vector<std::uint64_t>> got;
+        for (const auto& path : all) {
+          EXPECT_EQ(path.start, from);
+          expect_connected(graph, path, to);
+          got.push_back(relationship_ids(graph, path));
+        }
+        ASSERT_EQ(got, expected);
+        if (expected.empty()) {
+          EXPECT_FALSE(one.has_value());
+          ++unreachable_pairs;
+          continue;
+        }
+        ++reachable_pairs;
+        if (expected.size() > 1) ++tied_pairs;
+        ASSERT_TRUE(one.has_value());
+        EXPECT_EQ(one->start, from);
+        EXPECT_EQ(relationship_ids(graph, *one), expected.front());
+      }
+    }
+  }
+  // The generator must exercise every branch it is meant to.
+  EXPECT_GT(reachable_pairs, 1000);
+  EXPECT_GT(unreachable_pairs, 1000);
+  EXPECT_GT(tied_pairs, 100);
+}
+
+}  // namespace
+}  // namespace tarn
