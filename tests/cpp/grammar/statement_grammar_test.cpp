@@ -317,6 +317,9 @@ const SpanCase kSpans[] = {
     {"UNWIND l AS x RETURN x", Rule::unwind_clause, "UNWIND l AS x"},
     {"MERGE (n) RETURN n", Rule::merge_clause, "MERGE (n) "},
     {"SET n.x = 1 RETURN n", Rule::set_clause, "SET n.x = 1 "},
+    // x+ reads as x x*: after a single x the skip before the empty x* stays consumed.
+    {"SET n:A RETURN n", Rule::node_labels, ":A "},
+    {"SET n:A:B RETURN n", Rule::node_labels, ":A:B"},
     {"FOREACH (x IN l | DELETE x) RETURN 1", Rule::foreach_clause, "FOREACH (x IN l | DELETE x)"},
     {"RETURN n ORDER BY n DESC LIMIT 1", Rule::order_item, "n DESC"},
     {"RETURN n ORDER BY n LIMIT 1", Rule::order_clause, "ORDER BY n "},
