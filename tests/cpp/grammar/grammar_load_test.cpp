@@ -1,0 +1,129 @@
+// Loading grammars: the embedded grammar loads and matches the rule table; broken grammars are
+// refused with a message naming the fault; the engine's bookkeeping on small grammars.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "grammar/cypher_grammar.h"
+#include "grammar/engine/grammar_loader.h"
+#include "grammar/engine/matcher.h"
+
+namespace tarn::grammar {
+namespace {
+
+TEST(GrammarLoad, EmbeddedGrammarLoads) {
+  const auto& grammar = cypher_grammar();
+  ASSERT_TRUE(grammar.has_value()) << grammar.error();
+  EXPECT_EQ(grammar->rules.size(), kRuleCount);
+  EXPECT_EQ(grammar->rules[static_cast<std::size_t>(Rule::COMMA)].name, "COMMA");
+}
+
+TEST(GrammarLoad, RuleNames) {
+  EXPECT_EQ(rule_name(Rule::EOI), "EOI");
+  EXPECT_EQ(rule_name(Rule::NULL_), "NULL");
+  EXPECT_EQ(rule_name(Rule::namespace_), "namespace");
+  EXPECT_EQ(format_rule_name(Rule::create_constraint), "create_constraint");
+  EXPECT_EQ(format_rule_name_by_ref(Rule::USING), "USING");
+  EXPECT_EQ(static_cast<int>(Rule::COMMA), 207);
+}
+
+struct BrokenGrammar {
+  std::string_view text;
+  std::string_view error;
+};
+
+const BrokenGrammar kBroken[] = {
+    {"a, normal: b", "rule a (line 1): undefined rule `b`"},
+    {"a, normal: (\"x\"?)*", "rule a repeats an expression that can match empty"},
+    {"a, normal: b+\nb, normal: \"x\"*", "rule a repeats an expression that can match empty"},
+    {"a, normal: a \"x\" | \"y\"", "rule a is left-recursive"},
+    {"a, normal: b\nb, normal: \"x\"? !\"z\" a", "rule a is left-recursive"},
+    {"a, normal: \"x\"\na, normal: \"y\"", "rule a is defined twice"},
+    {"a, normal: \"x", "rule a (line 1): unclosed literal"},
+    {"a, loud: \"x\"", "rule a: unknown kind `loud`"},
+    {"a normal \"x\"", "line 1: expected `name, kind: body`"},
+    {"a, normal: ( )", "rule a (line 1): empty sequence"},
+    {"a, normal: 'z'..'a'", "rule a (line 1): empty character range"},
+    {"  \"x\"", "line 1: continuation without a rule"},
+    {"# nothing but a comment", "the grammar defines no rule"},
+    {"WHITESPACE, silent atomic: \" \"?\na, normal: \"x\"", "rule WHITESPACE can match empty"},
+};
+
+TEST(GrammarLoad, BrokenGrammarsAreRefused) {
+  for (const BrokenGrammar& c : kBroken) {
+    SCOPED_TRACE(c.text);
+    auto grammar = engine::load_grammar(c.text);
+    ASSERT_FALSE(grammar.has_value());
+    EXPECT_EQ(grammar.error(), c.error);
+  }
+}
+
+TEST(GrammarLoad, CypherGrammarMustFollowTheRuleTable) {
+  std::string text(cypher_grammar_text());
+  // Swap the order of two rules.
+  std::size_t unique_at = text.find("\nUNIQUE, atomic:");
+  std::size_t query_at = text.find("\nquery, normal:");
+  ASSERT_NE(unique_at, std::string::npos);
+  ASSERT_NE(query_at, std::string::npos);
+  std::string unique_line = text.substr(unique_at, query_at - unique_at);
+  std::string swapped = text;
+  swapped.erase(unique_at, unique_line.size());
+  std::size_t regular_at = swapped.find("\nregular_query, normal:");
+  swapped.insert(regular_at, unique_line);
+  auto reordered = load_cypher_grammar(swapped);
+  ASSERT_FALSE(reordered.has_value());
+  EXPECT_EQ(reordered.error(), "rule 14 is query, the rule table has UNIQUE");
+
+  std::string shorter = text.substr(0, text.rfind("\nCOMMA, silent:") + 1);
+  auto missing = load_cypher_grammar(shorter);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), "the grammar defines 207 rules, the rule table has 208");
+}
+
+std::expected<ParseTree, GrammarError> run(const engine::CompiledGrammar& grammar, std::string_view text) {
+  engine::Matcher matcher(grammar, text, engine::MatchLimits{1000, 100000});
+  return matcher.run(0);
+}
+
+TEST(GrammarEngine, RuleSucceedingInsideNegativeLookaheadIsUnexpected) {
+  // Rule 0 fails where rule 1 matches inside its negative lookahead.
+  auto grammar = engine::load_grammar("top, normal: !word ANY\nword, normal: \"a\"");
+  ASSERT_TRUE(grammar.has_value()) << grammar.error();
+  auto failed = run(*grammar, "a");
+  ASSERT_FALSE(failed.has_value());
+  // The one attempt recorded inside the failing top rule stands for it.
+  EXPECT_TRUE(failed.error().expected.empty());
+  EXPECT_EQ(failed.error().unexpected, (std::vector<Rule>{static_cast<Rule>(1)}));
+  EXPECT_TRUE(run(*grammar, "b").has_value());
+}
+
+TEST(GrammarEngine, NodesAreRecordedOnlyOutsideAtomicRulesAndLookaheads) {
+  auto grammar = engine::load_grammar(
+      "top, normal: &inner inner word\n"
+      "inner, normal: \"x\"\n"
+      "word, atomic: inner inner");
+  ASSERT_TRUE(grammar.has_value()) << grammar.error();
+  auto tree = run(*grammar, "xxx");
+  ASSERT_TRUE(tree.has_value());
+  // top, one inner (the lookahead's is dropped), word without children.
+  ASSERT_EQ(tree->nodes().size(), 3u);
+  EXPECT_EQ(tree->nodes()[0].subtree_end, 3u);
+  EXPECT_EQ(tree->nodes()[1].rule, static_cast<Rule>(1));
+  EXPECT_EQ(tree->nodes()[2].rule, static_cast<Rule>(2));
+  EXPECT_EQ(tree->nodes()[2].subtree_end, 3u);
+  EXPECT_EQ(tree->text_of(tree->nodes()[2]), "xx");
+}
+
+TEST(GrammarEngine, BacktrackingDropsNodes) {
+  auto grammar = engine::load_grammar(
+      "top, normal: item item \"!\" | item\n"
+      "item, normal: \"x\"");
+  ASSERT_TRUE(grammar.has_value()) << grammar.error();
+  auto tree = run(*grammar, "xx?");
+  ASSERT_TRUE(tree.has_value());
+  ASSERT_EQ(tree->nodes().size(), 2u);
+  EXPECT_EQ(tree->text_of(tree->nodes()[0]), "x");
+}
+
+}  // namespace
+}  // namespace tarn::grammar
