@@ -9,6 +9,7 @@ Matcher::Matcher(const CompiledGrammar& grammar, std::string_view text, MatchLim
     : grammar_(grammar), text_(text), limits_(limits) {}
 
 bool Matcher::eval(ExprId id) {
+  if (over_step_limit()) return false;
   const Expr& expr = grammar_.exprs[id];
   switch (expr.kind) {
     case ExprKind::Sequence: return match_sequence(expr);

@@ -14,8 +14,8 @@
 namespace tarn::grammar::engine {
 
 struct MatchLimits {
-  std::uint32_t max_depth;       // nested rule invocations
-  std::uint64_t max_invocations; // rule invocations over the whole parse
+  std::uint32_t max_depth;  // nested rule invocations
+  std::uint64_t max_steps;  // expressions evaluated and rules invoked over the whole parse
 };
 
 // Rule numbers of the grammar must equal the `Rule` numbers for the tree to be meaningful;
@@ -41,8 +41,14 @@ class Matcher {
     nodes_.resize(m.node_count);
   }
 
-  // Every eval that fails leaves the position and the nodes as they were.
+  // Every eval that fails leaves the position and the nodes as they were. Once a limit is
+  // reached every eval fails, so the parse unwinds at once.
   bool eval(ExprId id);
+  bool over_step_limit() {
+    if (limit_reached_) return true;
+    if (++steps_ > limits_.max_steps) limit_reached_ = true;
+    return limit_reached_;
+  }
   bool match_sequence(const Expr& expr);
   bool match_choice(const Expr& expr);
   bool match_optional(const Expr& expr);
@@ -75,7 +81,7 @@ class Matcher {
   std::vector<Rule> unexpected_;
 
   std::uint32_t depth_ = 0;
-  std::uint64_t invocations_ = 0;
+  std::uint64_t steps_ = 0;
   bool limit_reached_ = false;
 };
 

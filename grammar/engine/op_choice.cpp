@@ -6,7 +6,8 @@ namespace tarn::grammar::engine {
 bool Matcher::match_choice(const Expr& expr) {
   const ExprId* alternatives = grammar_.children.data() + expr.a;
   for (std::uint32_t i = 0; i < expr.b; ++i) {
-    if (eval(alternatives[i])) return true;
+    const Expr& alternative = grammar_.exprs[alternatives[i]];
+    if (alternative.kind == ExprKind::RuleRef ? invoke(alternative.a) : eval(alternatives[i])) return true;
   }
   return false;
 }

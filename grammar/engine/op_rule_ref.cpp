@@ -5,8 +5,8 @@
 namespace tarn::grammar::engine {
 
 bool Matcher::invoke(RuleId rule_id) {
-  if (limit_reached_) return false;
-  if (depth_ >= limits_.max_depth || ++invocations_ > limits_.max_invocations) {
+  if (over_step_limit()) return false;
+  if (depth_ >= limits_.max_depth) {
     limit_reached_ = true;
     return false;
   }

@@ -8,7 +8,9 @@ bool Matcher::match_sequence(const Expr& expr) {
   const ExprId* items = grammar_.children.data() + expr.a;
   for (std::uint32_t i = 0; i < expr.b; ++i) {
     if (i > 0) skip();
-    if (!eval(items[i])) {
+    // Rule references are invoked directly: one native frame less per nesting level.
+    const Expr& item = grammar_.exprs[items[i]];
+    if (!(item.kind == ExprKind::RuleRef ? invoke(item.a) : eval(items[i]))) {
       restore(start);
       return false;
     }

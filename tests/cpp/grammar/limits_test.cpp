@@ -1,0 +1,124 @@
+// Deep and costly input: nesting beyond the bound and exponential backtracking end in the
+// "call limit reached" error, never in a stack overflow or a long wait.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <chrono>
+#include <string>
+
+#include "grammar/parser.h"
+
+namespace tarn::grammar {
+namespace {
+
+std::string repeat(std::string_view piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+std::string nested(std::string_view prefix, std::string_view open, std::string_view middle,
+                   std::string_view close, int depth, std::string_view suffix = "") {
+  return std::string(prefix) + repeat(open, depth) + std::string(middle) + repeat(close, depth) +
+         std::string(suffix);
+}
+
+bool is_call_limit(const std::expected<ParseTree, GrammarError>& result) {
+  return !result.has_value() && result.error().kind == GrammarErrorKind::Custom &&
+         result.error().message == "call limit reached";
+}
+
+struct DeepShape {
+  std::string_view name;
+  std::string_view prefix, open, middle, close, suffix;
+};
+
+const DeepShape kDeepShapes[] = {
+    {"parentheses", "RETURN ", "(", "1", ")", ""},
+    {"brackets", "RETURN ", "[", "1", "]", ""},
+    {"maps", "RETURN ", "{a: ", "1", "}", ""},
+    {"calls", "RETURN ", "f(", "1", ")", ""},
+    {"indexes", "RETURN l", "[(l", "", ")]", ""},
+    {"pattern elements", "MATCH ", "(", "(a)", ")", " RETURN 1"},
+    {"foreach", "", "FOREACH (x IN l | ", "CREATE ()", ")", ""},
+    {"subqueries", "RETURN ", "EXISTS { MATCH (a) WHERE ", "1", " }", ""},
+    {"comprehensions", "RETURN ", "[x IN ", "l", " | x]", ""},
+};
+
+TEST(ParseLimits, HundredNestedParenthesesParse) {
+  auto tree = parse_rule(Rule::script, nested("RETURN ", "(", "1", ")", 100));
+  EXPECT_TRUE(tree.has_value());
+  auto pattern = parse_rule(Rule::script, nested("MATCH ", "(", "(a)", ")", 100, " RETURN 1"));
+  EXPECT_TRUE(pattern.has_value());
+}
+
+TEST(ParseLimits, DeepNestingIsAnError) {
+  for (const DeepShape& shape : kDeepShapes) {
+    SCOPED_TRACE(shape.name);
+    auto result = parse_rule(Rule::script, nested(shape.prefix, shape.open, shape.middle,
+                                                   shape.close, 10000, shape.suffix));
+    ASSERT_TRUE(is_call_limit(result));
+    const std::string text = result.error().text();
+    EXPECT_EQ(text.substr(text.rfind('\n') + 1), "  = call limit reached");
+  }
+}
+
+// The deepest parse must fit a small thread stack, in the sanitizer build too.
+TEST(ParseLimits, DeepNestingFitsAOneMebibyteThreadStack) {
+  struct Job {
+    std::string text;
+    bool limited = false;
+  };
+  for (const DeepShape& shape : kDeepShapes) {
+    SCOPED_TRACE(shape.name);
+    Job job{nested(shape.prefix, shape.open, shape.middle, shape.close, 10000, shape.suffix)};
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 1 << 20), 0);
+    pthread_t thread;
+    auto body = [](void* arg) -> void* {
+      Job* job = static_cast<Job*>(arg);
+      job->limited = is_call_limit(parse_rule(Rule::script, job->text));
+      return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, body, &job), 0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    pthread_attr_destroy(&attributes);
+    EXPECT_TRUE(job.limited);
+  }
+}
+
+// Nestings whose work doubles at each level end within a second, with a tree or the limit.
+TEST(ParseLimits, ExponentialNestingsEndQuickly) {
+  const std::string texts[] = {
+      nested("RETURN l", "[(l", "[0]", ")]", 30),
+      nested("RETURN ", "[x IN ", "l", " | x]", 30),
+      nested("RETURN ", "CASE WHEN (", "1", ") THEN 1 END", 30),
+      nested("RETURN ", "[x IN [y IN ", "l", "] | x]", 15),
+      "RETURN [" + repeat(nested("l", "[(l", "[0]", ")]", 9) + ", ", 2000) + "1]",
+      "RETURN " + repeat("(", 1 << 20),
+      "RETURN 1 /*" + repeat("a", 1 << 23) + "*/",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 60));
+    auto started = std::chrono::steady_clock::now();
+    auto result = parse_rule(Rule::script, text);
+    auto elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_TRUE(result.has_value() || is_call_limit(result));
+#ifndef TARN_SANITIZE
+    EXPECT_LT(elapsed, std::chrono::seconds(1));
+#endif
+  }
+}
+
+TEST(ParseLimits, ModerateNestingsStillParse) {
+  EXPECT_TRUE(parse_rule(Rule::script, nested("RETURN l", "[(l", "[0]", ")]", 6)).has_value());
+  EXPECT_TRUE(parse_rule(Rule::script, nested("RETURN ", "[x IN ", "l", " | x]", 6)).has_value());
+  EXPECT_TRUE(parse_rule(Rule::script, nested("RETURN ", "CASE WHEN (", "1", ") THEN 1 END", 8)).has_value());
+  std::string create = "CREATE ";
+  for (int i = 0; i < 10000; ++i) create += (i ? ", " : "") + std::string("(:N {k: 'v', n: [1, 2]})");
+  EXPECT_TRUE(parse_rule(Rule::script, create).has_value());
+}
+
+}  // namespace
+}  // namespace tarn::grammar
