@@ -1,0 +1,36 @@
+// The syntax-tree builder: turns the parse tree of a script into statements.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ast/statement.h"
+#include "grammar/parse_tree.h"
+#include "result/error.h"
+
+namespace tarn::ast {
+
+// Built trees are at most this many levels deep. Every later pass over a tree (debug text,
+// copy, destruction, evaluation) recurses once per level, so the bound keeps them all on the
+// stack; a deeper tree is refused with the parse error "call limit reached" at the start of
+// the node that would exceed it.
+inline constexpr int kMaxTreeDepth = 1000;
+
+// Builds one statement per `statement` node of a parse from rule `script`, in text order,
+// skipping the EOI node. The first error ends the build and nothing is returned. The tree (and
+// the text it borrows) is only read; every text in the result is an owned copy.
+[[nodiscard]] std::expected<std::vector<Statement>, ParseError> build_statements(
+    const grammar::ParseTree& tree);
+
+// The name a `symbol` node's text stands for: a text longer than one byte that begins and ends
+// with a backtick loses them, and each doubled backtick inside becomes one; any other text is
+// returned unchanged.
+std::string symbol_text(std::string_view text);
+
+// The first direct child of `node` with `rule`.
+std::optional<grammar::NodeView> find_child_node(grammar::NodeView node, grammar::Rule rule);
+
+}  // namespace tarn::ast

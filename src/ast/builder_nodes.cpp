@@ -1,0 +1,94 @@
+// Small helpers over parse nodes shared by every builder part, and the two public ones.
+#include <cstdint>
+
+#include "ast/builder_internal.h"
+
+namespace tarn::ast {
+
+std::string symbol_text(std::string_view text) {
+  if (text.size() < 2 || text.front() != '`' || text.back() != '`') return std::string(text);
+  std::string_view inner = text.substr(1, text.size() - 2);
+  std::string name;
+  name.reserve(inner.size());
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    name += inner[i];
+    if (inner[i] == '`' && i + 1 < inner.size() && inner[i + 1] == '`') ++i;
+  }
+  return name;
+}
+
+std::optional<grammar::NodeView> find_child_node(grammar::NodeView node, grammar::Rule rule) {
+  for (grammar::NodeView child : node.children()) {
+    if (child.rule() == rule) return child;
+  }
+  return std::nullopt;
+}
+
+namespace detail {
+
+std::optional<NodeView> first_child(NodeView node) {
+  auto children = node.children();
+  if (children.empty()) return std::nullopt;
+  return *children.begin();
+}
+
+std::optional<NodeView> single_child(NodeView node) {
+  auto children = node.children();
+  if (children.empty()) return std::nullopt;
+  auto it = children.begin();
+  NodeView only = *it;
+  ++it;
+  if (it != children.end()) return std::nullopt;
+  return only;
+}
+
+std::vector<NodeView> child_list(NodeView node) {
+  std::vector<NodeView> list;
+  for (NodeView child : node.children()) list.push_back(child);
+  return list;
+}
+
+namespace {
+
+// Decodes one UTF-8 code point at `i` (advancing it); malformed bytes count as one each.
+std::uint32_t decode_at(std::string_view text, std::size_t& i) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  unsigned char lead = byte(i);
+  std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
+                                     : (lead >> 3) == 0x1E ? 4 : 1;
+  if (i + length > text.size()) length = 1;
+  std::uint32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (byte(i + k) & 0x3F);
+  i += length;
+  return cp;
+}
+
+bool is_white_space(std::uint32_t cp) {
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+         cp == 0x205F || cp == 0x3000;
+}
+
+}  // namespace
+
+std::string_view trim_white_space(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t next = begin;
+    if (!is_white_space(decode_at(text, next))) break;
+    begin = next;
+  }
+  std::size_t end = text.size();
+  while (end > begin) {
+    // Step back to the start of the last code point.
+    std::size_t start = end - 1;
+    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    std::size_t probe = start;
+    if (!is_white_space(decode_at(text, probe))) break;
+    end = start;
+  }
+  return text.substr(begin, end - begin);
+}
+
+}  // namespace detail
+}  // namespace tarn::ast
