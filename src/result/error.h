@@ -1,0 +1,152 @@
+// The engine's error types and their user-facing texts. Errors are values: fallible calls
+// return Result<T> (std::expected over QueryError); an error is a kind plus a detail, travels
+// up unchanged, and is turned into text only at the edge. Each kind's prefix is written once,
+// in the kind-to-text table of error.cpp.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "grammar/grammar_error.h"
+
+namespace tarn {
+
+// The query text did not parse, or its parse tree could not become a syntax tree.
+class ParseError {
+ public:
+  struct UnexpectedRule {
+    std::string expected;
+    std::string found;
+  };
+  struct MissingRequiredElement {
+    std::string element;
+  };
+  struct IntegerOverflow {
+    std::string literal;
+  };
+  // In this order: GrammarError, UnexpectedRule, MissingRequiredElement, IntegerOverflow.
+  using Detail =
+      std::variant<grammar::GrammarError, UnexpectedRule, MissingRequiredElement, IntegerOverflow>;
+
+  ParseError(grammar::GrammarError error) : detail_(std::move(error)) {}  // NOLINT: implicit
+  ParseError(UnexpectedRule error) : detail_(std::move(error)) {}         // NOLINT: implicit
+  ParseError(MissingRequiredElement error) : detail_(std::move(error)) {}  // NOLINT: implicit
+  ParseError(IntegerOverflow error) : detail_(std::move(error)) {}         // NOLINT: implicit
+
+  const Detail& detail() const { return detail_; }
+  const grammar::GrammarError* grammar_error() const {
+    return std::get_if<grammar::GrammarError>(&detail_);
+  }
+  // "Parse error: <grammar text>", "Unexpected rule: expected X, found Y",
+  // "Missing required element: X", "Integer overflow: X".
+  std::string text() const;
+
+ private:
+  Detail detail_;
+};
+
+// The kinds of QueryError, in their fixed order.
+enum class QueryErrorKind : std::uint8_t {
+  ParseError,
+  TypeMismatch,
+  InvalidArgument,
+  UnknownFunction,
+  UnknownProcedure,
+  VariableNotFound,
+  PropertyNotFound,
+  LabelNotFound,
+  NodeNotFound,
+  RelationshipNotFound,
+  ConstraintViolation,
+  DeleteError,
+  DivisionByZero,
+  InvalidRegexPattern,
+  IndexOutOfBounds,
+  AggregationError,
+  PathError,
+  InternalError,
+  SyntaxError,
+};
+
+// The prefix of a kind's text: "Type error: ", "Node not found: ", "Division by zero", ...
+std::string_view query_error_prefix(QueryErrorKind kind);
+
+// A statement failed while it ran. Small and cheap to move, so Result<T> stays light.
+class QueryError {
+ public:
+  // A kind whose payload is a text (every kind but ParseError, NodeNotFound,
+  // RelationshipNotFound, DivisionByZero and IndexOutOfBounds).
+  QueryError(QueryErrorKind kind, std::string detail) : kind_(kind), detail_(std::move(detail)) {}
+  explicit QueryError(ParseError error);
+
+  static QueryError type_mismatch(std::string detail) {
+    return QueryError(QueryErrorKind::TypeMismatch, std::move(detail));
+  }
+  static QueryError invalid_argument(std::string detail) {
+    return QueryError(QueryErrorKind::InvalidArgument, std::move(detail));
+  }
+  static QueryError internal(std::string detail) {
+    return QueryError(QueryErrorKind::InternalError, std::move(detail));
+  }
+  static QueryError node_not_found(std::uint64_t id);
+  static QueryError relationship_not_found(std::uint64_t id);
+  static QueryError division_by_zero();
+  static QueryError index_out_of_bounds(std::int64_t index, std::uint64_t size);
+
+  QueryErrorKind kind() const { return kind_; }
+  // The text payload (empty for the kinds without one).
+  const std::string& detail() const { return detail_; }
+  // NodeNotFound / RelationshipNotFound: the id. IndexOutOfBounds: the size.
+  std::uint64_t id() const { return number_; }
+  std::uint64_t size() const { return number_; }
+  std::int64_t index() const { return index_; }
+  // The carried error of the ParseError kind, else nullptr.
+  const ParseError* parse_error() const { return parse_error_.get(); }
+
+  // The user-facing text: the kind's prefix followed by the payload's text.
+  std::string text() const;
+
+ private:
+  QueryError(QueryErrorKind kind, std::uint64_t number, std::int64_t index)
+      : kind_(kind), number_(number), index_(index) {}
+
+  QueryErrorKind kind_;
+  std::string detail_;
+  std::uint64_t number_ = 0;
+  std::int64_t index_ = 0;
+  std::shared_ptr<const ParseError> parse_error_;  // immutable once made, so sharing is safe
+};
+
+template <class T>
+using Result = std::expected<T, QueryError>;
+
+// What the engine entry returns: the stage that failed and its error. The text is the carried
+// error's text, unchanged.
+class EngineError {
+ public:
+  enum class Stage : std::uint8_t { Parse, Execution };
+
+  static EngineError parse(ParseError error) { return EngineError(std::move(error)); }
+  static EngineError execution(QueryError error) { return EngineError(std::move(error)); }
+
+  Stage stage() const { return detail_.index() == 0 ? Stage::Parse : Stage::Execution; }
+  const ParseError* parse_error() const { return std::get_if<ParseError>(&detail_); }
+  const QueryError* query_error() const { return std::get_if<QueryError>(&detail_); }
+  std::string text() const;
+
+ private:
+  explicit EngineError(ParseError error) : detail_(std::move(error)) {}
+  explicit EngineError(QueryError error) : detail_(std::move(error)) {}
+  std::variant<ParseError, QueryError> detail_;
+};
+
+// Sink forms of the texts above: append the text to `out`.
+void format_parse_error(std::string& out, const ParseError& error);
+void format_query_error(std::string& out, const QueryError& error);
+void format_engine_error(std::string& out, const EngineError& error);
+
+}  // namespace tarn

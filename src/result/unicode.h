@@ -1,0 +1,26 @@
+// Unicode character data for the text forms and the string functions, from tables generated
+// at build time out of the platform's Unicode character database.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tarn {
+
+// Full case mapping (one character may map to several, as German sharp s to "SS").
+// Invalid UTF-8 bytes are copied through unchanged.
+std::string unicode_lower(std::string_view text);
+std::string unicode_upper(std::string_view text);
+
+// Characters the quoted debug text writes as \u{...}: not printable (general categories Cc,
+// Cf, Cs, Co, Cn, Zl, Zp, Zs except the space U+0020) or Grapheme_Extend.
+bool needs_unicode_escape(char32_t code_point);
+
+// Decodes one UTF-8 character at `text[pos]`, advancing `pos`; returns false (advancing one
+// byte) for an invalid or truncated sequence.
+bool decode_utf8(std::string_view text, std::size_t& pos, char32_t& code_point);
+void append_utf8(std::string& out, char32_t code_point);
+
+}  // namespace tarn

@@ -1,0 +1,221 @@
+// Value construction, accessors, type names, truthiness, depth, and the deferred destruction
+// that keeps freeing a deeply nested value off the machine stack.
+#include "result/value.h"
+
+#include <utility>
+
+#include "result/value_walk.h"
+
+namespace tarn {
+
+namespace {
+
+// Whether destroying the value can reach further values (and so further nesting).
+bool holds_values(const Value& value) {
+  switch (value.kind()) {
+    case ValueKind::List:
+    case ValueKind::Map:
+    case ValueKind::Node:
+    case ValueKind::Relationship:
+    case ValueKind::Path:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Values whose destruction was handed over while a drain runs on this thread. Destroying one
+// may hand over more; the drain loop takes them one batch at a time, so the machine stack
+// never holds more than one level of payload destructors.
+struct DestructionList {
+  std::vector<std::vector<Value>> pending;
+  bool draining = false;
+};
+
+DestructionList& destruction_list() {
+  thread_local DestructionList list;
+  return list;
+}
+
+void defer_destruction(std::vector<Value>&& values) noexcept {
+  DestructionList& list = destruction_list();
+  try {
+    list.pending.push_back(std::move(values));
+  } catch (...) {
+    // Out of memory while growing the list: free in place (recursion only on this rare path).
+    std::vector<Value> local = std::move(values);
+    return;
+  }
+  if (list.draining) return;
+  list.draining = true;
+  while (!list.pending.empty()) {
+    std::vector<Value> batch = std::move(list.pending.back());
+    list.pending.pop_back();
+    batch.clear();  // may push more batches
+  }
+  list.draining = false;
+}
+
+bool any_holds_values(const std::vector<Value>& values) {
+  for (const Value& v : values) {
+    if (holds_values(v)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void release_nested_values(std::vector<Value>& values) noexcept {
+  if (values.empty() || !any_holds_values(values)) return;
+  defer_destruction(std::move(values));
+}
+
+ListPayload::~ListPayload() { release_nested_values(items); }
+
+const std::shared_ptr<const ValueMap>& empty_value_map() {
+  static const std::shared_ptr<const ValueMap> empty = std::make_shared<const ValueMap>();
+  return empty;
+}
+
+Value Value::string(std::string text) {
+  return Value(Storage(std::in_place_index<4>, std::make_shared<const std::string>(std::move(text))));
+}
+Value Value::list(std::vector<Value> items) {
+  return Value(Storage(std::in_place_index<5>, std::make_shared<const ListPayload>(std::move(items))));
+}
+Value Value::map(ValueMap entries) {
+  return Value(Storage(std::in_place_index<6>, std::make_shared<const ValueMap>(std::move(entries))));
+}
+Value Value::shared_map(std::shared_ptr<const ValueMap> entries) {
+  if (!entries) entries = empty_value_map();
+  return Value(Storage(std::in_place_index<6>, std::move(entries)));
+}
+Value Value::node(NodeValue node) {
+  if (!node.properties) node.properties = empty_value_map();
+  return Value(Storage(std::in_place_index<7>, std::make_shared<const NodeValue>(std::move(node))));
+}
+Value Value::relationship(RelationshipValue relationship) {
+  if (!relationship.properties) relationship.properties = empty_value_map();
+  return Value(Storage(std::in_place_index<8>,
+                       std::make_shared<const RelationshipValue>(std::move(relationship))));
+}
+Value Value::path(PathValue path) {
+  return Value(Storage(std::in_place_index<9>, std::make_shared<const PathValue>(std::move(path))));
+}
+Value Value::vector(VectorValue vector) {
+  return Value(
+      Storage(std::in_place_index<18>, std::make_shared<const VectorValue>(std::move(vector))));
+}
+
+const std::string* Value::as_string() const {
+  const auto* p = std::get_if<4>(&storage_);
+  return p ? p->get() : nullptr;
+}
+const std::vector<Value>* Value::as_list() const {
+  const auto* p = std::get_if<5>(&storage_);
+  return p ? &(*p)->items : nullptr;
+}
+const ValueMap* Value::as_map() const {
+  const auto* p = std::get_if<6>(&storage_);
+  return p ? p->get() : nullptr;
+}
+std::shared_ptr<const ValueMap> Value::map_payload() const {
+  const auto* p = std::get_if<6>(&storage_);
+  return p ? *p : nullptr;
+}
+const NodeValue* Value::as_node() const {
+  const auto* p = std::get_if<7>(&storage_);
+  return p ? p->get() : nullptr;
+}
+const RelationshipValue* Value::as_relationship() const {
+  const auto* p = std::get_if<8>(&storage_);
+  return p ? p->get() : nullptr;
+}
+const PathValue* Value::as_path() const {
+  const auto* p = std::get_if<9>(&storage_);
+  return p ? p->get() : nullptr;
+}
+const VectorValue* Value::as_vector() const {
+  const auto* p = std::get_if<18>(&storage_);
+  return p ? p->get() : nullptr;
+}
+
+std::string_view type_name(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::Null: return "NULL";
+    case ValueKind::Boolean: return "BOOLEAN";
+    case ValueKind::Integer: return "INTEGER";
+    case ValueKind::Float: return "FLOAT";
+    case ValueKind::String: return "STRING";
+    case ValueKind::List: return "LIST";
+    case ValueKind::Map: return "MAP";
+    case ValueKind::Node: return "NODE";
+    case ValueKind::Relationship: return "RELATIONSHIP";
+    case ValueKind::Path: return "PATH";
+    case ValueKind::Date: return "DATE";
+    case ValueKind::Time: return "TIME";
+    case ValueKind::LocalTime: return "LOCAL TIME";
+    case ValueKind::DateTime: return "DATE TIME";
+    case ValueKind::LocalDateTime: return "LOCAL DATE TIME";
+    case ValueKind::Duration: return "DURATION";
+    case ValueKind::ExtendedDate: return "DATE";
+    case ValueKind::ExtendedLocalDateTime: return "LOCAL DATE TIME";
+    case ValueKind::Vector: return "VECTOR";
+  }
+  return "NULL";
+}
+
+std::string_view type_name(const Value& value) { return type_name(value.kind()); }
+
+std::string_view variant_name(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::Null: return "Null";
+    case ValueKind::Boolean: return "Boolean";
+    case ValueKind::Integer: return "Integer";
+    case ValueKind::Float: return "Float";
+    case ValueKind::String: return "String";
+    case ValueKind::List: return "List";
+    case ValueKind::Map: return "Map";
+    case ValueKind::Node: return "Node";
+    case ValueKind::Relationship: return "Relationship";
+    case ValueKind::Path: return "Path";
+    case ValueKind::Date: return "Date";
+    case ValueKind::Time: return "Time";
+    case ValueKind::LocalTime: return "LocalTime";
+    case ValueKind::DateTime: return "DateTime";
+    case ValueKind::LocalDateTime: return "LocalDateTime";
+    case ValueKind::Duration: return "Duration";
+    case ValueKind::ExtendedDate: return "ExtendedDate";
+    case ValueKind::ExtendedLocalDateTime: return "ExtendedLocalDateTime";
+    case ValueKind::Vector: return "Vector";
+  }
+  return "Null";
+}
+
+bool value_is_truthy(const Value& value) {
+  switch (value.kind()) {
+    case ValueKind::Null: return false;
+    case ValueKind::Boolean: return *value.as_boolean();
+    case ValueKind::Integer: return *value.as_integer() != 0;
+    case ValueKind::Float: return *value.as_float() != 0.0;  // NaN != 0 holds: truthy
+    case ValueKind::String: return !value.as_string()->empty();
+    case ValueKind::List: return !value.as_list()->empty();
+    case ValueKind::Map: return !value.as_map()->empty();
+    case ValueKind::Vector: return !value.as_vector()->data.empty();
+    default: return true;
+  }
+}
+
+std::size_t value_depth(const Value& value) {
+  std::size_t deepest = 0;
+  std::vector<std::pair<const Value*, std::size_t>> stack{{&value, 0}};
+  while (!stack.empty()) {
+    auto [current, depth] = stack.back();
+    stack.pop_back();
+    if (depth > deepest) deepest = depth;
+    for_each_child(*current, [&](const Value& child) { stack.emplace_back(&child, depth + 1); });
+  }
+  return deepest;
+}
+
+}  // namespace tarn

@@ -1,0 +1,269 @@
+// Value: the runtime value of the query engine, with its payloads, its type names, its
+// equality, comparison and sort order, its debug text (the identity of DISTINCT, UNION and
+// grouping) and its user text.
+//
+// Copying: texts, lists, maps, nodes, relationships, paths and vectors sit behind shared
+// immutable payloads, so copying a Value is a reference-count bump at most, never a deep copy.
+// A value never changes through a copy of it: "changing" one builds a new value. Because
+// payloads are immutable, a copy is as independent as a deep copy would be.
+//
+// Depth rule: every operation declared in src/result (copy, destruction, equality, the three
+// comparisons, identity hashing and equality, both text forms) works without recursion on the
+// machine stack, so a list nested a million levels deep is handled, not a crash. Destruction of
+// nested payloads is deferred to a per-thread work list. Code elsewhere that must recurse over
+// a value (conversion to host objects, function bodies) refuses values deeper than
+// kMaxValueDepth, measured with value_depth().
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "result/temporal.h"
+
+namespace tarn {
+
+class Value;
+class ValueMap;
+struct ListPayload;
+
+// The nesting bound that recursive code outside src/result applies (see the depth rule above).
+inline constexpr std::size_t kMaxValueDepth = 10'000;
+
+// The variants in their fixed order; the number is the variant's position.
+enum class ValueKind : std::uint8_t {
+  Null,
+  Boolean,
+  Integer,
+  Float,
+  String,
+  List,
+  Map,
+  Node,
+  Relationship,
+  Path,
+  Date,
+  Time,
+  LocalTime,
+  DateTime,
+  LocalDateTime,
+  Duration,
+  ExtendedDate,
+  ExtendedLocalDateTime,
+  Vector,
+};
+
+// The shared empty map that property maps default to; never null.
+const std::shared_ptr<const ValueMap>& empty_value_map();
+
+// A node as a value: a snapshot copied out of the store, never referring to it.
+struct NodeValue {
+  std::uint64_t id = 0;
+  std::vector<std::string> labels;                              // in the order given
+  std::shared_ptr<const ValueMap> properties = empty_value_map();  // never null
+};
+
+struct RelationshipValue {
+  std::uint64_t id = 0;
+  std::string rel_type;
+  std::uint64_t start_node_id = 0;
+  std::uint64_t end_node_id = 0;
+  std::shared_ptr<const ValueMap> properties = empty_value_map();  // never null
+};
+
+// Relationship i leads from node i to node i + 1: one relationship fewer than nodes.
+struct PathValue {
+  std::vector<NodeValue> nodes;
+  std::vector<RelationshipValue> relationships;
+};
+
+struct VectorValue {
+  std::uint32_t dimensions = 0;  // as declared; kept apart from data.size()
+  std::vector<float> data;
+};
+
+enum class Ordering : std::int8_t { Less = -1, Equal = 0, Greater = 1 };
+
+class Value {
+ public:
+  Value() = default;  // Null
+
+  static Value null() { return Value(); }
+  static Value boolean(bool value) { return Value(Storage(std::in_place_index<1>, value)); }
+  static Value integer(std::int64_t value) { return Value(Storage(std::in_place_index<2>, value)); }
+  static Value floating(double value) { return Value(Storage(std::in_place_index<3>, value)); }
+  static Value string(std::string text);
+  static Value list(std::vector<Value> items);
+  static Value map(ValueMap entries);
+  static Value node(NodeValue node);
+  static Value relationship(RelationshipValue relationship);
+  static Value path(PathValue path);
+  static Value date(DateValue value) { return Value(Storage(std::in_place_index<10>, value)); }
+  static Value time(TimeValue value) { return Value(Storage(std::in_place_index<11>, value)); }
+  static Value local_time(LocalTimeValue value) {
+    return Value(Storage(std::in_place_index<12>, value));
+  }
+  static Value datetime(DateTimeValue value) {
+    return Value(Storage(std::in_place_index<13>, std::move(value)));
+  }
+  static Value local_datetime(LocalDateTimeValue value) {
+    return Value(Storage(std::in_place_index<14>, value));
+  }
+  static Value duration(DurationValue value) {
+    return Value(Storage(std::in_place_index<15>, value));
+  }
+  static Value extended_date(ExtendedDateValue value) {
+    return Value(Storage(std::in_place_index<16>, value));
+  }
+  static Value extended_local_datetime(ExtendedLocalDateTimeValue value) {
+    return Value(Storage(std::in_place_index<17>, value));
+  }
+  static Value vector(VectorValue vector);
+  // Shares an existing payload instead of building a new one.
+  static Value shared_map(std::shared_ptr<const ValueMap> entries);
+
+  ValueKind kind() const { return static_cast<ValueKind>(storage_.index()); }
+  bool is_null() const { return kind() == ValueKind::Null; }
+  bool is_number() const { return kind() == ValueKind::Integer || kind() == ValueKind::Float; }
+
+  // Each accessor gives the payload when the value is of that kind, else nullptr.
+  const bool* as_boolean() const { return std::get_if<1>(&storage_); }
+  const std::int64_t* as_integer() const { return std::get_if<2>(&storage_); }
+  const double* as_float() const { return std::get_if<3>(&storage_); }
+  const std::string* as_string() const;
+  const std::vector<Value>* as_list() const;
+  const ValueMap* as_map() const;
+  const NodeValue* as_node() const;
+  const RelationshipValue* as_relationship() const;
+  const PathValue* as_path() const;
+  const DateValue* as_date() const { return std::get_if<10>(&storage_); }
+  const TimeValue* as_time() const { return std::get_if<11>(&storage_); }
+  const LocalTimeValue* as_local_time() const { return std::get_if<12>(&storage_); }
+  const DateTimeValue* as_datetime() const { return std::get_if<13>(&storage_); }
+  const LocalDateTimeValue* as_local_datetime() const { return std::get_if<14>(&storage_); }
+  const DurationValue* as_duration() const { return std::get_if<15>(&storage_); }
+  const ExtendedDateValue* as_extended_date() const { return std::get_if<16>(&storage_); }
+  const ExtendedLocalDateTimeValue* as_extended_local_datetime() const {
+    return std::get_if<17>(&storage_);
+  }
+  const VectorValue* as_vector() const;
+
+  // The map payload itself, for sharing it without a copy; null unless a Map.
+  std::shared_ptr<const ValueMap> map_payload() const;
+
+ private:
+  using Storage =
+      std::variant<std::monostate, bool, std::int64_t, double, std::shared_ptr<const std::string>,
+                   std::shared_ptr<const ListPayload>, std::shared_ptr<const ValueMap>,
+                   std::shared_ptr<const NodeValue>, std::shared_ptr<const RelationshipValue>,
+                   std::shared_ptr<const PathValue>, DateValue, TimeValue, LocalTimeValue,
+                   DateTimeValue, LocalDateTimeValue, DurationValue, ExtendedDateValue,
+                   ExtendedLocalDateTimeValue, std::shared_ptr<const VectorValue>>;
+  explicit Value(Storage storage) : storage_(std::move(storage)) {}
+
+  Storage storage_;
+};
+
+// The list payload. Its destructor hands the elements to the per-thread destruction list, so
+// freeing a deeply nested list never recurses.
+struct ListPayload {
+  std::vector<Value> items;
+  explicit ListPayload(std::vector<Value> values) : items(std::move(values)) {}
+  ~ListPayload();
+  ListPayload(const ListPayload&) = delete;
+  ListPayload& operator=(const ListPayload&) = delete;
+};
+
+// ---- Type names ---------------------------------------------------------------------------
+// "NULL", "BOOLEAN", ..., "VECTOR"; ExtendedDate reports "DATE", ExtendedLocalDateTime
+// "LOCAL DATE TIME". Static texts.
+std::string_view type_name(ValueKind kind);
+std::string_view type_name(const Value& value);
+inline std::string_view value_type_name(const Value& value) { return type_name(value); }
+// The variant's own name as the debug text writes it: "Null", "Boolean", ..., "Vector".
+std::string_view variant_name(ValueKind kind);
+
+// ---- Copy and depth -----------------------------------------------------------------------
+// Payloads are immutable and shared, so a copy is already independent of its source.
+inline Value clone_value(const Value& value) { return value; }
+// The nesting depth: 0 for scalars, 1 + the deepest element for lists, maps, nodes,
+// relationships and paths (through their property maps). Iterative.
+std::size_t value_depth(const Value& value);
+
+// ---- Equality, comparison, sort order -----------------------------------------------------
+// Two-valued equality (null equals null; 1 equals 1.0; NaN equals nothing; maps ignore entry
+// order; nodes and relationships by id; paths by their ids).
+bool value_equals(const Value& a, const Value& b);
+// The order of <, <=, >, >=; none when the two cannot be compared.
+std::optional<Ordering> partial_compare_values(const Value& a, const Value& b);
+// The ORDER BY / min / max order over all kinds. NOT a strict weak order (kinds sharing a sort
+// group compare equal; NaN inside vectors): never hand it to std::sort, std::set or std::map;
+// use stable_sort_by (result/stable_sort.h).
+Ordering sort_compare_values(const Value& a, const Value& b);
+Ordering compare_durations(const DurationValue& a, const DurationValue& b);
+Ordering compare_extended_local_datetimes(const ExtendedLocalDateTimeValue& a,
+                                          const ExtendedLocalDateTimeValue& b);
+
+// ---- Truthiness ---------------------------------------------------------------------------
+// Null and false are not truthy; numbers when non-zero (-0.0 is not, NaN is); texts, lists,
+// maps and vectors when non-empty; everything else always.
+bool value_is_truthy(const Value& value);
+
+// ---- Identity -----------------------------------------------------------------------------
+// The identity that DISTINCT, UNION and grouping use, computed over the structure without
+// rendering text: value_identity_equal(a, b) holds exactly when the debug texts are equal, and
+// equal identities hash alike.
+std::size_t value_identity_hash(const Value& value);
+bool value_identity_equal(const Value& a, const Value& b);
+// For hash containers keyed by identity.
+struct ValueIdentityHash {
+  std::size_t operator()(const Value& value) const { return value_identity_hash(value); }
+};
+struct ValueIdentityEqual {
+  bool operator()(const Value& a, const Value& b) const { return value_identity_equal(a, b); }
+};
+
+// ---- Debug text ---------------------------------------------------------------------------
+// One line such as Integer(-5), List([Integer(1), Null]), Float(1e16). Never fails.
+std::string format_value_debug(const Value& value);
+void append_value_debug(std::string& out, const Value& value);
+
+// ---- User text ----------------------------------------------------------------------------
+// The text a user reads: null, 1, 0.5, [a, null, 2], (:A {name: Alice}), 2024-01-15T12:00Z,
+// P1Y2M3DT1H1M1.5S, vector(3, [...]).
+std::string format_value(const Value& value);
+void append_value(std::string& out, const Value& value);
+void append_node_value(std::string& out, const NodeValue& node);
+void append_relationship_value(std::string& out, const RelationshipValue& relationship);
+void append_path_value(std::string& out, const PathValue& path);
+void append_date_value(std::string& out, const DateValue& value);
+void append_time_value(std::string& out, const TimeValue& value);
+void append_local_time_value(std::string& out, const LocalTimeValue& value);
+void append_datetime_value(std::string& out, const DateTimeValue& value);
+void append_local_datetime_value(std::string& out, const LocalDateTimeValue& value);
+void append_duration_value(std::string& out, const DurationValue& value);
+void append_extended_date_value(std::string& out, const ExtendedDateValue& value);
+void append_extended_local_datetime_value(std::string& out,
+                                          const ExtendedLocalDateTimeValue& value);
+std::string format_date_value(const DateValue& value);
+std::string format_time_value(const TimeValue& value);
+std::string format_local_time_value(const LocalTimeValue& value);
+std::string format_datetime_value(const DateTimeValue& value);
+std::string format_local_datetime_value(const LocalDateTimeValue& value);
+std::string format_duration_value(const DurationValue& value);
+std::string format_extended_date_value(const ExtendedDateValue& value);
+std::string format_extended_local_datetime_value(const ExtendedLocalDateTimeValue& value);
+// The offset form, "+00:00" for 0.
+std::string time_offset_text(const TimeValue& value);
+// The zone name when present, else the offset form of the UTC offset.
+std::string datetime_timezone_text(const DateTimeValue& value);
+
+}  // namespace tarn
+
+#include "result/value_map.h"

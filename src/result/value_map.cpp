@@ -1,0 +1,191 @@
+// ValueMap: insertion-ordered entries with an open-addressing index once the map grows.
+#include "result/value_map.h"
+
+#include <functional>
+
+#include "result/value_walk.h"
+
+namespace tarn {
+
+namespace {
+constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
+
+std::size_t hash_key(std::string_view key) { return std::hash<std::string_view>{}(key); }
+}  // namespace
+
+ValueMap::ValueMap(const ValueMap& other)
+    : entries_(other.begin(), other.end()) {
+  rebuild_index();
+}
+
+ValueMap& ValueMap::operator=(const ValueMap& other) {
+  if (this != &other) {
+    ValueMap copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+ValueMap::ValueMap(ValueMap&& other) noexcept
+    : entries_(std::move(other.entries_)),
+      head_(std::exchange(other.head_, 0)),
+      slots_(std::move(other.slots_)),
+      used_slots_(std::exchange(other.used_slots_, 0)) {
+  other.entries_.clear();
+  other.slots_.clear();
+}
+
+ValueMap& ValueMap::operator=(ValueMap&& other) noexcept {
+  if (this != &other) {
+    ValueMap old(std::move(*this));  // freed through the destructor's deferral
+    entries_ = std::move(other.entries_);
+    head_ = std::exchange(other.head_, 0);
+    slots_ = std::move(other.slots_);
+    used_slots_ = std::exchange(other.used_slots_, 0);
+    other.entries_.clear();
+    other.slots_.clear();
+  }
+  return *this;
+}
+
+ValueMap::~ValueMap() {
+  bool nested = false;
+  for (const Entry& entry : entries_) {
+    const ValueKind kind = entry.second.kind();
+    if (kind == ValueKind::List || kind == ValueKind::Map || kind == ValueKind::Node ||
+        kind == ValueKind::Relationship || kind == ValueKind::Path) {
+      nested = true;
+      break;
+    }
+  }
+  if (!nested) return;
+  std::vector<Value> values;
+  try {
+    values.reserve(entries_.size());
+  } catch (...) {
+    return;  // out of memory: free in place
+  }
+  for (Entry& entry : entries_) values.push_back(std::move(entry.second));
+  release_nested_values(values);
+}
+
+std::size_t ValueMap::find_position(std::string_view key) const {
+  if (slots_.empty()) {
+    for (std::size_t i = head_; i < entries_.size(); ++i) {
+      if (entries_[i].first == key) return i;
+    }
+    return kNoPosition;
+  }
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t probe = hash_key(key) & mask;; probe = (probe + 1) & mask) {
+    const std::uint32_t slot = slots_[probe];
+    if (slot == kEmptySlot) return kNoPosition;
+    if (slot != kErasedSlot && entries_[slot - 1].first == key) return slot - 1;
+  }
+}
+
+ValueMap::const_iterator ValueMap::find(std::string_view key) const {
+  const std::size_t position = find_position(key);
+  return position == kNoPosition ? end()
+                                 : entries_.begin() + static_cast<std::ptrdiff_t>(position);
+}
+
+const Value* ValueMap::get(std::string_view key) const {
+  const std::size_t position = find_position(key);
+  return position == kNoPosition ? nullptr : &entries_[position].second;
+}
+
+Value* ValueMap::get_mutable(std::string_view key) {
+  const std::size_t position = find_position(key);
+  return position == kNoPosition ? nullptr : &entries_[position].second;
+}
+
+void ValueMap::index_insert(std::size_t position) {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t probe = hash_key(entries_[position].first) & mask;;
+       probe = (probe + 1) & mask) {
+    if (slots_[probe] == kEmptySlot || slots_[probe] == kErasedSlot) {
+      if (slots_[probe] == kEmptySlot) ++used_slots_;
+      slots_[probe] = static_cast<std::uint32_t>(position + 1);
+      return;
+    }
+  }
+}
+
+void ValueMap::rebuild_index() {
+  slots_.clear();
+  used_slots_ = 0;
+  if (size() <= kIndexThreshold) return;
+  std::size_t capacity = 16;
+  while (capacity < size() * 2) capacity *= 2;
+  slots_.assign(capacity, kEmptySlot);
+  for (std::size_t i = head_; i < entries_.size(); ++i) index_insert(i);
+}
+
+bool ValueMap::insert_or_assign(std::string key, Value value) {
+  if (Value* existing = get_mutable(key)) {
+    Value old = std::exchange(*existing, std::move(value));
+    return false;
+  }
+  return try_emplace(std::move(key), std::move(value));
+}
+
+bool ValueMap::try_emplace(std::string key, Value value) {
+  if (find_position(key) != kNoPosition) return false;
+  entries_.emplace_back(std::move(key), std::move(value));
+  if (slots_.empty()) {
+    if (size() > kIndexThreshold) rebuild_index();
+  } else if ((used_slots_ + 1) * 4 > slots_.size() * 3) {
+    rebuild_index();
+  } else {
+    index_insert(entries_.size() - 1);
+  }
+  return true;
+}
+
+bool ValueMap::erase(std::string_view key) {
+  const std::size_t position = find_position(key);
+  if (position == kNoPosition) return false;
+  erase_position(position);
+  return true;
+}
+
+void ValueMap::erase_position(std::size_t position) {
+  if (position == head_) {
+    // The front: leave a gap instead of shifting everything after it.
+    if (!slots_.empty()) {
+      const std::size_t mask = slots_.size() - 1;
+      for (std::size_t probe = hash_key(entries_[position].first) & mask;;
+           probe = (probe + 1) & mask) {
+        if (slots_[probe] == position + 1) {
+          slots_[probe] = kErasedSlot;
+          break;
+        }
+      }
+    }
+    Entry gone = std::move(entries_[position]);
+    entries_[position] = Entry();
+    ++head_;
+    if (head_ == entries_.size()) {
+      clear();
+    } else if (head_ >= 16 && head_ * 2 >= entries_.size()) {
+      compact();
+    }
+    return;
+  }
+  Entry gone = std::move(entries_[position]);
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(position));
+  rebuild_index();
+}
+
+void ValueMap::compact() {
+  entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(head_));
+  head_ = 0;
+  rebuild_index();
+}
+
+void ValueMap::clear() {
+  ValueMap old(std::move(*this));
+}
+
+}  // namespace tarn
