@@ -62,4 +62,25 @@ class NameIndex {
   std::vector<Entry> entries_;
 };
 
+// Drops the entries interned after its construction unless committed, for a caller whose later
+// step may throw.
+class NewEntries {
+ public:
+  explicit NewEntries(NameIndex& index) : index_(index), size_before_(index.size()) {}
+  ~NewEntries() {
+    if (committed_) return;
+    for (std::size_t code = index_.size(); code-- > size_before_;) {
+      index_.drop_last(static_cast<std::uint32_t>(code));
+    }
+  }
+  NewEntries(const NewEntries&) = delete;
+  NewEntries& operator=(const NewEntries&) = delete;
+  void commit() { committed_ = true; }
+
+ private:
+  NameIndex& index_;
+  std::size_t size_before_;
+  bool committed_ = false;
+};
+
 }  // namespace tarn

@@ -1,0 +1,139 @@
+// PropertyValue and PropertyMap, and the list conversions between values and properties.
+#include <utility>
+
+#include "graph/types.h"
+
+namespace tarn {
+
+PropertyValue PropertyValue::extended_date(ExtendedDateValue date) {
+  return PropertyValue(Value::extended_date(date));
+}
+
+PropertyValue PropertyValue::extended_local_datetime(ExtendedDateValue date,
+                                                     std::uint32_t seconds,
+                                                     std::uint32_t nanos) {
+  ExtendedLocalDateTimeValue value;
+  value.date = date;
+  value.hour = static_cast<std::uint8_t>(seconds / 3600);
+  value.minute = static_cast<std::uint8_t>((seconds / 60) % 60);
+  value.second = static_cast<std::uint8_t>(seconds % 60);
+  value.nanosecond = nanos;
+  return PropertyValue(Value::extended_local_datetime(value));
+}
+
+PropertyValue PropertyValue::list(PropertyList items) {
+  std::vector<Value> values;
+  values.reserve(items.size());
+  for (PropertyValue& item : items) values.push_back(std::move(item.value_));
+  return PropertyValue(Value::list(std::move(values)));
+}
+
+PropertyKind PropertyValue::kind() const {
+  switch (value_.kind()) {
+    case ValueKind::Null: return PropertyKind::Null;
+    case ValueKind::Boolean: return PropertyKind::Boolean;
+    case ValueKind::Integer: return PropertyKind::Integer;
+    case ValueKind::Float: return PropertyKind::Float;
+    case ValueKind::String: return PropertyKind::String;
+    case ValueKind::List: return PropertyKind::List;
+    case ValueKind::Map: return PropertyKind::Map;
+    case ValueKind::Date: return PropertyKind::Date;
+    case ValueKind::Time: return PropertyKind::Time;
+    case ValueKind::LocalTime: return PropertyKind::LocalTime;
+    case ValueKind::DateTime: return PropertyKind::DateTime;
+    case ValueKind::LocalDateTime: return PropertyKind::LocalDateTime;
+    case ValueKind::Duration: return PropertyKind::Duration;
+    case ValueKind::ExtendedDate: return PropertyKind::ExtendedDate;
+    case ValueKind::ExtendedLocalDateTime: return PropertyKind::ExtendedLocalDateTime;
+    // Never held: value_to_property converts these kinds to maps and lists.
+    case ValueKind::Node:
+    case ValueKind::Relationship:
+    case ValueKind::Path:
+    case ValueKind::Vector:
+      break;
+  }
+  return PropertyKind::Null;
+}
+
+void PropertyMap::set(std::string_view key, PropertyValue value) {
+  if (map_ && map_.use_count() == 1) {
+    if (Value* existing = map_->get_mutable(key)) {
+      *existing = std::move(value.value_);  // replaces in place; cannot fail
+      return;
+    }
+  }
+  // A new key, or a map others share: build the changed map aside, then swap it in.
+  auto changed = map_ ? std::make_shared<ValueMap>(*map_) : std::make_shared<ValueMap>();
+  changed->insert_or_assign(std::string(key), std::move(value.value_));
+  map_ = std::move(changed);
+}
+
+std::optional<PropertyValue> PropertyMap::remove(std::string_view key) {
+  if (!map_) return std::nullopt;
+  const Value* existing = map_->get(key);
+  if (existing == nullptr) return std::nullopt;
+  PropertyValue removed(*existing);
+  if (map_->size() == 1) {
+    map_.reset();
+    return removed;
+  }
+  auto changed = std::make_shared<ValueMap>(*map_);
+  changed->erase(key);
+  map_ = std::move(changed);
+  return removed;
+}
+
+std::vector<Value> node_values_to_values(std::span<const NodeValue> nodes) {
+  std::vector<Value> values;
+  values.reserve(nodes.size());
+  for (const NodeValue& node : nodes) values.push_back(Value::node(node));
+  return values;
+}
+
+std::vector<Value> relationship_values_to_values(std::span<const RelationshipValue> relationships) {
+  std::vector<Value> values;
+  values.reserve(relationships.size());
+  for (const RelationshipValue& rel : relationships) values.push_back(Value::relationship(rel));
+  return values;
+}
+
+PropertyList values_to_properties(std::vector<Value> values) {
+  PropertyList properties;
+  properties.reserve(values.size());
+  for (Value& value : values) properties.push_back(value_to_property(std::move(value)));
+  return properties;
+}
+
+PropertyList node_values_to_properties(std::vector<NodeValue> nodes) {
+  PropertyList properties;
+  properties.reserve(nodes.size());
+  for (NodeValue& node : nodes) properties.push_back(value_to_property(Value::node(std::move(node))));
+  return properties;
+}
+
+PropertyList relationship_values_to_properties(std::vector<RelationshipValue> relationships) {
+  PropertyList properties;
+  properties.reserve(relationships.size());
+  for (RelationshipValue& rel : relationships) {
+    properties.push_back(value_to_property(Value::relationship(std::move(rel))));
+  }
+  return properties;
+}
+
+PropertyList floats_to_property_list(std::span<const float> elements) {
+  PropertyList properties;
+  properties.reserve(elements.size());
+  for (float element : elements) {
+    properties.push_back(value_to_property(Value::floating(static_cast<double>(element))));
+  }
+  return properties;
+}
+
+PropertyList strings_to_property_list(std::vector<std::string> texts) {
+  PropertyList properties;
+  properties.reserve(texts.size());
+  for (std::string& text : texts) properties.push_back(value_to_property(Value::string(std::move(text))));
+  return properties;
+}
+
+}  // namespace tarn

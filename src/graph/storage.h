@@ -1,0 +1,233 @@
+// GraphStorage: the whole in-memory database, an directed property graph of nodes and
+// relationships with a label index, a relationship-type index and shortest-path searches.
+//
+// Ownership: one Python Graph owns one GraphStorage and makes every change exclusive. Nothing
+// this API returns refers into the store: callers get ids, small records and copies whose
+// property maps are shared immutable snapshots, so a later change to the store never reaches
+// what a caller holds, and nothing a caller holds can dangle.
+//
+// Invariants (after every public call):
+//   1. Ids start at 1 and are never reused; slots are. A vacated slot is reused most recently
+//      vacated first, and a scan of all nodes lists them in ascending slot order.
+//   2. A node's outgoing and incoming relationships are listed newest first; a self-loop stands
+//      in both lists of its node.
+//   3. Every live node is in the label index under each of its labels, every live relationship
+//      in the type index under its type. Index entries, once made, are never removed: a label
+//      whose last node went keeps an empty entry.
+//   4. Every change gives the strong guarantee: when it fails (an absent id, the refusal of
+//      delete_node, the slot limit, std::bad_alloc) the store is exactly as before and no id is
+//      used. Allocation failure propagates as std::bad_alloc; every other failure is a value.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "graph/ids.h"
+#include "graph/name_index.h"
+#include "graph/path_search.h"
+#include "graph/property_table.h"
+#include "graph/records.h"
+#include "graph/stored.h"
+#include "graph/types.h"
+#include "result/error.h"
+#include "result/value.h"
+
+namespace tarn {
+
+// One relationship seen from one of its nodes: the node at the other end (the end node for an
+// outgoing list, the start node for an incoming one) and the relationship.
+struct Neighbour {
+  NodeId node = 0;
+  RelationshipId relationship = 0;
+  TypeCode type = 0;
+};
+
+// One relationship touching a node, with both of its ends.
+struct Incident {
+  NodeId start = 0;
+  NodeId end = 0;
+  RelationshipId relationship = 0;
+  TypeCode type = 0;
+};
+
+struct Endpoints {
+  NodeId start = 0;
+  NodeId end = 0;
+  friend bool operator==(const Endpoints&, const Endpoints&) = default;
+};
+
+class GraphStorage {
+ public:
+  // An empty store; both id counters start at 1. `max_slots` bounds the slots of each kind (the
+  // full 32-bit range by default; tests pass a small number to reach the limit).
+  explicit GraphStorage(std::uint64_t max_slots = kMaxSlots);
+  GraphStorage(const GraphStorage&) = delete;  // one Graph owns one store
+  GraphStorage& operator=(const GraphStorage&) = delete;
+  GraphStorage(GraphStorage&&) noexcept;
+  GraphStorage& operator=(GraphStorage&&) noexcept;
+  ~GraphStorage();
+
+  // ---- Counts ----------------------------------------------------------------------------
+  std::uint64_t node_count() const { return graph_.node_count(); }
+  std::uint64_t relationship_count() const { return graph_.relationship_count(); }
+
+  // ---- Creation --------------------------------------------------------------------------
+  // Creates a node with the labels (a repeated label collapses; order of first appearance
+  // kept) and the properties (order kept); returns its id. When every node slot is taken it
+  // throws SlotLimitError (graph/store_errors.h), the fatal internal error.
+  NodeId insert_node(std::span<const std::string> labels, PropertyMap properties);
+  // Creates a relationship from `start` to `end` (the same node for a self-loop). Fails with
+  // NodeNotFound naming `start` when it is absent, else naming `end`. When every relationship
+  // slot is taken it throws SlotLimitError.
+  [[nodiscard]] Result<RelationshipId> insert_relationship(NodeId start, NodeId end,
+                                                           std::string_view rel_type,
+                                                           PropertyMap properties);
+
+  // ---- Lookups (absent ids are never an error) -----------------------------------------
+  bool contains_node(NodeId id) const { return node_slot(id) != kNoSlot; }
+  bool contains_relationship(RelationshipId id) const { return relationship_slot(id) != kNoSlot; }
+  std::optional<StoredNode> get_node(NodeId id) const;
+  std::optional<StoredRelationship> get_relationship(RelationshipId id) const;
+  // The node or relationship as a value (properties shared, not copied).
+  std::optional<NodeValue> node_value(NodeId id) const;
+  std::optional<RelationshipValue> relationship_value(RelationshipId id) const;
+  std::optional<Endpoints> relationship_endpoints(RelationshipId id) const;
+  // Length of the outgoing list plus length of the incoming list; a self-loop counts twice.
+  std::uint64_t node_degree(NodeId id) const;
+
+  // Every live node in ascending slot order (after deletions this is not id order).
+  std::vector<NodeId> all_nodes() const;
+  // The nodes in the label's index set, in the order they joined it; empty for an unknown label.
+  std::vector<NodeId> nodes_with_label(std::string_view label) const;
+  // Whether the label's index entry exists and holds at least one node.
+  bool label_in_use(std::string_view label) const;
+  // Whether the label or type has an index entry at all (entries are never removed).
+  bool label_known(std::string_view label) const { return labels_.find(label).has_value(); }
+  bool type_known(std::string_view rel_type) const { return types_.find(rel_type).has_value(); }
+  // The relationships in the type's index set, in the order they joined it.
+  std::vector<RelationshipId> relationships_with_type(std::string_view rel_type) const;
+
+  // Codes let hot loops compare labels and types without comparing texts. A code names the
+  // same text for the life of the store; none is returned for a text never used.
+  std::optional<LabelCode> find_label(std::string_view label) const { return labels_.find(label); }
+  std::optional<TypeCode> find_type(std::string_view rel_type) const { return types_.find(rel_type); }
+  bool node_has_label(NodeId id, LabelCode label) const;
+  bool node_has_label(NodeId id, std::string_view label) const;
+  std::string type_name(TypeCode type) const { return *types_.entry(type).name; }
+
+  // ---- Adjacency (newest first; empty for an absent id) --------------------------------
+  // `visit(const Neighbour&)` for each relationship of the list, without building a list.
+  // The visitor must not change the store.
+  template <class Visit>
+  void for_each_outgoing(NodeId id, Visit&& visit) const {
+    const Slot slot = node_slot(id);
+    if (slot == kNoSlot) return;
+    graph_.for_each_outgoing(slot, [&](Slot r) {
+      const auto& record = graph_.relationship(r);
+      visit(Neighbour{graph_.node(record.end).id.get(), record.id.get(), record.data.type});
+    });
+  }
+  template <class Visit>
+  void for_each_incoming(NodeId id, Visit&& visit) const {
+    const Slot slot = node_slot(id);
+    if (slot == kNoSlot) return;
+    graph_.for_each_incoming(slot, [&](Slot r) {
+      const auto& record = graph_.relationship(r);
+      visit(Neighbour{graph_.node(record.start).id.get(), record.id.get(), record.data.type});
+    });
+  }
+  std::vector<Neighbour> outgoing_relationships(NodeId id) const;
+  std::vector<Neighbour> incoming_relationships(NodeId id) const;
+  // The outgoing list, then the incoming list; a self-loop appears once in each.
+  std::vector<Incident> node_relationships(NodeId id) const;
+
+  // ---- Changes ---------------------------------------------------------------------------
+  // Adding a label the node has changes nothing. NodeNotFound for an absent node.
+  [[nodiscard]] Result<void> add_label(NodeId id, std::string_view label);
+  // Whether the node had the label. NodeNotFound for an absent node.
+  [[nodiscard]] Result<bool> remove_label(NodeId id, std::string_view label);
+  // Inserts at the end, or replaces the value of an existing key in its place.
+  [[nodiscard]] Result<void> set_node_property(NodeId id, std::string_view key,
+                                               PropertyValue value);
+  [[nodiscard]] Result<void> set_relationship_property(RelationshipId id, std::string_view key,
+                                                       PropertyValue value);
+  // The removed value, or none when the key was absent; the other keys keep their order.
+  [[nodiscard]] Result<std::optional<PropertyValue>> remove_node_property(NodeId id,
+                                                                          std::string_view key);
+  [[nodiscard]] Result<std::optional<PropertyValue>> remove_relationship_property(
+      RelationshipId id, std::string_view key);
+  // Replaces the whole property map (SET n = map). Returns false, changing nothing, when the
+  // node or relationship is absent.
+  bool replace_node_properties(NodeId id, PropertyMap properties);
+  bool replace_relationship_properties(RelationshipId id, PropertyMap properties);
+
+  // Refuses a node with any relationship, in either direction, with DeleteError.
+  [[nodiscard]] Result<StoredNode> delete_node(NodeId id);
+  // Removes the node's relationships (outgoing list, then incoming list, each newest first),
+  // then the node; returns the node as it was.
+  [[nodiscard]] Result<StoredNode> detach_delete_node(NodeId id);
+  [[nodiscard]] Result<StoredRelationship> delete_relationship(RelationshipId id);
+
+  // ---- Shortest paths (outgoing relationships only; see graph/path_search.h) ------------
+  // None when either id is absent or `end` cannot be reached.
+  std::optional<StoredPath> shortest_path(NodeId start, NodeId end) const;
+  // Empty when either id is absent or `end` cannot be reached.
+  std::vector<StoredPath> all_shortest_paths(NodeId start, NodeId end) const;
+
+  // ---- Diagnostics -------------------------------------------------------------------------
+  // Where a record lives, for tests and diagnostics: slot numbers say nothing a caller may rely
+  // on beyond the reuse order above. kNoSlot for an absent id.
+  Slot slot_of_node(NodeId id) const { return node_slot(id); }
+  Slot slot_of_relationship(RelationshipId id) const { return relationship_slot(id); }
+
+  // ---- Values of stored records ------------------------------------------------------------
+  // The endpoints of a relationship the store holds, else 0 and 0.
+  RelationshipValue relationship_value_from_stored(const StoredRelationship& relationship) const;
+
+ private:
+  Slot node_slot(NodeId id) const {
+    return id < node_slots_.size() ? node_slots_[id] : kNoSlot;
+  }
+  Slot relationship_slot(RelationshipId id) const {
+    return id < relationship_slots_.size() ? relationship_slots_[id] : kNoSlot;
+  }
+  StoredNode stored_node(Slot slot) const;
+  StoredRelationship stored_relationship(Slot slot) const;
+  NodeValue node_value_at(Slot slot) const;
+  RelationshipValue relationship_value_at(Slot slot) const;
+  StoredPath stored_path(const SlotPath& path) const;
+  // Unlinks and frees a relationship slot, keeping ids, the type index and properties in step.
+  StoredRelationship remove_relationship_slot(Slot slot) noexcept;
+  // Takes the node out of every label set it is in (the node keeps its labels).
+  void leave_label_index(Slot slot) noexcept;
+  static void reserve_id_entry(std::vector<Slot>& slots);
+  // Callbacks that record a member's new position when an index set compacts.
+  auto label_moved(LabelCode label) {
+    return [this, label](Slot slot, SetPosition position) {
+      NodeLabels& labels = graph_.node(slot).data.labels;
+      labels.members()[labels.find(label)].position = position;
+    };
+  }
+  auto type_moved() {
+    return [this](Slot slot, SetPosition position) {
+      graph_.relationship(slot).data.type_position = position;
+    };
+  }
+
+  StoreGraph graph_;
+  // Id to slot, indexed by id (ids are dense and never reused); kNoSlot for ids not live.
+  std::vector<Slot> node_slots_;
+  std::vector<Slot> relationship_slots_;
+  NameIndex labels_;  // label text -> node slots
+  NameIndex types_;   // relationship type -> relationship slots
+  PropertyTable node_properties_;
+  PropertyTable relationship_properties_;
+  NodeId next_node_id_ = 1;
+  RelationshipId next_relationship_id_ = 1;
+};
+
+}  // namespace tarn

@@ -1,0 +1,91 @@
+// Creating nodes and relationships. Each insertion first reserves everything that can fail
+// (slots, id entries, index room, the property handle, new index entries), then commits with
+// steps that cannot fail, so a failure leaves the store as it was and uses no id.
+#include <algorithm>
+#include <vector>
+
+#include "graph/storage.h"
+#include "graph/store_errors.h"
+
+namespace tarn {
+
+GraphStorage::GraphStorage(std::uint64_t max_slots) : graph_(max_slots) {
+  node_slots_.push_back(kNoSlot);  // id 0 never names a node
+  relationship_slots_.push_back(kNoSlot);
+}
+
+GraphStorage::GraphStorage(GraphStorage&&) noexcept = default;
+GraphStorage& GraphStorage::operator=(GraphStorage&&) noexcept = default;
+GraphStorage::~GraphStorage() = default;
+
+// Id-to-slot arrays grow by one entry per id handed out; the entry is pushed at commit time.
+void GraphStorage::reserve_id_entry(std::vector<Slot>& slots) {
+  if (slots.size() < slots.capacity()) return;
+  slots.reserve(slots.capacity() + slots.capacity() / 2 + 16);
+}
+
+NodeId GraphStorage::insert_node(std::span<const std::string> labels, PropertyMap properties) {
+  if (graph_.next_node_slot() == kNoSlot) throw SlotLimitError("node");
+  const NodeId id = next_node_id_;
+
+  // Reserve. Each step may throw std::bad_alloc and leaves nothing behind that matters:
+  // spare capacity is invisible, and new index entries are dropped by `fresh`.
+  graph_.reserve_node_slot();
+  reserve_id_entry(node_slots_);
+  if (!properties.empty()) node_properties_.reserve();
+  NewEntries fresh(labels_);
+  std::vector<LabelCode> codes;
+  codes.reserve(labels.size());
+  NodeData data;
+  for (const std::string& label : labels) {
+    LabelCode code = labels_.intern(label);
+    if (std::find(codes.begin(), codes.end(), code) != codes.end()) continue;
+    codes.push_back(code);
+    data.labels.reserve_one();
+    data.labels.push_back(NodeLabels::Member{code, 0});
+  }
+  for (LabelCode code : codes) {
+    labels_.entry(code).members.reserve_one(label_moved(code));
+  }
+
+  // Commit: nothing below can fail.
+  fresh.commit();
+  data.properties = node_properties_.store(std::move(properties));
+  const Slot slot = graph_.add_node(id, std::move(data));
+  for (NodeLabels::Member& member : graph_.node(slot).data.labels.members()) {
+    member.position = labels_.entry(member.label).members.add(slot);
+  }
+  node_slots_.push_back(slot);
+  ++next_node_id_;
+  return id;
+}
+
+Result<RelationshipId> GraphStorage::insert_relationship(NodeId start, NodeId end,
+                                                         std::string_view rel_type,
+                                                         PropertyMap properties) {
+  const Slot start_slot = node_slot(start);
+  if (start_slot == kNoSlot) return std::unexpected(node_not_found(start));
+  const Slot end_slot = node_slot(end);
+  if (end_slot == kNoSlot) return std::unexpected(node_not_found(end));
+  if (graph_.next_relationship_slot() == kNoSlot) throw SlotLimitError("relationship");
+  const RelationshipId id = next_relationship_id_;
+
+  graph_.reserve_relationship_slot();
+  reserve_id_entry(relationship_slots_);
+  if (!properties.empty()) relationship_properties_.reserve();
+  NewEntries fresh(types_);
+  const TypeCode type = types_.intern(rel_type);
+  types_.entry(type).members.reserve_one(type_moved());
+
+  fresh.commit();
+  RelData data;
+  data.type = type;
+  data.properties = relationship_properties_.store(std::move(properties));
+  const Slot slot = graph_.add_relationship(id, start_slot, end_slot, std::move(data));
+  graph_.relationship(slot).data.type_position = types_.entry(type).members.add(slot);
+  relationship_slots_.push_back(slot);
+  ++next_relationship_id_;
+  return id;
+}
+
+}  // namespace tarn

@@ -1,0 +1,77 @@
+// Deleting nodes and relationships. Every copy a deletion returns is made before the first
+// change, and the changes themselves cannot fail, so a failure changes nothing.
+#include <string>
+#include <vector>
+
+#include "graph/storage.h"
+#include "graph/store_errors.h"
+
+namespace tarn {
+
+void GraphStorage::leave_label_index(Slot slot) noexcept {
+  // Copy the members first: compaction callbacks write positions into node records.
+  const NodeLabels& labels = graph_.node(slot).data.labels;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    NodeLabels::Member member = labels.members()[i];
+    labels_.entry(member.label).members.remove(member.position, label_moved(member.label));
+  }
+}
+
+StoredRelationship GraphStorage::remove_relationship_slot(Slot slot) noexcept {
+  auto& record = graph_.relationship(slot);
+  const RelationshipId id = record.id.get();
+  StoredRelationship removed;
+  removed.id = id;
+  types_.entry(record.data.type).members.remove(record.data.type_position, type_moved());
+  removed.properties = relationship_properties_.release(record.data.properties);
+  graph_.remove_relationship(slot);
+  relationship_slots_[id] = kNoSlot;
+  return removed;
+}
+
+Result<StoredNode> GraphStorage::delete_node(NodeId id) {
+  const Slot slot = node_slot(id);
+  if (slot == kNoSlot) return std::unexpected(node_not_found(id));
+  const auto& record = graph_.node(slot);
+  if (record.out_head != kNoSlot || record.in_head != kNoSlot) {
+    return std::unexpected(node_has_relationships(id));
+  }
+  StoredNode removed = stored_node(slot);  // may throw; nothing changed yet
+  leave_label_index(slot);
+  node_properties_.release(graph_.node(slot).data.properties);
+  graph_.remove_node(slot);
+  node_slots_[id] = kNoSlot;
+  return removed;
+}
+
+Result<StoredNode> GraphStorage::detach_delete_node(NodeId id) {
+  const Slot slot = node_slot(id);
+  if (slot == kNoSlot) return std::unexpected(node_not_found(id));
+  StoredNode removed = stored_node(slot);
+  // Outgoing list, then incoming list, each newest first. A self-loop is collected from both
+  // lists; its second turn finds the slot vacant and skips it.
+  std::vector<Slot> touching;
+  touching.reserve(node_degree(id));
+  graph_.for_each_outgoing(slot, [&](Slot r) { touching.push_back(r); });
+  graph_.for_each_incoming(slot, [&](Slot r) { touching.push_back(r); });
+
+  for (Slot r : touching) {
+    if (graph_.relationship_occupied(r)) remove_relationship_slot(r);
+  }
+  leave_label_index(slot);
+  node_properties_.release(graph_.node(slot).data.properties);
+  graph_.remove_node(slot);
+  node_slots_[id] = kNoSlot;
+  return removed;
+}
+
+Result<StoredRelationship> GraphStorage::delete_relationship(RelationshipId id) {
+  const Slot slot = relationship_slot(id);
+  if (slot == kNoSlot) return std::unexpected(relationship_not_found(id));
+  std::string rel_type = *types_.entry(graph_.relationship(slot).data.type).name;
+  StoredRelationship removed = remove_relationship_slot(slot);
+  removed.rel_type = std::move(rel_type);
+  return removed;
+}
+
+}  // namespace tarn

@@ -1,0 +1,126 @@
+// Reading the store: lookups by id, scans, label tests and adjacency lists.
+#include <vector>
+
+#include "graph/storage.h"
+
+namespace tarn {
+
+StoredNode GraphStorage::stored_node(Slot slot) const {
+  const auto& record = graph_.node(slot);
+  StoredNode node;
+  node.id = record.id.get();
+  node.labels.reserve(record.data.labels.size());
+  for (const NodeLabels::Member& member : record.data.labels.members()) {
+    node.labels.push_back(*labels_.entry(member.label).name);
+  }
+  node.properties = node_properties_.get(record.data.properties);
+  return node;
+}
+
+StoredRelationship GraphStorage::stored_relationship(Slot slot) const {
+  const auto& record = graph_.relationship(slot);
+  return StoredRelationship{record.id.get(), *types_.entry(record.data.type).name,
+                            relationship_properties_.get(record.data.properties)};
+}
+
+std::optional<StoredNode> GraphStorage::get_node(NodeId id) const {
+  Slot slot = node_slot(id);
+  if (slot == kNoSlot) return std::nullopt;
+  return stored_node(slot);
+}
+
+std::optional<StoredRelationship> GraphStorage::get_relationship(RelationshipId id) const {
+  Slot slot = relationship_slot(id);
+  if (slot == kNoSlot) return std::nullopt;
+  return stored_relationship(slot);
+}
+
+std::optional<Endpoints> GraphStorage::relationship_endpoints(RelationshipId id) const {
+  Slot slot = relationship_slot(id);
+  if (slot == kNoSlot) return std::nullopt;
+  const auto& record = graph_.relationship(slot);
+  return Endpoints{graph_.node(record.start).id.get(), graph_.node(record.end).id.get()};
+}
+
+std::uint64_t GraphStorage::node_degree(NodeId id) const {
+  Slot slot = node_slot(id);
+  if (slot == kNoSlot) return 0;
+  std::uint64_t degree = 0;
+  graph_.for_each_outgoing(slot, [&](Slot) { ++degree; });
+  graph_.for_each_incoming(slot, [&](Slot) { ++degree; });
+  return degree;
+}
+
+std::vector<NodeId> GraphStorage::all_nodes() const {
+  std::vector<NodeId> ids;
+  ids.reserve(graph_.node_count());
+  for (Slot slot = 0; slot < graph_.node_slot_count(); ++slot) {
+    if (graph_.node_occupied(slot)) ids.push_back(graph_.node(slot).id.get());
+  }
+  return ids;
+}
+
+std::vector<NodeId> GraphStorage::nodes_with_label(std::string_view label) const {
+  std::vector<NodeId> ids;
+  auto code = labels_.find(label);
+  if (!code) return ids;
+  const SlotSet& members = labels_.entry(*code).members;
+  ids.reserve(members.size());
+  members.for_each([&](Slot slot) { ids.push_back(graph_.node(slot).id.get()); });
+  return ids;
+}
+
+bool GraphStorage::label_in_use(std::string_view label) const {
+  auto code = labels_.find(label);
+  return code && !labels_.entry(*code).members.empty();
+}
+
+std::vector<RelationshipId> GraphStorage::relationships_with_type(std::string_view rel_type) const {
+  std::vector<RelationshipId> ids;
+  auto code = types_.find(rel_type);
+  if (!code) return ids;
+  const SlotSet& members = types_.entry(*code).members;
+  ids.reserve(members.size());
+  members.for_each([&](Slot slot) { ids.push_back(graph_.relationship(slot).id.get()); });
+  return ids;
+}
+
+bool GraphStorage::node_has_label(NodeId id, LabelCode label) const {
+  Slot slot = node_slot(id);
+  if (slot == kNoSlot) return false;
+  const NodeLabels& labels = graph_.node(slot).data.labels;
+  return labels.find(label) != labels.size();
+}
+
+bool GraphStorage::node_has_label(NodeId id, std::string_view label) const {
+  auto code = labels_.find(label);
+  return code && node_has_label(id, *code);
+}
+
+std::vector<Neighbour> GraphStorage::outgoing_relationships(NodeId id) const {
+  std::vector<Neighbour> list;
+  for_each_outgoing(id, [&](const Neighbour& neighbour) { list.push_back(neighbour); });
+  return list;
+}
+
+std::vector<Neighbour> GraphStorage::incoming_relationships(NodeId id) const {
+  std::vector<Neighbour> list;
+  for_each_incoming(id, [&](const Neighbour& neighbour) { list.push_back(neighbour); });
+  return list;
+}
+
+std::vector<Incident> GraphStorage::node_relationships(NodeId id) const {
+  std::vector<Incident> list;
+  Slot slot = node_slot(id);
+  if (slot == kNoSlot) return list;
+  auto add = [&](Slot r) {
+    const auto& record = graph_.relationship(r);
+    list.push_back(Incident{graph_.node(record.start).id.get(), graph_.node(record.end).id.get(),
+                            record.id.get(), record.data.type});
+  };
+  graph_.for_each_outgoing(slot, add);
+  graph_.for_each_incoming(slot, add);
+  return list;
+}
+
+}  // namespace tarn

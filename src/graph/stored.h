@@ -1,0 +1,35 @@
+// Copies of stored records, as the store hands them out. Nothing here refers into the store:
+// labels and types are owned texts, property maps are shared immutable snapshots.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "graph/ids.h"
+#include "graph/types.h"
+
+namespace tarn {
+
+struct StoredNode {
+  NodeId id = 0;
+  std::vector<std::string> labels;  // in the order the node got them
+  PropertyMap properties;
+};
+
+struct StoredRelationship {
+  RelationshipId id = 0;
+  std::string rel_type;
+  PropertyMap properties;
+};
+
+// Relationship i leads from node i to node i + 1, so a path has one node more than it has
+// relationships; a one-node path has none.
+struct StoredPath {
+  std::vector<StoredNode> nodes;
+  std::vector<StoredRelationship> relationships;
+};
+
+// Appends the relationship, then the node it leads to.
+void push_path_step(StoredPath& path, StoredRelationship relationship, StoredNode node);
+
+}  // namespace tarn
