@@ -1,6 +1,9 @@
 // Parse time of typical queries from `script`: per query and per kilobyte of query text.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,15 +58,37 @@ void BM_ParseQuery(benchmark::State& state) {
     benchmark::DoNotOptimize(tree);
   }
   state.SetLabel(std::to_string(query.size()) + " chars");
-  state.counters["us_per_query"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * 1e-6,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["us_per_kb"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * static_cast<double>(query.size()) / 1024.0 * 1e-6,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * query.size()));
 }
 BENCHMARK(BM_ParseQuery)->DenseRange(0, 3);
 
+// The figures in plain units: the best of several timed rounds, so that load from other
+// processes on the machine disturbs them less.
+void print_summary() {
+  std::printf("\n%8s %14s %12s\n", "chars", "us per query", "us per KB");
+  for (const std::string& query : queries()) {
+    double best = 1e300;
+    for (int round = 0; round < 7; ++round) {
+      constexpr int kRuns = 200;
+      auto started = std::chrono::steady_clock::now();
+      for (int i = 0; i < kRuns; ++i) {
+        auto tree = tarn::grammar::parse_rule(tarn::grammar::Rule::script, query);
+        benchmark::DoNotOptimize(tree);
+      }
+      std::chrono::duration<double, std::micro> elapsed = std::chrono::steady_clock::now() - started;
+      best = std::min(best, elapsed.count() / kRuns);
+    }
+    std::printf("%8zu %14.1f %12.1f\n", query.size(), best, best * 1024.0 / static_cast<double>(query.size()));
+  }
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  print_summary();
+  return 0;
+}

@@ -68,6 +68,14 @@ struct CompiledGrammar {
   RuleId whitespace_rule = kNoRule;
   RuleId comment_rule = kNoRule;
   FirstBytes skip_first;  // union of the two rules' first bytes
+
+  // What a normal rule records when it fails at a byte that cannot begin it (index
+  // rule * kSummaryColumns + byte, the last column for the end of the text): an offset into
+  // `summary_pool`, which holds a count followed by that many rule ids, or kNoSummary.
+  static constexpr std::uint32_t kSummaryColumns = 257;
+  static constexpr std::uint32_t kNoSummary = 0xFFFFFFFF;
+  std::vector<std::uint32_t> failure_summary;
+  std::vector<std::uint16_t> summary_pool;
 };
 
 }  // namespace tarn::grammar::engine

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <unordered_map>
 
+#include "grammar/engine/failure_summaries.h"
 #include "grammar/engine/grammar_checks.h"
 
 namespace tarn::grammar::engine {
@@ -349,6 +350,7 @@ std::expected<CompiledGrammar, std::string> load_grammar(std::string_view text) 
     }
     grammar.skip_first.bytes |= first.bytes;
   }
+  compute_failure_summaries(grammar, nullable);
   return grammar;
 }
 

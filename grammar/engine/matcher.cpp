@@ -69,6 +69,11 @@ std::uint32_t Matcher::char_length_at(std::uint32_t pos, std::uint32_t& code_poi
   return length;
 }
 
+std::vector<Rule> Matcher::failure_attempts(RuleId rule) {
+  (void)invoke(rule);
+  return expected_;
+}
+
 std::expected<ParseTree, GrammarError> Matcher::run(RuleId start) {
   bool matched = invoke(start);
   if (limit_reached_) return std::unexpected(make_custom_error(text_, furthest_, "call limit reached"));

@@ -28,6 +28,10 @@ class Matcher {
 
   std::expected<ParseTree, GrammarError> run(RuleId start);
 
+  // Runs `rule` at the start of the text, which it must fail to match, and returns the rules
+  // it recorded there in the order recorded, duplicates kept. Used to build failure summaries.
+  std::vector<Rule> failure_attempts(RuleId rule);
+
  private:
   enum class Lookahead : std::uint8_t { None, Positive, Negative };
 
@@ -60,6 +64,8 @@ class Matcher {
   bool match_char_range(const Expr& expr);
   bool match_any_char();
   bool invoke(RuleId rule);
+  // Applies a precomputed failure summary instead of running the rule; false if there is none.
+  bool fail_by_summary(RuleId rule);
   void track(RuleId rule, std::uint32_t pos, std::size_t attempts_before, std::size_t expected_before,
              std::size_t unexpected_before);
   // The implicit skip between items; does nothing while atomic.

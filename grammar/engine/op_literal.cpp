@@ -5,7 +5,12 @@ namespace tarn::grammar::engine {
 
 bool Matcher::match_literal(const Expr& expr) {
   if (text_.size() - pos_ < expr.b) return false;
-  if (text_.compare(pos_, expr.b, grammar_.pool, expr.a, expr.b) != 0) return false;
+  // Literals are a few bytes long, and most tries fail on the first one.
+  const char* here = text_.data() + pos_;
+  const char* literal = grammar_.pool.data() + expr.a;
+  for (std::uint32_t i = 0; i < expr.b; ++i) {
+    if (here[i] != literal[i]) return false;
+  }
   pos_ += expr.b;
   return true;
 }

@@ -28,6 +28,11 @@ bool Matcher::invoke(RuleId rule_id) {
     return matched;
   }
 
+  if (!atomic_ && lookahead_ == Lookahead::None && rule.kind == RuleKind::Normal &&
+      fail_by_summary(rule_id)) {
+    return false;
+  }
+
   const bool tracks = !atomic_;
   const bool records_node = !atomic_ && lookahead_ == Lookahead::None;
   std::size_t attempts_before = 0, expected_before = 0, unexpected_before = 0;
@@ -68,6 +73,26 @@ bool Matcher::invoke(RuleId rule_id) {
     track(rule_id, start, attempts_before, expected_before, unexpected_before);
   }
   return matched;
+}
+
+bool Matcher::fail_by_summary(RuleId rule_id) {
+  const std::uint32_t column =
+      pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : CompiledGrammar::kSummaryColumns - 1;
+  const std::uint32_t at = grammar_.failure_summary.empty()
+                               ? CompiledGrammar::kNoSummary
+                               : grammar_.failure_summary[rule_id * CompiledGrammar::kSummaryColumns + column];
+  if (at == CompiledGrammar::kNoSummary) return false;
+  const std::uint16_t* pool = grammar_.summary_pool.data() + at;
+  const std::uint16_t count = pool[0];
+  if (count == 0 || pos_ < furthest_) return true;
+  // As if the rule had run: its attempts stand at this position after what was there before.
+  if (pos_ > furthest_) {
+    expected_.clear();
+    unexpected_.clear();
+    furthest_ = pos_;
+  }
+  for (std::uint16_t i = 1; i <= count; ++i) expected_.push_back(static_cast<Rule>(pool[i]));
+  return true;
 }
 
 void Matcher::track(RuleId rule_id, std::uint32_t pos, std::size_t attempts_before,
