@@ -1,0 +1,279 @@
+// The aggregate accumulators: creation by name, per-value rules and results.
+#include "executor/functions/aggregate.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "executor/functions/registry.h"
+#include "result/stable_sort.h"
+#include "result/unicode.h"
+
+namespace tarn {
+namespace {
+
+struct AggregateName {
+  std::string_view lower_name;
+  AggregateKind kind;
+};
+
+constexpr AggregateName kAggregateNames[] = {
+    {"count", AggregateKind::Count},
+    {"sum", AggregateKind::Sum},
+    {"avg", AggregateKind::Avg},
+    {"min", AggregateKind::Min},
+    {"max", AggregateKind::Max},
+    {"collect", AggregateKind::Collect},
+    {"stdev", AggregateKind::StdDev},
+    {"stdevp", AggregateKind::StdDevP},
+    {"percentilecont", AggregateKind::PercentileCont},
+    {"percentiledisc", AggregateKind::PercentileDisc},
+};
+
+QueryError numeric_values_required(std::string_view prefix, const Value& got) {
+  std::string text(prefix);
+  text += type_name(got);
+  return QueryError::type_mismatch(std::move(text));
+}
+
+// The numeric value of an Integer or Float; none for every other kind.
+std::optional<double> number_of(const Value& value) {
+  if (const std::int64_t* integer = value.as_integer()) return static_cast<double>(*integer);
+  if (const double* number = value.as_float()) return *number;
+  return std::nullopt;
+}
+
+// A float sum converted to an Integer, saturating at both ends of the range.
+std::int64_t saturating_integer(double sum) {
+  constexpr double kTwoTo63 = 9223372036854775808.0;
+  if (sum >= kTwoTo63) return std::numeric_limits<std::int64_t>::max();
+  if (sum < -kTwoTo63) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(sum);
+}
+
+// A computed percentile position as an index: negative values and NaN give 0, and values past
+// the range saturate (the callers then clamp to the last element).
+std::size_t position_index(double position) {
+  if (!(position > 0.0)) return 0;  // NaN fails every comparison
+  if (position >= static_cast<double>(std::numeric_limits<std::size_t>::max())) {
+    return std::numeric_limits<std::size_t>::max();
+  }
+  return static_cast<std::size_t>(position);
+}
+
+// Ascending, NaN last; a strict weak order, sorted with the sort that survives any order.
+void sort_numbers(std::vector<double>& values) {
+  stable_sort_by(values, [](double a, double b) {
+    return a < b || (!std::isnan(a) && std::isnan(b));
+  });
+}
+
+Value percentile_cont(std::vector<double>& values, double percentile) {
+  const std::size_t n = values.size();
+  if (n == 0) return Value::null();
+  sort_numbers(values);
+  const double position = percentile * static_cast<double>(n - 1);
+  const std::size_t lo = position_index(std::floor(position));
+  const std::size_t hi = position_index(std::ceil(position));
+  if (lo == hi || hi >= n) return Value::floating(lo < n ? values[lo] : values[n - 1]);
+  const double fraction = position - static_cast<double>(lo);
+  return Value::floating((1.0 - fraction) * values[lo] + fraction * values[hi]);
+}
+
+Value percentile_disc(std::vector<double>& values, double percentile) {
+  const std::size_t n = values.size();
+  if (n == 0) return Value::null();
+  sort_numbers(values);
+  // std::round rounds halves away from zero.
+  const std::size_t index = position_index(std::round(percentile * static_cast<double>(n - 1)));
+  return Value::floating(values[std::min(index, n - 1)]);
+}
+
+Value standard_deviation(const std::vector<double>& values, bool population) {
+  const std::size_t n = values.size();
+  if (n == 0) return Value::null();
+  double sum = 0.0;
+  for (double value : values) sum += value;
+  const double mean = sum / static_cast<double>(n);
+  const double divisor = population ? static_cast<double>(n) : static_cast<double>(n) - 1.0;
+  if (!(divisor > 0.0)) return Value::null();
+  double squares = 0.0;
+  for (double value : values) squares += (value - mean) * (value - mean);
+  return Value::floating(std::sqrt(squares / divisor));
+}
+
+}  // namespace
+
+std::optional<AggregateKind> aggregate_kind(std::string_view name) {
+  const std::string lower = unicode_lower(name);
+  for (const AggregateName& entry : kAggregateNames) {
+    if (entry.lower_name == lower) return entry.kind;
+  }
+  return std::nullopt;
+}
+
+bool is_aggregate_function(std::string_view name) { return aggregate_kind(name).has_value(); }
+
+AggregateAccumulator::AggregateAccumulator(AggregateKind kind, bool distinct, double percentile,
+                                           State state)
+    : kind_(kind), distinct_(distinct), percentile_(percentile), state_(std::move(state)) {}
+
+Result<AggregateAccumulator> create_accumulator(std::string_view name, bool distinct,
+                                                std::span<const Value> extra_arguments) {
+  const std::optional<AggregateKind> kind = aggregate_kind(name);
+  if (!kind) return std::unexpected(unknown_function_error(name));
+  return create_accumulator(*kind, distinct, extra_arguments);
+}
+
+Result<AggregateAccumulator> create_accumulator(AggregateKind kind, bool distinct,
+                                                std::span<const Value> extra_arguments) {
+  using State = AggregateAccumulator::State;
+  switch (kind) {
+    case AggregateKind::Count:
+      return AggregateAccumulator(kind, distinct, 0.0, State(AggregateAccumulator::CountState{}));
+    case AggregateKind::Collect:
+      return create_collect_accumulator(distinct);
+    // The other aggregates take every non-null value, DISTINCT or not.
+    case AggregateKind::Sum:
+      return AggregateAccumulator(kind, false, 0.0, State(AggregateAccumulator::SumState{}));
+    case AggregateKind::Avg:
+      return AggregateAccumulator(kind, false, 0.0, State(AggregateAccumulator::AvgState{}));
+    case AggregateKind::Min:
+    case AggregateKind::Max:
+      return AggregateAccumulator(kind, false, 0.0, State(AggregateAccumulator::BestState{}));
+    case AggregateKind::StdDev:
+    case AggregateKind::StdDevP:
+      return AggregateAccumulator(kind, false, 0.0, State(AggregateAccumulator::NumbersState{}));
+    case AggregateKind::PercentileCont:
+    case AggregateKind::PercentileDisc: {
+      // Any number is taken as it is: the percentile is not checked against a range.
+      const std::optional<double> percentile =
+          extra_arguments.empty() ? std::nullopt : number_of(extra_arguments.front());
+      if (!percentile) {
+        return std::unexpected(QueryError::invalid_argument(
+            kind == AggregateKind::PercentileCont
+                ? "percentileCont requires a percentile argument"
+                : "percentileDisc requires a percentile argument"));
+      }
+      return AggregateAccumulator(kind, false, *percentile,
+                                  State(AggregateAccumulator::NumbersState{}));
+    }
+  }
+  return std::unexpected(QueryError::internal("unknown aggregate kind"));
+}
+
+AggregateAccumulator create_collect_accumulator(bool distinct) {
+  return AggregateAccumulator(AggregateKind::Collect, distinct, 0.0,
+                              AggregateAccumulator::State(AggregateAccumulator::CollectState{}));
+}
+
+bool AggregateAccumulator::seen_before(const Value& value) {
+  return !seen_.insert(value).second;
+}
+
+Result<void> AggregateAccumulator::add(Value value) {
+  if (value.is_null()) return {};
+  switch (kind_) {
+    case AggregateKind::Count: {
+      if (distinct_ && seen_before(value)) return {};
+      ++std::get<CountState>(state_).count;
+      return {};
+    }
+    case AggregateKind::Sum: {
+      SumState& sum = std::get<SumState>(state_);
+      if (const std::int64_t* integer = value.as_integer()) {
+        sum.sum += static_cast<double>(*integer);
+      } else if (const double* number = value.as_float()) {
+        sum.sum += *number;
+        sum.all_integers = false;
+      } else {
+        return std::unexpected(numeric_values_required("sum() requires numeric values, got ", value));
+      }
+      sum.has_value = true;
+      return {};
+    }
+    case AggregateKind::Avg: {
+      const std::optional<double> number = number_of(value);
+      if (!number) {
+        return std::unexpected(numeric_values_required("avg() requires numeric values, got ", value));
+      }
+      AvgState& avg = std::get<AvgState>(state_);
+      avg.sum += *number;
+      ++avg.count;
+      return {};
+    }
+    case AggregateKind::Min:
+    case AggregateKind::Max: {
+      BestState& best = std::get<BestState>(state_);
+      const Ordering wanted = kind_ == AggregateKind::Min ? Ordering::Less : Ordering::Greater;
+      if (!best.best || sort_compare_values(value, *best.best) == wanted) {
+        best.best = std::move(value);
+      }
+      return {};
+    }
+    case AggregateKind::Collect: {
+      if (distinct_ && seen_before(value)) return {};
+      std::get<CollectState>(state_).values.push_back(std::move(value));
+      return {};
+    }
+    case AggregateKind::StdDev:
+    case AggregateKind::StdDevP: {
+      const std::optional<double> number = number_of(value);
+      if (!number) {
+        return std::unexpected(
+            numeric_values_required("stdev() requires numeric values, got ", value));
+      }
+      std::get<NumbersState>(state_).values.push_back(*number);
+      return {};
+    }
+    case AggregateKind::PercentileCont:
+    case AggregateKind::PercentileDisc: {
+      const std::optional<double> number = number_of(value);
+      if (!number) {
+        return std::unexpected(
+            numeric_values_required("percentile functions require numeric values, got ", value));
+      }
+      std::get<NumbersState>(state_).values.push_back(*number);
+      return {};
+    }
+  }
+  return std::unexpected(QueryError::internal("unknown aggregate kind"));
+}
+
+Value AggregateAccumulator::finish() && {
+  switch (kind_) {
+    case AggregateKind::Count:
+      return Value::integer(static_cast<std::int64_t>(std::get<CountState>(state_).count));
+    case AggregateKind::Sum: {
+      const SumState& sum = std::get<SumState>(state_);
+      if (!sum.has_value) return Value::integer(0);
+      if (sum.all_integers && std::trunc(sum.sum) == sum.sum) {
+        return Value::integer(saturating_integer(sum.sum));
+      }
+      return Value::floating(sum.sum);
+    }
+    case AggregateKind::Avg: {
+      const AvgState& avg = std::get<AvgState>(state_);
+      if (avg.count == 0) return Value::null();
+      return Value::floating(avg.sum / static_cast<double>(avg.count));
+    }
+    case AggregateKind::Min:
+    case AggregateKind::Max: {
+      BestState& best = std::get<BestState>(state_);
+      return best.best ? std::move(*best.best) : Value::null();
+    }
+    case AggregateKind::Collect:
+      return Value::list(std::move(std::get<CollectState>(state_).values));
+    case AggregateKind::StdDev:
+    case AggregateKind::StdDevP:
+      return standard_deviation(std::get<NumbersState>(state_).values,
+                                kind_ == AggregateKind::StdDevP);
+    case AggregateKind::PercentileCont:
+      return percentile_cont(std::get<NumbersState>(state_).values, percentile_);
+    case AggregateKind::PercentileDisc:
+      return percentile_disc(std::get<NumbersState>(state_).values, percentile_);
+  }
+  return Value::null();
+}
+
+}  // namespace tarn

@@ -1,0 +1,110 @@
+// Aggregate accumulators: the running state of one aggregate call for one group.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "result/error.h"
+#include "result/value.h"
+
+namespace tarn {
+
+// The ten aggregates. They are not registry functions: a projection creates one accumulator
+// per aggregate call and group, feeds it a value per row and finishes it.
+enum class AggregateKind {
+  Count,
+  Sum,
+  Avg,
+  Min,
+  Max,
+  Collect,
+  StdDev,
+  StdDevP,
+  PercentileCont,
+  PercentileDisc,
+};
+
+// The aggregate named by `name` (compared by its Unicode lower case), or none.
+std::optional<AggregateKind> aggregate_kind(std::string_view name);
+
+// Use:
+//   auto acc = create_accumulator(name, distinct, extra_arguments);  // once per call and group
+//   for each row: acc->add(first argument's value, or Integer 1 for `count()`)
+//   Value result = std::move(*acc).finish();
+// A group without rows is finished without any `add`. An accumulator is used by one thread.
+class AggregateAccumulator {
+ public:
+  AggregateAccumulator(AggregateAccumulator&&) = default;
+  AggregateAccumulator& operator=(AggregateAccumulator&&) = default;
+  AggregateAccumulator(const AggregateAccumulator&) = delete;  // holds every fed value
+  AggregateAccumulator& operator=(const AggregateAccumulator&) = delete;
+
+  // Feeds one value. Null is ignored by every kind. A value of the wrong kind for sum, avg,
+  // stdev or the percentiles fails; the first failure ends the aggregate call, so the caller
+  // drops the accumulator then.
+  [[nodiscard]] Result<void> add(Value value);
+
+  // Consumes the accumulator and returns the call's result. Never fails.
+  Value finish() &&;
+
+  AggregateKind kind() const { return kind_; }
+
+ private:
+  friend Result<AggregateAccumulator> create_accumulator(AggregateKind, bool,
+                                                         std::span<const Value>);
+  friend AggregateAccumulator create_collect_accumulator(bool);
+
+  struct CountState {
+    std::uint64_t count = 0;
+  };
+  struct SumState {
+    bool all_integers = true;
+    bool has_value = false;
+    double sum = 0.0;  // integers too: sums past 2^53 round, as the language defines them
+  };
+  struct AvgState {
+    double sum = 0.0;
+    std::uint64_t count = 0;
+  };
+  struct BestState {
+    std::optional<Value> best;  // min or max by the ORDER BY order; the first of equals stays
+  };
+  struct CollectState {
+    std::vector<Value> values;
+  };
+  struct NumbersState {  // stdev, stdevp and the percentiles keep every value
+    std::vector<double> values;
+  };
+  using State = std::variant<CountState, SumState, AvgState, BestState, CollectState, NumbersState>;
+
+  AggregateAccumulator(AggregateKind kind, bool distinct, double percentile, State state);
+
+  // True when `value` was seen before (by its debug-text identity); records it otherwise.
+  bool seen_before(const Value& value);
+
+  AggregateKind kind_;
+  bool distinct_;      // honoured by count and collect only
+  double percentile_;  // percentileCont and percentileDisc only
+  State state_;
+  // Distinct values fed so far, by the identity that agrees with their debug texts (so 1 and
+  // 1.0 are two values); used only when `distinct_`.
+  std::unordered_set<Value, ValueIdentityHash, ValueIdentityEqual> seen_;
+};
+
+// Creates the accumulator for a call named `name` (namespace included, as written). The extra
+// arguments are the call's arguments after the first, evaluated once before any row; only the
+// percentiles read one. An unknown name fails with UnknownFunction carrying `name` unchanged;
+// a percentile that is missing or not a number fails with InvalidArgument.
+[[nodiscard]] Result<AggregateAccumulator> create_accumulator(std::string_view name, bool distinct,
+                                                              std::span<const Value> extra_arguments);
+// The same for a kind the caller has already resolved (once per query, say).
+[[nodiscard]] Result<AggregateAccumulator> create_accumulator(AggregateKind kind, bool distinct,
+                                                              std::span<const Value> extra_arguments);
+AggregateAccumulator create_collect_accumulator(bool distinct);
+
+}  // namespace tarn

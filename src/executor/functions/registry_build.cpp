@@ -1,0 +1,22 @@
+// Builds a fresh registry from every function family.
+#include <array>
+
+#include "executor/functions/families.h"
+#include "executor/functions/registry.h"
+
+namespace tarn {
+namespace {
+
+// One line per family, in registration order. A name registered twice is refused by `add`;
+// the registry test calls every family and fails on such a clash.
+constexpr std::array<RegisterFamily, 0> kFamilies = {};
+
+}  // namespace
+
+FunctionRegistry build_function_registry() {
+  FunctionRegistry registry;
+  for (RegisterFamily register_family : kFamilies) register_family(registry);
+  return registry;
+}
+
+}  // namespace tarn
