@@ -188,8 +188,18 @@ class BodyCompiler {
           if (at_ >= text_.size() || text_[at_] != '{') return fail("expected `\\u{hex}`");
           std::size_t close = text_.find('}', at_);
           if (close == std::string_view::npos) return fail("unclosed `\\u{`");
-          std::uint32_t code = static_cast<std::uint32_t>(
-              std::stoul(std::string(text_.substr(at_ + 1, close - at_ - 1)), nullptr, 16));
+          std::uint32_t code = 0;
+          std::string_view digits = text_.substr(at_ + 1, close - at_ - 1);
+          if (digits.empty() || digits.size() > 6) return fail("bad `\\u{hex}`");
+          for (char d : digits) {
+            int value = std::isdigit(static_cast<unsigned char>(d)) ? d - '0'
+                        : (d >= 'a' && d <= 'f')                    ? d - 'a' + 10
+                        : (d >= 'A' && d <= 'F')                    ? d - 'A' + 10
+                                                                    : -1;
+            if (value < 0) return fail("bad `\\u{hex}`");
+            code = code * 16 + static_cast<std::uint32_t>(value);
+          }
+          if (code > 0x10FFFF) return fail("bad `\\u{hex}`");
           at_ = close + 1;
           append_utf8(out, code);
           break;

@@ -46,6 +46,8 @@ const BrokenGrammar kBroken[] = {
     {"a, normal: 'z'..'a'", "rule a (line 1): empty character range"},
     {"  \"x\"", "line 1: continuation without a rule"},
     {"# nothing but a comment", "the grammar defines no rule"},
+    {"a, normal: \"\\u{zz}\"", "rule a (line 1): bad `\\u{hex}`"},
+    {"a, normal: \"\\q\"", "rule a (line 1): unknown escape `\\q`"},
     {"WHITESPACE, silent atomic: \" \"?\na, normal: \"x\"", "rule WHITESPACE can match empty"},
 };
 
@@ -123,6 +125,14 @@ TEST(GrammarEngine, BacktrackingDropsNodes) {
   ASSERT_TRUE(tree.has_value());
   ASSERT_EQ(tree->nodes().size(), 2u);
   EXPECT_EQ(tree->text_of(tree->nodes()[0]), "x");
+}
+
+TEST(GrammarEngine, LiteralEscapesAndCharacterRanges) {
+  auto grammar = engine::load_grammar("top, normal: \"\\u{e9}\\t\" ('\u00e0'..'\u00ff')+ !ANY");
+  ASSERT_TRUE(grammar.has_value()) << grammar.error();
+  EXPECT_TRUE(run(*grammar, "\u00e9\t\u00e0\u00ff").has_value());
+  EXPECT_FALSE(run(*grammar, "\u00e9\t\u00df").has_value());  // below the range
+  EXPECT_FALSE(run(*grammar, "e\t\u00e0").has_value());
 }
 
 }  // namespace
