@@ -1,0 +1,32 @@
+// Moving date-times by seconds, through day counts so that any offset crosses days cleanly.
+#include "result/temporal.h"
+
+#include "result/calendar.h"
+
+namespace tarn {
+
+CivilDateTime add_seconds(const CivilDateTime& datetime, std::int64_t seconds) {
+  const __int128 total = days_from_civil(datetime.date) * kSecondsPerDay + datetime.time.seconds +
+                         static_cast<__int128>(seconds);
+  __int128 days = total / kSecondsPerDay;
+  __int128 second_of_day = total % kSecondsPerDay;
+  if (second_of_day < 0) {
+    second_of_day += kSecondsPerDay;
+    --days;
+  }
+  CivilDateTime result;
+  result.time = {static_cast<std::uint32_t>(second_of_day), datetime.time.nanos};
+  // Outside the extended range the result is unspecified; keep the input date then.
+  if (const auto date = civil_from_days(days)) {
+    result.date = {static_cast<std::int32_t>(date->year), date->month, date->day};
+  } else {
+    result.date = datetime.date;
+  }
+  return result;
+}
+
+CivilDateTime local_datetime(const DateTimeValue& value) {
+  return add_seconds(value.datetime, value.offset);
+}
+
+}  // namespace tarn

@@ -1,0 +1,339 @@
+// The user-facing text of values: what toString returns for temporal values and what dates
+// and times become at the host boundary. Written with an explicit work stack, never recursion.
+#include <vector>
+
+#include "result/temporal_text.h"
+#include "result/text_format.h"
+#include "result/value.h"
+
+namespace tarn {
+
+namespace {
+
+void append_user_time(std::string& out, const TimeOfDay& time) {
+  append_clock(out, time);
+  const std::uint32_t nanos = sub_second_nanos(time);
+  if (nanos != 0) {
+    out += '.';
+    append_fraction(out, nanos);
+  }
+}
+
+void append_extended_year(std::string& out, std::int64_t year) {
+  if (year < 0) out += '-';
+  const std::uint64_t magnitude =
+      year < 0 ? static_cast<std::uint64_t>(-(year + 1)) + 1 : static_cast<std::uint64_t>(year);
+  append_padded(out, magnitude, 4);
+}
+
+struct Piece {
+  enum class Kind : std::uint8_t { Text, Value, Node, Relationship };
+  Kind kind;
+  std::string_view text{};
+  const void* item = nullptr;
+};
+
+class UserWriter {
+ public:
+  explicit UserWriter(std::string& out) : out_(out) {}
+
+  template <class Item>
+  void run(Piece::Kind kind, const Item& item) {
+    stack_.push_back({kind, {}, &item});
+    while (!stack_.empty()) {
+      const Piece piece = stack_.back();
+      stack_.pop_back();
+      switch (piece.kind) {
+        case Piece::Kind::Text: out_ += piece.text; break;
+        case Piece::Kind::Value: write_value(*static_cast<const Value*>(piece.item)); break;
+        case Piece::Kind::Node: write_node(*static_cast<const NodeValue*>(piece.item)); break;
+        case Piece::Kind::Relationship:
+          write_relationship(*static_cast<const RelationshipValue*>(piece.item));
+          break;
+      }
+    }
+  }
+
+ private:
+  void push_text(std::string_view text) { stack_.push_back({Piece::Kind::Text, text}); }
+  void push_value(const Value& value) { stack_.push_back({Piece::Kind::Value, {}, &value}); }
+
+  // Pushes "key: value" entries separated by ", " (the opening text was written already).
+  void push_entries(const ValueMap& map) {
+    for (std::size_t i = map.size(); i-- > 0;) {
+      const auto& entry = map.at_position(i);
+      push_value(entry.second);
+      push_text(": ");
+      push_text(entry.first);
+      if (i != 0) push_text(", ");
+    }
+  }
+
+  void write_node(const NodeValue& node) {
+    out_ += '(';
+    for (const std::string& label : node.labels) {
+      out_ += ':';
+      out_ += label;
+    }
+    if (node.properties->empty()) {
+      out_ += ')';
+      return;
+    }
+    out_ += " {";
+    push_text("})");
+    push_entries(*node.properties);
+  }
+
+  void write_relationship(const RelationshipValue& rel) {
+    out_ += "-[:";
+    out_ += rel.rel_type;
+    out_ += "]-";
+    if (rel.properties->empty()) return;
+    out_ += " {";
+    push_text("}");
+    push_entries(*rel.properties);
+  }
+
+  void push_path(const PathValue& path) {
+    if (path.nodes.empty()) return;
+    // Node i (i >= 1) is preceded by "-[" relationship i-1 "]->" when that relationship exists.
+    for (std::size_t i = path.nodes.size(); i-- > 1;) {
+      if (i - 1 >= path.relationships.size()) continue;
+      stack_.push_back({Piece::Kind::Node, {}, &path.nodes[i]});
+      push_text("]->");
+      stack_.push_back({Piece::Kind::Relationship, {}, &path.relationships[i - 1]});
+      push_text("-[");
+    }
+    stack_.push_back({Piece::Kind::Node, {}, &path.nodes[0]});
+  }
+
+  void write_value(const Value& value) {
+    switch (value.kind()) {
+      case ValueKind::Null: out_ += "null"; return;
+      case ValueKind::Boolean: out_ += *value.as_boolean() ? "true" : "false"; return;
+      case ValueKind::Integer: append_int(out_, *value.as_integer()); return;
+      case ValueKind::Float: append_float_user(out_, *value.as_float()); return;
+      case ValueKind::String: out_ += *value.as_string(); return;
+      case ValueKind::List: {
+        const std::vector<Value>& items = *value.as_list();
+        out_ += '[';
+        push_text("]");
+        for (std::size_t i = items.size(); i-- > 0;) {
+          push_value(items[i]);
+          if (i != 0) push_text(", ");
+        }
+        return;
+      }
+      case ValueKind::Map:
+        out_ += '{';
+        push_text("}");
+        push_entries(*value.as_map());
+        return;
+      case ValueKind::Node: write_node(*value.as_node()); return;
+      case ValueKind::Relationship: write_relationship(*value.as_relationship()); return;
+      case ValueKind::Path: push_path(*value.as_path()); return;
+      case ValueKind::Date: append_date_value(out_, *value.as_date()); return;
+      case ValueKind::Time: append_time_value(out_, *value.as_time()); return;
+      case ValueKind::LocalTime: append_local_time_value(out_, *value.as_local_time()); return;
+      case ValueKind::DateTime: append_datetime_value(out_, *value.as_datetime()); return;
+      case ValueKind::LocalDateTime:
+        append_local_datetime_value(out_, *value.as_local_datetime());
+        return;
+      case ValueKind::Duration: append_duration_value(out_, *value.as_duration()); return;
+      case ValueKind::ExtendedDate:
+        append_extended_date_value(out_, *value.as_extended_date());
+        return;
+      case ValueKind::ExtendedLocalDateTime:
+        append_extended_local_datetime_value(out_, *value.as_extended_local_datetime());
+        return;
+      case ValueKind::Vector:
+        out_ += "vector(";
+        append_uint(out_, value.as_vector()->dimensions);
+        out_ += ", [...])";
+        return;
+    }
+  }
+
+  std::string& out_;
+  std::vector<Piece> stack_;
+};
+
+}  // namespace
+
+void append_value(std::string& out, const Value& value) {
+  UserWriter(out).run(Piece::Kind::Value, value);
+}
+
+std::string format_value(const Value& value) {
+  std::string out;
+  append_value(out, value);
+  return out;
+}
+
+void append_node_value(std::string& out, const NodeValue& node) {
+  UserWriter(out).run(Piece::Kind::Node, node);
+}
+
+void append_relationship_value(std::string& out, const RelationshipValue& relationship) {
+  UserWriter(out).run(Piece::Kind::Relationship, relationship);
+}
+
+void append_path_value(std::string& out, const PathValue& path) {
+  append_value(out, Value::path(path));
+}
+
+void append_date_value(std::string& out, const DateValue& value) {
+  append_civil_date(out, value.date);
+}
+
+void append_time_value(std::string& out, const TimeValue& value) {
+  append_user_time(out, value.time);
+  append_offset_suffix(out, value.offset);
+}
+
+void append_local_time_value(std::string& out, const LocalTimeValue& value) {
+  append_user_time(out, value.time);
+}
+
+void append_datetime_value(std::string& out, const DateTimeValue& value) {
+  const CivilDateTime local = local_datetime(value);
+  append_civil_date(out, local.date);
+  out += 'T';
+  append_padded(out, local.time.seconds / 3600, 2);
+  out += ':';
+  append_padded(out, local.time.seconds % 3600 / 60, 2);
+  const std::uint32_t nanos = sub_second_nanos(local.time);
+  const std::uint32_t second = local.time.seconds % 60 + (local.time.nanos >= kNanosPerSecond);
+  if (nanos != 0) {
+    out += ':';
+    append_padded(out, second, 2);
+    out += '.';
+    append_fraction(out, nanos);
+  } else if (second != 0) {
+    out += ':';
+    append_padded(out, second, 2);
+  }
+  append_offset_suffix(out, value.offset);
+  if (value.timezone_name) {
+    out += '[';
+    out += *value.timezone_name;
+    out += ']';
+  }
+}
+
+void append_local_datetime_value(std::string& out, const LocalDateTimeValue& value) {
+  append_civil_date(out, value.datetime.date);
+  out += 'T';
+  append_user_time(out, value.datetime.time);
+}
+
+void append_duration_value(std::string& out, const DurationValue& value) {
+  out += 'P';
+  if (value.months != 0) {
+    const std::int64_t years = value.months / 12;
+    const std::int64_t rest = value.months % 12;
+    if (years != 0) {
+      append_int(out, years);
+      out += 'Y';
+    }
+    if (rest != 0) {
+      append_int(out, rest);
+      out += 'M';
+    }
+  }
+  if (value.days != 0) {
+    append_int(out, value.days);
+    out += 'D';
+  }
+  if (value.seconds == 0 && value.nanos == 0) {
+    if (value.months == 0 && value.days == 0) out += "T0S";
+    return;
+  }
+  out += 'T';
+  const __int128 total = static_cast<__int128>(value.seconds) * kNanosPerSecond + value.nanos;
+  if (total == 0) {
+    out += "0S";
+    return;
+  }
+  const std::string_view sign = total < 0 ? "-" : "";
+  const unsigned __int128 magnitude =
+      total < 0 ? static_cast<unsigned __int128>(-total) : static_cast<unsigned __int128>(total);
+  const unsigned __int128 whole_seconds = magnitude / kNanosPerSecond;
+  const auto hours = static_cast<std::uint64_t>(whole_seconds / 3600);
+  const auto minutes = static_cast<std::uint64_t>(whole_seconds % 3600 / 60);
+  const auto secs = static_cast<std::uint64_t>(whole_seconds % 60);
+  const auto frac = static_cast<std::uint32_t>(magnitude % kNanosPerSecond);
+  if (hours != 0) {
+    out += sign;
+    append_uint(out, hours);
+    out += 'H';
+  }
+  if (minutes != 0) {
+    out += sign;
+    append_uint(out, minutes);
+    out += 'M';
+  }
+  if (secs != 0 || frac != 0) {
+    out += sign;
+    append_uint(out, secs);
+    if (frac != 0) {
+      out += '.';
+      append_fraction(out, frac);
+    }
+    out += 'S';
+  }
+}
+
+void append_extended_date_value(std::string& out, const ExtendedDateValue& value) {
+  append_extended_year(out, value.year);
+  out += '-';
+  append_padded(out, value.month, 2);
+  out += '-';
+  append_padded(out, value.day, 2);
+}
+
+void append_extended_local_datetime_value(std::string& out,
+                                          const ExtendedLocalDateTimeValue& value) {
+  append_extended_date_value(out, value.date);
+  out += 'T';
+  append_padded(out, value.hour, 2);
+  out += ':';
+  append_padded(out, value.minute, 2);
+  out += ':';
+  append_padded(out, value.second, 2);
+  if (value.nanosecond != 0) {
+    out += '.';
+    append_fraction(out, value.nanosecond);
+  }
+}
+
+#define TARN_FORMAT_AS_STRING(name, type)   \
+  std::string format_##name(const type& value) { \
+    std::string out;                         \
+    append_##name(out, value);               \
+    return out;                              \
+  }
+TARN_FORMAT_AS_STRING(date_value, DateValue)
+TARN_FORMAT_AS_STRING(time_value, TimeValue)
+TARN_FORMAT_AS_STRING(local_time_value, LocalTimeValue)
+TARN_FORMAT_AS_STRING(datetime_value, DateTimeValue)
+TARN_FORMAT_AS_STRING(local_datetime_value, LocalDateTimeValue)
+TARN_FORMAT_AS_STRING(duration_value, DurationValue)
+TARN_FORMAT_AS_STRING(extended_date_value, ExtendedDateValue)
+TARN_FORMAT_AS_STRING(extended_local_datetime_value, ExtendedLocalDateTimeValue)
+#undef TARN_FORMAT_AS_STRING
+
+std::string time_offset_text(const TimeValue& value) {
+  std::string out;
+  append_offset(out, value.offset);
+  return out;
+}
+
+std::string datetime_timezone_text(const DateTimeValue& value) {
+  if (value.timezone_name) return *value.timezone_name;
+  std::string out;
+  append_offset(out, value.offset);
+  return out;
+}
+
+}  // namespace tarn
