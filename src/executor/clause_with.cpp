@@ -1,0 +1,55 @@
+// WITH: a projection, optionally followed by a WHERE over the projected rows.
+#include "ast/statement.h"
+#include "executor/clauses.h"
+#include "executor/evaluator.h"
+#include "executor/projection.h"
+
+namespace tarn {
+
+Result<std::vector<Row>> execute_with_clause(ExpressionEvaluator& evaluator,
+                                             const ast::WithClause& clause,
+                                             const ExecutionContext& context,
+                                             std::vector<Row> rows) {
+  const ast::Projection& projection = clause.projection;
+  if (!clause.where_clause) return execute_projection(evaluator, projection, context, rows);
+  const ast::Expression& where = *clause.where_clause;
+  const Frame base(context);
+
+  if (is_aggregating_projection(projection)) {
+    // The grouped rows alone are visible to the test.
+    auto projected = execute_projection(evaluator, projection, context, rows);
+    if (!projected) return projected;
+    std::vector<Row> kept;
+    for (Row& row : *projected) {
+      const Frame frame(base, row);
+      auto test = evaluator.evaluate(where, frame);
+      if (!test) return std::unexpected(std::move(test.error()));
+      if (is_truthy(*test)) kept.push_back(std::move(row));
+    }
+    return kept;
+  }
+
+  // The test also sees the input row each projected row came from, so it may use names the
+  // projection dropped. Without ORDER BY, SKIP and LIMIT, DISTINCT waits until after the test;
+  // with any of them the projection runs whole (DISTINCT included) and the test comes last,
+  // each row tested against its own input row.
+  const bool pages = projection.order_by || projection.skip || projection.limit;
+  std::vector<std::uint32_t> sources;
+  ProjectionOptions options;
+  options.withhold_distinct = !pages;
+  options.sources = &sources;
+  auto projected = execute_projection(evaluator, projection, context, rows, options);
+  if (!projected) return projected;
+  std::vector<Row> kept;
+  for (std::size_t i = 0; i < projected->size(); ++i) {
+    const Frame input_frame(base, rows[sources[i]]);
+    const Frame frame(input_frame, (*projected)[i]);
+    auto test = evaluator.evaluate(where, frame);
+    if (!test) return std::unexpected(std::move(test.error()));
+    if (is_truthy(*test)) kept.push_back(std::move((*projected)[i]));
+  }
+  if (projection.distinct && !pages) dedup_rows(kept);
+  return kept;
+}
+
+}  // namespace tarn

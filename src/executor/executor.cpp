@@ -1,0 +1,83 @@
+// Statement and query execution: schema commands as no-ops, the parts of a UNION in text
+// order with de-duplication by row identity, and the conversion to result records.
+#include "executor/executor.h"
+
+#include <new>
+
+#include "ast/statement.h"
+#include "executor/clauses.h"
+#include "executor/evaluator.h"
+#include "executor/functions/statement_clock.h"
+#include "graph/storage.h"
+
+namespace tarn {
+namespace {
+
+// Values arrive from outside nested to any depth; the code that must recurse over a value
+// (conversion back to the host) refuses deep ones, so they are refused here, up front, with
+// a clear error rather than partway through.
+Result<void> check_parameter_depths(const ParameterMap& parameters) {
+  for (const auto& [name, value] : parameters) {
+    if (value_depth(value) > kMaxValueDepth) {
+      return std::unexpected(QueryError::invalid_argument(
+          "parameter $" + name + " is nested deeper than " + std::to_string(kMaxValueDepth) +
+          " levels"));
+    }
+  }
+  return {};
+}
+
+std::vector<Record> to_records(const std::vector<Row>& rows) {
+  std::vector<Record> records;
+  records.reserve(rows.size());
+  for (const Row& row : rows) records.push_back(row_to_record(row));
+  return records;
+}
+
+Result<ExecutionResult> run_query(QueryExecutor& executor, const ast::Query& query) {
+  clear_statement_clock();
+  if (auto checked = check_parameter_depths(executor.parameters); !checked) {
+    return std::unexpected(std::move(checked.error()));
+  }
+  ExpressionEvaluator evaluator(executor.storage, executor.functions);
+  ExecutionResult result;
+  result.statistics = new_query_statistics();
+  std::vector<Row> rows;
+  for (std::size_t i = 0; i < query.parts.size(); ++i) {
+    auto part = execute_single_query(executor, evaluator, query.parts[i]);
+    if (!part) return std::unexpected(std::move(part.error()));
+    if (i == 0) result.columns = std::move(part->columns);
+    if (rows.empty()) {
+      rows = std::move(part->rows);
+    } else {
+      rows.insert(rows.end(), std::make_move_iterator(part->rows.begin()),
+                  std::make_move_iterator(part->rows.end()));
+    }
+    merge_query_statistics(result.statistics, part->statistics);
+  }
+  if (query.parts.size() > 1 && !query.union_all) dedup_rows(rows);
+  refresh_derived_counters(result.statistics);
+  result.rows = to_records(rows);
+  return result;
+}
+
+}  // namespace
+
+Result<ExecutionResult> execute_query(QueryExecutor& executor, const ast::Query& query) {
+  try {
+    return run_query(executor, query);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(QueryError::internal("out of memory"));
+  }
+}
+
+Result<ExecutionResult> execute_statement(QueryExecutor& executor,
+                                          const ast::Statement& statement) {
+  if (const ast::Query* query = statement.query()) return execute_query(executor, *query);
+  // Index and constraint commands change nothing and fail nothing.
+  ExecutionResult result;
+  result.statistics = new_query_statistics();
+  return result;
+}
+
+}  // namespace tarn

@@ -1,0 +1,56 @@
+// The executor's front door: runs one statement of an `execute` call against the store.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "executor/statistics.h"
+#include "result/error.h"
+#include "result/record.h"
+#include "result/value.h"
+
+namespace tarn {
+
+class GraphStorage;
+class FunctionRegistry;
+class ProcedureRegistry;
+
+namespace ast {
+struct Statement;
+struct Query;
+}  // namespace ast
+
+// The converted `params` of one call, by name without the "$".
+using ParameterMap = std::unordered_map<std::string, Value>;
+
+// One per `execute` call, formed by the engine entry and passed by reference everywhere. The
+// store and the registry are borrowed for the call; nothing here outlives it.
+struct QueryExecutor {
+  GraphStorage& storage;              // exclusive for the call: queries read and change it
+  const FunctionRegistry& functions;  // built for this call
+  ParameterMap parameters;
+  // The procedures CALL looks up. Null means the process-wide registry, which holds none;
+  // tests point it at a registry of their own to drive the YIELD machinery.
+  const ProcedureRegistry* procedures = nullptr;
+};
+
+// What a statement returns. `rows` hold exactly the result columns (a row may lack some of
+// them: the parts of a UNION keep their own column names).
+struct ExecutionResult {
+  std::vector<std::string> columns;
+  std::vector<Record> rows;
+  QueryStatistics statistics;
+};
+
+// Runs a query, or accepts a schema command as a no-op (no columns, no rows). Changes made to
+// the store before a failure stay: there is no rollback. Never throws: running out of memory
+// and broken invariants come back as a QueryError.
+[[nodiscard]] Result<ExecutionResult> execute_statement(QueryExecutor& executor,
+                                                        const ast::Statement& statement);
+
+// Runs the parts of a query in text order (UNION), clearing the statement clock first.
+[[nodiscard]] Result<ExecutionResult> execute_query(QueryExecutor& executor,
+                                                    const ast::Query& query);
+
+}  // namespace tarn

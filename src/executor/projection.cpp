@@ -1,0 +1,318 @@
+// Plain projection and the steps both projection modes share.
+#include "executor/projection.h"
+
+#include <algorithm>
+
+#include "ast/statement.h"
+#include "executor/column_names.h"
+#include "executor/evaluator.h"
+#include "result/stable_sort.h"
+
+namespace tarn {
+namespace {
+
+const std::vector<ast::ProjectionItem> kNoItems;
+
+bool is_hidden(std::string_view name) { return name.starts_with("__"); }
+
+// The output layout of explicit items: the schema they build by inserting their names in
+// order (a repeated name keeps its first place) and, per item, its slot.
+struct ItemLayout {
+  std::vector<std::string> names;
+  std::vector<std::size_t> slots;
+};
+
+void place_items(const std::vector<ast::ProjectionItem>& items, ItemLayout& layout) {
+  for (const ast::ProjectionItem& item : items) {
+    std::string name = projection_item_name(item);
+    auto found = std::find(layout.names.begin(), layout.names.end(), name);
+    if (found == layout.names.end()) {
+      layout.slots.push_back(layout.names.size());
+      layout.names.push_back(std::move(name));
+    } else {
+      layout.slots.push_back(static_cast<std::size_t>(found - layout.names.begin()));
+    }
+  }
+}
+
+// The layout of a projection over rows of one input schema, with the schema the rows get
+// before their sort keys and the one they get with them.
+struct PlainLayout {
+  std::vector<std::size_t> star_columns;  // input columns copied by `*`, in order
+  ItemLayout items;                       // names start with the copied columns
+  SchemaPtr schema;                       // without sort keys
+  SchemaPtr keyed_schema;                 // with sort keys inserted
+  std::vector<std::size_t> key_slots;     // slot of each sort key in keyed_schema
+};
+
+PlainLayout plain_layout(const ast::Projection& projection, const ColumnSchema* input) {
+  PlainLayout layout;
+  const bool star = is_star_only(projection) || projection.has_star;
+  if (star && input != nullptr) {
+    for (std::size_t i = 0; i < input->size(); ++i) {
+      if (is_hidden(input->names()[i])) continue;
+      layout.star_columns.push_back(i);
+      layout.items.names.push_back(input->names()[i]);
+    }
+  }
+  place_items(explicit_items(projection), layout.items);
+  layout.schema = std::make_shared<const ColumnSchema>(layout.items.names);
+  std::vector<std::string> keyed = layout.items.names;
+  const std::size_t key_count = projection.order_by ? projection.order_by->size() : 0;
+  for (std::size_t i = 0; i < key_count; ++i) {
+    std::string name = sort_key_name(i);
+    auto found = std::find(keyed.begin(), keyed.end(), name);
+    if (found == keyed.end()) {
+      layout.key_slots.push_back(keyed.size());
+      keyed.push_back(std::move(name));
+    } else {
+      layout.key_slots.push_back(static_cast<std::size_t>(found - keyed.begin()));
+    }
+  }
+  layout.keyed_schema = key_count == 0 ? layout.schema : std::make_shared<const ColumnSchema>(keyed);
+  return layout;
+}
+
+Result<std::vector<Row>> project_plain(ExpressionEvaluator& evaluator,
+                                       const ast::Projection& projection,
+                                       const ExecutionContext& context,
+                                       const std::vector<Row>& rows) {
+  const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
+  const bool uses_input_schema = is_star_only(projection) || projection.has_star;
+  const std::size_t key_count = projection.order_by ? projection.order_by->size() : 0;
+
+  std::vector<Row> output;
+  output.reserve(rows.size());
+  const Frame base(context);
+  PlainLayout layout;
+  const ColumnSchema* layout_for = nullptr;
+  bool have_layout = false;
+  for (const Row& row : rows) {
+    if (!have_layout || (uses_input_schema && row.schema.get() != layout_for)) {
+      layout = plain_layout(projection, row.schema.get());
+      layout_for = row.schema.get();
+      have_layout = true;
+    }
+    const Frame row_frame(base, row);
+    Row projected{layout.schema, {}};
+    projected.values.reserve(layout.keyed_schema->size());
+    projected.values.resize(layout.schema->size());
+    for (std::size_t i = 0; i < layout.star_columns.size(); ++i) {
+      projected.values[i] = row.values[layout.star_columns[i]];
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      auto value = evaluator.evaluate(items[i].expression, row_frame);
+      if (!value) return std::unexpected(std::move(value.error()));
+      projected.values[layout.items.slots[i]] = std::move(*value);
+    }
+    if (key_count > 0) {
+      // Keys see the projected names over the input row's; a key that fails sorts as null.
+      std::array<Value, 4> inline_keys;
+      std::vector<Value> many_keys(key_count > inline_keys.size() ? key_count : 0);
+      std::span<Value> keys = key_count > inline_keys.size()
+                                  ? std::span<Value>(many_keys)
+                                  : std::span<Value>(inline_keys.data(), key_count);
+      {
+        const Frame projected_frame(row_frame, projected);
+        for (std::size_t i = 0; i < key_count; ++i) {
+          auto key = evaluator.evaluate((*projection.order_by)[i].expression, projected_frame);
+          if (key) keys[i] = std::move(*key);
+        }
+      }
+      projected.schema = layout.keyed_schema;
+      projected.values.resize(layout.keyed_schema->size());
+      for (std::size_t i = 0; i < key_count; ++i) {
+        projected.values[layout.key_slots[i]] = std::move(keys[i]);
+      }
+    }
+    output.push_back(std::move(projected));
+  }
+  return output;
+}
+
+// SKIP or LIMIT: the number of rows it names, or none when the value has no effect.
+Result<std::optional<std::size_t>> row_count_argument(ExpressionEvaluator& evaluator,
+                                                      const ast::Expression& expression,
+                                                      const ExecutionContext& context,
+                                                      std::string_view clause) {
+  const Frame base(context);
+  auto value = evaluator.evaluate(expression, base);
+  if (!value) return std::unexpected(std::move(value.error()));
+  if (const std::int64_t* count = value->as_integer()) {
+    if (*count < 0) {
+      return std::unexpected(QueryError(QueryErrorKind::InvalidArgument,
+                                        std::string(clause) + " requires a non-negative integer"));
+    }
+    return static_cast<std::size_t>(*count);
+  }
+  if (value->as_float() != nullptr) {
+    return std::unexpected(QueryError(QueryErrorKind::InvalidArgument,
+                                      std::string(clause) +
+                                          " requires an integer value, not a float"));
+  }
+  return std::optional<std::size_t>();
+}
+
+// Where the sort keys stand in rows of one schema, found by name.
+struct KeySlots {
+  const ColumnSchema* schema = nullptr;
+  std::vector<std::size_t> slots;  // kNoColumn for a key the row lacks
+  SchemaPtr stripped;              // the schema without the key columns
+  std::vector<std::size_t> kept;   // the slots that remain, in order
+  bool keys_trail = false;         // the keys are exactly the last columns
+};
+
+KeySlots key_slots_for(const SchemaPtr& schema, std::size_t key_count) {
+  KeySlots found;
+  found.schema = schema.get();
+  std::vector<bool> is_key(schema->size(), false);
+  for (std::size_t i = 0; i < key_count; ++i) {
+    const std::size_t slot = schema->find(sort_key_name(i));
+    found.slots.push_back(slot);
+    if (slot != ColumnSchema::kNoColumn) is_key[slot] = true;
+  }
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < schema->size(); ++i) {
+    if (is_key[i]) continue;
+    found.kept.push_back(i);
+    names.push_back(schema->names()[i]);
+  }
+  found.keys_trail = true;
+  for (std::size_t i = 0; i < found.kept.size(); ++i) {
+    if (found.kept[i] != i) found.keys_trail = false;
+  }
+  found.stripped = found.kept.size() == schema->size() ? schema
+                                                       : std::make_shared<const ColumnSchema>(names);
+  return found;
+}
+
+}  // namespace
+
+std::string sort_key_name(std::size_t index) { return "__sort_" + std::to_string(index) + "__"; }
+
+bool is_star_only(const ast::Projection& projection) {
+  if (projection.items.is_all()) return true;
+  return !projection.has_star &&
+         std::get<ast::ProjectionItems::Explicit>(projection.items.value).items.empty();
+}
+
+const std::vector<ast::ProjectionItem>& explicit_items(const ast::Projection& projection) {
+  if (const auto* list = std::get_if<ast::ProjectionItems::Explicit>(&projection.items.value)) {
+    return list->items;
+  }
+  return kNoItems;
+}
+
+bool is_aggregating_projection(const ast::Projection& projection) {
+  for (const ast::ProjectionItem& item : explicit_items(projection)) {
+    if (is_aggregate_expression(item.expression)) return true;
+  }
+  return false;
+}
+
+Result<std::vector<Row>> finish_projection(ExpressionEvaluator& evaluator,
+                                           const ast::Projection& projection,
+                                           const ExecutionContext& context, std::vector<Row> rows,
+                                           bool distinct, std::vector<std::uint32_t>* sources) {
+  if (distinct) dedup_rows(rows, sources);
+
+  if (projection.order_by) {
+    const std::vector<ast::OrderItem>& order = *projection.order_by;
+    const std::size_t key_count = order.size();
+    KeySlots slots;
+    if (rows.size() >= 2) {
+      // Keys are read once into a flat table; the comparator only indexes it.
+      std::vector<Value> keys(rows.size() * key_count);
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (rows[r].schema.get() != slots.schema) slots = key_slots_for(rows[r].schema, key_count);
+        for (std::size_t k = 0; k < key_count; ++k) {
+          if (slots.slots[k] != ColumnSchema::kNoColumn) {
+            keys[r * key_count + k] = rows[r].values[slots.slots[k]];
+          }
+        }
+      }
+      std::vector<std::uint32_t> order_of_rows(rows.size());
+      for (std::size_t r = 0; r < rows.size(); ++r) order_of_rows[r] = static_cast<std::uint32_t>(r);
+      stable_sort_by(order_of_rows, [&](std::uint32_t a, std::uint32_t b) {
+        for (std::size_t k = 0; k < key_count; ++k) {
+          const int c = sort_compare(keys[a * key_count + k], keys[b * key_count + k]);
+          if (c == 0) continue;
+          return order[k].direction == ast::SortDirection::Ascending ? c < 0 : c > 0;
+        }
+        return false;
+      });
+      std::vector<Row> sorted;
+      sorted.reserve(rows.size());
+      for (std::uint32_t r : order_of_rows) sorted.push_back(std::move(rows[r]));
+      rows = std::move(sorted);
+      if (sources != nullptr) {
+        std::vector<std::uint32_t> sorted_sources;
+        sorted_sources.reserve(sources->size());
+        for (std::uint32_t r : order_of_rows) sorted_sources.push_back((*sources)[r]);
+        *sources = std::move(sorted_sources);
+      }
+    }
+    slots = KeySlots{};
+    for (Row& row : rows) {
+      if (row.schema.get() != slots.schema) slots = key_slots_for(row.schema, key_count);
+      if (slots.kept.size() == row.values.size()) continue;
+      if (slots.keys_trail) {
+        row.values.resize(slots.kept.size());
+      } else {
+        std::vector<Value> kept;
+        kept.reserve(slots.kept.size());
+        for (std::size_t slot : slots.kept) kept.push_back(std::move(row.values[slot]));
+        row.values = std::move(kept);
+      }
+      row.schema = slots.stripped;
+    }
+  }
+
+  std::size_t first = 0;
+  std::size_t last = rows.size();
+  if (projection.skip) {
+    auto skip = row_count_argument(evaluator, *projection.skip, context, "SKIP");
+    if (!skip) return std::unexpected(std::move(skip.error()));
+    if (*skip) first = std::min(**skip, last);
+  }
+  if (projection.limit) {
+    auto limit = row_count_argument(evaluator, *projection.limit, context, "LIMIT");
+    if (!limit) return std::unexpected(std::move(limit.error()));
+    if (*limit) last = first + std::min(**limit, last - first);
+  }
+  if (first > 0 || last < rows.size()) {
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(last), rows.end());
+    rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(first));
+    if (sources != nullptr) {
+      sources->erase(sources->begin() + static_cast<std::ptrdiff_t>(last), sources->end());
+      sources->erase(sources->begin(), sources->begin() + static_cast<std::ptrdiff_t>(first));
+    }
+  }
+  return rows;
+}
+
+Result<std::vector<Row>> execute_projection(ExpressionEvaluator& evaluator,
+                                            const ast::Projection& projection,
+                                            const ExecutionContext& context,
+                                            const std::vector<Row>& rows,
+                                            const ProjectionOptions& options) {
+  const bool distinct = projection.distinct && !options.withhold_distinct;
+  if (is_aggregating_projection(projection)) {
+    auto grouped = project_groups(evaluator, projection, context, rows);
+    if (!grouped) return grouped;
+    return finish_projection(evaluator, projection, context, std::move(*grouped), distinct,
+                             nullptr);
+  }
+  auto projected = project_plain(evaluator, projection, context, rows);
+  if (!projected) return projected;
+  if (options.sources != nullptr) {
+    options.sources->resize(projected->size());
+    for (std::size_t i = 0; i < projected->size(); ++i) {
+      (*options.sources)[i] = static_cast<std::uint32_t>(i);
+    }
+  }
+  return finish_projection(evaluator, projection, context, std::move(*projected), distinct,
+                           options.sources);
+}
+
+}  // namespace tarn

@@ -1,0 +1,69 @@
+// Projection: turns binding rows into the rows of a WITH or RETURN. Items are evaluated row by
+// row (or group by group when one aggregates), sort keys are added as hidden columns, then
+// DISTINCT, ORDER BY (a stable sort), removal of the keys, SKIP and LIMIT, always in that order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "executor/context.h"
+#include "executor/row.h"
+#include "result/error.h"
+
+namespace tarn {
+
+class ExpressionEvaluator;
+
+namespace ast {
+struct Projection;
+struct Expression;
+struct ProjectionItem;
+}  // namespace ast
+
+struct ProjectionOptions {
+  // Leave DISTINCT out (a non-aggregating WITH ... WHERE applies it after its test).
+  bool withhold_distinct = false;
+  // When set (plain mode only), receives for each output row the index of the input row it
+  // was projected from, in output order.
+  std::vector<std::uint32_t>* sources = nullptr;
+};
+
+// `context` is only read: every row is evaluated in a frame of its own above it, and SKIP and
+// LIMIT in the context itself. Any failure drops all rows.
+[[nodiscard]] Result<std::vector<Row>> execute_projection(ExpressionEvaluator& evaluator,
+                                                          const ast::Projection& projection,
+                                                          const ExecutionContext& context,
+                                                          const std::vector<Row>& rows,
+                                                          const ProjectionOptions& options = {});
+
+// Whether a projection is a `*` alone (items All, or an empty explicit list without items).
+bool is_star_only(const ast::Projection& projection);
+// The explicit items of a projection (empty for `*` alone).
+const std::vector<ast::ProjectionItem>& explicit_items(const ast::Projection& projection);
+// Whether the projection aggregates: explicit items, at least one of them aggregating.
+bool is_aggregating_projection(const ast::Projection& projection);
+
+// "__sort_<i>__".
+std::string sort_key_name(std::size_t index);
+
+// The steps after the rows (and their sort keys) are built, shared by both modes: DISTINCT,
+// the sort, removal of the key columns, SKIP and LIMIT. `sources`, when given, is permuted
+// and cut along with the rows.
+[[nodiscard]] Result<std::vector<Row>> finish_projection(ExpressionEvaluator& evaluator,
+                                                         const ast::Projection& projection,
+                                                         const ExecutionContext& context,
+                                                         std::vector<Row> rows, bool distinct,
+                                                         std::vector<std::uint32_t>* sources);
+
+// Aggregating mode; `rows` come back with their sort keys, ready for finish_projection.
+[[nodiscard]] Result<std::vector<Row>> project_groups(ExpressionEvaluator& evaluator,
+                                                      const ast::Projection& projection,
+                                                      const ExecutionContext& context,
+                                                      const std::vector<Row>& rows);
+
+// The aggregate test: count(*), a call of an aggregate function, or one of them below the
+// operands that are searched (not below parentheses, CASE, label checks and subqueries).
+bool is_aggregate_expression(const ast::Expression& expression);
+
+}  // namespace tarn

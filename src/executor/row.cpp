@@ -1,0 +1,134 @@
+// Column schemas, binding rows, their identity and their conversion to records.
+#include "executor/row.h"
+
+#include <functional>
+#include <unordered_map>
+
+namespace tarn {
+
+ColumnSchema::ColumnSchema(std::vector<std::string> names) : names_(std::move(names)) {
+  std::size_t hash = names_.size();
+  for (const std::string& name : names_) {
+    hash = hash * 1000003u ^ std::hash<std::string>{}(name);
+  }
+  hash_ = hash;
+}
+
+std::size_t ColumnSchema::find(std::string_view name) const {
+  // Rows have few columns; a scan beats hashing the name.
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (names_[i] == name) return i;
+  }
+  return kNoColumn;
+}
+
+const SchemaPtr& empty_schema() {
+  static const SchemaPtr schema = std::make_shared<const ColumnSchema>(std::vector<std::string>{});
+  return schema;
+}
+
+std::vector<Row> unit_rows() {
+  std::vector<Row> rows;
+  rows.push_back(Row{empty_schema(), {}});
+  return rows;
+}
+
+std::pair<std::size_t, const SchemaPtr&> SchemaExtender::extend(const SchemaPtr& base) {
+  if (base.get() != last_base_) {
+    last_base_ = base.get();
+    last_base_holder_ = base;  // keeps the address from being reused while cached
+    const std::size_t found = base->find(name_);
+    if (found != ColumnSchema::kNoColumn) {
+      last_index_ = found;
+      last_result_ = base;
+    } else {
+      std::vector<std::string> names = base->names();
+      names.push_back(name_);
+      last_index_ = base->size();
+      last_result_ = std::make_shared<const ColumnSchema>(std::move(names));
+    }
+  }
+  return {last_index_, last_result_};
+}
+
+void insert_value(Row& row, std::string_view name, Value value) {
+  const std::size_t found = row.schema->find(name);
+  if (found != ColumnSchema::kNoColumn) {
+    row.values[found] = std::move(value);
+    return;
+  }
+  std::vector<std::string> names = row.schema->names();
+  names.emplace_back(name);
+  row.schema = std::make_shared<const ColumnSchema>(std::move(names));
+  row.values.push_back(std::move(value));
+}
+
+Record row_to_record(const Row& row) {
+  Record record;
+  record.columns = row.schema->names();
+  record.values.reserve(row.values.size());
+  for (std::size_t i = 0; i < row.values.size(); ++i) {
+    record.values.insert_or_assign(row.schema->names()[i], row.values[i]);
+  }
+  return record;
+}
+
+Row row_from_record(const Record& record) {
+  // A record may list a column without a value; such a column is not part of the row.
+  std::vector<std::string> names;
+  std::vector<Value> values;
+  for (const std::string& column : record.columns) {
+    if (const Value* value = record.values.get(column)) {
+      names.push_back(column);
+      values.push_back(*value);
+    }
+  }
+  return Row{std::make_shared<const ColumnSchema>(std::move(names)), std::move(values)};
+}
+
+std::size_t row_identity_hash(const Row& row) {
+  std::size_t hash = row.schema->hash();
+  for (const Value& value : row.values) hash = hash * 1000003u ^ value_identity_hash(value);
+  return hash;
+}
+
+bool row_identity_equal(const Row& a, const Row& b) {
+  if (!a.schema->same_names(*b.schema) || a.values.size() != b.values.size()) return false;
+  for (std::size_t i = 0; i < a.values.size(); ++i) {
+    if (!value_identity_equal(a.values[i], b.values[i])) return false;
+  }
+  return true;
+}
+
+void dedup_rows(std::vector<Row>& rows, std::vector<std::uint32_t>* sources) {
+  // Positions of kept rows by identity hash; collisions are told apart by full comparison.
+  std::unordered_multimap<std::size_t, std::size_t> seen;
+  seen.reserve(rows.size());
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::size_t hash = row_identity_hash(rows[i]);
+    bool duplicate = false;
+    auto [first, last] = seen.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+      if (row_identity_equal(rows[it->second], rows[i])) {
+        duplicate = true;
+        break;
+      }
+    }
+    if (duplicate) continue;
+    if (kept != i) {
+      rows[kept] = std::move(rows[i]);
+      if (sources != nullptr) (*sources)[kept] = (*sources)[i];
+    }
+    seen.emplace(hash, kept);
+    ++kept;
+  }
+  rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end());
+  if (sources != nullptr) sources->resize(kept);
+}
+
+int sort_compare(const Value& a, const Value& b) {
+  return static_cast<int>(sort_compare_values(a, b));
+}
+
+}  // namespace tarn

@@ -1,0 +1,98 @@
+// The executor's internal binding rows: a flat array of values over a shared, immutable column
+// schema. Rows that come out of one step share one schema object, so a row costs one small
+// value array and a reference count, and a column lookup is a short scan of the schema's names.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "result/record.h"
+#include "result/value.h"
+
+namespace tarn {
+
+// The ordered column names of a row. Immutable once built, shared between rows.
+class ColumnSchema {
+ public:
+  explicit ColumnSchema(std::vector<std::string> names);
+
+  const std::vector<std::string>& names() const { return names_; }
+  std::size_t size() const { return names_.size(); }
+  // Index of `name`, or kNoColumn.
+  std::size_t find(std::string_view name) const;
+  // Hash of the names in order, so identical schemas built apart hash alike.
+  std::size_t hash() const { return hash_; }
+  bool same_names(const ColumnSchema& other) const {
+    return this == &other || names_ == other.names_;
+  }
+
+  static constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+
+ private:
+  std::vector<std::string> names_;
+  std::size_t hash_;
+};
+
+using SchemaPtr = std::shared_ptr<const ColumnSchema>;
+
+// The schema with no columns; shared by every empty row.
+const SchemaPtr& empty_schema();
+
+// REQUIRES: values.size() == schema->size().
+struct Row {
+  SchemaPtr schema;
+  std::vector<Value> values;
+
+  // The value of `name`, or nullptr.
+  const Value* find(std::string_view name) const {
+    const std::size_t index = schema->find(name);
+    return index == ColumnSchema::kNoColumn ? nullptr : &values[index];
+  }
+};
+
+// The row list every single query starts from: one row without columns.
+std::vector<Row> unit_rows();
+
+// Schemas extended by one column, cached for the last schema seen: the rows of one step nearly
+// always share a schema, so a step computes its output schema once, not once per row.
+class SchemaExtender {
+ public:
+  explicit SchemaExtender(std::string name) : name_(std::move(name)) {}
+  // The index of the column in the extended schema and that schema; the schema is `base`
+  // itself when it already holds the name (the value then replaces the old one in place).
+  std::pair<std::size_t, const SchemaPtr&> extend(const SchemaPtr& base);
+
+ private:
+  std::string name_;
+  const ColumnSchema* last_base_ = nullptr;
+  SchemaPtr last_base_holder_;
+  SchemaPtr last_result_;
+  std::size_t last_index_ = 0;
+};
+
+// Sets `name` in `row` the way records do: an existing column keeps its place and takes the
+// value, a new one is appended last.
+void insert_value(Row& row, std::string_view name, Value value);
+
+// Conversions at the boundary of the executor.
+Record row_to_record(const Row& row);
+Row row_from_record(const Record& record);
+
+// Row identity that agrees with the debug text of the row's record: the same names in the
+// same order and values with the same debug identity.
+std::size_t row_identity_hash(const Row& row);
+bool row_identity_equal(const Row& a, const Row& b);
+
+// Keeps the first row of each identity, in order. `sources`, when given, runs parallel to the
+// rows and is thinned with them.
+void dedup_rows(std::vector<Row>& rows, std::vector<std::uint32_t>* sources = nullptr);
+
+// The ORDER BY order of two values as -1, 0 or 1 (null last ascending).
+int sort_compare(const Value& a, const Value& b);
+
+}  // namespace tarn
