@@ -1,0 +1,178 @@
+// The aggregate accumulators: creation, per-value rules, DISTINCT, results and messages.
+#include "executor/functions/aggregate.h"
+
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "value_builders.h"
+
+namespace tarn {
+namespace {
+
+using testing::error_text;
+using testing::F;
+using testing::B;
+using testing::I;
+using testing::L;
+using testing::M;
+using testing::N;
+using testing::NaN;
+using testing::S;
+using testing::same_value;
+
+struct AggregateCase {
+  std::string_view label;
+  std::string_view name;
+  bool distinct;
+  std::vector<Value> extra;  // arguments after the first
+  std::vector<Value> fed;    // one value per row, in order
+  Value expected;
+};
+
+// Creates, feeds and finishes; any error ends the run and is reported as its text.
+Result<Value> run_aggregate(std::string_view name, bool distinct, const std::vector<Value>& extra,
+                            const std::vector<Value>& fed) {
+  Result<AggregateAccumulator> accumulator = create_accumulator(name, distinct, extra);
+  if (!accumulator) return std::unexpected(accumulator.error());
+  for (const Value& value : fed) {
+    Result<void> added = accumulator->add(value);
+    if (!added) return std::unexpected(added.error());
+  }
+  return std::move(*accumulator).finish();
+}
+
+TEST(Aggregates, Results) {
+  const std::vector<Value> spread = {I(2), I(4), I(4), I(4), I(5), I(5), I(7), I(9)};
+  const std::vector<Value> one_to_four = {I(1), I(2), I(3), I(4)};
+  const std::vector<Value> one_to_three = {I(1), I(2), I(3)};
+  const AggregateCase cases[] = {
+      // Empty groups.
+      {"count of nothing", "count", false, {}, {}, I(0)},
+      {"sum of nothing", "sum", false, {}, {}, I(0)},
+      {"collect of nothing", "collect", false, {}, {}, L({})},
+      {"avg of nothing", "avg", false, {}, {}, N()},
+      {"min of nothing", "min", false, {}, {}, N()},
+      {"stdev of nothing", "stdev", false, {}, {}, N()},
+      {"percentileCont of nothing", "percentileCont", false, {F(0.5)}, {}, N()},
+      // Nulls are skipped by every kind.
+      {"count skips null", "count", false, {}, {I(1), N(), I(2)}, I(2)},
+      {"sum of only nulls", "sum", false, {}, {N(), N()}, I(0)},
+      {"min of only nulls", "min", false, {}, {N()}, N()},
+      {"collect skips null", "collect", false, {}, {N(), I(1), N()}, L({I(1)})},
+      // DISTINCT by debug-text identity, honoured by count and collect only.
+      {"count distinct 1 vs 1.0", "count", true, {}, {I(1), I(1), F(1.0)}, I(2)},
+      {"count distinct maps by order", "count", true, {},
+       {M({{"a", I(1)}, {"b", I(2)}}), M({{"b", I(2)}, {"a", I(1)}})}, I(2)},
+      {"count distinct NaN", "count", true, {}, {NaN(), NaN()}, I(1)},
+      {"collect distinct", "collect", true, {}, {I(1), I(1), I(2)}, L({I(1), I(2)})},
+      {"collect keeps order", "collect", false, {}, {I(3), S("a"), I(3)}, L({I(3), S("a"), I(3)})},
+      {"sum ignores distinct", "sum", true, {}, {I(1), I(1)}, I(2)},
+      {"avg ignores distinct", "avg", true, {}, {I(1), I(1), I(4)}, F(2.0)},
+      // sum: integers stay integers, any float makes a float.
+      {"sum of integers", "sum", false, {}, {I(1), I(2)}, I(3)},
+      {"sum with a float", "sum", false, {}, {I(1), F(2.5)}, F(3.5)},
+      {"sum of whole floats", "sum", false, {}, {F(1.0), F(2.0)}, F(3.0)},
+      {"sum through doubles", "sum", false, {}, {I(9007199254740993), I(0)}, I(9007199254740992)},
+      {"sum saturates", "sum", false, {},
+       {I(std::numeric_limits<std::int64_t>::max()), I(std::numeric_limits<std::int64_t>::max())},
+       I(std::numeric_limits<std::int64_t>::max())},
+      {"sum saturates low", "sum", false, {},
+       {I(std::numeric_limits<std::int64_t>::min()), I(-1024)},
+       I(std::numeric_limits<std::int64_t>::min())},
+      {"avg", "avg", false, {}, {I(1), I(2)}, F(1.5)},
+      // min and max by the one global order: strings before numbers.
+      {"min mixed", "min", false, {}, {I(3), S("a"), I(1)}, S("a")},
+      {"max mixed", "max", false, {}, {I(3), S("a"), I(1)}, I(3)},
+      {"min first of equals", "min", false, {}, {F(1.0), I(1)}, F(1.0)},
+      {"max first of equals", "max", false, {}, {I(1), F(1.0)}, I(1)},
+      // Standard deviations.
+      {"stdevp", "stdevp", false, {}, spread, F(2.0)},
+      {"stdev of one", "stdev", false, {}, {I(5)}, N()},
+      {"stdevp of one", "stdevp", false, {}, {I(5)}, F(0.0)},
+      // Percentiles, always floats.
+      {"cont median", "percentileCont", false, {F(0.5)}, one_to_four, F(2.5)},
+      {"disc median", "percentileDisc", false, {F(0.5)}, one_to_four, F(3.0)},
+      {"disc 0.4", "percentileDisc", false, {F(0.4)}, one_to_four, F(2.0)},
+      {"cont hi past end", "percentileCont", false, {F(1.2)}, one_to_three, F(3.0)},
+      {"cont lo past end", "percentileCont", false, {F(1.5)}, one_to_three, F(3.0)},
+      {"cont integer 2", "percentileCont", false, {I(2)}, one_to_three, F(3.0)},
+      {"cont negative", "percentileCont", false, {I(-1)}, one_to_three, F(1.0)},
+      {"cont single", "percentileCont", false, {F(0.5)}, {I(7)}, F(7.0)},
+      {"cont unsorted input", "percentileCont", false, {F(0.5)}, {I(4), I(1), I(3), I(2)}, F(2.5)},
+      {"cont huge percentile", "percentileCont", false, {F(1e300)}, one_to_three, F(3.0)},
+      {"cont NaN percentile", "percentileCont", false, {NaN()}, one_to_three, F(1.0)},
+      {"disc huge percentile", "percentileDisc", false, {F(1e300)}, one_to_three, F(3.0)},
+      {"disc negative", "percentileDisc", false, {F(-0.5)}, one_to_three, F(1.0)},
+      {"disc NaN sorts last", "percentileDisc", false, {F(0.0)}, {NaN(), I(2), I(1)}, F(1.0)},
+      {"disc NaN is the largest", "percentileDisc", false, {F(1.0)}, {I(2), NaN(), I(1)}, NaN()},
+      {"cont extra arguments ignored", "percentileCont", false, {F(0.5), S("x")}, one_to_four,
+       F(2.5)},
+      // Names in any case.
+      {"COUNT", "COUNT", false, {}, {I(1)}, I(1)},
+      {"Collect", "Collect", false, {}, {I(1)}, L({I(1)})},
+  };
+  for (const AggregateCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    Result<Value> result = run_aggregate(c.name, c.distinct, c.extra, c.fed);
+    ASSERT_TRUE(result) << error_text(result);
+    EXPECT_TRUE(same_value(*result, c.expected));
+  }
+}
+
+TEST(Aggregates, SampleStandardDeviation) {
+  Result<Value> result =
+      run_aggregate("stdev", false, {}, {I(2), I(4), I(4), I(4), I(5), I(5), I(7), I(9)});
+  ASSERT_TRUE(result) << error_text(result);
+  ASSERT_NE(result->as_float(), nullptr);
+  EXPECT_NEAR(*result->as_float(), 2.13809, 1e-5);
+}
+
+TEST(Aggregates, Errors) {
+  struct ErrorCase {
+    std::string_view name;
+    std::vector<Value> extra;
+    std::vector<Value> fed;
+    std::string_view text;
+  };
+  const ErrorCase cases[] = {
+      {"sum", {}, {I(1), S("a")}, "Type error: sum() requires numeric values, got STRING"},
+      {"avg", {}, {L({})}, "Type error: avg() requires numeric values, got LIST"},
+      {"stdev", {}, {B(true)}, "Type error: stdev() requires numeric values, got BOOLEAN"},
+      {"stdevp", {}, {S("a")}, "Type error: stdev() requires numeric values, got STRING"},
+      {"percentileCont", {F(0.5)}, {S("a")},
+       "Type error: percentile functions require numeric values, got STRING"},
+      {"percentileDisc", {F(0.5)}, {M({})},
+       "Type error: percentile functions require numeric values, got MAP"},
+      {"percentileCont", {}, {}, "Invalid argument: percentileCont requires a percentile argument"},
+      {"percentileDisc", {S("a")}, {},
+       "Invalid argument: percentileDisc requires a percentile argument"},
+      {"percentileCont", {N()}, {},
+       "Invalid argument: percentileCont requires a percentile argument"},
+      {"x.count", {}, {}, "Unknown function: x.count"},
+      {"Counts", {}, {}, "Unknown function: Counts"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(error_text(run_aggregate(c.name, false, c.extra, c.fed)), c.text);
+  }
+}
+
+TEST(Aggregates, CountAcceptsEveryKindAndCollectCanBeMadeDirectly) {
+  EXPECT_TRUE(same_value(*run_aggregate("count", false, {}, {S("a"), L({}), M({}), NaN()}), I(4)));
+  AggregateAccumulator collect = create_collect_accumulator(true);
+  ASSERT_TRUE(collect.add(L({I(1)})));
+  ASSERT_TRUE(collect.add(L({F(1.0)})));
+  ASSERT_TRUE(collect.add(L({I(1)})));
+  EXPECT_TRUE(same_value(std::move(collect).finish(), L({L({I(1)}), L({F(1.0)})})));
+}
+
+TEST(Aggregates, KindLookup) {
+  EXPECT_EQ(aggregate_kind("PercentileDisc"), AggregateKind::PercentileDisc);
+  EXPECT_EQ(aggregate_kind("STDEVP"), AggregateKind::StdDevP);
+  EXPECT_EQ(aggregate_kind("stdev"), AggregateKind::StdDev);
+  EXPECT_EQ(aggregate_kind("ns.sum"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tarn
