@@ -49,6 +49,20 @@ bool is_operand_node(Rule rule) {
   }
 }
 
+// The one operand of a ladder level that holds nothing else. A lone keyword or sign is no
+// operand: such a level is left to its builder, which reports what is missing.
+std::optional<NodeView> transparent_operand(NodeView node) {
+  if (!is_ladder_rule(node.rule())) return std::nullopt;
+  std::optional<NodeView> only = single_child(node);
+  if (!only) return std::nullopt;
+  if (node.rule() == Rule::property_or_labels_expression) {
+    return only->rule() == Rule::atom ? only : std::nullopt;
+  }
+  Rule rule = only->rule();
+  if (!is_operand_node(rule) || rule == Rule::PLUS || rule == Rule::MINUS) return std::nullopt;
+  return only;
+}
+
 Expression binary(Expression left, BinaryOperator op, Expression right) {
   return BinaryOp{std::move(left), op, std::move(right)};
 }
@@ -298,11 +312,7 @@ std::optional<std::string_view> find_integer_literal_text(NodeView node) {
 
 // expression <- or_expression
 Built<Expression> build_expression(BuildContext& context, NodeView node) {
-  while (is_ladder_rule(node.rule())) {
-    std::optional<NodeView> only = single_child(node);
-    if (!only) break;
-    node = *only;
-  }
+  while (std::optional<NodeView> only = transparent_operand(node)) node = *only;
   switch (node.rule()) {
     case Rule::expression: {
       std::optional<NodeView> child = first_child(node);
