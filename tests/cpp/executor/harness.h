@@ -1,0 +1,33 @@
+// Runs query text end to end (parse, build, execute) against a store, for the executor tests.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "executor/executor.h"
+#include "executor/functions/registry.h"
+#include "graph/storage.h"
+
+namespace tarn::testing {
+
+struct Outcome {
+  bool ok = false;
+  std::string error;                  // the error's full text when !ok
+  std::vector<std::string> columns;   // result columns
+  std::vector<std::string> rows;      // each row: "name: value, ..." in the row's own order
+  QueryStatistics statistics;
+};
+
+// Parses and builds the whole text and runs its first statement. A parse or build failure is
+// reported as an error text, like an execution failure.
+Outcome run_query(GraphStorage& storage, std::string_view text, ParameterMap parameters = {},
+                  const ProcedureRegistry* procedures = nullptr);
+Outcome run_query(std::string_view text, ParameterMap parameters = {},
+                  const ProcedureRegistry* procedures = nullptr);
+
+// "name: value" pairs of one record, values in their user text except texts, which are quoted
+// so that 1 and '1' differ; floats always show a fraction or exponent.
+std::string render_record(const Record& record);
+
+}  // namespace tarn::testing
