@@ -129,30 +129,40 @@ int sort_group(const Value& value) {
   return 14;
 }
 
-// One level of a nested comparison still being walked.
+// One level of a nested comparison still being walked: two lists, or two maps whose entries,
+// sorted by key, sit in the walk's shared key buffer from `keys_at` on (a's, then b's).
 struct Frame {
-  const std::vector<Value>* list_a = nullptr;  // list frames
-  const std::vector<Value>* list_b = nullptr;
-  std::vector<const ValueMap::Entry*> keys_a;  // map frames: entries sorted by key
-  std::vector<const ValueMap::Entry*> keys_b;
-  std::size_t index = 0;
-  bool is_map = false;
+  const Value* items_a = nullptr;
+  const Value* items_b = nullptr;
+  std::uint32_t size_a = 0;
+  std::uint32_t size_b = 0;
+  std::uint32_t index = 0;
+  std::uint32_t keys_at = kNotMap;
+  static constexpr std::uint32_t kNotMap = 0xFFFFFFFFu;
 };
 
-std::vector<const ValueMap::Entry*> sorted_entries(const ValueMap& map) {
-  std::vector<const ValueMap::Entry*> entries;
-  entries.reserve(map.size());
-  for (const auto& entry : map) entries.push_back(&entry);
-  // Keys of one map are distinct, so this is a strict order and std::sort is safe.
-  std::sort(entries.begin(), entries.end(),
-            [](const auto* x, const auto* y) { return x->first < y->first; });
-  return entries;
+Frame list_frame(const Value& a, const Value& b) {
+  const std::vector<Value>& la = *a.as_list();
+  const std::vector<Value>& lb = *b.as_list();
+  return Frame{la.data(), lb.data(), static_cast<std::uint32_t>(la.size()),
+               static_cast<std::uint32_t>(lb.size()), 0, Frame::kNotMap};
 }
 
-Frame list_frame(const Value& a, const Value& b) {
-  Frame frame;
-  frame.list_a = a.as_list();
-  frame.list_b = b.as_list();
+using KeyBuffer = std::vector<const ValueMap::Entry*>;
+
+void append_sorted_entries(KeyBuffer& keys, const ValueMap& map) {
+  const std::size_t start = keys.size();
+  for (const auto& entry : map) keys.push_back(&entry);
+  // Keys of one map are distinct, so this is a strict order and std::sort is safe.
+  std::sort(keys.begin() + static_cast<std::ptrdiff_t>(start), keys.end(),
+            [](const auto* x, const auto* y) { return x->first < y->first; });
+}
+
+Frame map_frame(const ValueMap& a, const ValueMap& b, KeyBuffer& keys) {
+  Frame frame{nullptr, nullptr, static_cast<std::uint32_t>(a.size()),
+              static_cast<std::uint32_t>(b.size()), 0, static_cast<std::uint32_t>(keys.size())};
+  append_sorted_entries(keys, a);
+  append_sorted_entries(keys, b);
   return frame;
 }
 
@@ -216,14 +226,13 @@ std::optional<Ordering> partial_compare_values(const Value& a, const Value& b) {
     while (true) {
       if (frames.empty()) return Ordering::Equal;
       Frame& frame = frames.back();
-      const std::size_t n = std::min(frame.list_a->size(), frame.list_b->size());
-      if (frame.index < n) {
-        x = &(*frame.list_a)[frame.index];
-        y = &(*frame.list_b)[frame.index];
+      if (frame.index < std::min(frame.size_a, frame.size_b)) {
+        x = &frame.items_a[frame.index];
+        y = &frame.items_b[frame.index];
         ++frame.index;
         break;
       }
-      const Ordering lengths = order_of(frame.list_a->size(), frame.list_b->size());
+      const Ordering lengths = order_of(frame.size_a, frame.size_b);
       if (lengths != Ordering::Equal) return lengths;
       frames.pop_back();
     }
@@ -232,6 +241,7 @@ std::optional<Ordering> partial_compare_values(const Value& a, const Value& b) {
 
 Ordering sort_compare_values(const Value& a, const Value& b) {
   std::vector<Frame> frames;
+  KeyBuffer keys;
   const Value* x = &a;
   const Value* y = &b;
   while (true) {
@@ -250,14 +260,7 @@ Ordering sort_compare_values(const Value& a, const Value& b) {
         case ValueKind::Boolean: result = order_of(*x->as_boolean(), *y->as_boolean()); break;
         case ValueKind::String: result = order_of_texts(*x->as_string(), *y->as_string()); break;
         case ValueKind::List: frames.push_back(list_frame(*x, *y)); break;
-        case ValueKind::Map: {
-          Frame frame;
-          frame.is_map = true;
-          frame.keys_a = sorted_entries(*x->as_map());
-          frame.keys_b = sorted_entries(*y->as_map());
-          frames.push_back(std::move(frame));
-          break;
-        }
+        case ValueKind::Map: frames.push_back(map_frame(*x->as_map(), *y->as_map(), keys)); break;
         case ValueKind::Node: result = order_of(x->as_node()->id, y->as_node()->id); break;
         case ValueKind::Relationship:
           result = order_of(x->as_relationship()->id, y->as_relationship()->id);
@@ -282,31 +285,24 @@ Ordering sort_compare_values(const Value& a, const Value& b) {
     while (true) {
       if (frames.empty()) return Ordering::Equal;
       Frame& frame = frames.back();
-      if (frame.is_map) {
-        const std::size_t n = std::min(frame.keys_a.size(), frame.keys_b.size());
-        if (frame.index < n) {
-          const ValueMap::Entry* ea = frame.keys_a[frame.index];
-          const ValueMap::Entry* eb = frame.keys_b[frame.index];
-          ++frame.index;
-          const Ordering keys = order_of_texts(ea->first, eb->first);
-          if (keys != Ordering::Equal) return keys;
+      if (frame.index < std::min(frame.size_a, frame.size_b)) {
+        if (frame.keys_at == Frame::kNotMap) {
+          x = &frame.items_a[frame.index];
+          y = &frame.items_b[frame.index];
+        } else {
+          const ValueMap::Entry* ea = keys[frame.keys_at + frame.index];
+          const ValueMap::Entry* eb = keys[frame.keys_at + frame.size_a + frame.index];
+          const Ordering key_order = order_of_texts(ea->first, eb->first);
+          if (key_order != Ordering::Equal) return key_order;
           x = &ea->second;
           y = &eb->second;
-          break;
         }
-        const Ordering counts = order_of(frame.keys_a.size(), frame.keys_b.size());
-        if (counts != Ordering::Equal) return counts;
-      } else {
-        const std::size_t n = std::min(frame.list_a->size(), frame.list_b->size());
-        if (frame.index < n) {
-          x = &(*frame.list_a)[frame.index];
-          y = &(*frame.list_b)[frame.index];
-          ++frame.index;
-          break;
-        }
-        const Ordering lengths = order_of(frame.list_a->size(), frame.list_b->size());
-        if (lengths != Ordering::Equal) return lengths;
+        ++frame.index;
+        break;
       }
+      const Ordering sizes = order_of(frame.size_a, frame.size_b);
+      if (sizes != Ordering::Equal) return sizes;
+      if (frame.keys_at != Frame::kNotMap) keys.resize(frame.keys_at);
       frames.pop_back();
     }
   }
