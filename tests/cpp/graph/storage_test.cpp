@@ -166,12 +166,13 @@ TEST(Storage, AbsentIdsReadAsNothing) {
   GraphStorage store;
   NodeId a = add_node(store);
   add_rel(store, a, a);
-  for (NodeId absent : {NodeId{0}, NodeId{2}, NodeId{1} << 40}) {
+  for (std::uint64_t absent : {std::uint64_t{0}, std::uint64_t{2}, std::uint64_t{1} << 40}) {
     SCOPED_TRACE(absent);
     EXPECT_FALSE(store.get_node(absent).has_value());
     EXPECT_FALSE(store.node_value(absent).has_value());
-    EXPECT_FALSE(store.relationship_endpoints(absent + 1).has_value());
-    EXPECT_FALSE(store.get_relationship(absent + 1).has_value());
+    EXPECT_FALSE(store.relationship_endpoints(absent).has_value());
+    EXPECT_FALSE(store.get_relationship(absent).has_value());
+    EXPECT_FALSE(store.relationship_value(absent).has_value());
     EXPECT_TRUE(store.outgoing_relationships(absent).empty());
     EXPECT_TRUE(store.incoming_relationships(absent).empty());
     EXPECT_TRUE(store.node_relationships(absent).empty());

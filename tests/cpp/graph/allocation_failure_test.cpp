@@ -1,0 +1,187 @@
+// Every change of the store under allocation failure: the n-th allocation of the call throws,
+// for n = 0, 1, 2, ... until the call gets through. Each failed call must leave the store
+// exactly as it was, and the call repeated afterwards must give the same store as one that
+// never failed (so no id was used and no index entry was left behind).
+//
+// This binary replaces the global operator new; it only fails while a test has armed it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "graph/storage.h"
+#include "value_shape.h"
+
+namespace {
+thread_local long allocations_before_failure = -1;  // -1: never fail
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (allocations_before_failure == 0) {
+    allocations_before_failure = -1;
+    throw std::bad_alloc();
+  }
+  if (allocations_before_failure > 0) --allocations_before_failure;
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+
+namespace tarn {
+namespace {
+
+using testing::shape;
+
+const std::vector<std::string> kLabels = {"A", "B", "New"};
+const std::vector<std::string> kTypes = {"R", "S", "NewType"};
+
+PropertyMap properties_of(std::vector<std::pair<std::string, Value>> entries) {
+  ValueMap map;
+  for (auto& [key, value] : entries) map.insert_or_assign(key, value);
+  return value_map_to_property_map(std::move(map));
+}
+
+// Everything a caller can observe, as text.
+std::string describe(const GraphStorage& store) {
+  std::string out = "nodes " + std::to_string(store.node_count()) + ", relationships " +
+                    std::to_string(store.relationship_count()) + "\n";
+  for (NodeId id : store.all_nodes()) {
+    auto node = store.get_node(id);
+    out += "node " + std::to_string(id) + " slot " + std::to_string(store.slot_of_node(id)) + ":";
+    for (const std::string& label : node->labels) out += " :" + label;
+    out += " " + shape(node->properties.entries()) + " out";
+    for (const Neighbour& n : store.outgoing_relationships(id)) {
+      out += " " + std::to_string(n.relationship) + "->" + std::to_string(n.node);
+    }
+    out += " in";
+    for (const Neighbour& n : store.incoming_relationships(id)) {
+      out += " " + std::to_string(n.relationship) + "<-" + std::to_string(n.node);
+    }
+    out += "\n";
+  }
+  for (RelationshipId id = 1; id < 20; ++id) {
+    if (auto rel = store.get_relationship(id)) {
+      out += "relationship " + std::to_string(id) + " slot " +
+             std::to_string(store.slot_of_relationship(id)) + " :" + rel->rel_type + " " +
+             shape(rel->properties.entries()) + "\n";
+    }
+  }
+  for (const std::string& label : kLabels) {
+    out += "label " + label + (store.label_known(label) ? " known:" : " unknown:");
+    for (NodeId id : store.nodes_with_label(label)) out += " " + std::to_string(id);
+    out += "\n";
+  }
+  for (const std::string& type : kTypes) {
+    out += "type " + type + (store.type_known(type) ? " known:" : " unknown:");
+    for (RelationshipId id : store.relationships_with_type(type)) out += " " + std::to_string(id);
+    out += "\n";
+  }
+  return out;
+}
+
+// Nodes 1 (A, props), 2 (A, B), 3 (no labels) and relationships 1: 1->2 R (props), 2: 2->2 S,
+// 3: 3->1 R; node 4 was deleted, so one node slot is free.
+void build_fixture(GraphStorage& store) {
+  std::vector<std::string> a{"A"};
+  std::vector<std::string> ab{"A", "B"};
+  store.insert_node(a, properties_of({{"x", Value::integer(1)}, {"y", Value::string("y")}}));
+  store.insert_node(ab, PropertyMap{});
+  store.insert_node({}, PropertyMap{});
+  store.insert_node(ab, PropertyMap{});
+  (void)store.insert_relationship(1, 2, "R", properties_of({{"w", Value::floating(0.5)}}));
+  (void)store.insert_relationship(2, 2, "S", PropertyMap{});
+  (void)store.insert_relationship(3, 1, "R", PropertyMap{});
+  (void)store.delete_node(4);
+}
+
+struct Change {
+  const char* name;
+  std::function<void(GraphStorage&)> apply;
+  std::function<void(GraphStorage&)> prepare = [](GraphStorage&) {};  // runs before arming
+  bool allocates = true;  // false for changes that need no memory and so cannot fail
+};
+
+void nothing(GraphStorage&) {}
+
+TEST(AllocationFailure, EveryChangeGivesTheStrongGuarantee) {
+  const std::vector<std::string> new_labels{"New", "A", "New"};
+  const Change changes[] = {
+      {"insert_node", [&](GraphStorage& s) {
+         s.insert_node(new_labels, properties_of({{"p", Value::list({Value::integer(1)})}}));
+       }},
+      {"insert_node into a new slot",
+       [&](GraphStorage& s) { s.insert_node(new_labels, PropertyMap{}); },
+       [](GraphStorage& s) { s.insert_node({}, PropertyMap{}); }},
+      {"insert_relationship", [](GraphStorage& s) {
+         (void)s.insert_relationship(3, 3, "NewType", properties_of({{"q", Value()}}));
+       }},
+      {"add_label", [](GraphStorage& s) { (void)s.add_label(3, "New"); }},
+      {"add_label known", [](GraphStorage& s) { (void)s.add_label(3, "B"); }, nothing, false},
+      {"remove_label", [](GraphStorage& s) { (void)s.remove_label(2, "A"); }, nothing, false},
+      {"set_node_property new key", [](GraphStorage& s) {
+         (void)s.set_node_property(1, "z", value_to_property(Value::string("zz")));
+       }},
+      {"set_node_property first key", [](GraphStorage& s) {
+         (void)s.set_node_property(3, "z", value_to_property(Value::integer(2)));
+       }},
+      {"set_node_property existing key", [](GraphStorage& s) {
+         (void)s.set_node_property(1, "x", value_to_property(Value::integer(5)));
+       }, nothing, false},
+      {"set_relationship_property", [](GraphStorage& s) {
+         (void)s.set_relationship_property(1, "v", value_to_property(Value::integer(5)));
+       }},
+      {"remove_node_property", [](GraphStorage& s) { (void)s.remove_node_property(1, "x"); }},
+      {"remove_relationship_property",
+       [](GraphStorage& s) { (void)s.remove_relationship_property(1, "w"); }, nothing, false},
+      {"replace_node_properties", [](GraphStorage& s) {
+         s.replace_node_properties(3, properties_of({{"k", Value::integer(1)}}));
+       }},
+      {"delete_relationship", [](GraphStorage& s) { (void)s.delete_relationship(1); }, nothing, false},
+      {"delete_node", [](GraphStorage& s) { (void)s.delete_node(3); },
+       [](GraphStorage& s) { (void)s.delete_relationship(3); }, false},
+      {"detach_delete_node", [](GraphStorage& s) { (void)s.detach_delete_node(2); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    GraphStorage reference;
+    build_fixture(reference);
+    change.prepare(reference);
+    change.apply(reference);
+    const std::string expected = describe(reference);
+
+    int failures = 0;
+    for (long n = 0;; ++n) {
+      GraphStorage store;
+      build_fixture(store);
+      change.prepare(store);
+      const std::string before = describe(store);
+      bool failed = false;
+      allocations_before_failure = n;
+      try {
+        change.apply(store);
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+      allocations_before_failure = -1;
+      if (!failed) {
+        EXPECT_EQ(describe(store), expected);
+        break;
+      }
+      ++failures;
+      ASSERT_EQ(describe(store), before) << "after failing allocation " << n;
+      change.apply(store);
+      ASSERT_EQ(describe(store), expected) << "retried after failing allocation " << n;
+    }
+    EXPECT_EQ(failures > 0, change.allocates);
+  }
+}
+
+}  // namespace
+}  // namespace tarn

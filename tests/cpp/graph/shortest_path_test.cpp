@@ -1,0 +1,153 @@
+// The store's shortest-path operations on small graphs whose answers are known by hand.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "graph/storage.h"
+
+namespace tarn {
+namespace {
+
+// A path as "a-r1->b-r2->c" with node names and relationship ids.
+std::string render(const StoredPath& path, const std::vector<std::string>& names) {
+  std::string out = names.at(path.nodes.at(0).id);
+  for (std::size_t i = 0; i < path.relationships.size(); ++i) {
+    out += "-" + std::to_string(path.relationships[i].id) + "->" + names.at(path.nodes.at(i + 1).id);
+  }
+  return out;
+}
+
+struct Graph {
+  GraphStorage store;
+  std::vector<std::string> names{"?"};  // by node id
+
+  NodeId node(std::string name) {
+    names.push_back(std::move(name));
+    return store.insert_node({}, PropertyMap{});
+  }
+  RelationshipId rel(NodeId from, NodeId to) {
+    return store.insert_relationship(from, to, "R", PropertyMap{}).value();
+  }
+  std::string one(NodeId from, NodeId to) const {
+    auto path = store.shortest_path(from, to);
+    return path ? render(*path, names) : "none";
+  }
+  std::string all(NodeId from, NodeId to) const {
+    std::string out;
+    for (const StoredPath& path : store.all_shortest_paths(from, to)) {
+      out += (out.empty() ? "" : " | ") + render(path, names);
+    }
+    return out.empty() ? "none" : out;
+  }
+};
+
+TEST(ShortestPath, NewestRelationshipAndQueueOrderBreakTies) {
+  Graph g;
+  NodeId a = g.node("a");
+  NodeId b = g.node("b");
+  NodeId c = g.node("c");
+  NodeId d = g.node("d");
+  g.rel(a, b);  // 1, older than a->c
+  g.rel(a, c);  // 2
+  g.rel(b, d);  // 3
+  g.rel(c, d);  // 4
+  EXPECT_EQ(g.one(a, d), "a-2->c-4->d");
+  EXPECT_EQ(g.all(a, d), "a-2->c-4->d | a-1->b-3->d");
+}
+
+TEST(ShortestPath, ParallelRelationshipsGiveOnePathEachNewestFirst) {
+  Graph g;
+  NodeId a = g.node("a");
+  NodeId b = g.node("b");
+  g.rel(a, b);  // r1
+  g.rel(a, b);  // r2
+  EXPECT_EQ(g.one(a, b), "a-2->b");
+  EXPECT_EQ(g.all(a, b), "a-2->b | a-1->b");
+}
+
+TEST(ShortestPath, FollowsOutgoingRelationshipsOnlyAndNeverALongerRoute) {
+  Graph g;
+  NodeId a = g.node("a");
+  NodeId b = g.node("b");
+  NodeId c = g.node("c");
+  g.rel(a, b);
+  g.rel(b, c);
+  EXPECT_EQ(g.one(a, c), "a-1->b-2->c");
+  EXPECT_EQ(g.all(a, c), "a-1->b-2->c");
+  EXPECT_EQ(g.one(c, a), "none");
+  EXPECT_EQ(g.all(c, a), "none");
+  g.rel(a, c);
+  EXPECT_EQ(g.all(a, c), "a-3->c");
+  g.rel(c, a);  // a cycle changes nothing
+  EXPECT_EQ(g.all(a, c), "a-3->c");
+}
+
+TEST(ShortestPath, SameNodeGivesTheOneNodePath) {
+  Graph g;
+  NodeId a = g.node("a");
+  g.rel(a, a);
+  EXPECT_EQ(g.one(a, a), "a");
+  EXPECT_EQ(g.all(a, a), "a");
+  auto path = g.store.shortest_path(a, a);
+  ASSERT_TRUE(path.has_value());
+  EXPECT_EQ(path->nodes.size(), 1u);
+  EXPECT_TRUE(path->relationships.empty());
+}
+
+TEST(ShortestPath, AbsentIdsFindNothing) {
+  Graph g;
+  NodeId a = g.node("a");
+  NodeId b = g.node("b");
+  g.rel(a, b);
+  ASSERT_TRUE(g.store.detach_delete_node(b).has_value());
+  for (auto [from, to] : {std::pair{a, b}, std::pair{b, a}, std::pair{a, NodeId{77}}}) {
+    EXPECT_FALSE(g.store.shortest_path(from, to).has_value());
+    EXPECT_TRUE(g.store.all_shortest_paths(from, to).empty());
+  }
+}
+
+// A chain of diamonds: 2^k shortest paths, listed depth first from the end node.
+TEST(ShortestPath, AllShortestPathsComeOutDepthFirstFromTheEnd) {
+  Graph g;
+  NodeId s = g.node("s");
+  NodeId top1 = g.node("t1");
+  NodeId bottom1 = g.node("b1");
+  NodeId m = g.node("m");
+  NodeId top2 = g.node("t2");
+  NodeId bottom2 = g.node("b2");
+  NodeId e = g.node("e");
+  g.rel(s, top1);      // 1
+  g.rel(s, bottom1);   // 2
+  g.rel(top1, m);      // 3
+  g.rel(bottom1, m);   // 4
+  g.rel(m, top2);      // 5
+  g.rel(m, bottom2);   // 6
+  g.rel(top2, e);      // 7
+  g.rel(bottom2, e);   // 8
+  // Queue order: s, b1, t1, m, b2, t2. e's predecessors: b2 (queued first), then t2; m's:
+  // b1, then t1.
+  EXPECT_EQ(g.all(s, e),
+            "s-2->b1-4->m-6->b2-8->e | s-1->t1-3->m-6->b2-8->e | "
+            "s-2->b1-4->m-5->t2-7->e | s-1->t1-3->m-5->t2-7->e");
+  EXPECT_EQ(g.one(s, e), "s-2->b1-4->m-6->b2-8->e");
+}
+
+// Paths carry copies: a later change to the store does not reach them.
+TEST(ShortestPath, PathsHoldCopiesOfTheRecords) {
+  GraphStorage store;
+  std::vector<std::string> person{"Person"};
+  NodeId a = store.insert_node(person, PropertyMap{});
+  NodeId b = store.insert_node({}, PropertyMap{});
+  RelationshipId r = store.insert_relationship(a, b, "KNOWS", PropertyMap{}).value();
+  ASSERT_TRUE(store.set_relationship_property(r, "since", value_to_property(Value::integer(1))).has_value());
+  auto path = store.shortest_path(a, b);
+  ASSERT_TRUE(path.has_value());
+  ASSERT_TRUE(store.detach_delete_node(a).has_value());
+  EXPECT_EQ(path->nodes[0].labels, person);
+  EXPECT_EQ(path->relationships[0].rel_type, "KNOWS");
+  ASSERT_NE(path->relationships[0].properties.get("since"), nullptr);
+}
+
+}  // namespace
+}  // namespace tarn
