@@ -1,0 +1,41 @@
+// Conversions between Python objects and engine values: query parameters and property dicts on
+// the way in, result values and rows on the way out. This fixes the Python form of every value
+// kind, the system's external data format.
+//
+// Inbound tests run in a fixed order and the first that succeeds decides: None, bool (and
+// numpy-style bools), int within 64 bits (also through __index__), float (anything float()
+// takes), str (strict UTF-8), list, dict with str keys; anything else is
+// "Unsupported type: <name>". While an item is converted its container may be changed by the
+// item's own __index__/__float__/__bool__, so each item, key and value is held by a strong
+// reference for its conversion. Values nested deeper than kMaxValueDepth, and containers that
+// contain themselves, are refused in both directions instead of exhausting the stack.
+#pragma once
+
+#include <string>
+
+#include "executor/executor.h"
+#include "graph/types.h"
+#include "lib/py_error.h"
+#include "lib/py_ref.h"
+#include "lib/python.h"
+#include "result/record.h"
+#include "result/value.h"
+
+namespace tarn::py {
+
+[[nodiscard]] PyResult<Value> value_from_python(PyObject* object);
+// The params dict of execute(): str keys, values by value_from_python.
+// REQUIRES: `dict` is a dict or dict subclass (read from its own storage).
+[[nodiscard]] PyResult<ParameterMap> parameters_from_dict(PyObject* dict);
+// The properties dict of create_node / create_relationship.
+// REQUIRES: `dict` is a dict or dict subclass.
+[[nodiscard]] PyResult<PropertyMap> properties_from_dict(PyObject* dict);
+
+// A new Python object for `value`: None, bool, int, float, str, list, dict, or a "_type"
+// dict for nodes, relationships, paths, durations and vectors; temporal values as text.
+[[nodiscard]] PyResult<PyRef> value_to_python(const Value& value);
+// The row dict: one entry per name of `columns` that `row` holds, in the order of `columns`.
+[[nodiscard]] PyResult<PyRef> row_to_python(const std::vector<std::string>& columns,
+                                            const Record& row);
+
+}  // namespace tarn::py

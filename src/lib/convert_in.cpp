@@ -1,0 +1,247 @@
+// Python objects to values: query parameters and the property dicts of the direct methods.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/convert.h"
+
+namespace tarn::py {
+namespace {
+
+// Walks one argument. Holds the containers being converted (innermost last), which bounds the
+// nesting and catches a list or dict that contains itself before the stack runs out.
+class InboundConverter {
+ public:
+  PyResult<Value> convert(PyObject* object);
+  // Calls `insert(key, value)` for each entry of a dict, in the dict's own order.
+  template <class Insert>
+  PyResult<void> for_each_entry(PyObject* dict, Insert&& insert);
+
+ private:
+  PyResult<Value> convert_list(PyObject* list);
+  PyResult<Value> convert_dict(PyObject* dict);
+  PyResult<void> enter(PyObject* container, const char* kind);
+
+  std::vector<PyObject*> open_containers_;
+};
+
+// Pops the innermost open container on every path out of a container's conversion.
+class OpenContainer {
+ public:
+  explicit OpenContainer(std::vector<PyObject*>& open) : open_(open) {}
+  ~OpenContainer() { open_.pop_back(); }
+  OpenContainer(const OpenContainer&) = delete;
+  OpenContainer& operator=(const OpenContainer&) = delete;
+
+ private:
+  std::vector<PyObject*>& open_;
+};
+
+PyFailure unsupported_type(PyObject* object) {
+  PyResult<std::string> name =
+      text_attribute(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__name__");
+  if (!name) return name.error();
+  return make_type_error("Unsupported type: " + *name);
+}
+
+bool text_attribute_is(PyObject* type, const char* attribute,
+                       std::initializer_list<std::string_view> wanted) {
+  PyResult<std::string> text = text_attribute(type, attribute);
+  if (!text) {
+    PyErr_Clear();
+    return false;
+  }
+  return std::find(wanted.begin(), wanted.end(), *text) != wanted.end();
+}
+
+// A numpy boolean scalar, recognised by its type's module and name (numpy is not a
+// dependency), read through the type's __bool__, which must return a bool.
+std::optional<bool> numpy_bool(PyObject* object) {
+  PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(object));
+  if (!text_attribute_is(type, "__module__", {"numpy"}) ||
+      !text_attribute_is(type, "__name__", {"bool_", "bool"})) {
+    return std::nullopt;
+  }
+  PyRef method = PyRef::steal(PyObject_GetAttrString(type, "__bool__"));
+  if (!method) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  PyRef result = PyRef::steal(PyObject_CallFunctionObjArgs(method.get(), object, nullptr));
+  if (!result || !PyBool_Check(result.get())) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  return result.get() == Py_True;
+}
+
+// An int or int subclass directly, anything else through __index__; none when it does not
+// fit in 64 bits or has no __index__ (the test's exception is dropped).
+std::optional<std::int64_t> integer_of(PyObject* object) {
+  PyRef index;
+  if (!PyLong_Check(object)) {
+    index = PyRef::steal(PyNumber_Index(object));
+    if (!index) {
+      PyErr_Clear();
+      return std::nullopt;
+    }
+    object = index.get();
+  }
+  long long value = PyLong_AsLongLong(object);
+  if (value == -1 && PyErr_Occurred()) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  return static_cast<std::int64_t>(value);
+}
+
+std::optional<double> float_of(PyObject* object) {
+  double value = PyFloat_AsDouble(object);
+  if (value == -1.0 && PyErr_Occurred()) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  return value;
+}
+
+PyResult<Value> text_value(PyObject* object) {
+  PyResult<std::string> text = utf8_of(object);
+  if (!text) return std::unexpected(text.error());
+  return Value::string(std::move(*text));
+}
+
+PyResult<Value> InboundConverter::convert(PyObject* object) {
+  // Exact built-in types first: the ordered tests below would reach the same answer for them,
+  // only more slowly.
+  if (object == Py_None) return Value::null();
+  if (PyBool_Check(object)) return Value::boolean(object == Py_True);
+  if (PyLong_CheckExact(object)) {
+    if (std::optional<std::int64_t> integer = integer_of(object)) return Value::integer(*integer);
+  } else if (PyFloat_CheckExact(object)) {
+    return Value::floating(PyFloat_AsDouble(object));
+  } else if (PyUnicode_CheckExact(object)) {
+    if (PyResult<Value> text = text_value(object)) return text;
+    PyErr_Clear();
+    return std::unexpected(unsupported_type(object));
+  } else if (PyList_CheckExact(object)) {
+    return convert_list(object);
+  } else if (PyDict_CheckExact(object)) {
+    return convert_dict(object);
+  } else {
+    if (std::optional<bool> truth = numpy_bool(object)) return Value::boolean(*truth);
+    if (std::optional<std::int64_t> integer = integer_of(object)) return Value::integer(*integer);
+  }
+  if (std::optional<double> number = float_of(object)) return Value::floating(*number);
+  if (PyUnicode_Check(object)) {
+    if (PyResult<Value> text = text_value(object)) return text;
+    PyErr_Clear();
+  }
+  if (PyList_Check(object)) return convert_list(object);
+  if (PyDict_Check(object)) return convert_dict(object);
+  return std::unexpected(unsupported_type(object));
+}
+
+PyResult<void> InboundConverter::enter(PyObject* container, const char* kind) {
+  if (std::find(open_containers_.begin(), open_containers_.end(), container) !=
+      open_containers_.end()) {
+    return std::unexpected(make_type_error(std::string("Unsupported value: a ") + kind +
+                                           " that contains itself"));
+  }
+  if (open_containers_.size() >= kMaxValueDepth) {
+    return std::unexpected(make_type_error("Unsupported value: nested deeper than " +
+                                           std::to_string(kMaxValueDepth) + " levels"));
+  }
+  open_containers_.push_back(container);
+  return {};
+}
+
+PyResult<Value> InboundConverter::convert_list(PyObject* list) {
+  if (PyResult<void> entered = enter(list, "list"); !entered) {
+    return std::unexpected(entered.error());
+  }
+  OpenContainer open(open_containers_);
+  const Py_ssize_t initial_length = PyList_Size(list);
+  std::vector<Value> items;
+  items.reserve(static_cast<std::size_t>(initial_length));
+  // Read to the starting length at most: an item's conversion may grow or shrink the list.
+  for (Py_ssize_t i = 0; i < std::min(initial_length, PyList_Size(list)); ++i) {
+    PyRef item = PyRef::borrow(PyList_GetItem(list, i));
+    if (!item) return already_raised();
+    PyResult<Value> value = convert(item.get());
+    if (!value) return std::unexpected(value.error());
+    items.push_back(std::move(*value));
+  }
+  return Value::list(std::move(items));
+}
+
+template <class Insert>
+PyResult<void> InboundConverter::for_each_entry(PyObject* dict, Insert&& insert) {
+  if (PyResult<void> entered = enter(dict, "dict"); !entered) return entered;
+  OpenContainer open(open_containers_);
+  const Py_ssize_t initial_size = PyDict_Size(dict);
+  Py_ssize_t position = 0;
+  Py_ssize_t seen = 0;
+  PyObject* borrowed_key = nullptr;
+  PyObject* borrowed_value = nullptr;
+  // PyDict_Next reads the dict's own storage, so a subclass's overridden methods are not used.
+  while (PyDict_Next(dict, &position, &borrowed_key, &borrowed_value)) {
+    if (++seen > initial_size) {
+      return std::unexpected(make_fatal_error("dictionary keys changed during iteration"));
+    }
+    PyRef key = PyRef::borrow(borrowed_key);
+    PyRef item = PyRef::borrow(borrowed_value);
+    if (!PyUnicode_Check(key.get())) {
+      return std::unexpected(cannot_convert(key.get(), WantedType::Text));
+    }
+    PyResult<std::string> key_text = utf8_of(key.get());
+    if (!key_text) return std::unexpected(key_text.error());
+    PyResult<Value> value = convert(item.get());
+    if (!value) return std::unexpected(value.error());
+    if (PyDict_Size(dict) != initial_size) {
+      return std::unexpected(make_fatal_error("dictionary changed size during iteration"));
+    }
+    insert(std::move(*key_text), std::move(*value));
+  }
+  return {};
+}
+
+PyResult<Value> InboundConverter::convert_dict(PyObject* dict) {
+  ValueMap entries;
+  entries.reserve(static_cast<std::size_t>(PyDict_Size(dict)));
+  PyResult<void> filled = for_each_entry(dict, [&](std::string key, Value value) {
+    entries.insert_or_assign(std::move(key), std::move(value));
+  });
+  if (!filled) return std::unexpected(filled.error());
+  return Value::map(std::move(entries));
+}
+
+}  // namespace
+
+PyResult<Value> value_from_python(PyObject* object) {
+  InboundConverter converter;
+  return converter.convert(object);
+}
+
+PyResult<ParameterMap> parameters_from_dict(PyObject* dict) {
+  InboundConverter converter;
+  ParameterMap parameters;
+  PyResult<void> filled = converter.for_each_entry(dict, [&](std::string key, Value value) {
+    parameters.insert_or_assign(std::move(key), std::move(value));
+  });
+  if (!filled) return std::unexpected(filled.error());
+  return parameters;
+}
+
+PyResult<PropertyMap> properties_from_dict(PyObject* dict) {
+  InboundConverter converter;
+  ValueMap entries;
+  entries.reserve(static_cast<std::size_t>(PyDict_Size(dict)));
+  PyResult<void> filled = converter.for_each_entry(dict, [&](std::string key, Value value) {
+    entries.insert_or_assign(std::move(key), std::move(value));
+  });
+  if (!filled) return std::unexpected(filled.error());
+  return value_map_to_property_map(std::move(entries));
+}
+
+}  // namespace tarn::py

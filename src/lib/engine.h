@@ -1,0 +1,23 @@
+// The engine entry: one `execute` call from query text to result rows. The only place where
+// the grammar, the syntax-tree builder, the built-in functions and the executor meet.
+#pragma once
+
+#include <expected>
+#include <string_view>
+
+#include "executor/executor.h"
+#include "graph/storage.h"
+#include "result/error.h"
+
+namespace tarn {
+
+// Parses the whole text from the rule `script`, builds every statement, then runs the one
+// statement through the executor. Nothing runs before the whole text has parsed and every
+// statement has been built, so parse and build errors leave the store untouched. A script of
+// more than one statement is refused (InvalidArgument) before anything runs: running only the
+// first and dropping the rest silently would lose the caller's work. Changes a statement made
+// before failing stay in the store. Touches no Python object and keeps no state between calls.
+[[nodiscard]] std::expected<ExecutionResult, EngineError> execute_with_params(
+    GraphStorage& storage, std::string_view query, ParameterMap parameters);
+
+}  // namespace tarn

@@ -1,0 +1,140 @@
+// Graph.create_node and Graph.create_relationship: filling the store without a query. Every
+// argument is converted before the store is touched, so a refused argument changes nothing.
+#include <string>
+#include <vector>
+
+#include "lib/arg_binder.h"
+#include "lib/convert.h"
+#include "lib/engine_errors.h"
+#include "lib/graph_object.h"
+#include "lib/guard.h"
+
+namespace tarn::py {
+namespace {
+
+constexpr std::string_view kCreateNodeParameters[] = {"labels", "properties"};
+const Signature kCreateNodeSignature{"Graph.create_node()", kCreateNodeParameters, 1};
+constexpr std::string_view kCreateRelationshipParameters[] = {"from_id", "to_id", "rel_type",
+                                                              "properties"};
+const Signature kCreateRelationshipSignature{"Graph.create_relationship()",
+                                             kCreateRelationshipParameters, 3};
+
+PyResult<std::vector<std::string>> labels_from_python(PyObject* labels) {
+  if (PyUnicode_Check(labels)) {
+    return std::unexpected(make_type_error("a str is not accepted as a sequence of labels"));
+  }
+  if (!PySequence_Check(labels)) {
+    return std::unexpected(cannot_convert(labels, WantedType::Sequence));
+  }
+  PyRef iterator = PyRef::steal(PyObject_GetIter(labels));
+  if (!iterator) return already_raised();
+  std::vector<std::string> texts;
+  while (PyRef item = PyRef::steal(PyIter_Next(iterator.get()))) {
+    if (!PyUnicode_Check(item.get())) {
+      return std::unexpected(cannot_convert(item.get(), WantedType::Text));
+    }
+    PyResult<std::string> text = utf8_of(item.get());
+    if (!text) return std::unexpected(text.error());
+    texts.push_back(std::move(*text));
+  }
+  if (PyErr_Occurred()) return already_raised();
+  return texts;
+}
+
+// The type test of a properties argument; the conversion itself follows separately, and its
+// errors carry no argument prefix.
+PyResult<void> check_properties(PyObject* properties) {
+  if (properties != nullptr && !PyDict_Check(properties)) {
+    return std::unexpected(
+        with_argument_prefix(cannot_convert(properties, WantedType::Dict), "properties"));
+  }
+  return {};
+}
+
+PyResult<PropertyMap> convert_properties(PyObject* properties) {
+  if (properties == nullptr) return PropertyMap();
+  return properties_from_dict(properties);
+}
+
+PyResult<std::uint64_t> id_from_python(PyObject* object, std::string_view parameter) {
+  PyRef index;
+  if (!PyLong_Check(object)) {
+    index = PyRef::steal(PyNumber_Index(object));
+    if (!index) return std::unexpected(with_argument_prefix(PyFailure::raised(), parameter));
+    object = index.get();
+  }
+  unsigned long long value = PyLong_AsUnsignedLongLong(object);
+  if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+    return std::unexpected(with_argument_prefix(PyFailure::raised(), parameter));
+  }
+  return static_cast<std::uint64_t>(value);
+}
+
+PyResult<std::string> text_argument(PyObject* object, std::string_view parameter) {
+  if (!PyUnicode_Check(object)) {
+    return std::unexpected(
+        with_argument_prefix(cannot_convert(object, WantedType::Text), parameter));
+  }
+  return utf8_of(object);
+}
+
+PyObject* checked_id(std::uint64_t id) {
+  return PyLong_FromUnsignedLongLong(id);
+}
+
+}  // namespace
+
+PyObject* graph_create_node(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return guarded([&]() -> PyResult<PyObject*> {
+    PyRef bound[2];
+    if (auto binding = bind_arguments(kCreateNodeSignature, args, kwargs, bound); !binding) {
+      return std::unexpected(binding.error());
+    }
+    PyResult<Borrow> borrow = borrow_graph_mut(self);
+    if (!borrow) return std::unexpected(borrow.error());
+    PyResult<std::vector<std::string>> labels = labels_from_python(bound[0].get());
+    if (!labels) return std::unexpected(with_argument_prefix(labels.error(), "labels"));
+    if (auto checked = check_properties(bound[1].get()); !checked) {
+      return std::unexpected(checked.error());
+    }
+    PyResult<PropertyMap> properties = convert_properties(bound[1].get());
+    if (!properties) return std::unexpected(properties.error());
+    Result<NodeId> id = as_graph(self).storage.insert_node(*labels, std::move(*properties));
+    // The store refuses a node only when it has no slot left: a broken limit, not bad input.
+    if (!id) return std::unexpected(make_fatal_error(id.error().text()));
+    PyObject* result = checked_id(*id);
+    if (result == nullptr) return already_raised();
+    return result;
+  });
+}
+
+PyObject* graph_create_relationship(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return guarded([&]() -> PyResult<PyObject*> {
+    PyRef bound[4];
+    if (auto binding = bind_arguments(kCreateRelationshipSignature, args, kwargs, bound);
+        !binding) {
+      return std::unexpected(binding.error());
+    }
+    PyResult<Borrow> borrow = borrow_graph_mut(self);
+    if (!borrow) return std::unexpected(borrow.error());
+    PyResult<std::uint64_t> from_id = id_from_python(bound[0].get(), "from_id");
+    if (!from_id) return std::unexpected(from_id.error());
+    PyResult<std::uint64_t> to_id = id_from_python(bound[1].get(), "to_id");
+    if (!to_id) return std::unexpected(to_id.error());
+    PyResult<std::string> rel_type = text_argument(bound[2].get(), "rel_type");
+    if (!rel_type) return std::unexpected(rel_type.error());
+    if (auto checked = check_properties(bound[3].get()); !checked) {
+      return std::unexpected(checked.error());
+    }
+    PyResult<PropertyMap> properties = convert_properties(bound[3].get());
+    if (!properties) return std::unexpected(properties.error());
+    Result<RelationshipId> id = as_graph(self).storage.insert_relationship(
+        *from_id, *to_id, *rel_type, std::move(*properties));
+    if (!id) return std::unexpected(engine_failure(EngineCall::CreateRelationship, id.error()));
+    PyObject* result = checked_id(*id);
+    if (result == nullptr) return already_raised();
+    return result;
+  });
+}
+
+}  // namespace tarn::py

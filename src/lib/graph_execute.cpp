@@ -1,0 +1,57 @@
+// Graph.execute: arguments to engine inputs, the engine's answer to a QueryResult.
+#include <string>
+
+#include "lib/arg_binder.h"
+#include "lib/convert.h"
+#include "lib/engine.h"
+#include "lib/engine_errors.h"
+#include "lib/graph_object.h"
+#include "lib/guard.h"
+#include "lib/query_result.h"
+
+namespace tarn::py {
+namespace {
+
+constexpr std::string_view kExecuteParameters[] = {"query", "params"};
+const Signature kExecuteSignature{"Graph.execute()", kExecuteParameters, 1};
+
+PyResult<ParameterMap> parameters_argument(PyObject* params) {
+  if (params == nullptr) return ParameterMap();
+  if (!PyDict_Check(params)) {
+    return std::unexpected(
+        with_argument_prefix(cannot_convert(params, WantedType::Dict), "params"));
+  }
+  return parameters_from_dict(params);  // its errors carry no argument prefix
+}
+
+}  // namespace
+
+PyObject* graph_execute(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return guarded([&]() -> PyResult<PyObject*> {
+    PyRef bound[2];
+    if (auto binding = bind_arguments(kExecuteSignature, args, kwargs, bound); !binding) {
+      return std::unexpected(binding.error());
+    }
+    // Borrowed before the arguments are looked at: a re-entrant call fails here first.
+    PyResult<Borrow> borrow = borrow_graph_mut(self);
+    if (!borrow) return std::unexpected(borrow.error());
+    if (!PyUnicode_Check(bound[0].get())) {
+      return std::unexpected(
+          with_argument_prefix(cannot_convert(bound[0].get(), WantedType::Text), "query"));
+    }
+    PyResult<std::string> query = utf8_of(bound[0].get());
+    if (!query) return std::unexpected(query.error());
+    PyResult<ParameterMap> parameters = parameters_argument(bound[1].get());
+    if (!parameters) return std::unexpected(parameters.error());
+
+    auto executed =
+        execute_with_params(as_graph(self).storage, *query, std::move(*parameters));
+    if (!executed) return std::unexpected(engine_failure(executed.error()));
+    PyResult<PyRef> result =
+        new_query_result(std::move(executed->columns), std::move(executed->rows));
+    if (!result) return std::unexpected(result.error());
+    return result->release();
+  });
+}
+
+}  // namespace tarn::py

@@ -1,0 +1,30 @@
+// The Python Graph object: one GraphStorage held inline, and the borrow flag that makes changes
+// exclusive and reads shared. Internal to src/lib; Python sees only the Graph class.
+#pragma once
+
+#include "graph/storage.h"
+#include "lib/borrow.h"
+#include "lib/py_error.h"
+#include "lib/python.h"
+
+namespace tarn::py {
+
+struct GraphObject {
+  PyObject_HEAD
+  GraphStorage storage;  // constructed in place by Graph(), destroyed by the deallocator
+  BorrowFlag borrow_flag;
+};
+
+// Shared borrow of a Graph receiver; "Already mutably borrowed" while one is exclusive.
+[[nodiscard]] PyResult<Borrow> borrow_graph(PyObject* self);
+// Exclusive borrow of a Graph receiver; "Already borrowed" while any borrow is held.
+[[nodiscard]] PyResult<Borrow> borrow_graph_mut(PyObject* self);
+
+inline GraphObject& as_graph(PyObject* self) { return *reinterpret_cast<GraphObject*>(self); }
+
+// The method bodies that live in their own files (graph_create.cpp, graph_execute.cpp).
+PyObject* graph_create_node(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* graph_create_relationship(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* graph_execute(PyObject* self, PyObject* args, PyObject* kwargs);
+
+}  // namespace tarn::py

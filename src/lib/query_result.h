@@ -1,0 +1,45 @@
+// The Python QueryResult object: the columns and rows of one executed statement, kept as
+// engine values and converted only when a row is read. It never changes once made, so every
+// member takes a shared borrow only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lib/borrow.h"
+#include "lib/py_error.h"
+#include "lib/py_ref.h"
+#include "lib/python.h"
+#include "result/record.h"
+
+namespace tarn::py {
+
+struct QueryResultObject {
+  PyObject_HEAD
+  std::vector<std::string> columns;  // constructed in place, destroyed by the deallocator
+  std::vector<Record> rows;
+  BorrowFlag borrow_flag;
+};
+
+inline QueryResultObject& as_query_result(PyObject* self) {
+  return *reinterpret_cast<QueryResultObject*>(self);
+}
+
+// A new QueryResult owning the columns and rows. An allocation failure is the fatal error.
+[[nodiscard]] PyResult<PyRef> new_query_result(std::vector<std::string> columns,
+                                               std::vector<Record> rows);
+
+// Shared borrow of a QueryResult receiver.
+[[nodiscard]] PyResult<Borrow> borrow_query_result(PyObject* self);
+
+// The row dict of row `index`. REQUIRES: index < rows.size().
+[[nodiscard]] PyResult<PyRef> query_result_row(PyObject* self, std::size_t index);
+
+// A new iterator at row 0 holding a strong reference to `result` (iterator type built on
+// first use).
+[[nodiscard]] PyResult<PyRef> new_query_result_iterator(PyObject* result);
+
+// "No constructor defined for <class __name__>".
+PyObject* refuse_construction(PyTypeObject* type, PyObject* args, PyObject* kwargs);
+
+}  // namespace tarn::py

@@ -1,0 +1,33 @@
+// TypeCell: the process-wide cell of one class's type object, built from its spec on first need
+// under the interpreter lock and kept until the process ends.
+#pragma once
+
+#include <string_view>
+
+#include "lib/py_error.h"
+#include "lib/python.h"
+
+namespace tarn::py {
+
+class TypeCell {
+ public:
+  // `spec` must outlive the cell (a static in the class's file).
+  TypeCell(PyType_Spec& spec, std::string_view class_name)
+      : spec_(spec), class_name_(class_name) {}
+  TypeCell(const TypeCell&) = delete;
+  TypeCell& operator=(const TypeCell&) = delete;
+
+  // During module initialisation: a refusal by the interpreter becomes RuntimeError
+  // "An error occurred while initializing class <name>" with the refusal as __cause__.
+  [[nodiscard]] PyResult<PyTypeObject*> build_for_import();
+  // Everywhere else: a refusal is printed to standard error and becomes the fatal error
+  // "failed to create type object for <name>".
+  [[nodiscard]] PyResult<PyTypeObject*> get();
+
+ private:
+  PyType_Spec& spec_;
+  std::string_view class_name_;
+  PyTypeObject* type_ = nullptr;
+};
+
+}  // namespace tarn::py

@@ -1,0 +1,285 @@
+"""Python objects to values and back: the order of the inbound tests and the outbound forms."""
+import decimal
+import enum
+import math
+
+import pytest
+
+import tarn
+
+
+def roundtrip(value):
+    return tarn.Graph().execute("RETURN $x AS x", {"x": value})[0]["x"]
+
+
+class Index:
+    def __index__(self):
+        return 7
+
+
+class Floaty:
+    def __float__(self):
+        return 2.5
+
+
+class Color(enum.IntEnum):
+    RED = 3
+
+
+class FakeNumpyBool:
+    """Stands in for a numpy boolean scalar: the module and name are what the test reads."""
+    def __init__(self, value):
+        self.value = value
+
+    def __bool__(self):
+        return self.value
+
+
+FakeNumpyBool.__module__ = "numpy"
+FakeNumpyBool.__name__ = "bool_"
+
+
+@pytest.mark.executor
+@pytest.mark.parametrize("given,expected,kind", [
+    (None, None, type(None)),
+    (True, True, bool),
+    (False, False, bool),
+    (FakeNumpyBool(True), True, bool),
+    (0, 0, int),
+    (-(2 ** 63), -(2 ** 63), int),
+    (2 ** 63 - 1, 2 ** 63 - 1, int),
+    (2 ** 63, float(2 ** 63), float),
+    (Index(), 7, int),
+    (Color.RED, 3, int),
+    (1.5, 1.5, float),
+    (decimal.Decimal("0.25"), 0.25, float),
+    (Floaty(), 2.5, float),
+    ("1", "1", str),
+    ("a\0b\U0001F600", "a\0b\U0001F600", str),
+    ([None, 1.5, {"a": [True]}], [None, 1.5, {"a": [True]}], list),
+    ({"b": 1, "a": 2}, {"b": 1, "a": 2}, dict),
+])
+def test_inbound_order(given, expected, kind):
+    got = roundtrip(given)
+    assert type(got) is kind
+    assert got == expected
+    if kind is dict:
+        assert list(got) == list(expected)
+
+
+@pytest.mark.executor
+def test_special_floats_round_trip():
+    assert math.isnan(roundtrip(float("nan")))
+    assert roundtrip(float("inf")) == float("inf")
+    assert math.copysign(1.0, roundtrip(-0.0)) == -1.0
+
+
+@pytest.mark.parametrize("given,message", [
+    ((1, 2), "Unsupported type: tuple"),
+    (b"x", "Unsupported type: bytes"),
+    ({1}, "Unsupported type: set"),
+    (10 ** 400, "Unsupported type: int"),
+    ("\ud800", "Unsupported type: str"),
+    (object(), "Unsupported type: object"),
+    ({1: "x"}, "'int' object cannot be converted to 'str'"),
+    ([1, [2, (3,)]], "Unsupported type: tuple"),
+])
+def test_inbound_refusals(given, message):
+    with pytest.raises(TypeError) as info:
+        roundtrip(given)
+    assert type(info.value) is TypeError
+    assert str(info.value) == message
+
+
+@pytest.mark.executor
+def test_dict_subclass_is_read_from_its_own_entries():
+    class Sneaky(dict):
+        def items(self):
+            return [("x", "from items")]
+
+        def __iter__(self):
+            return iter(["x"])
+
+        def __getitem__(self, key):
+            return "from getitem"
+
+    assert tarn.Graph().execute("RETURN $x AS x", Sneaky(x=1))[0] == {"x": 1}
+    assert roundtrip(Sneaky(y=2)) == {"y": 2}
+
+
+@pytest.mark.executor
+def test_list_growing_while_read_stops_at_its_first_length():
+    items = []
+
+    class Grow:
+        def __index__(self):
+            items.append(5)
+            return 1
+
+    items.extend([Grow(), 2])
+    assert roundtrip(items) == [1, 2]
+
+
+@pytest.mark.executor
+def test_list_shrinking_while_read_stops_early():
+    items = []
+
+    class Shrink:
+        def __index__(self):
+            items.clear()
+            return 1
+
+    items.extend([Shrink(), 2, 3])
+    assert roundtrip(items) == [1]
+
+
+@pytest.mark.executor
+def test_items_removed_mid_conversion_stay_alive():
+    # Each item's __index__ drops the container's last reference to it and to its neighbours.
+    items = []
+
+    class Dropper:
+        def __index__(self):
+            del items[:]
+            return 4
+
+    items.extend([Dropper()])
+    assert roundtrip(items) == [4]
+    mapping = {}
+
+    class DropValue:
+        def __index__(self):
+            mapping.clear()
+            return 5
+
+    mapping["k" + "ey"] = DropValue()
+    with pytest.raises(BaseException) as info:
+        roundtrip(mapping)
+    assert str(info.value) == "dictionary changed size during iteration"
+
+
+def test_dict_keys_changed_at_the_same_size_is_a_fatal_error():
+    mapping = {}
+
+    class Swap:
+        def __index__(self):
+            del mapping["a"]
+            mapping["c"] = 3
+            return 1
+
+    mapping["a"] = Swap()
+    mapping["b"] = 2
+    with pytest.raises(BaseException) as info:
+        roundtrip(mapping)
+    assert type(info.value).__name__ == "FatalEngineError"
+    assert str(info.value) == "dictionary keys changed during iteration"
+
+
+@pytest.mark.parametrize("make", [
+    lambda: _self_list(),
+    lambda: _self_dict(),
+    lambda: _nested(20000),
+], ids=["self-list", "self-dict", "deep-list"])
+def test_deep_or_cyclic_values_are_refused(make):
+    with pytest.raises((TypeError, RuntimeError)) as info:
+        roundtrip(make())
+    assert "nested" in str(info.value) or "contains itself" in str(info.value)
+
+
+def _self_list():
+    items = [1]
+    items.append(items)
+    return items
+
+
+def _self_dict():
+    mapping = {}
+    mapping["me"] = [mapping]
+    return mapping
+
+
+def _nested(depth):
+    value = 1
+    for _ in range(depth):
+        value = [value]
+    return value
+
+
+@pytest.mark.executor
+def test_moderate_nesting_is_fine():
+    assert roundtrip(_nested(100)) == _nested(100)
+
+
+@pytest.mark.executor
+def test_deep_value_from_the_engine_is_refused_on_the_way_out():
+    g = tarn.Graph()
+    query = "RETURN reduce(acc = 0, i IN range(1, 5000) | [acc]) AS x"
+    try:
+        result = g.execute(query)
+    except RuntimeError:
+        return  # the engine itself refused to build it
+    with pytest.raises((RuntimeError, TypeError), match="nested"):
+        result[0]
+
+
+@pytest.mark.executor
+def test_node_and_relationship_forms():
+    g = tarn.Graph()
+    a = g.create_node(["Person"], {"name": "Alice", "age": 30})
+    b = g.create_node([], {})
+    g.create_relationship(a, b, "KNOWS", {"since": 2020})
+    row = g.execute("MATCH (a)-[r]->(b) RETURN a, r, b")[0]
+    assert list(row) == ["a", "r", "b"]
+    assert list(row["a"]) == ["_type", "id", "labels", "properties"]
+    assert row["a"] == {"_type": "Node", "id": a, "labels": ["Person"],
+                        "properties": {"name": "Alice", "age": 30}}
+    assert list(row["a"]["properties"]) == ["name", "age"]
+    assert list(row["r"]) == ["_type", "id", "start", "end", "type", "properties"]
+    assert row["r"] == {"_type": "Relationship", "id": 1, "start": a, "end": b, "type": "KNOWS",
+                        "properties": {"since": 2020}}
+
+
+@pytest.mark.executor
+def test_path_form():
+    g = tarn.Graph()
+    g.create_node(["A"])
+    g.create_node(["B"])
+    g.create_relationship(1, 2, "R")
+    path = g.execute("MATCH p = (:A)-[:R]->(:B) RETURN p")[0]["p"]
+    assert list(path) == ["_type", "nodes", "relationships"]
+    assert path["_type"] == "Path"
+    assert [n["id"] for n in path["nodes"]] == [1, 2]
+    assert path["nodes"][0] == {"_type": "Node", "id": 1, "labels": ["A"], "properties": {}}
+    assert path["relationships"] == [{"_type": "Relationship", "id": 1, "start": 1, "end": 2,
+                                      "type": "R", "properties": {}}]
+
+
+@pytest.mark.executor
+@pytest.mark.parametrize("expression,expected", [
+    ("duration({months: 1, days: 2, seconds: 3, nanoseconds: 4})",
+     {"_type": "Duration", "months": 1, "days": 2, "seconds": 3, "nanoseconds": 4}),
+    ("vector([1.0, 0.5, 0.1])",
+     {"_type": "Vector", "dimensions": 3, "data": [1.0, 0.5, float.fromhex("0x1.99999ap-4")]}),
+    ("date('2024-01-02')", "2024-01-02"),
+])
+def test_tagged_and_text_forms(expression, expected):
+    got = tarn.Graph().execute("RETURN " + expression + " AS v")[0]["v"]
+    assert got == expected
+    if isinstance(expected, dict):
+        assert list(got) == list(expected)
+
+
+@pytest.mark.executor
+def test_date_text_goes_back_in_as_a_string():
+    g = tarn.Graph()
+    text = g.execute("RETURN date('2024-01-02') AS d")[0]["d"]
+    assert g.execute("RETURN $d = '2024-01-02' AS same", {"d": text})[0]["same"] is True
+
+
+@pytest.mark.executor
+def test_properties_keep_null_and_order():
+    g = tarn.Graph()
+    g.create_node(["N"], {"b": None, "a": [1, "x"], "m": {"k": 1.5}})
+    props = g.execute("MATCH (n:N) RETURN n")[0]["n"]["properties"]
+    assert list(props) == ["b", "a", "m"]
+    assert props == {"b": None, "a": [1, "x"], "m": {"k": 1.5}}

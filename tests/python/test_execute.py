@@ -1,0 +1,123 @@
+"""Graph.execute: arguments, parse and build errors, one statement per call, parameters."""
+import pytest
+
+import tarn
+
+PARSE_MATCH_N = (
+    "Query execution failed: Parse error:  --> 1:7\n"
+    "  |\n"
+    "1 | MATCH n RETURN n\n"
+    "  |       ^---\n"
+    "  |\n"
+    "  = expected anonymous_pattern_part"
+)
+
+
+def _parse_error(position, line, underline, expected):
+    return ("Query execution failed: Parse error:  --> %s\n  |\n1 | %s\n  | %s\n  |\n  = expected %s"
+            % (position, line, underline, expected))
+
+
+@pytest.mark.parametrize("query,message", [
+    ("MATCH n RETURN n", PARSE_MATCH_N),
+    ("", _parse_error("1:1", "", "^---", "statement")),
+    (";", _parse_error("1:1", ";", "^---", "statement")),
+    ("   ", _parse_error("1:4", "   ", "   ^---", "statement")),
+])
+def test_parse_errors(query, message):
+    g = tarn.Graph()
+    with pytest.raises(RuntimeError) as info:
+        g.execute(query)
+    assert str(info.value) == message
+    assert g.node_count() == 0
+
+
+@pytest.mark.parametrize("query,message", [
+    ("CREATE CONSTRAINT ON (n:L) ASSERT n.p IS UNIQUE",
+     "Query execution failed: Unexpected rule: expected schema command, found create_constraint"),
+    ("RETURN 9223372036854775808",
+     "Query execution failed: Integer overflow: 9223372036854775808"),
+])
+def test_builder_errors(query, message):
+    with pytest.raises(RuntimeError) as info:
+        tarn.Graph().execute(query)
+    assert str(info.value) == message
+
+
+@pytest.mark.executor
+def test_schema_command_returns_an_empty_result():
+    result = tarn.Graph().execute("CREATE INDEX ON :Person(name)")
+    assert result.columns == []
+    assert len(result) == 0
+    assert result.to_list() == []
+    assert list(result) == []
+    assert repr(result) == "QueryResult(columns=[], rows=0)"
+    assert not result
+
+
+@pytest.mark.parametrize("query,count", [
+    ("CREATE INDEX ON :A(p); CREATE INDEX ON :B(p)", 2),
+    ("CREATE (n); CREATE (m); MATCH (x) RETURN x", 3),
+])
+def test_a_script_of_several_statements_runs_nothing(query, count):
+    g = tarn.Graph()
+    with pytest.raises(RuntimeError) as info:
+        g.execute(query)
+    assert str(info.value) == (
+        "Query execution failed: Invalid argument: execute() runs one statement, got %d" % count)
+    assert g.node_count() == 0
+
+
+def test_a_later_statement_that_fails_to_build_stops_the_first():
+    g = tarn.Graph()
+    with pytest.raises(RuntimeError, match="^Query execution failed: Integer overflow"):
+        g.execute("CREATE (n); RETURN 9223372036854775808")
+    assert g.node_count() == 0
+
+
+@pytest.mark.parametrize("args,kwargs,exception,message", [
+    ((5,), {}, TypeError, "argument 'query': 'int' object cannot be converted to 'str'"),
+    ((5, [1]), {}, TypeError, "argument 'query': 'int' object cannot be converted to 'str'"),
+    (("RETURN 1", [1]), {}, TypeError, "argument 'params': 'list' object cannot be converted to 'dict'"),
+    (("RETURN 1", {1: 2}), {}, TypeError, "'int' object cannot be converted to 'str'"),
+    (("RETURN 1", {"x": (1,)}), {}, TypeError, "Unsupported type: tuple"),
+    (("RETURN 1", {"x": {"y": {2: 1}}}), {}, TypeError, "'int' object cannot be converted to 'str'"),
+    (("RETURN 1",), {"parameters": {}}, TypeError,
+     "Graph.execute() got an unexpected keyword argument 'parameters'"),
+    (("RETURN 1",), {"query": "RETURN 2"}, TypeError,
+     "Graph.execute() got multiple values for argument 'query'"),
+])
+def test_argument_errors(args, kwargs, exception, message):
+    with pytest.raises(exception) as info:
+        tarn.Graph().execute(*args, **kwargs)
+    assert type(info.value) is exception
+    assert str(info.value) == message
+
+
+def test_query_with_lone_surrogate_raises_the_encoding_error():
+    with pytest.raises(UnicodeEncodeError) as info:
+        tarn.Graph().execute("RETURN '\ud800'")
+    assert not str(info.value).startswith("argument")
+
+
+class Mutating(dict):
+    pass
+
+
+def test_a_dict_changed_while_it_is_read_is_a_fatal_error():
+    params = {}
+
+    class Grow:
+        def __index__(self):
+            params["later"] = 1
+            return 1
+
+    params["x"] = Grow()
+    g = tarn.Graph()
+    with pytest.raises(BaseException) as info:
+        g.execute("RETURN 1", params)
+    assert type(info.value).__name__ == "FatalEngineError"
+    assert not isinstance(info.value, Exception)
+    assert str(info.value) == "dictionary changed size during iteration"
+    # The graph is still usable.
+    assert g.create_node([]) == 1

@@ -1,0 +1,49 @@
+"""No reference or memory leaks across many execute calls and row reads."""
+import gc
+import sys
+
+import pytest
+
+import tarn
+
+pytestmark = pytest.mark.executor
+
+
+def _rss_kib():
+    with open("/proc/self/statm") as statm:
+        pages = int(statm.read().split()[1])
+    import resource
+    return pages * resource.getpagesize() // 1024
+
+
+def test_arguments_are_not_kept_or_leaked():
+    g = tarn.Graph()
+    key_text = "k" + str(12345)
+    value = 10 ** 12 + 7
+    labels = ["Person"]
+    properties = {key_text: value}
+    before = [sys.getrefcount(o) for o in (key_text, value, labels, properties)]
+    for _ in range(1000):
+        g.create_node(labels, properties)
+        g.execute("RETURN $v AS v", {"v": value})
+    assert [sys.getrefcount(o) for o in (key_text, value, labels, properties)] == before
+
+
+def test_rss_stays_flat_over_100000_calls():
+    g = tarn.Graph()
+    g.create_node(["N"], {"name": "x", "tags": ["a", "b"]})
+
+    def loop(count):
+        for i in range(count):
+            result = g.execute("MATCH (n:N) RETURN n, n.name AS name, $p AS p", {"p": [i, "s"]})
+            for row in result:
+                row["n"]["properties"]
+            result[0]
+            result.to_list()
+
+    loop(20000)
+    gc.collect()
+    start = _rss_kib()
+    loop(100000)
+    gc.collect()
+    assert _rss_kib() - start < 4096
