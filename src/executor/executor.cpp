@@ -16,9 +16,29 @@ namespace {
 // Values arrive from outside nested to any depth; the code that must recurse over a value
 // (conversion back to the host) refuses deep ones, so they are refused here, up front, with
 // a clear error rather than partway through.
+// Whether `value` nests lists or maps deeper than `limit`. Walks only the containers, with an
+// explicit stack, so a long flat list costs one pass over its elements' kinds.
+bool nests_deeper_than(const Value& value, std::size_t limit) {
+  const ValueKind kind = value.kind();
+  if (kind != ValueKind::List && kind != ValueKind::Map) return false;
+  if (value.as_list() != nullptr) {
+    bool has_container = false;
+    for (const Value& item : *value.as_list()) {
+      if (item.kind() == ValueKind::List || item.kind() == ValueKind::Map ||
+          item.kind() == ValueKind::Node || item.kind() == ValueKind::Relationship ||
+          item.kind() == ValueKind::Path) {
+        has_container = true;
+        break;
+      }
+    }
+    if (!has_container) return false;
+  }
+  return value_depth(value) > limit;
+}
+
 Result<void> check_parameter_depths(const ParameterMap& parameters) {
   for (const auto& [name, value] : parameters) {
-    if (value_depth(value) > kMaxValueDepth) {
+    if (nests_deeper_than(value, kMaxValueDepth)) {
       return std::unexpected(QueryError::invalid_argument(
           "parameter $" + name + " is nested deeper than " + std::to_string(kMaxValueDepth) +
           " levels"));

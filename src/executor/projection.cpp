@@ -221,13 +221,15 @@ Result<std::vector<Row>> finish_projection(ExpressionEvaluator& evaluator,
     const std::size_t key_count = order.size();
     KeySlots slots;
     if (rows.size() >= 2) {
-      // Keys are read once into a flat table; the comparator only indexes it.
-      std::vector<Value> keys(rows.size() * key_count);
+      // The keys' addresses go into one flat table, so the comparator only indexes it; a key
+      // a row lacks sorts as null.
+      static const Value kNullKey;
+      std::vector<const Value*> keys(rows.size() * key_count, &kNullKey);
       for (std::size_t r = 0; r < rows.size(); ++r) {
         if (rows[r].schema.get() != slots.schema) slots = key_slots_for(rows[r].schema, key_count);
         for (std::size_t k = 0; k < key_count; ++k) {
           if (slots.slots[k] != ColumnSchema::kNoColumn) {
-            keys[r * key_count + k] = rows[r].values[slots.slots[k]];
+            keys[r * key_count + k] = &rows[r].values[slots.slots[k]];
           }
         }
       }
@@ -235,7 +237,7 @@ Result<std::vector<Row>> finish_projection(ExpressionEvaluator& evaluator,
       for (std::size_t r = 0; r < rows.size(); ++r) order_of_rows[r] = static_cast<std::uint32_t>(r);
       stable_sort_by(order_of_rows, [&](std::uint32_t a, std::uint32_t b) {
         for (std::size_t k = 0; k < key_count; ++k) {
-          const int c = sort_compare(keys[a * key_count + k], keys[b * key_count + k]);
+          const int c = sort_compare(*keys[a * key_count + k], *keys[b * key_count + k]);
           if (c == 0) continue;
           return order[k].direction == ast::SortDirection::Ascending ? c < 0 : c > 0;
         }

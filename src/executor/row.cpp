@@ -128,6 +128,10 @@ void dedup_rows(std::vector<Row>& rows, std::vector<std::uint32_t>* sources) {
 }
 
 int sort_compare(const Value& a, const Value& b) {
+  // Integers are the common key and compare by value alone.
+  const std::int64_t* left = a.as_integer();
+  const std::int64_t* right = b.as_integer();
+  if (left != nullptr && right != nullptr) return (*left > *right) - (*left < *right);
   return static_cast<int>(sort_compare_values(a, b));
 }
 

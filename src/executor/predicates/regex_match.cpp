@@ -51,8 +51,14 @@ Result<const re2::RE2*> RegexCache::compile(std::string_view pattern) {
   } else {
     auto found = entries_.find(pattern);
     if (found == entries_.end()) {
-      if (entries_.size() >= kMaxEntries) entries_.clear();
-      found = entries_.emplace(std::string(pattern), compile_entry(pattern)).first;
+      std::unique_ptr<Entry> compiled = compile_entry(pattern);
+      const std::size_t size = compiled->compiled ? static_cast<std::size_t>(compiled->compiled->ProgramSize()) : 0;
+      if (entries_.size() >= kMaxEntries || program_size_ + size > kMaxProgramSize) {
+        entries_.clear();
+        program_size_ = 0;
+      }
+      program_size_ += size;
+      found = entries_.emplace(std::string(pattern), std::move(compiled)).first;
     }
     last_key_ = &found->first;
     last_entry_ = found->second.get();

@@ -19,11 +19,13 @@ namespace tarn {
 // Compiled patterns of one query, keyed by the pattern text. The executor owns one per query
 // and passes it to every `=~`; it only saves work, the results are those of compiling anew.
 // Rejected patterns are cached too, with their error, so a bad pattern over many rows costs
-// one compile. The cache holds at most kMaxEntries patterns; past that it starts over, so a
-// query matching against a different pattern on every row cannot grow it without bound.
+// one compile. The cache holds at most kMaxEntries patterns and kMaxProgramSize compiled
+// instructions in all; past either it starts over, so a query matching against a different
+// (or a large) pattern on every row cannot grow it without bound.
 class RegexCache {
  public:
-  static constexpr std::size_t kMaxEntries = 256;
+  static constexpr std::size_t kMaxEntries = 128;
+  static constexpr std::size_t kMaxProgramSize = 1 << 20;
 
   RegexCache();
   ~RegexCache();
@@ -45,6 +47,7 @@ class RegexCache {
   };
   std::unordered_map<std::string, std::unique_ptr<Entry>, KeyHash, std::equal_to<>> entries_;
   // The last pattern looked up: rows usually repeat one pattern, which then skips the hash.
+  std::size_t program_size_ = 0;  // instructions of every cached pattern
   const std::string* last_key_ = nullptr;
   Entry* last_entry_ = nullptr;
 };

@@ -1,0 +1,81 @@
+// Executor throughput over one million parameter rows: UNWIND + grouping, DISTINCT, and an
+// ORDER BY. Parsing, building and the parameter list are prepared once, outside the timing;
+// the rate reported is input rows per second through execute_statement.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "ast/builder.h"
+#include "executor/executor.h"
+#include "executor/functions/registry.h"
+#include "grammar/parser.h"
+#include "graph/storage.h"
+
+namespace tarn {
+namespace {
+
+constexpr std::int64_t kRows = 1'000'000;
+constexpr std::int64_t kDistinct = 1'000;
+
+const Value& input_list() {
+  static const Value list = [] {
+    std::vector<Value> items;
+    items.reserve(kRows);
+    // A fixed shuffle of the distinct values, so grouping and sorting see them out of order.
+    for (std::int64_t i = 0; i < kRows; ++i) items.push_back(Value::integer((i * 7919) % kDistinct));
+    return Value::list(std::move(items));
+  }();
+  return list;
+}
+
+void run_query(benchmark::State& state, std::string_view text) {
+  auto tree = grammar::parse_rule(grammar::Rule::script, text);
+  if (!tree) {
+    state.SkipWithError("parse failed");
+    return;
+  }
+  auto statements = ast::build_statements(*tree);
+  if (!statements) {
+    state.SkipWithError("build failed");
+    return;
+  }
+  GraphStorage storage;
+  FunctionRegistry functions = build_function_registry();
+  std::size_t result_rows = 0;
+  for (auto _ : state) {
+    ParameterMap parameters;
+    parameters.emplace("xs", input_list());  // shares the list: no conversion in the loop
+    QueryExecutor executor{storage, functions, std::move(parameters)};
+    auto result = execute_statement(executor, statements->front());
+    if (!result) {
+      state.SkipWithError(result.error().text().c_str());
+      return;
+    }
+    result_rows = result->rows.size();
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["input_rows_per_s"] =
+      benchmark::Counter(static_cast<double>(kRows), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["result_rows"] = static_cast<double>(result_rows);
+}
+
+void BM_UnwindGroupCount(benchmark::State& state) {
+  run_query(state, "UNWIND $xs AS x RETURN x AS k, count(*) AS c ORDER BY k");
+}
+void BM_UnwindDistinct(benchmark::State& state) {
+  run_query(state, "UNWIND $xs AS x RETURN DISTINCT x");
+}
+void BM_UnwindOrderBy(benchmark::State& state) {
+  run_query(state, "UNWIND $xs AS x RETURN x ORDER BY x");
+}
+
+BENCHMARK(BM_UnwindGroupCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnwindDistinct)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnwindOrderBy)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tarn
+
+BENCHMARK_MAIN();
