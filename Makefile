@@ -5,6 +5,12 @@ ASAN_DIR    ?= build-asan
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS  = -G Ninja -DPython3_EXECUTABLE=$(PYTHON)
 
+# One compiler cache for every checkout: paths are taken relative to the checkout, so a fresh
+# clone in another folder reuses what an earlier build compiled.
+export CCACHE_DIR      ?= $(HOME)/.cache/tarn-ccache
+export CCACHE_BASEDIR  ?= $(CURDIR)
+export CCACHE_NOHASHDIR = 1
+
 .PHONY: all deps build demo test test-cpp test-python asan test-asan bench clean
 
 all: build
