@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ast/builder.h"
+#include "executor/functions/registry.h"
 #include "grammar/parser.h"
 
 namespace tarn {
@@ -19,15 +20,18 @@ std::expected<ExecutionResult, EngineError> execute_with_params(GraphStorage& st
   std::expected<std::vector<ast::Statement>, ParseError> statements =
       ast::build_statements(*tree);
   if (!statements) return std::unexpected(EngineError::parse(std::move(statements.error())));
-  if (statements->size() != 1) {
+  if (statements->size() > 1) {
     return std::unexpected(EngineError::execution(QueryError::invalid_argument(
         "execute() runs one statement, got " + std::to_string(statements->size()))));
   }
 
-  (void)storage;
-  (void)parameters;
-  return std::unexpected(EngineError::execution(
-      QueryError::internal("the query executor is not part of this build yet")));
+  const FunctionRegistry functions = build_function_registry();
+  QueryExecutor executor{storage, functions, std::move(parameters)};
+  // `script` never yields an empty list, but an empty one would give an empty result.
+  if (statements->empty()) return ExecutionResult{{}, {}, new_query_statistics()};
+  Result<ExecutionResult> executed = execute_statement(executor, statements->front());
+  if (!executed) return std::unexpected(EngineError::execution(std::move(executed.error())));
+  return std::move(*executed);
 }
 
 }  // namespace tarn

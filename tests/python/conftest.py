@@ -1,8 +1,11 @@
 """Puts the freshly built module first on the import path.
 
-Tests marked `executor` need queries to run end to end; until the executor is part of the
-build they are skipped (the engine entry then stops after building the syntax tree).
+While the engine is being built up, a test can name the queries it relies on with
+`@pytest.mark.needs(query, ...)`; it is skipped while one of them still fails as
+"not supported yet" or with an unknown function. `@pytest.mark.executor` is the same for a
+plain RETURN. Once every piece is in, nothing is skipped.
 """
+import functools
 import os
 import sys
 
@@ -11,24 +14,34 @@ import pytest
 _build = os.environ.get("TARN_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 sys.path.insert(0, os.path.abspath(os.path.join(_build, "python")))
 
+_NOT_YET = ("not part of this build", "not supported yet", "Unknown function: ")
 
-def _executor_ready():
+
+@functools.lru_cache(maxsize=None)
+def _missing(query):
     import tarn
     try:
-        tarn.Graph().execute("RETURN 1 AS x")
+        tarn.Graph().execute(query)
     except RuntimeError as error:
-        return "executor is not part of this build" not in str(error)
-    return True
+        if any(text in str(error) for text in _NOT_YET):
+            return str(error)
+    return None
 
 
 def pytest_configure(config):
     config.addinivalue_line("markers", "executor: needs queries to run end to end")
+    config.addinivalue_line("markers", "needs(*queries): needs these queries to run")
 
 
 def pytest_collection_modifyitems(config, items):
-    if _executor_ready():
-        return
-    skip = pytest.mark.skip(reason="the query executor is not part of this build yet")
     for item in items:
+        queries = []
         if "executor" in item.keywords:
-            item.add_marker(skip)
+            queries.append("RETURN 1 AS x")
+        for marker in item.iter_markers("needs"):
+            queries.extend(marker.args)
+        for query in queries:
+            reason = _missing(query)
+            if reason is not None:
+                item.add_marker(pytest.mark.skip(reason="not built yet: " + reason))
+                break

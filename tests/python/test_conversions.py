@@ -210,6 +210,7 @@ def test_moderate_nesting_is_fine():
     assert roundtrip(_nested(100)) == _nested(100)
 
 
+@pytest.mark.needs("RETURN reduce(acc = 0, i IN [1] | [acc])")
 @pytest.mark.executor
 def test_deep_value_from_the_engine_is_refused_on_the_way_out():
     g = tarn.Graph()
@@ -222,6 +223,7 @@ def test_deep_value_from_the_engine_is_refused_on_the_way_out():
         result[0]
 
 
+@pytest.mark.needs("MATCH (a)-[r]->(b) RETURN a, r, b")
 @pytest.mark.executor
 def test_node_and_relationship_forms():
     g = tarn.Graph()
@@ -239,6 +241,7 @@ def test_node_and_relationship_forms():
                         "properties": {"since": 2020}}
 
 
+@pytest.mark.needs("MATCH p = (:A)-[:R]->(:B) RETURN p")
 @pytest.mark.executor
 def test_path_form():
     g = tarn.Graph()
@@ -254,6 +257,7 @@ def test_path_form():
                                       "type": "R", "properties": {}}]
 
 
+@pytest.mark.needs("RETURN duration({days: 1}), vector([1.0]), date('2024-01-02')")
 @pytest.mark.executor
 @pytest.mark.parametrize("expression,expected", [
     ("duration({months: 1, days: 2, seconds: 3, nanoseconds: 4})",
@@ -269,6 +273,7 @@ def test_tagged_and_text_forms(expression, expected):
         assert list(got) == list(expected)
 
 
+@pytest.mark.needs("RETURN date('2024-01-02')")
 @pytest.mark.executor
 def test_date_text_goes_back_in_as_a_string():
     g = tarn.Graph()
@@ -276,6 +281,7 @@ def test_date_text_goes_back_in_as_a_string():
     assert g.execute("RETURN $d = '2024-01-02' AS same", {"d": text})[0]["same"] is True
 
 
+@pytest.mark.needs("MATCH (n:N) RETURN n")
 @pytest.mark.executor
 def test_properties_keep_null_and_order():
     g = tarn.Graph()

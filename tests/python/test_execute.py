@@ -121,3 +121,44 @@ def test_a_dict_changed_while_it_is_read_is_a_fatal_error():
     assert str(info.value) == "dictionary changed size during iteration"
     # The graph is still usable.
     assert g.create_node([]) == 1
+
+
+@pytest.mark.executor
+def test_rows_and_a_trailing_semicolon():
+    g = tarn.Graph()
+    result = g.execute("UNWIND [1, 2] AS x RETURN x")
+    assert result.columns == ["x"]
+    assert result.to_list() == [{"x": 1}, {"x": 2}]
+    assert g.execute("RETURN 1 AS one;").to_list() == [{"one": 1}]
+
+
+@pytest.mark.executor
+@pytest.mark.parametrize("call", [
+    lambda g: g.execute("RETURN 7 AS x"),
+    lambda g: g.execute("RETURN 7 AS x", None),
+    lambda g: g.execute("RETURN 7 AS x", {}),
+    lambda g: g.execute(query="RETURN 7 AS x", params=None),
+])
+def test_absent_none_and_empty_params_behave_alike(call):
+    assert call(tarn.Graph()).to_list() == [{"x": 7}]
+
+
+@pytest.mark.executor
+def test_parameters_reach_the_query():
+    g = tarn.Graph()
+    params = {"name": "Ann", "n": 2, "xs": [1, 2.5]}
+    assert g.execute("RETURN $name AS name, $n AS n, $xs AS xs", params).to_list() == [
+        {"name": "Ann", "n": 2, "xs": [1, 2.5]}]
+    with pytest.raises(RuntimeError) as info:
+        g.execute("RETURN $x")
+    assert str(info.value) == "Query execution failed: Variable not found: parameter $x"
+
+
+@pytest.mark.needs("CREATE (n)")
+def test_a_statement_failing_after_a_write_keeps_the_write():
+    g = tarn.Graph()
+    with pytest.raises(RuntimeError, match="^Query execution failed: Variable not found"):
+        g.execute("CREATE (n) RETURN $missing")
+    assert g.node_count() == 1
+    assert g.execute("CREATE (n)").columns == []
+    assert g.node_count() == 2

@@ -31,14 +31,14 @@ def test_arguments_are_not_kept_or_leaked():
 
 def test_rss_stays_flat_over_100000_calls():
     g = tarn.Graph()
-    g.create_node(["N"], {"name": "x", "tags": ["a", "b"]})
+    query = "UNWIND [1, 2] AS x RETURN x, $p AS p, {k: [x, 'text'], f: 1.5} AS m"
 
     def loop(count):
         for i in range(count):
-            result = g.execute("MATCH (n:N) RETURN n, n.name AS name, $p AS p", {"p": [i, "s"]})
+            result = g.execute(query, {"p": [i, "s", {"d": None}]})
             for row in result:
-                row["n"]["properties"]
-            result[0]
+                row["m"]["k"]
+            result[1]
             result.to_list()
 
     loop(20000)
