@@ -325,6 +325,8 @@ std::expected<CompiledGrammar, std::string> load_grammar(std::string_view text) 
   auto entries = split_entries(text);
   if (!entries) return std::unexpected(entries.error());
   if (entries->empty()) return std::unexpected("the grammar defines no rule");
+  // Parse nodes and error lists hold rule numbers in 8 bits.
+  if (entries->size() > 256) return std::unexpected("the grammar defines more than 256 rules");
 
   CompiledGrammar grammar;
   std::unordered_map<std::string, RuleId> rule_ids;

@@ -337,6 +337,18 @@ TEST(StatementGrammar, NodeSpans) {
   }
 }
 
+TEST(StatementGrammar, TreeDump) {
+  auto tree = parse_rule(Rule::unwind_clause, "UNWIND [\"a\tb\"] AS `x`");
+  ASSERT_TRUE(tree.has_value());
+  std::string expected =
+      "unwind_clause \"UNWIND [\\\"a\\tb\\\"] AS `x`\"\n"
+      "  UNWIND \"UNWIND\"\n"
+      "  expression \"[\\\"a\\tb\\\"] \"\n";
+  EXPECT_EQ(dump_tree(*tree).substr(0, expected.size()), expected);
+  std::string dump = dump_tree(*tree);
+  EXPECT_NE(dump.find("\n  AS \"AS\"\n  symbol \"`x`\"\n"), std::string::npos);
+}
+
 TEST(StatementGrammar, ScriptEndsWithAnEmptyEoiNode) {
   const std::string_view text = "RETURN 1; RETURN 2 ";
   auto tree = parse_rule(Rule::script, text);
