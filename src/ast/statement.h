@@ -10,10 +10,11 @@
 
 #include "ast/expression.h"
 #include "ast/pattern.h"
+#include "result/record.h"  // SortDirection, shared with the ORDER BY row comparison
 
 namespace tarn::ast {
 
-enum class SortDirection { Ascending, Descending };
+using tarn::SortDirection;
 
 // ----- Schema commands
 
@@ -244,8 +245,13 @@ struct Clause {
   ClauseKind kind() const { return static_cast<ClauseKind>(value.index()); }
   // The MatchClause of a Match or OptionalMatch clause, else nullptr.
   const MatchClause* match() const;
+  // REQUIRES: kind() == K.
   template <ClauseKind K>
   const auto& get() const {
+    return std::get<static_cast<std::size_t>(K)>(value);
+  }
+  template <ClauseKind K>
+  auto& get() {
     return std::get<static_cast<std::size_t>(K)>(value);
   }
 };
