@@ -75,10 +75,12 @@ void print_summary() {
         auto tree = tarn::grammar::parse_rule(tarn::grammar::Rule::script, query);
         benchmark::DoNotOptimize(tree);
       }
-      std::chrono::duration<double, std::micro> elapsed = std::chrono::steady_clock::now() - started;
+      std::chrono::duration<double, std::micro> elapsed =
+          std::chrono::steady_clock::now() - started;
       best = std::min(best, elapsed.count() / kRuns);
     }
-    std::printf("%8zu %14.1f %12.1f\n", query.size(), best, best * 1024.0 / static_cast<double>(query.size()));
+    std::printf("%8zu %14.1f %12.1f\n", query.size(), best,
+                best * 1024.0 / static_cast<double>(query.size()));
   }
 }
 

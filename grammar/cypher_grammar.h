@@ -14,7 +14,8 @@ std::string_view cypher_grammar_text();
 
 // Loads `text` and checks it against the `Rule` table: the same rules, in the same order, with
 // the same names. On failure the text names the first problem.
-[[nodiscard]] std::expected<engine::CompiledGrammar, std::string> load_cypher_grammar(std::string_view text);
+[[nodiscard]] std::expected<engine::CompiledGrammar, std::string> load_cypher_grammar(
+    std::string_view text);
 
 // The embedded grammar, loaded on first use (thread-safe). An error here is a build fault.
 const std::expected<engine::CompiledGrammar, std::string>& cypher_grammar();

@@ -29,7 +29,8 @@ std::string shown_source_line(std::string_view input, std::size_t position) {
   std::size_t line_end = newline == std::string_view::npos ? input.size() : newline + 1;
   std::string_view slice = input.substr(line_start, line_end - line_start);
 
-  bool at_line_end = position < input.size() && (input[position] == '\n' || input[position] == '\r');
+  bool at_line_end =
+      position < input.size() && (input[position] == '\n' || input[position] == '\r');
   std::string shown;
   for (char c : slice) {
     if (c == '\r') {
@@ -68,7 +69,8 @@ std::string join_rules(const std::vector<Rule>& rules) {
 std::string message_of(const GrammarError& error) {
   if (error.kind == GrammarErrorKind::Custom) return error.message;
   if (!error.unexpected.empty() && !error.expected.empty()) {
-    return "unexpected " + join_rules(error.unexpected) + "; expected " + join_rules(error.expected);
+    return "unexpected " + join_rules(error.unexpected) + "; expected " +
+           join_rules(error.expected);
   }
   if (!error.unexpected.empty()) return "unexpected " + join_rules(error.unexpected);
   if (!error.expected.empty()) return "expected " + join_rules(error.expected);

@@ -12,7 +12,8 @@ namespace tarn::grammar {
 
 std::expected<ParseTree, GrammarError> parse_rule(Rule start, std::string_view text) {
   const auto& grammar = cypher_grammar();
-  if (!grammar) return std::unexpected(make_custom_error({}, 0, "grammar failed to load: " + grammar.error()));
+  if (!grammar)
+    return std::unexpected(make_custom_error({}, 0, "grammar failed to load: " + grammar.error()));
   // Positions are 32-bit; so long a text could never finish within the work limit anyway.
   if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
     return std::unexpected(make_custom_error({}, 0, "call limit reached"));

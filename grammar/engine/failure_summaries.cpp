@@ -63,16 +63,19 @@ void compute_failure_summaries(CompiledGrammar& grammar, const std::vector<bool>
   const MatchLimits limits{1000, 1'000'000};
   for (RuleId rule = 0; rule < grammar.rules.size(); ++rule) {
     const RuleDef& def = grammar.rules[rule];
-    if (def.kind != RuleKind::Normal || def.first.nullable || !lead_is_plain(grammar, nullable, rule)) {
+    if (def.kind != RuleKind::Normal || def.first.nullable ||
+        !lead_is_plain(grammar, nullable, rule)) {
       continue;
     }
     for (std::uint32_t column = 0; column < columns; ++column) {
       const bool at_end = column == columns - 1;
-      if (!at_end && (def.first.bytes.test(column) || grammar.skip_first.bytes.test(column))) continue;
+      if (!at_end && (def.first.bytes.test(column) || grammar.skip_first.bytes.test(column)))
+        continue;
       const std::string text = at_end ? std::string() : std::string(1, static_cast<char>(column));
       Matcher matcher(grammar, text, limits);
       std::vector<Rule> attempts = matcher.failure_attempts(rule);
-      auto [it, inserted] = pooled.emplace(attempts, static_cast<std::uint32_t>(grammar.summary_pool.size()));
+      auto [it, inserted] =
+          pooled.emplace(attempts, static_cast<std::uint32_t>(grammar.summary_pool.size()));
       if (inserted) {
         grammar.summary_pool.push_back(static_cast<std::uint16_t>(attempts.size()));
         for (Rule r : attempts) grammar.summary_pool.push_back(static_cast<std::uint16_t>(r));

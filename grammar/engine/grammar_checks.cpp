@@ -12,7 +12,8 @@ std::span<const ExprId> children_of(const CompiledGrammar& grammar, const Expr& 
   return std::span<const ExprId>(grammar.children).subspan(expr.a, expr.b);
 }
 
-bool nullable_now(const CompiledGrammar& grammar, const std::vector<bool>& nullable, const Expr& expr) {
+bool nullable_now(const CompiledGrammar& grammar, const std::vector<bool>& nullable,
+                  const Expr& expr) {
   switch (expr.kind) {
     case ExprKind::Sequence:
       for (ExprId child : children_of(grammar, expr)) {
@@ -87,7 +88,8 @@ std::expected<void, std::string> check_repetitions(const CompiledGrammar& gramma
     bool endless = false;
     walk(grammar, rule.body, [&](ExprId id) {
       const Expr& expr = grammar.exprs[id];
-      if ((expr.kind == ExprKind::ZeroOrMore || expr.kind == ExprKind::OneOrMore) && nullable[expr.a]) {
+      if ((expr.kind == ExprKind::ZeroOrMore || expr.kind == ExprKind::OneOrMore) &&
+          nullable[expr.a]) {
         endless = true;
       }
     });
@@ -137,7 +139,8 @@ std::expected<void, std::string> check_left_recursion(const CompiledGrammar& gra
       }
     };
     lead(grammar.rules[start].body);
-    if (recursive) return std::unexpected("rule " + grammar.rules[start].name + " is left-recursive");
+    if (recursive)
+      return std::unexpected("rule " + grammar.rules[start].name + " is left-recursive");
   }
   return {};
 }

@@ -34,7 +34,9 @@ std::expected<std::vector<Entry>, std::string> split_entries(std::string_view te
     std::string_view content = trim(line);
     if (content.empty() || content.front() == '#') continue;
     if (std::isspace(static_cast<unsigned char>(line.front()))) {
-      if (entries.empty()) return std::unexpected("line " + std::to_string(line_number) + ": continuation without a rule");
+      if (entries.empty())
+        return std::unexpected("line " + std::to_string(line_number) +
+                               ": continuation without a rule");
       entries.back().body += ' ';
       entries.back().body += content;
       continue;
@@ -42,7 +44,8 @@ std::expected<std::vector<Entry>, std::string> split_entries(std::string_view te
     std::size_t colon = content.find(':');
     std::size_t comma = content.find(',');
     if (colon == std::string_view::npos || comma == std::string_view::npos || comma > colon) {
-      return std::unexpected("line " + std::to_string(line_number) + ": expected `name, kind: body`");
+      return std::unexpected("line " + std::to_string(line_number) +
+                             ": expected `name, kind: body`");
     }
     Entry entry;
     entry.name = std::string(trim(content.substr(0, comma)));
@@ -71,7 +74,8 @@ class BodyCompiler {
 
  private:
   std::unexpected<std::string> fail(const std::string& what) const {
-    return std::unexpected("rule " + entry_.name + " (line " + std::to_string(entry_.line) + "): " + what);
+    return std::unexpected("rule " + entry_.name + " (line " + std::to_string(entry_.line) +
+                           "): " + what);
   }
 
   void skip_blanks() {
@@ -180,10 +184,20 @@ class BodyCompiler {
       if (at_ >= text_.size()) break;
       char e = text_[at_++];
       switch (e) {
-        case '"': case '\\': case '\'': out += e; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"':
+        case '\\':
+        case '\'':
+          out += e;
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
         case 'u': {
           if (at_ >= text_.size() || text_[at_] != '{') return fail("expected `\\u{hex}`");
           std::size_t close = text_.find('}', at_);
@@ -204,7 +218,8 @@ class BodyCompiler {
           append_utf8(out, code);
           break;
         }
-        default: return fail(std::string("unknown escape `\\") + e + "`");
+        default:
+          return fail(std::string("unknown escape `\\") + e + "`");
       }
     }
     if (at_ >= text_.size()) return fail("unclosed literal");

@@ -12,19 +12,32 @@ bool Matcher::eval(ExprId id) {
   if (over_step_limit()) return false;
   const Expr& expr = grammar_.exprs[id];
   switch (expr.kind) {
-    case ExprKind::Sequence: return match_sequence(expr);
-    case ExprKind::Choice: return match_choice(expr);
-    case ExprKind::Optional: return match_optional(expr);
-    case ExprKind::ZeroOrMore: return match_zero_or_more(expr);
-    case ExprKind::OneOrMore: return match_one_or_more(expr);
-    case ExprKind::NotPredicate: return match_predicate(expr, false);
-    case ExprKind::AndPredicate: return match_predicate(expr, true);
-    case ExprKind::Literal: return match_literal(expr);
-    case ExprKind::LiteralNoCase: return match_literal_no_case(expr);
-    case ExprKind::CharRange: return match_char_range(expr);
-    case ExprKind::AnyChar: return match_any_char();
-    case ExprKind::StartOfInput: return pos_ == 0;
-    case ExprKind::RuleRef: return invoke(expr.a);
+    case ExprKind::Sequence:
+      return match_sequence(expr);
+    case ExprKind::Choice:
+      return match_choice(expr);
+    case ExprKind::Optional:
+      return match_optional(expr);
+    case ExprKind::ZeroOrMore:
+      return match_zero_or_more(expr);
+    case ExprKind::OneOrMore:
+      return match_one_or_more(expr);
+    case ExprKind::NotPredicate:
+      return match_predicate(expr, false);
+    case ExprKind::AndPredicate:
+      return match_predicate(expr, true);
+    case ExprKind::Literal:
+      return match_literal(expr);
+    case ExprKind::LiteralNoCase:
+      return match_literal_no_case(expr);
+    case ExprKind::CharRange:
+      return match_char_range(expr);
+    case ExprKind::AnyChar:
+      return match_any_char();
+    case ExprKind::StartOfInput:
+      return pos_ == 0;
+    case ExprKind::RuleRef:
+      return invoke(expr.a);
   }
   return false;
 }
@@ -59,9 +72,15 @@ std::uint32_t Matcher::char_length_at(std::uint32_t pos, std::uint32_t& code_poi
   if (lead >= 0x80 && lead < 0xC0) length = 1;
   if (length > remaining) length = 1;
   switch (length) {
-    case 1: code_point = lead; break;
-    case 2: code_point = ((lead & 0x1Fu) << 6) | (byte(1) & 0x3Fu); break;
-    case 3: code_point = ((lead & 0x0Fu) << 12) | ((byte(1) & 0x3Fu) << 6) | (byte(2) & 0x3Fu); break;
+    case 1:
+      code_point = lead;
+      break;
+    case 2:
+      code_point = ((lead & 0x1Fu) << 6) | (byte(1) & 0x3Fu);
+      break;
+    case 3:
+      code_point = ((lead & 0x0Fu) << 12) | ((byte(1) & 0x3Fu) << 6) | (byte(2) & 0x3Fu);
+      break;
     default:
       code_point = ((lead & 0x07u) << 18) | ((byte(1) & 0x3Fu) << 12) | ((byte(2) & 0x3Fu) << 6) |
                    (byte(3) & 0x3Fu);
@@ -76,7 +95,8 @@ std::vector<Rule> Matcher::failure_attempts(RuleId rule) {
 
 std::expected<ParseTree, GrammarError> Matcher::run(RuleId start) {
   bool matched = invoke(start);
-  if (limit_reached_) return std::unexpected(make_custom_error(text_, furthest_, "call limit reached"));
+  if (limit_reached_)
+    return std::unexpected(make_custom_error(text_, furthest_, "call limit reached"));
   if (matched) return ParseTree(text_, std::move(nodes_));
   std::sort(expected_.begin(), expected_.end());
   expected_.erase(std::unique(expected_.begin(), expected_.end()), expected_.end());

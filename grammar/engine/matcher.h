@@ -64,10 +64,12 @@ class Matcher {
   bool match_char_range(const Expr& expr);
   bool match_any_char();
   bool invoke(RuleId rule);
+  // True when the rule cannot match at the position because of the byte there (or the end).
+  bool cannot_begin_here(const RuleDef& rule) const;
   // Applies a precomputed failure summary instead of running the rule; false if there is none.
   bool fail_by_summary(RuleId rule);
-  void track(RuleId rule, std::uint32_t pos, std::size_t attempts_before, std::size_t expected_before,
-             std::size_t unexpected_before);
+  void track(RuleId rule, std::uint32_t pos, std::size_t attempts_before,
+             std::size_t expected_before, std::size_t unexpected_before);
   // The implicit skip between items; does nothing while atomic.
   void skip();
   // Length in bytes of the character at the position, 0 at the end.

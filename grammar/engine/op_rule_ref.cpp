@@ -12,13 +12,10 @@ bool Matcher::invoke(RuleId rule_id) {
   }
   const RuleDef& rule = grammar_.rules[rule_id];
   const std::uint32_t start = pos_;
-  const bool at_end = start >= text_.size();
 
   if (rule.kind == RuleKind::Silent || rule.kind == RuleKind::SilentAtomic) {
     // Silent rules record nothing themselves; whatever they invoke records as usual.
-    if (atomic_ && (at_end ? !rule.first.nullable : !rule.first.admits(static_cast<unsigned char>(text_[start])))) {
-      return false;
-    }
+    if (atomic_ && cannot_begin_here(rule)) return false;
     const bool was_atomic = atomic_;
     if (rule.kind == RuleKind::SilentAtomic) atomic_ = true;
     ++depth_;
@@ -46,8 +43,7 @@ bool Matcher::invoke(RuleId rule_id) {
   // Where nothing inside the rule can record anything (it runs atomically), a first byte
   // that cannot begin it decides the outcome without running the body.
   const bool runs_atomically = atomic_ || rule.kind == RuleKind::Atomic;
-  if (runs_atomically &&
-      (at_end ? !rule.first.nullable : !rule.first.admits(static_cast<unsigned char>(text_[start])))) {
+  if (runs_atomically && cannot_begin_here(rule)) {
     matched = false;
   } else {
     const std::uint32_t slot = static_cast<std::uint32_t>(nodes_.size());
@@ -75,12 +71,17 @@ bool Matcher::invoke(RuleId rule_id) {
   return matched;
 }
 
+bool Matcher::cannot_begin_here(const RuleDef& rule) const {
+  if (pos_ >= text_.size()) return !rule.first.nullable;
+  return !rule.first.admits(static_cast<unsigned char>(text_[pos_]));
+}
+
 bool Matcher::fail_by_summary(RuleId rule_id) {
-  const std::uint32_t column =
-      pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : CompiledGrammar::kSummaryColumns - 1;
-  const std::uint32_t at = grammar_.failure_summary.empty()
-                               ? CompiledGrammar::kNoSummary
-                               : grammar_.failure_summary[rule_id * CompiledGrammar::kSummaryColumns + column];
+  if (grammar_.failure_summary.empty()) return false;
+  const std::uint32_t column = pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_])
+                                                   : CompiledGrammar::kSummaryColumns - 1;
+  const std::uint32_t at =
+      grammar_.failure_summary[rule_id * CompiledGrammar::kSummaryColumns + column];
   if (at == CompiledGrammar::kNoSummary) return false;
   const std::uint16_t* pool = grammar_.summary_pool.data() + at;
   const std::uint16_t count = pool[0];
@@ -109,7 +110,8 @@ void Matcher::track(RuleId rule_id, std::uint32_t pos, std::size_t attempts_befo
     furthest_ = pos;
   }
   if (furthest_ == pos) {
-    (lookahead_ == Lookahead::Negative ? unexpected_ : expected_).push_back(static_cast<Rule>(rule_id));
+    (lookahead_ == Lookahead::Negative ? unexpected_ : expected_)
+        .push_back(static_cast<Rule>(rule_id));
   }
 }
 

@@ -164,10 +164,8 @@ TEST(GrammarErrorText, PositionsOfNotableFailures) {
     std::size_t column;
   };
   const Case cases[] = {
-      {"SET n.x += 1", 9},
-      {"DROP INDEX ON :Person", 6},
-      {"RETURN 1; FOO", 11},
-      {"CREATE INDEX ON :Person(name) RETURN 1", 31},
+      {"SET n.x += 1", 9},    {"DROP INDEX ON :Person", 6},
+      {"RETURN 1; FOO", 11},  {"CREATE INDEX ON :Person(name) RETURN 1", 31},
       {"RETURN 1 UNION", 15},
   };
   for (const Case& c : cases) {

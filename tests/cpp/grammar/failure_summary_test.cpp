@@ -25,16 +25,22 @@ TEST(FailureSummaries, ReplayMatchesFullRuns) {
   plain.failure_summary.clear();
 
   const std::string_view queries[] = {
-      "MATCH (a:Person {name: $name})-[:KNOWS*1..3]->(b) WHERE b.age >= 18 AND NOT b.x STARTS WITH 'x' "
+      "MATCH (a:Person {name: $name})-[:KNOWS*1..3]->(b) WHERE b.age >= 18 AND NOT b.x STARTS WITH "
+      "'x' "
       "RETURN b.name AS name, count(*) ORDER BY name DESC SKIP 1 LIMIT 2",
       "MERGE (p:P {id: 1}) ON CREATE SET p.a = 1, p += {b: 2} ON MATCH SET p:Q REMOVE p.c, p:R",
-      "UNWIND [x IN l WHERE x > 1 | x * 2] AS y WITH y, [(a)-->(b) | b.v][0..2] AS z WHERE z IS NOT NULL "
-      "RETURN CASE y WHEN 1 THEN 'a' ELSE -2^3 END, reduce(s = 0, v IN z | s + v), all(q IN z WHERE q)",
+      "UNWIND [x IN l WHERE x > 1 | x * 2] AS y WITH y, [(a)-->(b) | b.v][0..2] AS z WHERE z IS "
+      "NOT NULL "
+      "RETURN CASE y WHEN 1 THEN 'a' ELSE -2^3 END, reduce(s = 0, v IN z | s + v), all(q IN z "
+      "WHERE q)",
       "CALL db.labels() YIELD label AS l WHERE l =~ 'P.*' RETURN l UNION ALL RETURN 'x' AS l; ",
-      "CREATE CONSTRAINT ON ()-[r:KNOWS]->() ASSERT r.since IS NOT NULL; DROP INDEX ON :Person(name)",
+      "CREATE CONSTRAINT ON ()-[r:KNOWS]->() ASSERT r.since IS NOT NULL; DROP INDEX ON "
+      ":Person(name)",
       "OPTIONAL MATCH p = shortestPath((a)-[*]-(b)) USING INDEX a:A(x) USING JOIN ON a, b "
-      "FOREACH (n IN nodes(p) | SET n.seen = true DETACH DELETE n) RETURN EXISTS { MATCH (a)--() } // end",
-      "RETURN {a: [1, 2.5e-3, .5, 0x1F, 'it\\'s', null, true]}, $1, $p.k, `odd name`, n:A:B, l[-1], "
+      "FOREACH (n IN nodes(p) | SET n.seen = true DETACH DELETE n) RETURN EXISTS { MATCH (a)--() } "
+      "// end",
+      "RETURN {a: [1, 2.5e-3, .5, 0x1F, 'it\\'s', null, true]}, $1, $p.k, `odd name`, n:A:B, "
+      "l[-1], "
       "f(DISTINCT x), a.b.c(1) /* c */",
   };
   for (std::string_view query : queries) {

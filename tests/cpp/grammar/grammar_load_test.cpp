@@ -82,7 +82,8 @@ TEST(GrammarLoad, CypherGrammarMustFollowTheRuleTable) {
   EXPECT_EQ(missing.error(), "the grammar defines 207 rules, the rule table has 208");
 }
 
-std::expected<ParseTree, GrammarError> run(const engine::CompiledGrammar& grammar, std::string_view text) {
+std::expected<ParseTree, GrammarError> run(const engine::CompiledGrammar& grammar,
+                                           std::string_view text) {
   engine::Matcher matcher(grammar, text, engine::MatchLimits{1000, 100000});
   return matcher.run(0);
 }

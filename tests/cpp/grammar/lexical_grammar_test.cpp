@@ -26,9 +26,9 @@ const AcceptCase kSkipping[] = {
     {"RETURN 1 -- not a comment", false},
     {"MAT CH (n) RETURN n", false},
     {"MAT/**/CH (n) RETURN n", false},
-    {"RETURN\f1", false},       // form feed
-    {"RETURN\v1", false},       // vertical tab
-    {"RETURN\u00A01", false},   // no-break space
+    {"RETURN\f1", false},      // form feed
+    {"RETURN\v1", false},      // vertical tab
+    {"RETURN\u00A01", false},  // no-break space
     {"RETURN '/* not a comment' + 1", true},
     {"RETURN `first name`", true},
     {"RETURN first name", false},

@@ -56,7 +56,7 @@ TEST(ParseLimits, DeepNestingIsAnError) {
   for (const DeepShape& shape : kDeepShapes) {
     SCOPED_TRACE(shape.name);
     auto result = parse_rule(Rule::script, nested(shape.prefix, shape.open, shape.middle,
-                                                   shape.close, 10000, shape.suffix));
+                                                  shape.close, 10000, shape.suffix));
     ASSERT_TRUE(is_call_limit(result));
     const std::string text = result.error().text();
     EXPECT_EQ(text.substr(text.rfind('\n') + 1), "  = call limit reached");
@@ -114,9 +114,11 @@ TEST(ParseLimits, ExponentialNestingsEndQuickly) {
 TEST(ParseLimits, ModerateNestingsStillParse) {
   EXPECT_TRUE(parse_rule(Rule::script, nested("RETURN l", "[(l", "[0]", ")]", 6)).has_value());
   EXPECT_TRUE(parse_rule(Rule::script, nested("RETURN ", "[x IN ", "l", " | x]", 6)).has_value());
-  EXPECT_TRUE(parse_rule(Rule::script, nested("RETURN ", "CASE WHEN (", "1", ") THEN 1 END", 8)).has_value());
+  EXPECT_TRUE(parse_rule(Rule::script, nested("RETURN ", "CASE WHEN (", "1", ") THEN 1 END", 8))
+                  .has_value());
   std::string create = "CREATE ";
-  for (int i = 0; i < 10000; ++i) create += (i ? ", " : "") + std::string("(:N {k: 'v', n: [1, 2]})");
+  for (int i = 0; i < 10000; ++i)
+    create += (i ? ", " : "") + std::string("(:N {k: 'v', n: [1, 2]})");
   EXPECT_TRUE(parse_rule(Rule::script, create).has_value());
 }
 
