@@ -11,7 +11,7 @@ export CCACHE_DIR      ?= $(HOME)/.cache/tarn-ccache
 export CCACHE_BASEDIR  ?= $(CURDIR)
 export CCACHE_NOHASHDIR = 1
 
-.PHONY: all deps build demo test test-cpp test-python asan test-asan bench clean
+.PHONY: all deps build demo test test-cpp test-python asan test-asan bench wheel clean
 
 all: build
 
@@ -46,6 +46,10 @@ test-asan: asan
 	@LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-file-name=libubsan.so)" \
 	  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  TARN_BUILD_DIR=$(abspath $(ASAN_DIR)) $(PYTHON) -m pytest -q tests/python
+
+# A cp38-abi3 wheel in dist/, built by setuptools (setup.py) over the CMake build in BUILD_DIR.
+wheel: deps
+	@TARN_BUILD_DIR=$(abspath $(BUILD_DIR)) $(PYTHON) -m build --wheel --no-isolation --outdir dist
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done

@@ -32,6 +32,9 @@ class CMakeBuildExt(build_ext):
         target = self.get_ext_fullpath(ext.name)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         shutil.copyfile(built, target)
+        # The build keeps debug information for the tests; the wheel does not need it.
+        if shutil.which("strip"):
+            subprocess.check_call(["strip", "--strip-debug", target])
         # A single-module distribution: the stub and the marker sit beside the module.
         for extra in ("tarn.pyi", "py.typed"):
             shutil.copyfile(os.path.join(ROOT, extra), os.path.join(os.path.dirname(target), extra))

@@ -1,0 +1,61 @@
+"""The wheel: built from this tree, installed into a fresh venv, imported there."""
+import glob
+import os
+import subprocess
+import sys
+import zipfile
+
+import pytest
+
+import tarn
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+BUILD_DIR = os.path.dirname(os.path.dirname(os.path.abspath(tarn.__file__)))
+
+
+def _sanitized_build():
+    try:
+        with open(os.path.join(BUILD_DIR, "CMakeCache.txt")) as cache:
+            return "TARN_SANITIZE:BOOL=ON" in cache.read()
+    except OSError:
+        return False
+
+
+def _can_build_wheels():
+    probe = subprocess.run([sys.executable, "-c", "import build, setuptools, wheel"],
+                           capture_output=True)
+    return probe.returncode == 0
+
+
+@pytest.mark.skipif(_sanitized_build(), reason="a sanitizer build is not packed into a wheel")
+@pytest.mark.skipif(not _can_build_wheels(), reason="python3-build is not installed")
+def test_wheel_installs_into_a_fresh_venv(tmp_path):
+    out = tmp_path / "dist"
+    env = dict(os.environ, TARN_BUILD_DIR=BUILD_DIR, TARN_JOBS="4")
+    built = subprocess.run([sys.executable, "-m", "build", "--wheel", "--no-isolation",
+                            "--outdir", str(out), ROOT],
+                           capture_output=True, text=True, env=env, timeout=900)
+    assert built.returncode == 0, built.stdout[-3000:] + built.stderr[-3000:]
+    wheels = glob.glob(str(out / "*.whl"))
+    assert len(wheels) == 1
+    assert os.path.basename(wheels[0]).startswith("tarn-0.3.0-cp38-abi3-")
+    with zipfile.ZipFile(wheels[0]) as archive:
+        names = set(archive.namelist())
+    assert {"tarn.abi3.so", "tarn.pyi", "py.typed"} <= names
+
+    venv = tmp_path / "venv"
+    subprocess.run(["/usr/bin/python3", "-m", "venv", str(venv)], check=True, timeout=300)
+    python = str(venv / "bin" / "python")
+    subprocess.run([python, "-m", "pip", "install", "-q", "--no-index", wheels[0]],
+                   check=True, timeout=300)
+    clean_env = {k: v for k, v in os.environ.items() if k not in ("PYTHONPATH", "PYTHONHOME")}
+    code = ("import tarn, os; g = tarn.Graph(); g.create_node(['A']); "
+            "print(tarn.__version__, os.path.basename(tarn.__file__), "
+            "g.execute('RETURN 1 AS x').to_list())")
+    run = subprocess.run([python, "-c", code], capture_output=True, text=True,
+                         cwd=str(tmp_path), env=clean_env, timeout=120)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.split(" ", 2)[:2] == ["0.3.0", "tarn.abi3.so"]
+    assert "site-packages" in subprocess.run(
+        [python, "-c", "import tarn; print(tarn.__file__)"], capture_output=True, text=True,
+        cwd=str(tmp_path), env=clean_env).stdout
