@@ -26,6 +26,7 @@ constexpr FunctionEntry kTestFunctions[] = {
     {"argcount", argument_count},
     {"first", first_argument},
     {"ns.failing", always_fails},
+    {"\u00e4\u00df", first_argument},  // lower-case a-umlaut, sharp s
 };
 
 FunctionRegistry test_registry() {
@@ -41,6 +42,8 @@ TEST(FunctionRegistry, LooksUpNamesInAnyCase) {
     EXPECT_EQ(registry.find(name), &argument_count);
   }
   EXPECT_EQ(registry.find("NS.Failing"), &always_fails);
+  // Lower-casing is Unicode's, not ASCII's.
+  EXPECT_EQ(registry.find("\u00c4\u00df"), &first_argument);
   EXPECT_EQ(registry.find_lowered("ARGCOUNT"), nullptr) << "find_lowered must not lower-case";
   EXPECT_EQ(registry.find("argcoun"), nullptr);
   EXPECT_EQ(registry.find("argcountx"), nullptr);
