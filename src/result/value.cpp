@@ -10,67 +10,60 @@ namespace tarn {
 
 namespace {
 
-// Whether destroying the value can reach further values (and so further nesting).
-bool holds_values(const Value& value) {
-  switch (value.kind()) {
-    case ValueKind::List:
-    case ValueKind::Map:
-    case ValueKind::Node:
-    case ValueKind::Relationship:
-    case ValueKind::Path:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Values whose destruction was handed over while a drain runs on this thread. Destroying one
-// may hand over more; the drain loop takes them one batch at a time, so the machine stack
-// never holds more than one level of payload destructors.
-struct DestructionList {
-  std::vector<std::vector<Value>> pending;
-  bool draining = false;
-};
-
-DestructionList& destruction_list() {
-  thread_local DestructionList list;
-  return list;
-}
-
-void defer_destruction(std::vector<Value>&& values) noexcept {
-  DestructionList& list = destruction_list();
-  try {
-    list.pending.push_back(std::move(values));
-  } catch (...) {
-    // Out of memory while growing the list: free in place (recursion only on this rare path).
-    std::vector<Value> local = std::move(values);
-    return;
-  }
-  if (list.draining) return;
-  list.draining = true;
-  while (!list.pending.empty()) {
-    std::vector<Value> batch = std::move(list.pending.back());
-    list.pending.pop_back();
-    batch.clear();  // may push more batches
-  }
-  list.draining = false;
-}
-
-bool any_holds_values(const std::vector<Value>& values) {
-  for (const Value& v : values) {
-    if (holds_values(v)) return true;
-  }
-  return false;
-}
+// Payload destructors free their elements in place while nesting is shallow; past
+// kDirectReleaseDepth levels they hand the elements to a drain loop instead, which frees one
+// batch at a time, so the machine stack never holds more than that many payload destructors.
+// Both thread-locals are trivially destructible, so a static value freed after this thread's
+// thread-local objects are gone still finds them usable.
+constexpr int kDirectReleaseDepth = 64;
+thread_local int release_nesting = 0;
+thread_local std::vector<std::vector<Value>>* pending_release = nullptr;
 
 }  // namespace
 
-void release_nested_values(std::vector<Value>& values) noexcept {
-  if (values.empty() || !any_holds_values(values)) return;
-  defer_destruction(std::move(values));
+DirectRelease::DirectRelease()
+    : allowed(pending_release == nullptr && release_nesting < kDirectReleaseDepth) {
+  if (allowed) ++release_nesting;
 }
 
-ListPayload::~ListPayload() { release_nested_values(items); }
+DirectRelease::~DirectRelease() {
+  if (allowed) --release_nesting;
+}
+
+void defer_release(std::vector<Value>&& values) noexcept {
+  if (values.empty()) return;
+  // On allocation failure the values stay with their owner, which frees them in place.
+  if (pending_release != nullptr) {
+    try {
+      pending_release->push_back(std::move(values));
+    } catch (...) {
+    }
+    return;
+  }
+  std::vector<std::vector<Value>> pending;
+  try {
+    pending.push_back(std::move(values));
+  } catch (...) {
+    return;
+  }
+  pending_release = &pending;
+  while (!pending.empty()) {
+    std::vector<Value> batch = std::move(pending.back());
+    pending.pop_back();
+    batch.clear();  // may hand over further batches
+  }
+  pending_release = nullptr;
+}
+
+ListPayload::~ListPayload() {
+  if (items.empty()) return;
+  const DirectRelease direct;
+  if (direct.allowed) {
+    items.clear();
+  } else {
+    defer_release(std::move(items));
+  }
+}
 
 const std::shared_ptr<const ValueMap>& empty_value_map() {
   static const std::shared_ptr<const ValueMap> empty = std::make_shared<const ValueMap>();

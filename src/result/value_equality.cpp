@@ -9,6 +9,22 @@ namespace {
 
 using PairList = std::vector<std::pair<const Value*, const Value*>>;
 
+bool is_container(const Value& value) {
+  return value.kind() == ValueKind::List || value.kind() == ValueKind::Map;
+}
+
+bool shallow_equals(const Value& a, const Value& b, PairList& work);
+
+// Elements that hold no further lists or maps are compared at once; only nested containers
+// go on the work list.
+bool element_equals(const Value& a, const Value& b, PairList& work) {
+  if (is_container(a) && a.kind() == b.kind()) {
+    work.emplace_back(&a, &b);
+    return true;
+  }
+  return shallow_equals(a, b, work);
+}
+
 bool numbers_equal(const Value& a, const Value& b) {
   if (const std::int64_t* ia = a.as_integer()) {
     if (const std::int64_t* ib = b.as_integer()) return *ia == *ib;
@@ -41,7 +57,9 @@ bool shallow_equals(const Value& a, const Value& b, PairList& work) {
       const auto& la = *a.as_list();
       const auto& lb = *b.as_list();
       if (la.size() != lb.size()) return false;
-      for (std::size_t i = la.size(); i-- > 0;) work.emplace_back(&la[i], &lb[i]);
+      for (std::size_t i = 0; i < la.size(); ++i) {
+        if (!element_equals(la[i], lb[i], work)) return false;
+      }
       return true;
     }
     case ValueKind::Map: {
@@ -50,8 +68,7 @@ bool shallow_equals(const Value& a, const Value& b, PairList& work) {
       if (ma.size() != mb.size()) return false;
       for (const auto& [key, value] : ma) {
         const Value* other = mb.get(key);
-        if (other == nullptr) return false;
-        work.emplace_back(&value, other);
+        if (other == nullptr || !element_equals(value, *other, work)) return false;
       }
       return true;
     }

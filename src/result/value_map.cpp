@@ -49,24 +49,20 @@ ValueMap& ValueMap::operator=(ValueMap&& other) noexcept {
 }
 
 ValueMap::~ValueMap() {
-  bool nested = false;
-  for (const Entry& entry : entries_) {
-    const ValueKind kind = entry.second.kind();
-    if (kind == ValueKind::List || kind == ValueKind::Map || kind == ValueKind::Node ||
-        kind == ValueKind::Relationship || kind == ValueKind::Path) {
-      nested = true;
-      break;
-    }
+  if (entries_.empty()) return;
+  const DirectRelease direct;
+  if (direct.allowed) {
+    entries_.clear();
+    return;
   }
-  if (!nested) return;
   std::vector<Value> values;
   try {
     values.reserve(entries_.size());
   } catch (...) {
-    return;  // out of memory: free in place
+    return;  // out of memory: freed in place
   }
   for (Entry& entry : entries_) values.push_back(std::move(entry.second));
-  release_nested_values(values);
+  defer_release(std::move(values));
 }
 
 std::size_t ValueMap::find_position(std::string_view key) const {

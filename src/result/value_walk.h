@@ -32,8 +32,18 @@ void for_each_child(const Value& value, Visit&& visit) {
   }
 }
 
-// Hands the values to the per-thread destruction list when any of them holds further values;
-// leaves `values` empty in that case. Called by payload destructors.
-void release_nested_values(std::vector<Value>& values) noexcept;
+// Payload destructors (list, map) free nested values through these, so that freeing a value
+// nested to any depth never recurses deeper than a fixed bound:
+//   const DirectRelease direct;
+//   if (direct.allowed) { free the elements in place } else { defer_release(elements); }
+struct DirectRelease {
+  const bool allowed;
+  DirectRelease();
+  ~DirectRelease();
+  DirectRelease(const DirectRelease&) = delete;
+  DirectRelease& operator=(const DirectRelease&) = delete;
+};
+// Frees the values from the per-thread drain loop (starting it when none runs).
+void defer_release(std::vector<Value>&& values) noexcept;
 
 }  // namespace tarn
