@@ -3,6 +3,7 @@
 // prefixes end at every kind of place a parse can fail.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "grammar/cypher_grammar.h"
@@ -49,6 +50,47 @@ TEST(FailureSummaries, ReplayMatchesFullRuns) {
       SCOPED_TRACE(std::string(prefix));
       ASSERT_EQ(outcome(*grammar, prefix), outcome(plain, prefix));
     }
+  }
+}
+
+// Random edits reach failures that prefixes do not: stray operators, unbalanced brackets,
+// keywords cut in two.
+TEST(FailureSummaries, ReplayMatchesFullRunsOnEditedQueries) {
+  const auto& grammar = cypher_grammar();
+  ASSERT_TRUE(grammar.has_value());
+  engine::CompiledGrammar plain = *grammar;
+  plain.failure_summary.clear();
+
+  const std::string seeds[] = {
+      "MATCH (a:P {x: 1})-[r:T*1..2]->(b) WHERE a.x STARTS WITH 'q' AND NOT b IS NULL "
+      "RETURN a, count(*) AS c ORDER BY c DESC LIMIT 3",
+      "MERGE (n {id: $1}) ON CREATE SET n += {a: [1, 2.5, .3e2]} WITH n "
+      "UNWIND [x IN range(0, 3) WHERE x % 2 = 0 | x] AS y CALL db.p(y) YIELD z RETURN z",
+      "CREATE INDEX ON :A(b); FOREACH (i IN l | REMOVE i:L "
+      "SET i.v = CASE WHEN i.a THEN -1 ELSE i.b[0..2] END)",
+  };
+  constexpr std::string_view kAlphabet =
+      " ()[]{}:,.;|=<>-+*/%^$'\"`\\\nabcxyzMATCHRETURNWHEREAND019_";
+  std::mt19937 random(42);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = seeds[round % 3];
+    const int edits = 1 + static_cast<int>(random() % 3);
+    for (int edit = 0; edit < edits; ++edit) {
+      std::size_t at = random() % (text.size() + 1);
+      char c = kAlphabet[random() % kAlphabet.size()];
+      switch (random() % 3) {
+        case 0:
+          if (at < text.size()) text[at] = c;
+          break;
+        case 1:
+          text.insert(text.begin() + static_cast<std::ptrdiff_t>(at), c);
+          break;
+        default:
+          if (at < text.size()) text.erase(at, 1);
+      }
+    }
+    SCOPED_TRACE(text);
+    ASSERT_EQ(outcome(*grammar, text), outcome(plain, text));
   }
 }
 
