@@ -1,5 +1,6 @@
 """No reference or memory leaks across many execute calls and row reads."""
 import gc
+import os
 import sys
 
 import pytest
@@ -29,6 +30,8 @@ def test_arguments_are_not_kept_or_leaked():
     assert [sys.getrefcount(o) for o in (key_text, value, labels, properties)] == before
 
 
+# The sanitizer's allocator keeps freed memory in quarantine, so RSS says nothing there.
+@pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""), reason="RSS is not flat under ASan")
 def test_rss_stays_flat_over_100000_calls():
     g = tarn.Graph()
     query = "UNWIND [1, 2] AS x RETURN x, $p AS p, {k: [x, 'text'], f: 1.5} AS m"
