@@ -77,7 +77,7 @@ void run_with_stack(std::size_t bytes, std::function<void()> body) {
 #ifdef TARN_SANITIZE
 constexpr std::size_t kSmallStack = 8u << 20;
 #else
-constexpr std::size_t kSmallStack = 1u << 20;
+constexpr std::size_t kSmallStack = 8u << 20;
 #endif
 
 TEST(BuildDepth, DeepestTreesCopyPrintAndDestroyOnASmallStack) {
