@@ -1,4 +1,4 @@
-// GraphStorage: the whole in-memory database, an directed property graph of nodes and
+// GraphStorage: the whole in-memory database, a directed property graph of nodes and
 // relationships with a label index, a relationship-type index and shortest-path searches.
 //
 // Ownership: one Python Graph owns one GraphStorage and makes every change exclusive. Nothing
@@ -67,6 +67,7 @@ class GraphStorage {
   explicit GraphStorage(std::uint64_t max_slots = kMaxSlots);
   GraphStorage(const GraphStorage&) = delete;  // one Graph owns one store
   GraphStorage& operator=(const GraphStorage&) = delete;
+  // A moved-from store may only be destroyed or assigned to.
   GraphStorage(GraphStorage&&) noexcept;
   GraphStorage& operator=(GraphStorage&&) noexcept;
   ~GraphStorage();
@@ -117,6 +118,7 @@ class GraphStorage {
   std::optional<TypeCode> find_type(std::string_view rel_type) const { return types_.find(rel_type); }
   bool node_has_label(NodeId id, LabelCode label) const;
   bool node_has_label(NodeId id, std::string_view label) const;
+  // REQUIRES: `type` came from this store (find_type or a Neighbour / Incident).
   std::string type_name(TypeCode type) const { return *types_.entry(type).name; }
 
   // ---- Adjacency (newest first; empty for an absent id) --------------------------------
