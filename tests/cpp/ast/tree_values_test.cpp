@@ -195,3 +195,18 @@ TEST(Lookups, PatternVariablesAndFullNames) {
 
 }  // namespace
 }  // namespace tarn::ast
+
+namespace tarn::ast {
+namespace {
+
+TEST(SymbolText, RemovesOuterBackticksAndUndoublesInnerOnes) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"abc", "abc"},         {"`my name`", "my name"}, {"`a``b`", "a`b"}, {"``", ""},
+      {"``````", "``"},       {"`", "`"},               {"`abc", "`abc"},  {"a`", "a`"},
+      {"`a```", "a`"},
+  };
+  for (const auto& [text, name] : cases) EXPECT_EQ(symbol_text(text), name) << text;
+}
+
+}  // namespace
+}  // namespace tarn::ast
