@@ -206,6 +206,9 @@ class GraphStorage {
   StoredRelationship remove_relationship_slot(Slot slot) noexcept;
   // Takes the node out of every label set it is in (the node keeps its labels).
   void leave_label_index(Slot slot) noexcept;
+  // Frees a node slot whose lists are empty, keeping ids, the label index and properties in step.
+  void remove_node_slot(Slot slot) noexcept;
+  std::vector<std::string> label_names(Slot slot) const;
   static void reserve_id_entry(std::vector<Slot>& slots);
   // Callbacks that record a member's new position when an index set compacts.
   auto label_moved(LabelCode label) {

@@ -29,6 +29,14 @@ StoredRelationship GraphStorage::remove_relationship_slot(Slot slot) noexcept {
   return removed;
 }
 
+void GraphStorage::remove_node_slot(Slot slot) noexcept {
+  const NodeId id = graph_.node(slot).id.get();
+  leave_label_index(slot);
+  node_properties_.release(graph_.node(slot).data.properties);
+  graph_.remove_node(slot);
+  node_slots_[id] = kNoSlot;
+}
+
 Result<StoredNode> GraphStorage::delete_node(NodeId id) {
   const Slot slot = node_slot(id);
   if (slot == kNoSlot) return std::unexpected(node_not_found(id));
@@ -37,10 +45,7 @@ Result<StoredNode> GraphStorage::delete_node(NodeId id) {
     return std::unexpected(node_has_relationships(id));
   }
   StoredNode removed = stored_node(slot);  // may throw; nothing changed yet
-  leave_label_index(slot);
-  node_properties_.release(graph_.node(slot).data.properties);
-  graph_.remove_node(slot);
-  node_slots_[id] = kNoSlot;
+  remove_node_slot(slot);
   return removed;
 }
 
@@ -58,10 +63,7 @@ Result<StoredNode> GraphStorage::detach_delete_node(NodeId id) {
   for (Slot r : touching) {
     if (graph_.relationship_occupied(r)) remove_relationship_slot(r);
   }
-  leave_label_index(slot);
-  node_properties_.release(graph_.node(slot).data.properties);
-  graph_.remove_node(slot);
-  node_slots_[id] = kNoSlot;
+  remove_node_slot(slot);
   return removed;
 }
 

@@ -5,16 +5,20 @@
 
 namespace tarn {
 
+std::vector<std::string> GraphStorage::label_names(Slot slot) const {
+  const NodeLabels& labels = graph_.node(slot).data.labels;
+  std::vector<std::string> names;
+  names.reserve(labels.size());
+  for (const NodeLabels::Member& member : labels.members()) {
+    names.push_back(*labels_.entry(member.label).name);
+  }
+  return names;
+}
+
 StoredNode GraphStorage::stored_node(Slot slot) const {
   const auto& record = graph_.node(slot);
-  StoredNode node;
-  node.id = record.id.get();
-  node.labels.reserve(record.data.labels.size());
-  for (const NodeLabels::Member& member : record.data.labels.members()) {
-    node.labels.push_back(*labels_.entry(member.label).name);
-  }
-  node.properties = node_properties_.get(record.data.properties);
-  return node;
+  return StoredNode{record.id.get(), label_names(slot),
+                    node_properties_.get(record.data.properties)};
 }
 
 StoredRelationship GraphStorage::stored_relationship(Slot slot) const {

@@ -33,14 +33,8 @@ std::vector<RelationshipValue> relationship_values_from_stored(
 
 NodeValue GraphStorage::node_value_at(Slot slot) const {
   const auto& record = graph_.node(slot);
-  NodeValue value;
-  value.id = record.id.get();
-  value.labels.reserve(record.data.labels.size());
-  for (const NodeLabels::Member& member : record.data.labels.members()) {
-    value.labels.push_back(*labels_.entry(member.label).name);
-  }
-  value.properties = node_properties_.get(record.data.properties).shared();
-  return value;
+  return NodeValue{record.id.get(), label_names(slot),
+                   node_properties_.get(record.data.properties).shared()};
 }
 
 RelationshipValue GraphStorage::relationship_value_at(Slot slot) const {
