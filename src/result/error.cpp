@@ -85,15 +85,28 @@ void format_query_error(std::string& out, const QueryError& error) {
   out += query_error_prefix(error.kind());
   switch (error.kind()) {
     case QueryErrorKind::ParseError:
-      if (const ParseError* inner = error.parse_error()) format_parse_error(out, *inner);
+      if (const ParseError* inner = error.parse_error()) {
+        format_parse_error(out, *inner);
+      } else {
+        out += error.detail();
+      }
       return;
     case QueryErrorKind::NodeNotFound:
     case QueryErrorKind::RelationshipNotFound:
-      append_uint(out, error.id());
+      // Built through the text constructor, the detail stands in for the id.
+      if (!error.detail().empty()) {
+        out += error.detail();
+      } else {
+        append_uint(out, error.id());
+      }
       return;
     case QueryErrorKind::DivisionByZero:
       return;
     case QueryErrorKind::IndexOutOfBounds:
+      if (!error.detail().empty()) {
+        out += error.detail();
+        return;
+      }
       append_int(out, error.index());
       out += " for size ";
       append_uint(out, error.size());

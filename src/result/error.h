@@ -78,8 +78,9 @@ std::string_view query_error_prefix(QueryErrorKind kind);
 // A statement failed while it ran. Small and cheap to move, so Result<T> stays light.
 class QueryError {
  public:
-  // A kind whose payload is a text (every kind but ParseError, NodeNotFound,
-  // RelationshipNotFound, DivisionByZero and IndexOutOfBounds).
+  // A kind whose payload is a text. For the kinds with other payloads use the factories below
+  // (node_not_found, relationship_not_found, division_by_zero, index_out_of_bounds, and the
+  // ParseError constructor); given here, their detail is written in place of the payload.
   QueryError(QueryErrorKind kind, std::string detail) : kind_(kind), detail_(std::move(detail)) {}
   explicit QueryError(ParseError error);
 

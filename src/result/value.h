@@ -9,8 +9,9 @@
 //
 // Depth rule: every operation declared in src/result (copy, destruction, equality, the three
 // comparisons, identity hashing and equality, both text forms) works without recursion on the
-// machine stack, so a list nested a million levels deep is handled, not a crash. Destruction of
-// nested payloads is deferred to a per-thread work list. Code elsewhere that must recurse over
+// machine stack, so a list nested a million levels deep is handled, not a crash. Freeing a
+// nested value frees payloads in place only down to a small fixed depth and hands deeper ones
+// to a per-thread drain loop. Code elsewhere that must recurse over
 // a value (conversion to host objects, function bodies) refuses values deeper than
 // kMaxValueDepth, measured with value_depth().
 #pragma once
