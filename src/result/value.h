@@ -16,7 +16,6 @@
 // kMaxValueDepth, measured with value_depth().
 #pragma once
 
-#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
