@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   python3 python3-dev python3-pytest python3-venv python3-build python3-setuptools python3-wheel
   libgtest-dev libgmock-dev libbenchmark-dev
-  libre2-dev libtsl-ordered-map-dev
+  libre2-dev
   unicode-data
 )
 
