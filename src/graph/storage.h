@@ -16,7 +16,8 @@
 //      whose last node went keeps an empty entry.
 //   4. Every change gives the strong guarantee: when it fails (an absent id, the refusal of
 //      delete_node, the slot limit, std::bad_alloc) the store is exactly as before and no id is
-//      used. Allocation failure propagates as std::bad_alloc; every other failure is a value.
+//      used. Allocation failure propagates as std::bad_alloc and the slot limit as
+//      SlotLimitError (the fatal internal error); every other failure is a Result error.
 #pragma once
 
 #include <cstdint>
