@@ -7,6 +7,7 @@
 #include "executor/clauses.h"
 #include "executor/column_names.h"
 #include "executor/evaluator.h"
+#include "executor/match.h"
 #include "executor/executor.h"
 #include "executor/procedures.h"
 #include "executor/projection.h"
@@ -68,6 +69,10 @@ Result<SingleQueryResult> execute_single_query(QueryExecutor& executor,
         break;
       case ast::ClauseKind::Match:
       case ast::ClauseKind::OptionalMatch:
+        next = execute_match_clause(evaluator, *clause.match(), context,
+                                    clause.kind() == ast::ClauseKind::OptionalMatch,
+                                    std::move(rows));
+        break;
       case ast::ClauseKind::Create:
       case ast::ClauseKind::Merge:
       case ast::ClauseKind::Delete:
