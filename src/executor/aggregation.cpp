@@ -443,58 +443,114 @@ Result<std::vector<Row>> project_groups(ExpressionEvaluator& evaluator,
     (is_aggregate_expression(items[i].expression) ? aggregates : grouping).push_back(i);
   }
 
-  // Columns: grouping items, then aggregate items, each inserted by name.
-  std::vector<std::string> names;
-  std::vector<std::size_t> slot_of_item(items.size());
-  auto place = [&](std::size_t item) {
-    std::string name = projection_item_name(items[item]);
-    auto found = std::find(names.begin(), names.end(), name);
-    slot_of_item[item] = static_cast<std::size_t>(found - names.begin());
-    if (found == names.end()) names.push_back(std::move(name));
+  // With `*` beside the items, every visible input column groups too, ahead of the items.
+  // Rows of one schema share a star layout; the layout's number leads the group key, so rows
+  // whose visible columns have other names never share a group.
+  struct OutputLayout {
+    std::vector<std::size_t> star_slots;  // input columns copied by `*`
+    SchemaPtr schema;
+    std::vector<std::size_t> slot_of_item;
   };
-  for (std::size_t item : grouping) place(item);
-  for (std::size_t item : aggregates) place(item);
+  std::vector<OutputLayout> layouts;
+  std::vector<std::vector<std::string>> layout_names;
+  auto make_layout = [&](const ColumnSchema* input) {
+    OutputLayout layout;
+    std::vector<std::string> names;
+    if (input != nullptr) {
+      for (std::size_t i = 0; i < input->size(); ++i) {
+        if (input->names()[i].starts_with("__")) continue;
+        layout.star_slots.push_back(i);
+        names.push_back(input->names()[i]);
+      }
+    }
+    // Then grouping items, then aggregate items, each inserted by name.
+    layout.slot_of_item.resize(items.size());
+    auto place = [&](std::size_t item) {
+      std::string name = projection_item_name(items[item]);
+      auto found = std::find(names.begin(), names.end(), name);
+      layout.slot_of_item[item] = static_cast<std::size_t>(found - names.begin());
+      if (found == names.end()) names.push_back(std::move(name));
+    };
+    for (std::size_t item : grouping) place(item);
+    for (std::size_t item : aggregates) place(item);
+    layout.schema = std::make_shared<const ColumnSchema>(names);
+    return layout;
+  };
+  const bool star = projection.has_star;
+  const ColumnSchema* last_schema = nullptr;
+  std::size_t last_layout = 0;
+  auto layout_of = [&](const Row& row) -> std::size_t {
+    if (!star) return 0;
+    if (row.schema.get() == last_schema) return last_layout;
+    last_schema = row.schema.get();
+    std::vector<std::string> visible;
+    for (const std::string& name : row.schema->names()) {
+      if (!name.starts_with("__")) visible.push_back(name);
+    }
+    auto found = std::find(layout_names.begin(), layout_names.end(), visible);
+    last_layout = static_cast<std::size_t>(found - layout_names.begin());
+    if (found == layout_names.end()) {
+      layout_names.push_back(std::move(visible));
+      layouts.push_back(make_layout(row.schema.get()));
+    }
+    return last_layout;
+  };
+  if (!star) layouts.push_back(make_layout(nullptr));
 
   // Group the rows; groups come out in the order of their first rows.
   std::unordered_map<std::vector<Value>, std::uint32_t, GroupKeyHash, GroupKeyEqual> group_of_key;
   std::vector<std::vector<std::uint32_t>> groups;
+  std::vector<std::size_t> group_layout;
   const Frame base(context);
-  std::vector<Value> key(grouping.size());
+  std::vector<Value> key;
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const Frame frame(base, rows[r]);
-    for (std::size_t g = 0; g < grouping.size(); ++g) {
-      auto value = evaluator.evaluate(items[grouping[g]].expression, frame);
+    const std::size_t layout = layout_of(rows[r]);
+    key.clear();
+    if (star) {
+      key.push_back(Value::integer(static_cast<std::int64_t>(layout)));
+      for (std::size_t slot : layouts[layout].star_slots) key.push_back(rows[r].values[slot]);
+    }
+    for (std::size_t item : grouping) {
+      auto value = evaluator.evaluate(items[item].expression, frame);
       if (!value) return std::unexpected(std::move(value.error()));
-      key[g] = std::move(*value);
+      key.push_back(std::move(*value));
     }
     auto found = group_of_key.find(std::span<const Value>(key));
     if (found == group_of_key.end()) {
       found = group_of_key.emplace(key, static_cast<std::uint32_t>(groups.size())).first;
       groups.emplace_back();
+      group_layout.push_back(layout);
     }
     groups[found->second].push_back(static_cast<std::uint32_t>(r));
   }
-  if (rows.empty() && grouping.empty()) groups.emplace_back();
+  if (rows.empty() && grouping.empty() && !star) {
+    groups.emplace_back();
+    group_layout.push_back(0);
+  }
 
-  SchemaPtr schema = std::make_shared<const ColumnSchema>(names);
   GroupEvaluator group_evaluator(evaluator, context);
   std::vector<Row> output;
   output.reserve(groups.size());
-  for (const std::vector<std::uint32_t>& members : groups) {
-    const GroupView group{rows, members};
-    Row row{schema, std::vector<Value>(names.size())};
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const GroupView group{rows, groups[g]};
+    const OutputLayout& layout = layouts[group_layout[g]];
+    Row row{layout.schema, std::vector<Value>(layout.schema->size())};
     if (const Row* first = group.first()) {
+      for (std::size_t i = 0; i < layout.star_slots.size(); ++i) {
+        row.values[i] = first->values[layout.star_slots[i]];
+      }
       const Frame frame(base, *first);
       for (std::size_t item : grouping) {
         auto value = evaluator.evaluate(items[item].expression, frame);
         if (!value) return std::unexpected(std::move(value.error()));
-        row.values[slot_of_item[item]] = std::move(*value);
+        row.values[layout.slot_of_item[item]] = std::move(*value);
       }
     }
     for (std::size_t item : aggregates) {
       auto value = group_evaluator.evaluate(items[item].expression, group);
       if (!value) return std::unexpected(std::move(value.error()));
-      row.values[slot_of_item[item]] = std::move(*value);
+      row.values[layout.slot_of_item[item]] = std::move(*value);
     }
     output.push_back(std::move(row));
   }
@@ -506,15 +562,24 @@ Result<std::vector<Row>> project_groups(ExpressionEvaluator& evaluator,
     item_map.insert_or_assign(ast::debug_text(item.expression), projection_item_name(item));
   }
   const std::vector<ast::OrderItem>& order = *projection.order_by;
-  std::vector<std::string> keyed_names = names;
+  // The schema with the sort keys inserted, per output schema (one unless `*` groups rows of
+  // different columns).
+  const ColumnSchema* keyed_for = nullptr;
+  SchemaPtr keyed_schema;
   std::vector<std::size_t> key_slots;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    std::string name = sort_key_name(k);
-    auto found = std::find(keyed_names.begin(), keyed_names.end(), name);
-    key_slots.push_back(static_cast<std::size_t>(found - keyed_names.begin()));
-    if (found == keyed_names.end()) keyed_names.push_back(std::move(name));
-  }
-  SchemaPtr keyed_schema = std::make_shared<const ColumnSchema>(keyed_names);
+  auto prepare_keys = [&](const Row& row) {
+    if (row.schema.get() == keyed_for) return;
+    keyed_for = row.schema.get();
+    std::vector<std::string> keyed_names = row.schema->names();
+    key_slots.clear();
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      std::string name = sort_key_name(k);
+      auto found = std::find(keyed_names.begin(), keyed_names.end(), name);
+      key_slots.push_back(static_cast<std::size_t>(found - keyed_names.begin()));
+      if (found == keyed_names.end()) keyed_names.push_back(std::move(name));
+    }
+    keyed_schema = std::make_shared<const ColumnSchema>(std::move(keyed_names));
+  };
   const ExecutionContext fresh(kNoParameters);
   const Frame fresh_frame(fresh);
   std::vector<Value> keys(order.size());
@@ -543,8 +608,9 @@ Result<std::vector<Row>> project_groups(ExpressionEvaluator& evaluator,
       const Frame frame(base, row);
       if (auto value = evaluator.evaluate(expression, frame)) keys[k] = std::move(*value);
     }
+    prepare_keys(row);
     row.schema = keyed_schema;
-    row.values.resize(keyed_names.size());
+    row.values.resize(keyed_schema->size());
     for (std::size_t k = 0; k < order.size(); ++k) row.values[key_slots[k]] = std::move(keys[k]);
   }
   return output;

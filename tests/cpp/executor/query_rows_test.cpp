@@ -209,6 +209,13 @@ TEST(Aggregation, GroupsAndAggregates) {
        {"s: false"}},
       {"UNWIND [1, 2] AS x RETURN {n: count(*), k: 'v'} AS m", {"m"}, {"m: {n: 2, k: 'v'}"}},
       {"UNWIND [1, 2] AS x WITH x, count(*) AS c RETURN c", {"c"}, {"c: 1", "c: 1"}},
+      // Beside aggregates, the columns of `*` group the rows.
+      {"UNWIND [1, 1, 2] AS x WITH *, count(*) AS c RETURN * ORDER BY x",
+       {"x", "c"},
+       {"x: 1, c: 2", "x: 2, c: 1"}},
+      {"UNWIND [1, 2] AS x UNWIND [x, x] AS y RETURN *, count(*) AS c ORDER BY y DESC",
+       {"x", "y", "c"},
+       {"x: 2, y: 2, c: 2", "x: 1, y: 1, c: 2"}},
       {"UNWIND [1, 2, 2, 3, 3, 3] AS x RETURN x AS v, count(*) AS c ORDER BY c DESC, v",
        {"v", "c"},
        {"v: 3, c: 3", "v: 2, c: 2", "v: 1, c: 1"}},
@@ -336,7 +343,8 @@ TEST(Depth, DeepExpressionsAndValuesAreErrors) {
 
 TEST(Clauses, NotYetBuiltGiveClearErrors) {
   expect_errors({
-      {"MATCH (n) RETURN n", "Internal error: MATCH clause is not supported yet"},
+      {"MATCH (a)-->(b) RETURN a",
+       "Internal error: Relationship pattern matching is not supported yet"},
       {"CREATE (n)", "Internal error: CREATE clause is not supported yet"},
       {"WITH {a: 1} AS m RETURN m.a", "Internal error: Property access is not supported yet"},
   });
