@@ -128,6 +128,20 @@ Built<PatternPart> build_pattern_part(BuildContext& context, NodeView node) {
 
 // pattern_element <- node_pattern pattern_element_chain* | "(" pattern_element ")"
 Built<PatternElement> build_pattern_element(BuildContext& context, NodeView node) {
+  // Parentheses around a pattern element change nothing; they are unwrapped in a loop, since
+  // they nest as deep as the grammar allows and add no level to the tree.
+  while (true) {
+    std::optional<NodeView> inner;
+    for (NodeView child : node.children()) {
+      if (child.rule() == Rule::node_pattern) break;
+      if (child.rule() == Rule::pattern_element) {
+        inner = child;
+        break;
+      }
+    }
+    if (!inner) break;
+    node = *inner;
+  }
   std::optional<NodePattern> start;
   std::vector<PatternStep> chain;
   for (NodeView child : node.children()) {
@@ -139,9 +153,6 @@ Built<PatternElement> build_pattern_element(BuildContext& context, NodeView node
       Built<PatternStep> step = build_chain_step(context, child);
       if (!step) return std::unexpected(std::move(step.error()));
       chain.push_back(std::move(*step));
-    } else if (child.rule() == Rule::pattern_element) {
-      // Parentheses around a pattern element change nothing.
-      return build_pattern_element(context, child);
     }
   }
   if (!start) return std::unexpected(missing_element("start node"));

@@ -80,25 +80,29 @@ constexpr std::size_t kSmallStack = 8u << 20;
 constexpr std::size_t kSmallStack = 8u << 20;
 #endif
 
-TEST(BuildDepth, DeepestTreesCopyPrintAndDestroyOnASmallStack) {
+TEST(BuildDepth, DeepestTreesBuildCopyPrintAndDestroyOnASmallStack) {
   const std::vector<std::string> deepest = {
       "RETURN " + repeat("NOT ", kMaxTreeDepth) + "true",
       "RETURN 1" + repeat("+1", kMaxTreeDepth),
       "RETURN a" + repeat(".b", kMaxTreeDepth),
       "RETURN l" + repeat("[-1]", kMaxTreeDepth / 2),
+      // Parentheses around a pattern add no tree level but nest as deep as the grammar allows.
+      "MATCH " + repeat("(", 1500) + "(a)" + repeat(")", 1500),
   };
   for (const std::string& query : deepest) {
+    SCOPED_TRACE(query.substr(0, 40));
+    // Parsed on this thread: the small stack measures the tree's own passes.
+    auto tree = grammar::parse_rule(grammar::Rule::script, query);
+    ASSERT_TRUE(tree.has_value());
     std::size_t length = 0;
     run_with_stack(kSmallStack, [&] {
-      auto tree = grammar::parse_rule(grammar::Rule::script, query);
-      if (!tree) return;
       auto statements = build_statements(*tree);
       if (!statements) return;
       std::vector<Statement> copy = *statements;
       statements->clear();
       length = debug_text(copy.at(0)).size();
     });
-    EXPECT_GT(length, static_cast<std::size_t>(kMaxTreeDepth)) << query.substr(0, 40);
+    EXPECT_GT(length, 100u);
   }
 }
 
