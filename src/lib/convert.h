@@ -7,8 +7,8 @@
 // takes), str (strict UTF-8), list, dict with str keys; anything else is
 // "Unsupported type: <name>". While an item is converted its container may be changed by the
 // item's own __index__/__float__/__bool__, so each item, key and value is held by a strong
-// reference for its conversion. Values nested deeper than kMaxValueDepth, and containers that
-// contain themselves, are refused in both directions instead of exhausting the stack.
+// reference for its conversion. Values nested deeper than kMaxConversionDepth, and containers
+// that contain themselves, are refused in both directions instead of exhausting the stack.
 #pragma once
 
 #include <string>
@@ -22,6 +22,12 @@
 #include "result/value.h"
 
 namespace tarn::py {
+
+// Both directions recurse once per level of lists and maps. A sanitizer build spends a few
+// kilobytes of stack per level, so this keeps a conversion well inside the default 8 MiB
+// stack there too; it is the order of the interpreter's own recursion limit, so Python code
+// could hardly use deeper values anyway.
+inline constexpr std::size_t kMaxConversionDepth = 1000;
 
 [[nodiscard]] PyResult<Value> value_from_python(PyObject* object);
 // The params dict of execute(): str keys, values by value_from_python.

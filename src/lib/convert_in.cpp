@@ -148,9 +148,9 @@ PyResult<void> InboundConverter::enter(PyObject* container, const char* kind) {
     return std::unexpected(make_type_error(std::string("Unsupported value: a ") + kind +
                                            " that contains itself"));
   }
-  if (open_containers_.size() >= kMaxValueDepth) {
+  if (open_containers_.size() >= kMaxConversionDepth) {
     return std::unexpected(make_type_error("Unsupported value: nested deeper than " +
-                                           std::to_string(kMaxValueDepth) + " levels"));
+                                           std::to_string(kMaxConversionDepth) + " levels"));
   }
   open_containers_.push_back(container);
   return {};

@@ -64,6 +64,14 @@ PyResult<PyRef> text_to_python(std::string_view text) {
   return object;
 }
 
+// Dates and times leave as their user text; nothing turns them back on the way in.
+template <class Payload>
+PyResult<PyRef> temporal_text(void (*append)(std::string&, const Payload&), const Payload& value) {
+  std::string text;
+  append(text, value);
+  return text_to_python(text);
+}
+
 PyResult<PyRef> checked(PyObject* object) {
   if (object == nullptr) return already_raised();
   return PyRef::steal(object);
@@ -101,7 +109,7 @@ class Nesting {
   ~Nesting() { --depth_; }
   Nesting(const Nesting&) = delete;
   Nesting& operator=(const Nesting&) = delete;
-  bool too_deep() const { return depth_ > kMaxValueDepth; }
+  bool too_deep() const { return depth_ > kMaxConversionDepth; }
 
  private:
   std::size_t& depth_;
@@ -124,19 +132,19 @@ PyResult<PyRef> OutboundConverter::convert(const Value& value) {
     case ValueKind::Node: return node(*value.as_node());
     case ValueKind::Relationship: return relationship(*value.as_relationship());
     case ValueKind::Path: return path(*value.as_path());
-    case ValueKind::Date: return text_to_python(format_date_value(*value.as_date()));
-    case ValueKind::Time: return text_to_python(format_time_value(*value.as_time()));
+    case ValueKind::Date: return temporal_text(append_date_value, *value.as_date());
+    case ValueKind::Time: return temporal_text(append_time_value, *value.as_time());
     case ValueKind::LocalTime:
-      return text_to_python(format_local_time_value(*value.as_local_time()));
-    case ValueKind::DateTime: return text_to_python(format_datetime_value(*value.as_datetime()));
+      return temporal_text(append_local_time_value, *value.as_local_time());
+    case ValueKind::DateTime: return temporal_text(append_datetime_value, *value.as_datetime());
     case ValueKind::LocalDateTime:
-      return text_to_python(format_local_datetime_value(*value.as_local_datetime()));
+      return temporal_text(append_local_datetime_value, *value.as_local_datetime());
     case ValueKind::Duration: return duration(*value.as_duration());
     case ValueKind::ExtendedDate:
-      return text_to_python(format_extended_date_value(*value.as_extended_date()));
+      return temporal_text(append_extended_date_value, *value.as_extended_date());
     case ValueKind::ExtendedLocalDateTime:
-      return text_to_python(
-          format_extended_local_datetime_value(*value.as_extended_local_datetime()));
+      return temporal_text(append_extended_local_datetime_value,
+                           *value.as_extended_local_datetime());
     case ValueKind::Vector: return vector(*value.as_vector());
   }
   return std::unexpected(make_fatal_error("value of an unknown kind"));
@@ -144,7 +152,7 @@ PyResult<PyRef> OutboundConverter::convert(const Value& value) {
 
 PyFailure too_deep() {
   return make_runtime_error("Unsupported value: nested deeper than " +
-                            std::to_string(kMaxValueDepth) + " levels");
+                            std::to_string(kMaxConversionDepth) + " levels");
 }
 
 PyResult<PyRef> OutboundConverter::list(const std::vector<Value>& items) {

@@ -178,7 +178,7 @@ def test_dict_keys_changed_at_the_same_size_is_a_fatal_error():
 @pytest.mark.parametrize("make", [
     lambda: _self_list(),
     lambda: _self_dict(),
-    lambda: _nested(20000),
+    lambda: _nested(1001),
 ], ids=["self-list", "self-dict", "deep-list"])
 def test_deep_or_cyclic_values_are_refused(make):
     with pytest.raises((TypeError, RuntimeError)) as info:
@@ -207,14 +207,18 @@ def _nested(depth):
 
 @pytest.mark.executor
 def test_moderate_nesting_is_fine():
-    assert roundtrip(_nested(100)) == _nested(100)
+    got = roundtrip(_nested(500))
+    for _ in range(500):
+        assert type(got) is list and len(got) == 1
+        got = got[0]
+    assert got == 1
 
 
 @pytest.mark.needs("RETURN reduce(acc = 0, i IN [1] | [acc])")
 @pytest.mark.executor
 def test_deep_value_from_the_engine_is_refused_on_the_way_out():
     g = tarn.Graph()
-    query = "RETURN reduce(acc = 0, i IN range(1, 5000) | [acc]) AS x"
+    query = "RETURN reduce(acc = 0, i IN range(1, 1200) | [acc]) AS x"
     try:
         result = g.execute(query)
     except RuntimeError:
