@@ -261,14 +261,15 @@ def test_path_form():
                                       "type": "R", "properties": {}}]
 
 
-@pytest.mark.needs("RETURN duration({days: 1}), vector([1.0]), date('2024-01-02')")
-@pytest.mark.executor
 @pytest.mark.parametrize("expression,expected", [
-    ("duration({months: 1, days: 2, seconds: 3, nanoseconds: 4})",
-     {"_type": "Duration", "months": 1, "days": 2, "seconds": 3, "nanoseconds": 4}),
-    ("vector([1.0, 0.5, 0.1])",
-     {"_type": "Vector", "dimensions": 3, "data": [1.0, 0.5, float.fromhex("0x1.99999ap-4")]}),
-    ("date('2024-01-02')", "2024-01-02"),
+    pytest.param("duration({months: 1, days: 2, seconds: 3, nanoseconds: 4})",
+                 {"_type": "Duration", "months": 1, "days": 2, "seconds": 3, "nanoseconds": 4},
+                 marks=pytest.mark.needs("RETURN duration({days: 1})")),
+    pytest.param("vector([1.0, 0.5, 0.1])",
+                 {"_type": "Vector", "dimensions": 3, "data": [1.0, 0.5, float.fromhex("0x1.99999ap-4")]},
+                 marks=pytest.mark.needs("RETURN vector([1.0])")),
+    pytest.param("date('2024-01-02')", "2024-01-02",
+                 marks=pytest.mark.needs("RETURN date('2024-01-02')")),
 ])
 def test_tagged_and_text_forms(expression, expected):
     got = tarn.Graph().execute("RETURN " + expression + " AS v")[0]["v"]
