@@ -21,6 +21,10 @@ namespace tarn::ast {
 // sanitizer build, well inside the 8 MiB of a default thread stack.
 inline constexpr int kMaxTreeDepth = 1000;
 
+// Names: variables, labels, relationship types, property keys, aliases, function, procedure and
+// parameter names are unescaped with symbol_text, so `a b` in backticks and a b name the same
+// thing everywhere. Index commands, USING hints and YIELD names keep their text as written.
+//
 // Builds one statement per `statement` node of a parse from rule `script`, in text order,
 // skipping the EOI node. The first error ends the build and nothing is returned. The tree (and
 // the text it borrows) is only read; every text in the result is an owned copy.
