@@ -104,6 +104,7 @@ struct SetClause {
 
 struct MergeClause {
   PatternPart pattern;
+  // The items of every ON CREATE (ON MATCH) action, in text order; absent without one.
   std::optional<SetClause> on_create;
   std::optional<SetClause> on_match;
 };
