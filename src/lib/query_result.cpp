@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "lib/arg_binder.h"
 #include "lib/classes.h"
 #include "lib/convert.h"
 #include "lib/guard.h"
@@ -169,16 +168,17 @@ TypeCell query_result_type(query_result_spec, "QueryResult");
 }  // namespace
 
 PyObject* refuse_construction(PyTypeObject* type, PyObject*, PyObject*) {
-  std::string message = "No constructor defined for ";
-  PyResult<std::string> name = text_attribute(reinterpret_cast<PyObject*>(type), "__name__");
-  if (name) {
-    message += *name;
-  } else {
-    PyErr_Clear();
-    message += "<unknown>";
-  }
-  PyErr_SetString(PyExc_TypeError, message.c_str());
-  return nullptr;
+  return guarded([&]() -> PyResult<PyObject*> {
+    std::string message = "No constructor defined for ";
+    PyResult<std::string> name = text_attribute(reinterpret_cast<PyObject*>(type), "__name__");
+    if (name) {
+      message += *name;
+    } else {
+      PyErr_Clear();
+      message += "<unknown>";
+    }
+    return std::unexpected(make_type_error(std::move(message)));
+  });
 }
 
 PyResult<PyRef> new_query_result(std::vector<std::string> columns, std::vector<Record> rows) {
