@@ -49,6 +49,8 @@ FakeNumpyBool.__name__ = "bool_"
     (-(2 ** 63), -(2 ** 63), int),
     (2 ** 63 - 1, 2 ** 63 - 1, int),
     (2 ** 63, float(2 ** 63), float),
+    (-(2 ** 63) - 1, float(-(2 ** 63) - 1), float),
+    (2 ** 64, float(2 ** 64), float),
     (Index(), 7, int),
     (Color.RED, 3, int),
     (1.5, 1.5, float),
