@@ -71,9 +71,13 @@ void BM_UnwindOrderBy(benchmark::State& state) {
   run_query(state, "UNWIND $xs AS x RETURN x ORDER BY x");
 }
 
+// The same rows without the sort: what the projection and the result records cost alone.
+void BM_UnwindReturn(benchmark::State& state) { run_query(state, "UNWIND $xs AS x RETURN x"); }
+
 BENCHMARK(BM_UnwindGroupCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnwindDistinct)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnwindOrderBy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnwindReturn)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tarn

@@ -235,14 +235,36 @@ Result<std::vector<Row>> finish_projection(ExpressionEvaluator& evaluator,
       }
       std::vector<std::uint32_t> order_of_rows(rows.size());
       for (std::size_t r = 0; r < rows.size(); ++r) order_of_rows[r] = static_cast<std::uint32_t>(r);
-      stable_sort_by(order_of_rows, [&](std::uint32_t a, std::uint32_t b) {
-        for (std::size_t k = 0; k < key_count; ++k) {
-          const int c = sort_compare(*keys[a * key_count + k], *keys[b * key_count + k]);
-          if (c == 0) continue;
-          return order[k].direction == ast::SortDirection::Ascending ? c < 0 : c > 0;
+      bool integer_keys = key_count == 1;
+      for (std::size_t r = 0; r < rows.size() && integer_keys; ++r) {
+        integer_keys = keys[r]->as_integer() != nullptr;
+      }
+      if (integer_keys) {
+        // One integer key, the common case: the keys go into one dense array, so the merge
+        // passes compare plain numbers instead of chasing each key into its row.
+        std::vector<std::int64_t> numbers(rows.size());
+        for (std::size_t r = 0; r < rows.size(); ++r) numbers[r] = *keys[r]->as_integer();
+        if (order[0].direction == ast::SortDirection::Ascending) {
+          stable_sort_by(order_of_rows,
+                         [&](std::uint32_t a, std::uint32_t b) { return numbers[a] < numbers[b]; });
+        } else {
+          stable_sort_by(order_of_rows,
+                         [&](std::uint32_t a, std::uint32_t b) { return numbers[a] > numbers[b]; });
         }
-        return false;
-      });
+      } else {
+        // Copies in one dense table read faster in the merge passes than the keys in place.
+        std::vector<Value> flat;
+        flat.reserve(keys.size());
+        for (const Value* key : keys) flat.push_back(*key);
+        stable_sort_by(order_of_rows, [&](std::uint32_t a, std::uint32_t b) {
+          for (std::size_t k = 0; k < key_count; ++k) {
+            const int c = sort_compare(flat[a * key_count + k], flat[b * key_count + k]);
+            if (c == 0) continue;
+            return order[k].direction == ast::SortDirection::Ascending ? c < 0 : c > 0;
+          }
+          return false;
+        });
+      }
       std::vector<Row> sorted;
       sorted.reserve(rows.size());
       for (std::uint32_t r : order_of_rows) sorted.push_back(std::move(rows[r]));
