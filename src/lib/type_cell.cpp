@@ -6,10 +6,44 @@
 #include "lib/py_ref.h"
 
 namespace tarn::py {
+namespace {
+
+// Newer interpreters warn (DeprecationWarning) while building a type whose name has no module
+// part. The class names are unqualified on purpose, and the warning would otherwise reach the
+// user's program at its first iter() of a result, or fail the import under -W error; so it is
+// silenced for the one call that builds the type.
+PyObject* type_from_spec_quietly(PyType_Spec& spec) {
+  PyRef warnings = PyRef::steal(PyImport_ImportModule("warnings"));
+  if (!warnings) return nullptr;
+  PyRef manager = PyRef::steal(PyObject_CallMethod(warnings.get(), "catch_warnings", nullptr));
+  if (!manager) return nullptr;
+  PyRef entered = PyRef::steal(PyObject_CallMethod(manager.get(), "__enter__", nullptr));
+  if (!entered) return nullptr;
+  PyRef filtered = PyRef::steal(PyObject_CallMethod(warnings.get(), "simplefilter", "sO",
+                                                    "ignore", PyExc_DeprecationWarning));
+  PyObject* type = filtered ? PyType_FromSpec(&spec) : nullptr;
+  PyObject* error_type = nullptr;
+  PyObject* error = nullptr;
+  PyObject* traceback = nullptr;
+  PyErr_Fetch(&error_type, &error, &traceback);
+  PyRef exited = PyRef::steal(
+      PyObject_CallMethod(manager.get(), "__exit__", "OOO", Py_None, Py_None, Py_None));
+  if (!exited) {
+    Py_XDECREF(type);
+    Py_XDECREF(error_type);
+    Py_XDECREF(error);
+    Py_XDECREF(traceback);
+    return nullptr;
+  }
+  PyErr_Restore(error_type, error, traceback);
+  return type;
+}
+
+}  // namespace
 
 PyResult<PyTypeObject*> TypeCell::build_for_import() {
   if (type_ != nullptr) return type_;
-  PyObject* type = PyType_FromSpec(&spec_);
+  PyObject* type = type_from_spec_quietly(spec_);
   if (type != nullptr) {
     type_ = reinterpret_cast<PyTypeObject*>(type);
     return type_;

@@ -4,6 +4,7 @@ import importlib.util
 import os
 import shutil
 import subprocess
+import sys
 import weakref
 
 import pytest
@@ -120,3 +121,17 @@ def test_imports_under_every_python_from_3_8(python):
     out = subprocess.run([python, "-c", code], capture_output=True, text=True, env=env, timeout=60)
     assert out.returncode == 0, out.stderr
     assert out.stdout.strip() == "0.3.0"
+
+
+@pytest.mark.executor
+def test_import_and_first_iteration_raise_no_warnings():
+    # The classes are unqualified on purpose; building them must not warn about it, or the
+    # import would fail under -W error and the first iter() would warn in user programs.
+    code = ("import tarn; r = tarn.Graph().execute('UNWIND [1, 2] AS x RETURN x'); "
+            "print(list(r))")
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(tarn.__file__))
+    out = subprocess.run([sys.executable, "-W", "error", "-c", code], capture_output=True,
+                         text=True, env=env, timeout=60)
+    assert out.returncode == 0, out.stderr
+    assert out.stdout.strip() == "[{'x': 1}, {'x': 2}]"
+    assert out.stderr == ""
