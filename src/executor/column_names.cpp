@@ -6,7 +6,7 @@
 
 #include "ast/expression.h"
 #include "ast/statement.h"
-#include "executor/float_text.h"
+#include "result/text_format.h"
 
 namespace tarn {
 namespace {
@@ -66,7 +66,7 @@ std::string literal_text(const ast::Literal& literal) {
         } else if constexpr (std::is_same_v<T, std::int64_t>) {
           return std::to_string(v);
         } else if constexpr (std::is_same_v<T, double>) {
-          return positional_float_text(v);
+          return float_user_text(v);
         } else {
           return "'" + v + "'";
         }

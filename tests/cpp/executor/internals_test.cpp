@@ -2,10 +2,11 @@
 // lookup order of binding frames, schema extension, row identity and statistics merging.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "ast/expression.h"
 #include "executor/column_names.h"
 #include "executor/context.h"
-#include "executor/float_text.h"
 #include "executor/row.h"
 #include "executor/statistics.h"
 
@@ -69,8 +70,10 @@ TEST(ExpressionText, RendersUnnamedItems) {
   for (const Case& c : cases) {
     EXPECT_EQ(expression_to_text(c.expression), c.text);
   }
-  EXPECT_EQ(positional_float_text(std::numeric_limits<double>::quiet_NaN()), "NaN");
-  EXPECT_EQ(positional_float_text(-std::numeric_limits<double>::infinity()), "-inf");
+  EXPECT_EQ(expression_to_text(ast::Literal::floating(std::numeric_limits<double>::quiet_NaN())),
+            "NaN");
+  EXPECT_EQ(expression_to_text(ast::Literal::floating(-std::numeric_limits<double>::infinity())),
+            "-inf");
 }
 
 Row row_of(std::vector<std::string> names, std::vector<Value> values) {
