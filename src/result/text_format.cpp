@@ -58,17 +58,26 @@ void append_positional(std::string& out, const Digits& d, bool always_fraction) 
   }
 }
 
+// Both float texts write NaN without a sign and every other value with its sign first. Writes
+// "NaN", or the sign and then "inf"; returns true when that completes the text, leaving the
+// finite magnitude to the caller otherwise.
 template <class F>
-void append_float_debug_impl(std::string& out, F value, F upper_threshold, F lower_threshold) {
+bool append_sign_or_non_finite(std::string& out, F value) {
   if (std::isnan(value)) {
     out += "NaN";
-    return;
+    return true;
   }
   if (std::signbit(value)) out += '-';
   if (std::isinf(value)) {
     out += "inf";
-    return;
+    return true;
   }
+  return false;
+}
+
+template <class F>
+void append_float_debug_impl(std::string& out, F value, F upper_threshold, F lower_threshold) {
+  if (append_sign_or_non_finite(out, value)) return;
   const F magnitude = std::fabs(value);
   if (magnitude == 0) {
     out += "0.0";
@@ -105,15 +114,7 @@ std::string float_debug_text(double value) {
 }
 
 void append_float_user(std::string& out, double value) {
-  if (std::isnan(value)) {
-    out += "NaN";
-    return;
-  }
-  if (std::signbit(value)) out += '-';
-  if (std::isinf(value)) {
-    out += "inf";
-    return;
-  }
+  if (append_sign_or_non_finite(out, value)) return;
   const double magnitude = std::fabs(value);
   if (magnitude == 0) {
     out += '0';
