@@ -41,14 +41,19 @@ ExistsSubquery& ExistsSubquery::operator=(const ExistsSubquery& other) = default
 ExistsSubquery& ExistsSubquery::operator=(ExistsSubquery&& other) noexcept = default;
 ExistsSubquery::~ExistsSubquery() = default;
 
-std::string function_full_name(const FunctionCall& call) {
-  std::string name;
-  for (const std::string& part : call.namespace_parts) {
-    name += part;
-    name += '.';
+std::string qualified_name(const std::vector<std::string>& namespace_parts,
+                           const std::string& name) {
+  std::string out;
+  for (const std::string& part : namespace_parts) {
+    out += part;
+    out += '.';
   }
-  name += call.name;
-  return name;
+  out += name;
+  return out;
+}
+
+std::string function_full_name(const FunctionCall& call) {
+  return qualified_name(call.namespace_parts, call.name);
 }
 
 }  // namespace tarn::ast

@@ -238,6 +238,11 @@ struct Expression {
   }
 };
 
+// Namespace parts and name joined with ".", case kept; the name alone without a namespace.
+// Functions and procedures are both looked up under this name.
+std::string qualified_name(const std::vector<std::string>& namespace_parts,
+                           const std::string& name);
+
 // The name a call is looked up under: namespace parts and name joined with ".", case kept.
 std::string function_full_name(const FunctionCall& call);
 

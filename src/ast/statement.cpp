@@ -15,13 +15,7 @@ const MatchClause* Clause::match() const {
 }
 
 std::string procedure_full_name(const ProcedureCall& call) {
-  std::string name;
-  for (const std::string& part : call.namespace_parts) {
-    name += part;
-    name += '.';
-  }
-  name += call.name;
-  return name;
+  return qualified_name(call.namespace_parts, call.name);
 }
 
 Query query_of_single(SingleQuery single) {
