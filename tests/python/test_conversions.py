@@ -39,6 +39,21 @@ FakeNumpyBool.__module__ = "numpy"
 FakeNumpyBool.__name__ = "bool_"
 
 
+class Outer:
+    class Inner:
+        """Its __name__ and __qualname__ differ, and each message uses one of them."""
+
+
+class _NamelessMeta(type):
+    @property
+    def __name__(cls):
+        raise LookupError("no name here")
+
+
+class Nameless(metaclass=_NamelessMeta):
+    pass
+
+
 @pytest.mark.executor
 @pytest.mark.parametrize("given,expected,kind", [
     (None, None, type(None)),
@@ -85,12 +100,19 @@ def test_special_floats_round_trip():
     (object(), "Unsupported type: object"),
     ({1: "x"}, "'int' object cannot be converted to 'str'"),
     ([1, [2, (3,)]], "Unsupported type: tuple"),
+    (Outer.Inner(), "Unsupported type: Inner"),
+    ({Outer.Inner(): 1}, "'Outer.Inner' object cannot be converted to 'str'"),
 ])
 def test_inbound_refusals(given, message):
     with pytest.raises(TypeError) as info:
         roundtrip(given)
     assert type(info.value) is TypeError
     assert str(info.value) == message
+
+
+def test_a_type_name_that_cannot_be_read_raises_its_own_error():
+    with pytest.raises(LookupError, match="^no name here$"):
+        roundtrip(Nameless())
 
 
 @pytest.mark.executor
