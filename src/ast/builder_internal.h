@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ast/builder.h"
+#include "base/stack_headroom.h"
 #include "ast/expression.h"
 #include "ast/pattern.h"
 #include "ast/statement.h"
@@ -39,7 +40,10 @@ class DepthScope {
   DepthScope(const DepthScope&) = delete;
   DepthScope& operator=(const DepthScope&) = delete;
 
-  bool too_deep() const { return context_.depth > kMaxTreeDepth; }
+  bool too_deep() const {
+    return context_.depth > kMaxTreeDepth ||
+           stack_nearly_exhausted_at(static_cast<std::size_t>(context_.depth));
+  }
 
  private:
   BuildContext& context_;

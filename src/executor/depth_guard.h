@@ -2,6 +2,8 @@
 // an error value instead of a stack overflow.
 #pragma once
 
+#include "base/stack_headroom.h"
+
 namespace tarn {
 
 // Chosen so the sanitizer build, whose frames are several times larger, still fits in the
@@ -15,7 +17,10 @@ class DepthGuard {
   DepthGuard(const DepthGuard&) = delete;
   DepthGuard& operator=(const DepthGuard&) = delete;
 
-  bool too_deep() const { return depth_ > kMaxEvaluationDepth; }
+  bool too_deep() const {
+    return depth_ > kMaxEvaluationDepth ||
+           stack_nearly_exhausted_at(static_cast<std::size_t>(depth_));
+  }
 
  private:
   int& depth_;

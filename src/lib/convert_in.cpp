@@ -6,6 +6,8 @@
 
 #include "lib/convert.h"
 
+#include "base/stack_headroom.h"
+
 namespace tarn::py {
 namespace {
 
@@ -151,6 +153,10 @@ PyResult<void> InboundConverter::enter(PyObject* container, const char* kind) {
   if (open_containers_.size() >= kMaxConversionDepth) {
     return std::unexpected(make_type_error("Unsupported value: nested deeper than " +
                                            std::to_string(kMaxConversionDepth) + " levels"));
+  }
+  if (stack_nearly_exhausted_at(open_containers_.size())) {
+    return std::unexpected(make_type_error("Unsupported value: nested too deeply for this "
+                                           "thread's stack"));
   }
   open_containers_.push_back(container);
   return {};

@@ -3,6 +3,8 @@
 
 #include "lib/convert.h"
 
+#include "base/stack_headroom.h"
+
 namespace tarn::py {
 namespace {
 
@@ -109,7 +111,10 @@ class Nesting {
   ~Nesting() { --depth_; }
   Nesting(const Nesting&) = delete;
   Nesting& operator=(const Nesting&) = delete;
-  bool too_deep() const { return depth_ > kMaxConversionDepth; }
+  bool too_deep() const {
+    return depth_ > kMaxConversionDepth || stack_nearly_exhausted_at(depth_);
+  }
+  std::size_t depth() const { return depth_; }
 
  private:
   std::size_t& depth_;
@@ -150,14 +155,17 @@ PyResult<PyRef> OutboundConverter::convert(const Value& value) {
   return std::unexpected(make_fatal_error("value of an unknown kind"));
 }
 
-PyFailure too_deep() {
+PyFailure too_deep(const Nesting& nesting) {
+  if (nesting.depth() <= kMaxConversionDepth) {
+    return make_runtime_error("Unsupported value: nested too deeply for this thread's stack");
+  }
   return make_runtime_error("Unsupported value: nested deeper than " +
                             std::to_string(kMaxConversionDepth) + " levels");
 }
 
 PyResult<PyRef> OutboundConverter::list(const std::vector<Value>& items) {
   Nesting nesting(depth_);
-  if (nesting.too_deep()) return std::unexpected(too_deep());
+  if (nesting.too_deep()) return std::unexpected(too_deep(nesting));
   PyRef result = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(items.size())));
   if (!result) return already_raised();
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -170,7 +178,7 @@ PyResult<PyRef> OutboundConverter::list(const std::vector<Value>& items) {
 
 PyResult<PyRef> OutboundConverter::map(const ValueMap& entries) {
   Nesting nesting(depth_);
-  if (nesting.too_deep()) return std::unexpected(too_deep());
+  if (nesting.too_deep()) return std::unexpected(too_deep(nesting));
   PyRef result = PyRef::steal(PyDict_New());
   if (!result) return already_raised();
   for (const auto& [key, value] : entries) {
@@ -235,7 +243,7 @@ PyResult<PyRef> OutboundConverter::relationship(const RelationshipValue& relatio
 
 PyResult<PyRef> OutboundConverter::path(const PathValue& path) {
   Nesting nesting(depth_);
-  if (nesting.too_deep()) return std::unexpected(too_deep());
+  if (nesting.too_deep()) return std::unexpected(too_deep(nesting));
   PyResult<PyRef> result = new_tagged_dict(keys_->path_tag);
   if (!result) return result;
   PyRef nodes = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(path.nodes.size())));
