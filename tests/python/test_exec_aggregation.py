@@ -46,6 +46,15 @@ ROWS = [
     ("UNWIND [2, 4, 4, 4, 5, 5, 7, 9] AS x RETURN stdevp(x) AS p", [{"p": 2.0}]),
     ("UNWIND [5] AS x RETURN stdev(x) AS s, stdevp(x) AS p", [{"s": None, "p": 0.0}]),
     ("UNWIND [1, 2] AS x RETURN COUNT(x) AS c, Collect(x) AS l", [{"c": 2, "l": [1, 2]}]),
+    # The percentile is evaluated once, with no row bound: x is the previous clause's first row.
+    ("UNWIND [1, 2] AS x RETURN percentileCont(x, x) AS c", [{"c": 2.0}]),
+    # Over no rows a plain part of an aggregating item that fails to evaluate is null.
+    ("UNWIND [] AS x RETURN [count(*), x] AS l", [{"l": [0, None]}]),
+    # A list operand enters an operator other than + as null.
+    ("UNWIND [1, 2] AS x RETURN NOT collect(x) AS n, collect(x) = [1, 2] AS e",
+     [{"n": None, "e": None}]),
+    # ORDER BY over an expression of a projected column is rewritten onto its value.
+    ("UNWIND [1, 1, 2] AS x RETURN x, count(*) AS c ORDER BY c > 1", [{"x": 2, "c": 1}, {"x": 1, "c": 2}]),
 ]
 
 

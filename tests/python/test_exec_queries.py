@@ -120,6 +120,8 @@ ERRORS = [
     ("UNWIND [1, 2] AS x RETURN nosuch(x)", "Unknown function: nosuch"),
     ("RETURN 1 AS x UNION RETURN nosuch() AS x UNION RETURN 3 AS x", "Unknown function: nosuch"),
     ("RETURN [1, 2, x]", "Variable not found: x"),
+    # Each clause replaces the shared bindings with its first row; older names do not linger.
+    ("UNWIND [1, 2] AS x WITH x AS y WITH y RETURN x", "Variable not found: x"),
     ("WITH 1 AS n WHERE count(*) > 0 RETURN n",
      "Internal error: count(*) not supported in basic evaluator"),
     ("WITH 1 AS n WHERE sum(n) > 0 RETURN n", "Unknown function: sum"),
