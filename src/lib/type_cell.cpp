@@ -12,7 +12,7 @@ namespace {
 // part. The class names are unqualified on purpose, and the warning would otherwise reach the
 // user's program at its first iter() of a result, or fail the import under -W error; so it is
 // silenced for the one call that builds the type.
-PyObject* type_from_spec_quietly(PyType_Spec& spec) {
+PyObject* type_from_spec_quietly(PyType_Spec& type_spec) {
   PyRef warnings = PyRef::steal(PyImport_ImportModule("warnings"));
   if (!warnings) return nullptr;
   PyRef manager = PyRef::steal(PyObject_CallMethod(warnings.get(), "catch_warnings", nullptr));
@@ -21,7 +21,7 @@ PyObject* type_from_spec_quietly(PyType_Spec& spec) {
   if (!entered) return nullptr;
   PyRef filtered = PyRef::steal(PyObject_CallMethod(warnings.get(), "simplefilter", "sO",
                                                     "ignore", PyExc_DeprecationWarning));
-  PyObject* type = filtered ? PyType_FromSpec(&spec) : nullptr;
+  PyObject* type = filtered ? PyType_FromSpec(&type_spec) : nullptr;
   PyObject* error_type = nullptr;
   PyObject* error = nullptr;
   PyObject* traceback = nullptr;
@@ -43,7 +43,7 @@ PyObject* type_from_spec_quietly(PyType_Spec& spec) {
 
 PyResult<PyTypeObject*> TypeCell::build_for_import() {
   if (type_ != nullptr) return type_;
-  PyObject* type = type_from_spec_quietly(spec_);
+  PyObject* type = type_from_spec_quietly(type_spec_);
   if (type != nullptr) {
     type_ = reinterpret_cast<PyTypeObject*>(type);
     return type_;

@@ -1,5 +1,5 @@
-// TypeCell: the process-wide cell of one class's type object, built from its spec on first need
-// under the interpreter lock and kept until the process ends.
+// TypeCell: the process-wide cell of one class's type object, built from its type description
+// on first need under the interpreter lock and kept until the process ends.
 #pragma once
 
 #include <string_view>
@@ -11,9 +11,9 @@ namespace tarn::py {
 
 class TypeCell {
  public:
-  // `spec` must outlive the cell (a static in the class's file).
-  TypeCell(PyType_Spec& spec, std::string_view class_name)
-      : spec_(spec), class_name_(class_name) {}
+  // `type_spec` must outlive the cell (a static in the class's file).
+  TypeCell(PyType_Spec& type_spec, std::string_view class_name)
+      : type_spec_(type_spec), class_name_(class_name) {}
   TypeCell(const TypeCell&) = delete;
   TypeCell& operator=(const TypeCell&) = delete;
 
@@ -25,7 +25,7 @@ class TypeCell {
   [[nodiscard]] PyResult<PyTypeObject*> get();
 
  private:
-  PyType_Spec& spec_;
+  PyType_Spec& type_spec_;
   std::string_view class_name_;
   PyTypeObject* type_ = nullptr;
 };
