@@ -220,6 +220,13 @@ Built<Expression> build_exists(BuildContext& context, NodeView node) {
 
 }  // namespace
 
+// variable <- symbol
+Built<Expression> build_variable(NodeView node) {
+  std::optional<NodeView> symbol = first_child(node);
+  if (!symbol) return std::unexpected(missing_element("variable"));
+  return Expression(Variable{symbol_text(symbol->text())});
+}
+
 // function_invocation <- function_name "(" DISTINCT? (expression ("," expression)*)? ")"
 // function_name       <- namespace symbol
 Built<Expression> build_function_invocation(BuildContext& context, NodeView node) {
@@ -301,11 +308,8 @@ Built<Expression> build_atom(BuildContext& context, NodeView node) {
         if (!built) return built;
         return Expression(Parenthesized{std::move(*built)});
       });
-    case Rule::variable: {
-      std::optional<NodeView> symbol = first_child(*child);
-      if (!symbol) return std::unexpected(missing_element("variable"));
-      return Expression(Variable{symbol_text(symbol->text())});
-    }
+    case Rule::variable:
+      return build_variable(*child);
     default:
       // extract(...) among them: the grammar reads it, the tree has no form for it.
       return std::unexpected(unexpected_rule("atom", child->rule()));

@@ -32,11 +32,8 @@ Built<Expression> build_bracket_atom(BuildContext& context, NodeView node) {
       if (!built) return built;
       return Expression(Parenthesized{std::move(*built)});
     }
-    case Rule::variable: {
-      std::optional<NodeView> symbol = first_child(*child);
-      if (!symbol) return std::unexpected(missing_element("variable"));
-      return Expression(Variable{symbol_text(symbol->text())});
-    }
+    case Rule::variable:
+      return build_variable(*child);
     default:
       return std::unexpected(unexpected_rule("bracket_atom", child->rule()));
   }

@@ -110,6 +110,8 @@ Built<Expression> build_expression(BuildContext& context, NodeView node);
 Built<Expression> build_postfix_expression(BuildContext& context, NodeView node);
 Built<Expression> build_bracket_expression(BuildContext& context, NodeView node);
 Built<Expression> build_atom(BuildContext& context, NodeView node);
+// variable <- symbol; the atom and bracket-atom forms share it.
+Built<Expression> build_variable(NodeView node);
 Built<Expression> build_function_invocation(BuildContext& context, NodeView node);
 Built<Expression> build_literal(BuildContext& context, NodeView node);
 // The text of the number literal that `node` consists of, or none.
