@@ -88,9 +88,9 @@ def test_second_initialisation_in_one_process_is_refused(tmp_path):
     link = tmp_path / "tarn.abi3.so"
     os.symlink(tarn.__file__, link)
     loader = importlib.machinery.ExtensionFileLoader("tarn", str(link))
-    spec = importlib.util.spec_from_file_location("tarn", str(link), loader=loader)
+    module_spec = importlib.util.spec_from_file_location("tarn", str(link), loader=loader)
     with pytest.raises(ImportError, match="may only be initialized once per interpreter process$"):
-        importlib.util.module_from_spec(spec)
+        importlib.util.module_from_spec(module_spec)
 
 
 def _other_interpreters():
