@@ -2,13 +2,9 @@
 # Sources are globbed so a new file needs no CMake edit; CONFIGURE_DEPENDS re-globs on build.
 
 # tarn_library(NAME DIR [DEPS ...]): a static library of DIR/*.cpp (recursively), with the
-# repository's src/ and root on the include path. TARN_LIBRARY_FLAT set: DIR/*.cpp only.
+# repository's src/ and root on the include path.
 function(tarn_library name dir)
-  if(TARN_LIBRARY_FLAT)
-    file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp")
-  else()
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
-  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}"

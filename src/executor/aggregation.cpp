@@ -7,9 +7,9 @@
 #include "ast/debug_text.h"
 #include "ast/statement.h"
 #include "executor/column_names.h"
-#include "executor/evaluator.h"
 #include "executor/functions/aggregate.h"
 #include "executor/projection.h"
+#include "executor/runtime.h"
 #include "result/unicode.h"
 
 namespace tarn {
@@ -24,7 +24,8 @@ bool is_aggregate_expression(const ast::Expression& expression) {
     return e.has_value() && is_aggregate_expression(**e);
   };
   switch (expression.kind()) {
-    case ExpressionKind::CountAll: return true;
+    case ExpressionKind::CountAll:
+      return true;
     case ExpressionKind::FunctionCall: {
       const auto& call = *expression.as<ast::FunctionCall>();
       return is_aggregate_function(ast::function_full_name(call)) || any(call.arguments);
@@ -37,8 +38,7 @@ bool is_aggregate_expression(const ast::Expression& expression) {
     }
     case ExpressionKind::ListSlice: {
       const auto& slice = *expression.as<ast::ListSlice>();
-      return is_aggregate_expression(*slice.object) || optional(slice.start) ||
-             optional(slice.end);
+      return is_aggregate_expression(*slice.object) || optional(slice.start) || optional(slice.end);
     }
     case ExpressionKind::BinaryOp: {
       const auto& binary = *expression.as<ast::BinaryOp>();
@@ -46,8 +46,10 @@ bool is_aggregate_expression(const ast::Expression& expression) {
     }
     case ExpressionKind::UnaryOp:
       return is_aggregate_expression(*expression.as<ast::UnaryOp>()->operand);
-    case ExpressionKind::List: return any(expression.as<ast::ListLiteral>()->items);
-    case ExpressionKind::Map: return any(expression.as<ast::MapLiteral>()->entries.values());
+    case ExpressionKind::List:
+      return any(expression.as<ast::ListLiteral>()->items);
+    case ExpressionKind::Map:
+      return any(expression.as<ast::MapLiteral>()->entries.values());
     case ExpressionKind::Case: {
       const auto& case_expression = *expression.as<ast::CaseExpression>();
       if (optional(case_expression.operand) || optional(case_expression.default_value)) return true;
@@ -93,14 +95,13 @@ bool is_aggregate_expression(const ast::Expression& expression) {
     case ExpressionKind::PatternComprehension:
     case ExpressionKind::ExistsSubquery:
     case ExpressionKind::PatternPredicate:
-    case ExpressionKind::Parenthesized: return false;
+    case ExpressionKind::Parenthesized:
+      return false;
   }
   return false;
 }
 
 namespace {
-
-const ParameterMap kNoParameters;
 
 // Booleans, numbers and texts survive; every other value becomes null, as it does when an
 // operator over aggregated operands is rebuilt from literals.
@@ -161,8 +162,8 @@ struct GroupView {
 
 class GroupEvaluator {
  public:
-  GroupEvaluator(ExpressionEvaluator& evaluator, const ExecutionContext& context)
-      : evaluator_(evaluator), base_(context) {}
+  explicit GroupEvaluator(StatementRuntime& runtime)
+      : evaluator_(runtime.evaluator()), base_(runtime.scope()) {}
 
   Result<Value> evaluate(const ast::Expression& expression, const GroupView& group);
 
@@ -216,9 +217,9 @@ Result<Value> GroupEvaluator::element_loop(const ast::Expression& list_expressio
   if (is_null) return Value();
   const std::vector<Value>* items = list->as_list();
   if (items == nullptr) {
-    return std::unexpected(QueryError(QueryErrorKind::TypeMismatch,
-                                      "Expected list in " + std::string(what) + ", got " +
-                                          std::string(type_name(*list))));
+    return std::unexpected(QueryError(
+        QueryErrorKind::TypeMismatch,
+        "Expected list in " + std::string(what) + ", got " + std::string(type_name(*list))));
   }
   elements = *items;
   return Value();
@@ -228,7 +229,8 @@ Result<Value> GroupEvaluator::evaluate(const ast::Expression& expression, const 
   using ast::ExpressionKind;
   switch (expression.kind()) {
     case ExpressionKind::Literal:
-    case ExpressionKind::Parameter: return evaluator_.evaluate(expression, base_);
+    case ExpressionKind::Parameter:
+      return evaluator_.evaluate(expression, base_);
     case ExpressionKind::CountAll:
       return Value::integer(static_cast<std::int64_t>(group.members.size()));
     case ExpressionKind::FunctionCall: {
@@ -361,9 +363,12 @@ Result<Value> GroupEvaluator::evaluate(const ast::Expression& expression, const 
       }
       switch (quantifier.quantifier) {
         case ast::QuantifierKind::All:
-        case ast::QuantifierKind::None: return Value::boolean(true);
-        case ast::QuantifierKind::Any: return Value::boolean(false);
-        case ast::QuantifierKind::Single: return Value::boolean(truthy_count == 1);
+        case ast::QuantifierKind::None:
+          return Value::boolean(true);
+        case ast::QuantifierKind::Any:
+          return Value::boolean(false);
+        case ast::QuantifierKind::Single:
+          return Value::boolean(truthy_count == 1);
       }
       return Value();
     }
@@ -392,7 +397,8 @@ std::optional<ast::Expression> rewrite_sort_expression(const ast::Expression& ex
       }
       return std::nullopt;
     }
-    case ExpressionKind::Literal: return expression;
+    case ExpressionKind::Literal:
+      return expression;
     case ExpressionKind::BinaryOp: {
       const auto& binary = *expression.as<ast::BinaryOp>();
       auto left = rewrite_sort_expression(*binary.left, row, items);
@@ -426,16 +432,17 @@ std::optional<ast::Expression> rewrite_sort_expression(const ast::Expression& ex
       }
       return ast::Expression(std::move(rewritten));
     }
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
 }  // namespace
 
-Result<std::vector<Row>> project_groups(ExpressionEvaluator& evaluator,
+Result<std::vector<Row>> project_groups(StatementRuntime& runtime,
                                         const ast::Projection& projection,
-                                        const ExecutionContext& context,
                                         const std::vector<Row>& rows) {
+  ExpressionEvaluator& evaluator = runtime.evaluator();
   const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
   std::vector<std::size_t> grouping;
   std::vector<std::size_t> aggregates;
@@ -501,7 +508,7 @@ Result<std::vector<Row>> project_groups(ExpressionEvaluator& evaluator,
   std::unordered_map<std::vector<Value>, std::uint32_t, GroupKeyHash, GroupKeyEqual> group_of_key;
   std::vector<std::vector<std::uint32_t>> groups;
   std::vector<std::size_t> group_layout;
-  const Frame base(context);
+  const Frame base(runtime.scope());
   std::vector<Value> key;
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const Frame frame(base, rows[r]);
@@ -529,7 +536,7 @@ Result<std::vector<Row>> project_groups(ExpressionEvaluator& evaluator,
     group_layout.push_back(0);
   }
 
-  GroupEvaluator group_evaluator(evaluator, context);
+  GroupEvaluator group_evaluator(runtime);
   std::vector<Row> output;
   output.reserve(groups.size());
   for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -580,7 +587,8 @@ Result<std::vector<Row>> project_groups(ExpressionEvaluator& evaluator,
     }
     keyed_schema = std::make_shared<const ColumnSchema>(std::move(keyed_names));
   };
-  const ExecutionContext fresh(kNoParameters);
+  // Rewritten keys hold literals alone: they are evaluated over an empty scope.
+  const Scope fresh;
   const Frame fresh_frame(fresh);
   std::vector<Value> keys(order.size());
   for (Row& row : output) {

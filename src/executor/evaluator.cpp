@@ -1,166 +1,89 @@
-// Expression dispatch: literals, variables, parameters, lists, maps, parentheses, and the
-// variants whose rules live in their own files (function calls, operators).
+// The evaluator's entry: the depth guard, then one case per expression kind, each handed to
+// its family (eval/).
 #include "executor/evaluator.h"
 
 #include "ast/expression.h"
-#include "ast/statement.h"
 #include "executor/depth_guard.h"
-#include "executor/predicates/label_check.h"
-#include "executor/predicates/membership.h"
-#include "executor/predicates/string_predicates.h"
-#include "graph/storage.h"
+#include "executor/eval/families.h"
+#include "executor/runtime.h"
 
 namespace tarn {
 
-ExpressionEvaluator::ExpressionEvaluator(const GraphStorage& storage,
+ExpressionEvaluator::ExpressionEvaluator(StatementRuntime& runtime,
                                          const FunctionRegistry& functions)
-    : storage_(storage), functions_(functions) {}
+    : runtime_(runtime), call_sites_(functions) {}
+
+const GraphStorage& ExpressionEvaluator::storage() const { return runtime_.storage(); }
 
 QueryError not_supported(std::string_view what) {
   return QueryError(QueryErrorKind::InternalError, std::string(what) + " is not supported yet");
 }
 
-Result<Value> ExpressionEvaluator::evaluate(const ast::Expression& expression,
-                                            const Frame& frame) {
+Result<Value> ExpressionEvaluator::evaluate(const ast::Expression& expression, const Frame& frame) {
   DepthGuard guard(depth_);
   if (guard.too_deep()) {
-    return std::unexpected(QueryError(QueryErrorKind::InvalidArgument,
-                                      "expression nested too deeply to evaluate"));
+    return std::unexpected(
+        QueryError(QueryErrorKind::InvalidArgument, "expression nested too deeply to evaluate"));
   }
-  return evaluate_node(expression, frame);
+  return dispatch(expression, frame);
 }
 
-namespace {
-
-Value literal_value(const ast::Literal& literal) {
-  return std::visit(
-      [](const auto& v) -> Value {
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, std::monostate>) {
-          return Value();
-        } else if constexpr (std::is_same_v<T, bool>) {
-          return Value::boolean(v);
-        } else if constexpr (std::is_same_v<T, std::int64_t>) {
-          return Value::integer(v);
-        } else if constexpr (std::is_same_v<T, double>) {
-          return Value::floating(v);
-        } else {
-          return Value::string(v);
-        }
-      },
-      literal.value);
-}
-
-}  // namespace
-
-Result<Value> ExpressionEvaluator::evaluate_node(const ast::Expression& expression,
-                                                 const Frame& frame) {
+Result<Value> ExpressionEvaluator::dispatch(const ast::Expression& expression, const Frame& frame) {
   using ast::ExpressionKind;
+  ExpressionEvaluator& self = *this;
   switch (expression.kind()) {
     case ExpressionKind::Literal:
-      return literal_value(*expression.as<ast::Literal>());
-    case ExpressionKind::Parameter: {
-      const std::string& name = expression.as<ast::Parameter>()->name;
-      if (const Value* value = frame.context().parameter(name)) return *value;
-      return std::unexpected(
-          QueryError(QueryErrorKind::VariableNotFound, "parameter $" + name));
-    }
-    case ExpressionKind::Variable: {
-      const std::string& name = expression.as<ast::Variable>()->name;
-      if (const Value* value = frame.variable(name)) return *value;
-      return std::unexpected(QueryError(QueryErrorKind::VariableNotFound, name));
-    }
-    case ExpressionKind::FunctionCall:
-      return evaluate_function_call(*expression.as<ast::FunctionCall>(), frame);
-    case ExpressionKind::List: {
-      const auto& items = expression.as<ast::ListLiteral>()->items;
-      std::vector<Value> values;
-      values.reserve(items.size());
-      for (const ast::Expression& item : items) {
-        auto value = evaluate(item, frame);
-        if (!value) return value;
-        values.push_back(std::move(*value));
-      }
-      return Value::list(std::move(values));
-    }
-    case ExpressionKind::Map: {
-      const ast::ExpressionMap& entries = expression.as<ast::MapLiteral>()->entries;
-      ValueMap map;
-      for (std::size_t i = 0; i < entries.size(); ++i) {
-        auto value = evaluate(entries.values()[i], frame);
-        if (!value) return value;
-        map.insert_or_assign(entries.keys()[i], std::move(*value));
-      }
-      return Value::map(std::move(map));
-    }
+      return evaluate_literal(*expression.as<ast::Literal>());
+    case ExpressionKind::Parameter:
+      return evaluate_parameter(self, *expression.as<ast::Parameter>(), frame);
+    case ExpressionKind::Variable:
+      return evaluate_variable(self, *expression.as<ast::Variable>(), frame);
+    case ExpressionKind::PropertyAccess:
+      return evaluate_property_access(self, *expression.as<ast::PropertyAccess>(), frame);
+    case ExpressionKind::IndexAccess:
+      return evaluate_index_access(self, *expression.as<ast::IndexAccess>(), frame);
+    case ExpressionKind::ListSlice:
+      return evaluate_list_slice(self, *expression.as<ast::ListSlice>(), frame);
+    case ExpressionKind::LabelCheck:
+      return evaluate_label_check(self, *expression.as<ast::LabelCheck>(), frame);
     case ExpressionKind::BinaryOp:
-      return evaluate_binary(*expression.as<ast::BinaryOp>(), frame);
+      return evaluate_binary(self, *expression.as<ast::BinaryOp>(), frame);
     case ExpressionKind::UnaryOp:
-      return evaluate_unary(*expression.as<ast::UnaryOp>(), frame);
+      return evaluate_unary(self, *expression.as<ast::UnaryOp>(), frame);
+    case ExpressionKind::FunctionCall:
+      return evaluate_function_call(self, *expression.as<ast::FunctionCall>(), frame);
+    case ExpressionKind::List:
+      return evaluate_list_literal(self, *expression.as<ast::ListLiteral>(), frame);
+    case ExpressionKind::Map:
+      return evaluate_map_literal(self, *expression.as<ast::MapLiteral>(), frame);
+    case ExpressionKind::Case:
+      return evaluate_case(self, *expression.as<ast::CaseExpression>(), frame);
+    case ExpressionKind::ListComprehension:
+      return evaluate_list_comprehension(self, *expression.as<ast::ListComprehension>(), frame);
+    case ExpressionKind::PatternComprehension:
+      return evaluate_pattern_comprehension(self, *expression.as<ast::PatternComprehension>(),
+                                            frame);
+    case ExpressionKind::ExistsSubquery:
+      return evaluate_exists_subquery(self, *expression.as<ast::ExistsSubquery>(), frame);
     case ExpressionKind::CountAll:
-      return std::unexpected(QueryError(QueryErrorKind::InternalError,
-                                        "count(*) not supported in basic evaluator"));
+      return evaluate_count_all(self, *expression.as<ast::CountAll>(), frame);
+    case ExpressionKind::StringPredicate:
+      return evaluate_string_predicate(self, *expression.as<ast::StringPredicate>(), frame);
+    case ExpressionKind::InPredicate:
+      return evaluate_in_predicate(self, *expression.as<ast::InPredicate>(), frame);
+    case ExpressionKind::NullPredicate:
+      return evaluate_null_predicate(self, *expression.as<ast::NullPredicate>(), frame);
+    case ExpressionKind::Reduce:
+      return evaluate_reduce(self, *expression.as<ast::ReduceExpression>(), frame);
+    case ExpressionKind::Quantifier:
+      return evaluate_quantifier(self, *expression.as<ast::QuantifierExpression>(), frame);
+    case ExpressionKind::PatternPredicate:
+      return evaluate_pattern_predicate(self, *expression.as<ast::PatternPredicate>(), frame);
     case ExpressionKind::Parenthesized:
       return evaluate(*expression.as<ast::Parenthesized>()->inner, frame);
-    case ExpressionKind::StringPredicate: {
-      const auto& predicate = *expression.as<ast::StringPredicate>();
-      auto left = evaluate(*predicate.left, frame);
-      if (!left) return left;
-      auto right = evaluate(*predicate.right, frame);
-      if (!right) return right;
-      StringPredicate op = StringPredicate::Contains;
-      if (predicate.op == ast::StringOperator::StartsWith) op = StringPredicate::StartsWith;
-      if (predicate.op == ast::StringOperator::EndsWith) op = StringPredicate::EndsWith;
-      return evaluate_string_predicate(op, *left, *right);
-    }
-    case ExpressionKind::InPredicate: {
-      const auto& predicate = *expression.as<ast::InPredicate>();
-      auto element = evaluate(*predicate.element, frame);
-      if (!element) return element;
-      auto collection = evaluate(*predicate.list, frame);
-      if (!collection) return collection;
-      return evaluate_in(*element, *collection);
-    }
-    case ExpressionKind::NullPredicate: {
-      const auto& predicate = *expression.as<ast::NullPredicate>();
-      auto operand = evaluate(*predicate.operand, frame);
-      if (!operand) return operand;
-      return evaluate_null_predicate(*operand, predicate.is_null);
-    }
-    case ExpressionKind::LabelCheck: {
-      const auto& check = *expression.as<ast::LabelCheck>();
-      auto value = evaluate(*check.object, frame);
-      if (!value) return value;
-      if (const NodeValue* node = value->as_node();
-          node != nullptr && frame.context().is_node_deleted(node->id)) {
-        return std::unexpected(QueryError::node_not_found(node->id));
-      }
-      if (const RelationshipValue* relationship = value->as_relationship();
-          relationship != nullptr && frame.context().is_relationship_deleted(relationship->id)) {
-        return std::unexpected(QueryError::relationship_not_found(relationship->id));
-      }
-      return evaluate_label_check(*value, check.labels);
-    }
-    case ExpressionKind::PropertyAccess: return std::unexpected(not_supported("Property access"));
-    case ExpressionKind::IndexAccess: return std::unexpected(not_supported("Index access"));
-    case ExpressionKind::ListSlice: return std::unexpected(not_supported("List slicing"));
-    case ExpressionKind::Case: return std::unexpected(not_supported("CASE"));
-    case ExpressionKind::ListComprehension:
-      return std::unexpected(not_supported("List comprehension"));
-    case ExpressionKind::PatternComprehension:
-      return std::unexpected(not_supported("Pattern comprehension"));
-    case ExpressionKind::ExistsSubquery: return std::unexpected(not_supported("EXISTS"));
-    case ExpressionKind::Reduce: return std::unexpected(not_supported("reduce"));
-    case ExpressionKind::Quantifier: return std::unexpected(not_supported("Quantifier"));
-    case ExpressionKind::PatternPredicate:
-      return std::unexpected(not_supported("Pattern predicate"));
   }
   return std::unexpected(QueryError(QueryErrorKind::InternalError, "unknown expression kind"));
 }
-
-}  // namespace tarn
-
-namespace tarn {
 
 bool is_truthy(const Value& value) { return value_is_truthy(value); }
 

@@ -1,14 +1,14 @@
 // The expression evaluator: turns one syntax-tree expression into a value against a frame of
-// bindings. Evaluation never changes the store or the bindings it is given.
+// bindings. It dispatches on the expression's kind to the family that evaluates it (eval/);
+// everything else a family needs (the store, the registry, the parameters, pattern matching,
+// subqueries) it reaches through the statement's runtime.
 #pragma once
 
-#include <memory>
 #include <span>
 #include <string>
-#include <unordered_map>
 
-#include "executor/context.h"
-#include "executor/functions/registry.h"
+#include "executor/eval/call_sites.h"
+#include "executor/frame.h"
 #include "executor/predicates/regex_match.h"
 #include "result/error.h"
 #include "result/value.h"
@@ -16,22 +16,20 @@
 namespace tarn {
 
 class GraphStorage;
+class StatementRuntime;
 
 namespace ast {
 struct Expression;
-struct FunctionCall;
-struct BinaryOp;
-struct UnaryOp;
 enum class BinaryOperator;
 enum class UnaryOperator;
 }  // namespace ast
 
-// The evaluation environment of one query: read access to the store and the call's function
-// registry, plus caches that only save work (a call site's resolved function, compiled regular
-// expressions) and the recursion depth. Not thread-safe; one per running statement.
+// Owned by the statement's runtime, one per running statement; not thread-safe. Holds only
+// what saves work (resolved call sites, compiled regular expressions) and the recursion depth.
 class ExpressionEvaluator {
  public:
-  ExpressionEvaluator(const GraphStorage& storage, const FunctionRegistry& functions);
+  // REQUIRES: `runtime` outlives the evaluator.
+  ExpressionEvaluator(StatementRuntime& runtime, const FunctionRegistry& functions);
   ExpressionEvaluator(const ExpressionEvaluator&) = delete;
   ExpressionEvaluator& operator=(const ExpressionEvaluator&) = delete;
 
@@ -39,42 +37,24 @@ class ExpressionEvaluator {
   // unchanged. Nesting deeper than kMaxEvaluationDepth fails instead of overflowing the stack.
   [[nodiscard]] Result<Value> evaluate(const ast::Expression& expression, const Frame& frame);
 
-  const GraphStorage& storage() const { return storage_; }
-  const FunctionRegistry& functions() const { return functions_; }
+  StatementRuntime& runtime() { return runtime_; }
+  const GraphStorage& storage() const;
+  RegexCache& regex_cache() { return regex_cache_; }
+  CallSites& call_sites() { return call_sites_; }
 
   // Calls a registered function by its already lower-cased name, resolving it once per name.
   [[nodiscard]] Result<Value> call_lowered(const std::string& lower_name,
-                                           std::span<Value> arguments);
+                                           std::span<Value> arguments) {
+    return call_sites_.call_lowered(lower_name, arguments);
+  }
 
  private:
-  struct ResolvedCall {
-    // The call as written: a cache entry keyed by a node's address is trusted only when these
-    // match, since a temporary tree (a rewritten sort key) may reuse a freed node's address.
-    std::vector<std::string> namespace_parts;
-    std::string name;
-    std::string lower_name;
-    BuiltinFunction function = nullptr;  // null: not in the registry
-  };
+  Result<Value> dispatch(const ast::Expression& expression, const Frame& frame);
 
-  Result<Value> evaluate_node(const ast::Expression& expression, const Frame& frame);
-  Result<Value> evaluate_function_call(const ast::FunctionCall& call, const Frame& frame);
-  Result<Value> evaluate_binary(const ast::BinaryOp& binary, const Frame& frame);
-  Result<Value> evaluate_unary(const ast::UnaryOp& unary, const Frame& frame);
-  Result<Value> evaluate_intercepted(const ResolvedCall& resolved, std::span<Value> arguments,
-                                     const Frame& frame, bool& handled);
-  const ResolvedCall& resolve(const ast::FunctionCall& call);
-
- public:
-  RegexCache& regex_cache() { return regex_cache_; }
-
- private:
-
-  const GraphStorage& storage_;
-  const FunctionRegistry& functions_;
+  StatementRuntime& runtime_;
   int depth_ = 0;
   RegexCache regex_cache_;
-  std::unordered_map<const ast::FunctionCall*, ResolvedCall> call_sites_;
-  std::unordered_map<std::string, BuiltinFunction> lowered_names_;
+  CallSites call_sites_;
 };
 
 // Whether a filter keeps a row for `value`: null and false never; numbers when non-zero
@@ -88,7 +68,7 @@ bool is_truthy(const Value& value);
                                                   const Value& right, RegexCache& regex_cache);
 [[nodiscard]] Result<Value> apply_unary_operator(ast::UnaryOperator op, Value operand);
 
-// The error for an expression or clause form this executor does not run yet.
+// The error for an expression or clause form this executor does not run.
 QueryError not_supported(std::string_view what);
 
 }  // namespace tarn

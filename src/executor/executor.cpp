@@ -5,9 +5,11 @@
 #include <new>
 
 #include "ast/statement.h"
-#include "executor/clauses.h"
-#include "executor/evaluator.h"
+#include "executor/clauses/match.h"
 #include "executor/functions/statement_clock.h"
+#include "executor/procedures.h"
+#include "executor/runtime.h"
+#include "executor/single_query.h"
 #include "graph/storage.h"
 
 namespace tarn {
@@ -39,9 +41,9 @@ bool nests_deeper_than(const Value& value, std::size_t limit) {
 Result<void> check_parameter_depths(const ParameterMap& parameters) {
   for (const auto& [name, value] : parameters) {
     if (nests_deeper_than(value, kMaxValueDepth)) {
-      return std::unexpected(QueryError::invalid_argument(
-          "parameter $" + name + " is nested deeper than " + std::to_string(kMaxValueDepth) +
-          " levels"));
+      return std::unexpected(
+          QueryError::invalid_argument("parameter $" + name + " is nested deeper than " +
+                                       std::to_string(kMaxValueDepth) + " levels"));
     }
   }
   return {};
@@ -59,25 +61,17 @@ Result<ExecutionResult> run_query(QueryExecutor& executor, const ast::Query& que
   if (auto checked = check_parameter_depths(executor.parameters); !checked) {
     return std::unexpected(std::move(checked.error()));
   }
-  ExpressionEvaluator evaluator(executor.storage, executor.functions);
+  const ProcedureRegistry& procedures =
+      executor.procedures != nullptr ? *executor.procedures : process_procedure_registry();
+  StatementRuntime runtime(executor.storage, executor.functions, procedures, executor.parameters,
+                           RuntimeServices{&match_pattern, &run_subquery});
+  auto rows = execute_query_parts(runtime, query);
+  if (!rows) return std::unexpected(std::move(rows.error()));
   ExecutionResult result;
-  result.statistics = new_query_statistics();
-  std::vector<Row> rows;
-  for (std::size_t i = 0; i < query.parts.size(); ++i) {
-    auto part = execute_single_query(executor, evaluator, query.parts[i]);
-    if (!part) return std::unexpected(std::move(part.error()));
-    if (i == 0) result.columns = std::move(part->columns);
-    if (rows.empty()) {
-      rows = std::move(part->rows);
-    } else {
-      rows.insert(rows.end(), std::make_move_iterator(part->rows.begin()),
-                  std::make_move_iterator(part->rows.end()));
-    }
-    merge_query_statistics(result.statistics, part->statistics);
-  }
-  if (query.parts.size() > 1 && !query.union_all) dedup_rows(rows);
+  result.columns = std::move(rows->columns);
+  result.statistics = std::move(runtime.statistics());
   refresh_derived_counters(result.statistics);
-  result.rows = to_records(rows);
+  result.rows = to_records(rows->rows);
   return result;
 }
 

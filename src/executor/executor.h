@@ -2,9 +2,9 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "executor/parameters.h"
 #include "executor/statistics.h"
 #include "result/error.h"
 #include "result/record.h"
@@ -20,9 +20,6 @@ namespace ast {
 struct Statement;
 struct Query;
 }  // namespace ast
-
-// The converted `params` of one call, by name without the "$".
-using ParameterMap = std::unordered_map<std::string, Value>;
 
 // One per `execute` call, formed by the engine entry and passed by reference everywhere. The
 // store and the registry are borrowed for the call; nothing here outlives it.

@@ -5,7 +5,7 @@
 
 #include "ast/statement.h"
 #include "executor/column_names.h"
-#include "executor/evaluator.h"
+#include "executor/runtime.h"
 #include "result/stable_sort.h"
 
 namespace tarn {
@@ -69,21 +69,21 @@ PlainLayout plain_layout(const ast::Projection& projection, const ColumnSchema* 
       layout.key_slots.push_back(static_cast<std::size_t>(found - keyed.begin()));
     }
   }
-  layout.keyed_schema = key_count == 0 ? layout.schema : std::make_shared<const ColumnSchema>(keyed);
+  layout.keyed_schema =
+      key_count == 0 ? layout.schema : std::make_shared<const ColumnSchema>(keyed);
   return layout;
 }
 
-Result<std::vector<Row>> project_plain(ExpressionEvaluator& evaluator,
-                                       const ast::Projection& projection,
-                                       const ExecutionContext& context,
+Result<std::vector<Row>> project_plain(StatementRuntime& runtime, const ast::Projection& projection,
                                        const std::vector<Row>& rows) {
   const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
   const bool uses_input_schema = is_star_only(projection) || projection.has_star;
   const std::size_t key_count = projection.order_by ? projection.order_by->size() : 0;
 
+  ExpressionEvaluator& evaluator = runtime.evaluator();
   std::vector<Row> output;
   output.reserve(rows.size());
-  const Frame base(context);
+  const Frame base(runtime.scope());
   PlainLayout layout;
   const ColumnSchema* layout_for = nullptr;
   bool have_layout = false;
@@ -131,12 +131,11 @@ Result<std::vector<Row>> project_plain(ExpressionEvaluator& evaluator,
 }
 
 // SKIP or LIMIT: the number of rows it names, or none when the value has no effect.
-Result<std::optional<std::size_t>> row_count_argument(ExpressionEvaluator& evaluator,
+Result<std::optional<std::size_t>> row_count_argument(StatementRuntime& runtime,
                                                       const ast::Expression& expression,
-                                                      const ExecutionContext& context,
                                                       std::string_view clause) {
-  const Frame base(context);
-  auto value = evaluator.evaluate(expression, base);
+  const Frame base(runtime.scope());
+  auto value = runtime.evaluator().evaluate(expression, base);
   if (!value) return std::unexpected(std::move(value.error()));
   if (const std::int64_t* count = value->as_integer()) {
     if (*count < 0) {
@@ -146,9 +145,9 @@ Result<std::optional<std::size_t>> row_count_argument(ExpressionEvaluator& evalu
     return static_cast<std::size_t>(*count);
   }
   if (value->as_float() != nullptr) {
-    return std::unexpected(QueryError(QueryErrorKind::InvalidArgument,
-                                      std::string(clause) +
-                                          " requires an integer value, not a float"));
+    return std::unexpected(
+        QueryError(QueryErrorKind::InvalidArgument,
+                   std::string(clause) + " requires an integer value, not a float"));
   }
   return std::optional<std::size_t>();
 }
@@ -181,8 +180,8 @@ KeySlots key_slots_for(const SchemaPtr& schema, std::size_t key_count) {
   for (std::size_t i = 0; i < found.kept.size(); ++i) {
     if (found.kept[i] != i) found.keys_trail = false;
   }
-  found.stripped = found.kept.size() == schema->size() ? schema
-                                                       : std::make_shared<const ColumnSchema>(names);
+  found.stripped =
+      found.kept.size() == schema->size() ? schema : std::make_shared<const ColumnSchema>(names);
   return found;
 }
 
@@ -210,9 +209,8 @@ bool is_aggregating_projection(const ast::Projection& projection) {
   return false;
 }
 
-Result<std::vector<Row>> finish_projection(ExpressionEvaluator& evaluator,
-                                           const ast::Projection& projection,
-                                           const ExecutionContext& context, std::vector<Row> rows,
+Result<std::vector<Row>> finish_projection(StatementRuntime& runtime,
+                                           const ast::Projection& projection, std::vector<Row> rows,
                                            bool distinct, std::vector<std::uint32_t>* sources) {
   if (distinct) dedup_rows(rows, sources);
 
@@ -234,7 +232,8 @@ Result<std::vector<Row>> finish_projection(ExpressionEvaluator& evaluator,
         }
       }
       std::vector<std::uint32_t> order_of_rows(rows.size());
-      for (std::size_t r = 0; r < rows.size(); ++r) order_of_rows[r] = static_cast<std::uint32_t>(r);
+      for (std::size_t r = 0; r < rows.size(); ++r)
+        order_of_rows[r] = static_cast<std::uint32_t>(r);
       bool integer_keys = key_count == 1;
       for (std::size_t r = 0; r < rows.size() && integer_keys; ++r) {
         integer_keys = keys[r]->as_integer() != nullptr;
@@ -295,12 +294,12 @@ Result<std::vector<Row>> finish_projection(ExpressionEvaluator& evaluator,
   std::size_t first = 0;
   std::size_t last = rows.size();
   if (projection.skip) {
-    auto skip = row_count_argument(evaluator, *projection.skip, context, "SKIP");
+    auto skip = row_count_argument(runtime, *projection.skip, "SKIP");
     if (!skip) return std::unexpected(std::move(skip.error()));
     if (*skip) first = std::min(**skip, last);
   }
   if (projection.limit) {
-    auto limit = row_count_argument(evaluator, *projection.limit, context, "LIMIT");
+    auto limit = row_count_argument(runtime, *projection.limit, "LIMIT");
     if (!limit) return std::unexpected(std::move(limit.error()));
     if (*limit) last = first + std::min(**limit, last - first);
   }
@@ -315,19 +314,17 @@ Result<std::vector<Row>> finish_projection(ExpressionEvaluator& evaluator,
   return rows;
 }
 
-Result<std::vector<Row>> execute_projection(ExpressionEvaluator& evaluator,
+Result<std::vector<Row>> execute_projection(StatementRuntime& runtime,
                                             const ast::Projection& projection,
-                                            const ExecutionContext& context,
                                             const std::vector<Row>& rows,
                                             const ProjectionOptions& options) {
   const bool distinct = projection.distinct && !options.withhold_distinct;
   if (is_aggregating_projection(projection)) {
-    auto grouped = project_groups(evaluator, projection, context, rows);
+    auto grouped = project_groups(runtime, projection, rows);
     if (!grouped) return grouped;
-    return finish_projection(evaluator, projection, context, std::move(*grouped), distinct,
-                             nullptr);
+    return finish_projection(runtime, projection, std::move(*grouped), distinct, nullptr);
   }
-  auto projected = project_plain(evaluator, projection, context, rows);
+  auto projected = project_plain(runtime, projection, rows);
   if (!projected) return projected;
   if (options.sources != nullptr) {
     options.sources->resize(projected->size());
@@ -335,8 +332,7 @@ Result<std::vector<Row>> execute_projection(ExpressionEvaluator& evaluator,
       (*options.sources)[i] = static_cast<std::uint32_t>(i);
     }
   }
-  return finish_projection(evaluator, projection, context, std::move(*projected), distinct,
-                           options.sources);
+  return finish_projection(runtime, projection, std::move(*projected), distinct, options.sources);
 }
 
 }  // namespace tarn

@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "executor/context.h"
 #include "executor/row.h"
 #include "result/error.h"
 
 namespace tarn {
 
-class ExpressionEvaluator;
+class StatementRuntime;
 
 namespace ast {
 struct Projection;
@@ -29,11 +28,10 @@ struct ProjectionOptions {
   std::vector<std::uint32_t>* sources = nullptr;
 };
 
-// `context` is only read: every row is evaluated in a frame of its own above it, and SKIP and
-// LIMIT in the context itself. Any failure drops all rows.
-[[nodiscard]] Result<std::vector<Row>> execute_projection(ExpressionEvaluator& evaluator,
+// Every row is evaluated in a frame of its own above the runtime's scope, and SKIP and LIMIT
+// in the scope itself. Any failure drops all rows.
+[[nodiscard]] Result<std::vector<Row>> execute_projection(StatementRuntime& runtime,
                                                           const ast::Projection& projection,
-                                                          const ExecutionContext& context,
                                                           const std::vector<Row>& rows,
                                                           const ProjectionOptions& options = {});
 
@@ -50,16 +48,14 @@ std::string sort_key_name(std::size_t index);
 // The steps after the rows (and their sort keys) are built, shared by both modes: DISTINCT,
 // the sort, removal of the key columns, SKIP and LIMIT. `sources`, when given, is permuted
 // and cut along with the rows.
-[[nodiscard]] Result<std::vector<Row>> finish_projection(ExpressionEvaluator& evaluator,
+[[nodiscard]] Result<std::vector<Row>> finish_projection(StatementRuntime& runtime,
                                                          const ast::Projection& projection,
-                                                         const ExecutionContext& context,
                                                          std::vector<Row> rows, bool distinct,
                                                          std::vector<std::uint32_t>* sources);
 
 // Aggregating mode; `rows` come back with their sort keys, ready for finish_projection.
-[[nodiscard]] Result<std::vector<Row>> project_groups(ExpressionEvaluator& evaluator,
+[[nodiscard]] Result<std::vector<Row>> project_groups(StatementRuntime& runtime,
                                                       const ast::Projection& projection,
-                                                      const ExecutionContext& context,
                                                       const std::vector<Row>& rows);
 
 // The aggregate test: count(*), a call of an aggregate function, or one of them below the

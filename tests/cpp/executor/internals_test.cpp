@@ -5,10 +5,15 @@
 #include <limits>
 
 #include "ast/expression.h"
+#include "ast/statement.h"
 #include "executor/column_names.h"
-#include "executor/context.h"
+#include "executor/frame.h"
+#include "executor/functions/registry.h"
+#include "executor/procedures.h"
 #include "executor/row.h"
+#include "executor/runtime.h"
 #include "executor/statistics.h"
+#include "graph/storage.h"
 
 namespace tarn {
 namespace {
@@ -40,8 +45,7 @@ TEST(ExpressionText, RendersUnnamedItems) {
       {binary(binary(variable("a"), Op::Or, variable("b")), Op::And, variable("c")),
        "(a OR b) AND c"},
       // Equal precedence on the right loses its grouping.
-      {binary(integer(1), Op::Subtract, binary(integer(2), Op::Subtract, integer(3))),
-       "1 - 2 - 3"},
+      {binary(integer(1), Op::Subtract, binary(integer(2), Op::Subtract, integer(3))), "1 - 2 - 3"},
       {binary(integer(1), Op::Subtract,
               ast::Parenthesized{binary(integer(2), Op::Subtract, integer(3))}),
        "1 - (2 - 3)"},
@@ -81,15 +85,11 @@ Row row_of(std::vector<std::string> names, std::vector<Value> values) {
 }
 
 TEST(Frames, InnermostBindingWinsAndTheScopeIsLast) {
-  ParameterMap parameters;
-  parameters.emplace("p", Value::integer(7));
-  ExecutionContext context(parameters);
-  const Frame base(context);
+  Scope scope;
+  const Frame base(scope);
   EXPECT_EQ(base.variable("a"), nullptr);
-  EXPECT_EQ(*context.parameter("p")->as_integer(), 7);
-  EXPECT_EQ(context.parameter("q"), nullptr);
 
-  context.replace_scope_with_row(row_of({"a", "s"}, {Value::integer(1), Value::integer(2)}));
+  scope.replace_with_row(row_of({"a", "s"}, {Value::integer(1), Value::integer(2)}));
   const Row input = row_of({"a", "b"}, {Value::integer(10), Value::integer(11)});
   const Row projected = row_of({"b"}, {Value::integer(20)});
   const Frame input_frame(base, input);
@@ -106,9 +106,44 @@ TEST(Frames, InnermostBindingWinsAndTheScopeIsLast) {
   EXPECT_EQ(single.variable("zz"), nullptr);
 
   // Replacing the scope drops every earlier binding, also names the new row lacks.
-  context.replace_scope_with_row(row_of({"t"}, {Value::integer(3)}));
+  scope.replace_with_row(row_of({"t"}, {Value::integer(3)}));
   EXPECT_EQ(base.variable("s"), nullptr);
   EXPECT_EQ(*base.variable("t")->as_integer(), 3);
+
+  // A subquery's scope falls through to the frame it runs in, after its own row.
+  Scope inner(&single);
+  inner.replace_with_row(row_of({"b"}, {Value::integer(40)}));
+  const Frame inner_base(inner);
+  EXPECT_EQ(*inner_base.variable("b")->as_integer(), 40);
+  EXPECT_EQ(*inner_base.variable("a")->as_integer(), 30);
+  EXPECT_EQ(*inner_base.variable("t")->as_integer(), 3);
+  EXPECT_EQ(inner_base.variable("zz"), nullptr);
+}
+
+TEST(Runtime, ParametersAndTheScopeOfTheRunningQuery) {
+  GraphStorage storage;
+  const FunctionRegistry functions;
+  const ProcedureRegistry procedures;
+  ParameterMap parameters;
+  parameters.emplace("p", Value::integer(7));
+  StatementRuntime runtime(storage, functions, procedures, parameters, RuntimeServices{});
+  EXPECT_EQ(*runtime.parameter("p")->as_integer(), 7);
+  EXPECT_EQ(runtime.parameter("q"), nullptr);
+
+  Scope& statement_scope = runtime.scope();
+  {
+    Scope scope;
+    const StatementRuntime::ScopeEntry entered(runtime, scope);
+    EXPECT_EQ(&runtime.scope(), &scope);
+  }
+  EXPECT_EQ(&runtime.scope(), &statement_scope);
+
+  // Services left unset answer with an error instead of crashing.
+  const ast::Query query;
+  const Frame base(runtime.scope());
+  auto ran = runtime.run_subquery(query, base);
+  ASSERT_FALSE(ran.has_value());
+  EXPECT_EQ(ran.error().kind(), QueryErrorKind::InternalError);
 }
 
 TEST(Rows, ExtensionIdentityAndRecords) {

@@ -1,16 +1,15 @@
 // UNWIND: one row per list element, the element bound under the clause's variable.
 #include "ast/statement.h"
-#include "executor/clauses.h"
-#include "executor/evaluator.h"
+#include "executor/clauses/clauses.h"
+#include "executor/runtime.h"
 
 namespace tarn {
 
-Result<std::vector<Row>> execute_unwind_clause(ExpressionEvaluator& evaluator,
-                                               const ast::UnwindClause& clause,
-                                               const ExecutionContext& context,
-                                               std::vector<Row> rows) {
+ClauseRows execute_unwind_clause(StatementRuntime& runtime, const ast::UnwindClause& clause,
+                                 std::vector<Row> rows) {
+  ExpressionEvaluator& evaluator = runtime.evaluator();
   std::vector<Row> output;
-  const Frame base(context);
+  const Frame base(runtime.scope());
   SchemaExtender extender(clause.variable);
   for (const Row& row : rows) {
     Value list;
@@ -23,9 +22,9 @@ Result<std::vector<Row>> execute_unwind_clause(ExpressionEvaluator& evaluator,
     if (list.is_null()) continue;
     const std::vector<Value>* elements = list.as_list();
     if (elements == nullptr) {
-      return std::unexpected(QueryError(
-          QueryErrorKind::TypeMismatch,
-          "UNWIND requires a list, got " + std::string(type_name(list))));
+      return std::unexpected(
+          QueryError(QueryErrorKind::TypeMismatch,
+                     "UNWIND requires a list, got " + std::string(type_name(list))));
     }
     const auto [slot, schema] = extender.extend(row.schema);
     const bool appends = slot == row.values.size();

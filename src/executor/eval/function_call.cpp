@@ -1,10 +1,9 @@
 // Function calls: arguments first, then the four names the evaluator answers or checks itself
 // (they need the store or the deleted sets, which registry functions never see), then the
-// registry. Each call site resolves its lower-cased name and function once per query.
-#include "ast/expression.h"
-#include "executor/evaluator.h"
+// registry. Each call site resolves its lower-cased name and function once per statement.
+#include "executor/eval/families.h"
+#include "executor/runtime.h"
 #include "graph/storage.h"
-#include "result/unicode.h"
 
 namespace tarn {
 namespace {
@@ -12,48 +11,22 @@ namespace {
 // Most calls take few arguments; they are evaluated into a buffer on the stack.
 constexpr std::size_t kInlineArguments = 4;
 
-}  // namespace
-
-const ExpressionEvaluator::ResolvedCall& ExpressionEvaluator::resolve(
-    const ast::FunctionCall& call) {
-  auto found = call_sites_.find(&call);
-  if (found != call_sites_.end() && found->second.name == call.name &&
-      found->second.namespace_parts == call.namespace_parts) {
-    return found->second;
-  }
-  ResolvedCall resolved;
-  resolved.namespace_parts = call.namespace_parts;
-  resolved.name = call.name;
-  resolved.lower_name = unicode_lower(ast::function_full_name(call));
-  resolved.function = functions_.find_lowered(resolved.lower_name);
-  return call_sites_.insert_or_assign(&call, std::move(resolved)).first->second;
-}
-
-Result<Value> ExpressionEvaluator::call_lowered(const std::string& lower_name,
-                                                std::span<Value> arguments) {
-  auto found = lowered_names_.find(lower_name);
-  if (found == lowered_names_.end()) {
-    found = lowered_names_.emplace(lower_name, functions_.find_lowered(lower_name)).first;
-  }
-  if (found->second == nullptr) return std::unexpected(unknown_function_error(lower_name));
-  return found->second(arguments);
-}
-
-Result<Value> ExpressionEvaluator::evaluate_intercepted(const ResolvedCall& resolved,
-                                                        std::span<Value> arguments,
-                                                        const Frame& frame, bool& handled) {
+// Answers the call itself when it needs the store or the deleted ids, setting `handled`.
+Result<Value> evaluate_intercepted(const StatementRuntime& runtime,
+                                   const CallSites::Resolved& resolved, std::span<Value> arguments,
+                                   bool& handled) {
   handled = false;
   const std::string& name = resolved.lower_name;
   if (name == "keys" || name == "labels") {
     if (!arguments.empty()) {
       if (const NodeValue* node = arguments[0].as_node();
-          node != nullptr && frame.context().is_node_deleted(node->id)) {
+          node != nullptr && runtime.is_node_deleted(node->id)) {
         handled = true;
         return std::unexpected(QueryError::node_not_found(node->id));
       }
       if (const RelationshipValue* relationship = arguments[0].as_relationship();
           name == "keys" && relationship != nullptr &&
-          frame.context().is_relationship_deleted(relationship->id)) {
+          runtime.is_relationship_deleted(relationship->id)) {
         handled = true;
         return std::unexpected(QueryError::relationship_not_found(relationship->id));
       }
@@ -79,12 +52,15 @@ Result<Value> ExpressionEvaluator::evaluate_intercepted(const ResolvedCall& reso
   // Read from the store, so the node carries its current labels and properties; a node that
   // is gone gives null.
   const std::uint64_t id = start ? relationship->start_node_id : relationship->end_node_id;
-  if (std::optional<NodeValue> node = storage_.node_value(id)) return Value::node(std::move(*node));
+  if (std::optional<NodeValue> node = runtime.storage().node_value(id))
+    return Value::node(std::move(*node));
   return Value();
 }
 
-Result<Value> ExpressionEvaluator::evaluate_function_call(const ast::FunctionCall& call,
-                                                          const Frame& frame) {
+}  // namespace
+
+Result<Value> evaluate_function_call(ExpressionEvaluator& evaluator, const ast::FunctionCall& call,
+                                     const Frame& frame) {
   // Arguments first, left to right: their errors win even over an unknown name.
   std::array<Value, kInlineArguments> inline_arguments;
   std::vector<Value> many_arguments;
@@ -96,19 +72,25 @@ Result<Value> ExpressionEvaluator::evaluate_function_call(const ast::FunctionCal
     arguments = many_arguments;
   }
   for (std::size_t i = 0; i < call.arguments.size(); ++i) {
-    auto value = evaluate(call.arguments[i], frame);
+    auto value = evaluator.evaluate(call.arguments[i], frame);
     if (!value) return value;
     arguments[i] = std::move(*value);
   }
 
-  const ResolvedCall& resolved = resolve(call);
+  const CallSites::Resolved& resolved = evaluator.call_sites().resolve(call);
   bool handled = false;
-  auto intercepted = evaluate_intercepted(resolved, arguments, frame, handled);
+  auto intercepted = evaluate_intercepted(evaluator.runtime(), resolved, arguments, handled);
   if (handled) return intercepted;
   if (resolved.function == nullptr) {
     return std::unexpected(unknown_function_error(resolved.lower_name));
   }
   return resolved.function(arguments);
+}
+
+Result<Value> evaluate_count_all(ExpressionEvaluator&, const ast::CountAll&, const Frame&) {
+  // count(*) is an aggregate: only the aggregating projection computes it.
+  return std::unexpected(
+      QueryError(QueryErrorKind::InternalError, "count(*) not supported in basic evaluator"));
 }
 
 }  // namespace tarn

@@ -1,23 +1,22 @@
 // WITH: a projection, optionally followed by a WHERE over the projected rows.
 #include "ast/statement.h"
-#include "executor/clauses.h"
-#include "executor/evaluator.h"
+#include "executor/clauses/clauses.h"
 #include "executor/projection.h"
+#include "executor/runtime.h"
 
 namespace tarn {
 
-Result<std::vector<Row>> execute_with_clause(ExpressionEvaluator& evaluator,
-                                             const ast::WithClause& clause,
-                                             const ExecutionContext& context,
-                                             std::vector<Row> rows) {
+ClauseRows execute_with_clause(StatementRuntime& runtime, const ast::WithClause& clause,
+                               std::vector<Row> rows) {
   const ast::Projection& projection = clause.projection;
-  if (!clause.where_clause) return execute_projection(evaluator, projection, context, rows);
+  if (!clause.where_clause) return execute_projection(runtime, projection, rows);
+  ExpressionEvaluator& evaluator = runtime.evaluator();
   const ast::Expression& where = *clause.where_clause;
-  const Frame base(context);
+  const Frame base(runtime.scope());
 
   if (is_aggregating_projection(projection)) {
     // The grouped rows alone are visible to the test.
-    auto projected = execute_projection(evaluator, projection, context, rows);
+    auto projected = execute_projection(runtime, projection, rows);
     if (!projected) return projected;
     std::vector<Row> kept;
     for (Row& row : *projected) {
@@ -38,7 +37,7 @@ Result<std::vector<Row>> execute_with_clause(ExpressionEvaluator& evaluator,
   ProjectionOptions options;
   options.withhold_distinct = !pages;
   options.sources = &sources;
-  auto projected = execute_projection(evaluator, projection, context, rows, options);
+  auto projected = execute_projection(runtime, projection, rows, options);
   if (!projected) return projected;
   std::vector<Row> kept;
   for (std::size_t i = 0; i < projected->size(); ++i) {

@@ -1,11 +1,12 @@
-// Node-pattern matching and the MATCH / OPTIONAL MATCH clause.
-#include "executor/match.h"
+// Node-pattern matching and the MATCH / OPTIONAL MATCH clauses.
+#include "executor/clauses/match.h"
 
 #include <algorithm>
 #include <unordered_set>
 
 #include "ast/statement.h"
-#include "executor/evaluator.h"
+#include "executor/clauses/clauses.h"
+#include "executor/runtime.h"
 #include "graph/storage.h"
 
 namespace tarn {
@@ -25,7 +26,8 @@ class RowMerger {
     merged.values.reserve(schema_->size());
     merged.values = left.values;
     merged.values.resize(schema_->size());
-    for (std::size_t i = 0; i < right.values.size(); ++i) merged.values[slots_[i]] = right.values[i];
+    for (std::size_t i = 0; i < right.values.size(); ++i)
+      merged.values[slots_[i]] = right.values[i];
     return merged;
   }
 
@@ -57,7 +59,7 @@ bool is_hidden_join_column(std::string_view name) {
   return name.size() > 1 && name.starts_with("__");
 }
 
-Result<bool> node_matches_pattern(ExpressionEvaluator& evaluator, const NodeValue& node,
+Result<bool> node_matches_pattern(StatementRuntime& runtime, const NodeValue& node,
                                   const ast::NodePattern& pattern, const Frame& frame) {
   for (const std::string& label : pattern.labels) {
     if (std::find(node.labels.begin(), node.labels.end(), label) == node.labels.end()) {
@@ -71,7 +73,7 @@ Result<bool> node_matches_pattern(ExpressionEvaluator& evaluator, const NodeValu
   };
   if (const auto* parameter = std::get_if<ast::Properties::Parameter>(&pattern.properties->value)) {
     // A missing parameter, or one that is not a map, imposes no condition.
-    const Value* value = frame.context().parameter(parameter->name);
+    const Value* value = runtime.parameter(parameter->name);
     const ValueMap* map = value != nullptr ? value->as_map() : nullptr;
     if (map == nullptr) return true;
     for (const auto& [key, wanted] : *map) {
@@ -82,14 +84,14 @@ Result<bool> node_matches_pattern(ExpressionEvaluator& evaluator, const NodeValu
   const ast::ExpressionMap& entries =
       std::get<ast::Properties::Map>(pattern.properties->value).entries;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    auto wanted = evaluator.evaluate(entries.values()[i], frame);
+    auto wanted = runtime.evaluator().evaluate(entries.values()[i], frame);
     if (!wanted) return std::unexpected(std::move(wanted.error()));
     if (!value_equals(*wanted, property(entries.keys()[i]))) return false;
   }
   return true;
 }
 
-Result<std::vector<Row>> match_node_pattern(ExpressionEvaluator& evaluator,
+Result<std::vector<Row>> match_node_pattern(StatementRuntime& runtime,
                                             const ast::NodePattern& pattern, const Frame& frame) {
   std::vector<Row> rows;
   if (pattern.variable) {
@@ -97,18 +99,18 @@ Result<std::vector<Row>> match_node_pattern(ExpressionEvaluator& evaluator,
       // A bound variable is tested as the value it holds, not as the store holds it now.
       const NodeValue* node = bound->as_node();
       if (node == nullptr) return rows;
-      auto matches = node_matches_pattern(evaluator, *node, pattern, frame);
+      auto matches = node_matches_pattern(runtime, *node, pattern, frame);
       if (!matches) return std::unexpected(std::move(matches.error()));
       if (*matches) {
-        rows.push_back(Row{std::make_shared<const ColumnSchema>(
-                               std::vector<std::string>{*pattern.variable}),
-                           {*bound}});
+        rows.push_back(
+            Row{std::make_shared<const ColumnSchema>(std::vector<std::string>{*pattern.variable}),
+                {*bound}});
       }
       return rows;
     }
   }
 
-  const GraphStorage& storage = evaluator.storage();
+  const GraphStorage& storage = runtime.storage();
   std::vector<NodeId> candidates;
   if (pattern.labels.empty()) {
     candidates = storage.all_nodes();
@@ -130,7 +132,7 @@ Result<std::vector<Row>> match_node_pattern(ExpressionEvaluator& evaluator,
   for (NodeId id : candidates) {
     std::optional<NodeValue> node = storage.node_value(id);
     if (!node) continue;
-    auto matches = node_matches_pattern(evaluator, *node, pattern, frame);
+    auto matches = node_matches_pattern(runtime, *node, pattern, frame);
     if (!matches) return std::unexpected(std::move(matches.error()));
     if (!*matches) continue;
     Value value = Value::node(std::move(*node));
@@ -164,14 +166,14 @@ std::vector<Row> join_rows(const std::vector<Row>& left, const std::vector<Row>&
 }
 
 // The rows of one pattern part.
-Result<std::vector<Row>> match_part(ExpressionEvaluator& evaluator, const ast::PatternPart& part,
+Result<std::vector<Row>> match_part(StatementRuntime& runtime, const ast::PatternPart& part,
                                     const Frame& frame) {
   if (part.element.kind() != ast::PatternElementKind::Chain) {
     return std::unexpected(not_supported("Shortest path matching"));
   }
   const auto& chain = std::get<ast::PatternChain>(part.element.value);
   if (!chain.chain.empty()) return std::unexpected(not_supported("Relationship pattern matching"));
-  auto rows = match_node_pattern(evaluator, chain.start, frame);
+  auto rows = match_node_pattern(runtime, chain.start, frame);
   if (!rows || !part.variable) return rows;
   // A part of one node names a path of that node alone.
   for (Row& row : *rows) {
@@ -188,11 +190,11 @@ Result<std::vector<Row>> match_part(ExpressionEvaluator& evaluator, const ast::P
 
 }  // namespace
 
-Result<std::vector<Row>> match_pattern(ExpressionEvaluator& evaluator, const ast::Pattern& pattern,
+Result<std::vector<Row>> match_pattern(StatementRuntime& runtime, const ast::Pattern& pattern,
                                        const Frame& frame, bool optional) {
   std::vector<Row> accumulated = unit_rows();
   for (const ast::PatternPart& part : pattern.parts) {
-    auto rows = match_part(evaluator, part, frame);
+    auto rows = match_part(runtime, part, frame);
     if (!rows) return rows;
     if (rows->empty()) {
       if (!optional) return std::vector<Row>();
@@ -204,18 +206,18 @@ Result<std::vector<Row>> match_pattern(ExpressionEvaluator& evaluator, const ast
   return accumulated;
 }
 
-Result<std::vector<Row>> execute_match_clause(ExpressionEvaluator& evaluator,
-                                              const ast::MatchClause& clause,
-                                              const ExecutionContext& context, bool optional,
-                                              std::vector<Row> rows) {
+namespace {
+
+ClauseRows run_match_clause(StatementRuntime& runtime, const ast::MatchClause& clause,
+                            bool optional, std::vector<Row> rows) {
   std::vector<Row> output;
-  const Frame base(context);
+  const Frame base(runtime.scope());
   RowMerger merger;
   std::vector<std::string> pattern_variables;
   if (optional) pattern_variables = ast::collect_pattern_variables(clause.pattern);
   for (const Row& input : rows) {
     const Frame input_frame(base, input);
-    auto matches = match_pattern(evaluator, clause.pattern, input_frame, optional);
+    auto matches = match_pattern(runtime, clause.pattern, input_frame, optional);
     if (!matches) return std::unexpected(std::move(matches.error()));
     bool matched = false;
     for (const Row& match : *matches) {
@@ -223,7 +225,7 @@ Result<std::vector<Row>> execute_match_clause(ExpressionEvaluator& evaluator,
       Row merged = merger.merge(input, match);
       if (clause.where_clause) {
         const Frame frame(input_frame, merged);
-        auto test = evaluator.evaluate(*clause.where_clause, frame);
+        auto test = runtime.evaluator().evaluate(*clause.where_clause, frame);
         if (!test) return std::unexpected(std::move(test.error()));
         if (!is_truthy(*test)) continue;
       }
@@ -238,6 +240,18 @@ Result<std::vector<Row>> execute_match_clause(ExpressionEvaluator& evaluator,
     output.push_back(std::move(padded));
   }
   return output;
+}
+
+}  // namespace
+
+ClauseRows execute_match_clause(StatementRuntime& runtime, const ast::MatchClause& clause,
+                                std::vector<Row> rows) {
+  return run_match_clause(runtime, clause, false, std::move(rows));
+}
+
+ClauseRows execute_optional_match_clause(StatementRuntime& runtime, const ast::MatchClause& clause,
+                                         std::vector<Row> rows) {
+  return run_match_clause(runtime, clause, true, std::move(rows));
 }
 
 }  // namespace tarn

@@ -1,0 +1,40 @@
+// The statement runtime's lookups and the services it forwards.
+#include "executor/runtime.h"
+
+#include <string>
+
+namespace tarn {
+
+StatementRuntime::StatementRuntime(GraphStorage& storage, const FunctionRegistry& functions,
+                                   const ProcedureRegistry& procedures,
+                                   const ParameterMap& parameters, RuntimeServices services)
+    : storage_(storage),
+      functions_(functions),
+      procedures_(procedures),
+      parameters_(parameters),
+      services_(services),
+      statistics_(new_query_statistics()),
+      evaluator_(*this, functions) {}
+
+const Value* StatementRuntime::parameter(std::string_view name) const {
+  // The map is keyed by std::string; a transparent lookup would need a custom hasher in the
+  // public parameter type, and parameters are read once per evaluation of `$name` at most.
+  auto found = parameters_.find(std::string(name));
+  return found == parameters_.end() ? nullptr : &found->second;
+}
+
+Result<std::vector<Row>> StatementRuntime::match_pattern(const ast::Pattern& pattern,
+                                                         const Frame& frame, bool optional) {
+  if (services_.match_pattern == nullptr) {
+    return std::unexpected(not_supported("Pattern matching"));
+  }
+  return services_.match_pattern(*this, pattern, frame, optional);
+}
+
+Result<std::vector<Row>> StatementRuntime::run_subquery(const ast::Query& query,
+                                                        const Frame& outer) {
+  if (services_.run_subquery == nullptr) return std::unexpected(not_supported("Subqueries"));
+  return services_.run_subquery(*this, query, outer);
+}
+
+}  // namespace tarn
