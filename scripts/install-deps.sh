@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libre2-dev
   unicode-data
+  tzdata libcctz-dev patchelf
 )
 
 missing=()
