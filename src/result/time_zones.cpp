@@ -126,7 +126,7 @@ std::int32_t zone_offset_at(TimeZone zone, const CivilDateTime& utc) {
   return zone_offset_at(zone, epoch_seconds_of(civil_second_of(utc)));
 }
 
-LocalOffsets zone_offsets_for_local(TimeZone zone, const CivilDateTime& local) {
+LocalTimeOffsets zone_offsets_for_local(TimeZone zone, const CivilDateTime& local) {
   const cctz::civil_second civil = civil_second_of(local);
   const cctz::time_zone::civil_lookup found = TimeZoneAccess::zone(zone).lookup(civil);
   const std::int64_t local_seconds = epoch_seconds_of(civil);
@@ -145,7 +145,7 @@ LocalOffsets zone_offsets_for_local(TimeZone zone, const CivilDateTime& local) {
 }
 
 std::optional<std::int32_t> earlier_offset_for_local(TimeZone zone, const CivilDateTime& local) {
-  const LocalOffsets offsets = zone_offsets_for_local(zone, local);
+  const LocalTimeOffsets offsets = zone_offsets_for_local(zone, local);
   if (offsets.count == 0) return std::nullopt;
   return offsets.first;
 }

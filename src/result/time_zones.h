@@ -34,14 +34,14 @@ std::int32_t zone_offset_at(TimeZone zone, std::int64_t utc_seconds);
 std::int32_t zone_offset_at(TimeZone zone, const CivilDateTime& utc);
 
 // The offsets under which a local wall-clock time occurs in a zone.
-struct LocalOffsets {
+struct LocalTimeOffsets {
   // 0: the time falls in a gap (clocks jumped over it); 1: it occurs once; 2: it occurs twice
   // (clocks went back), `first` being the offset before the change, giving the earlier instant.
   int count = 0;
   std::int32_t first = 0;
   std::int32_t second = 0;
 };
-LocalOffsets zone_offsets_for_local(TimeZone zone, const CivilDateTime& local);
+LocalTimeOffsets zone_offsets_for_local(TimeZone zone, const CivilDateTime& local);
 
 // The offset for a local time taking the earlier instant of an overlap; none in a gap.
 std::optional<std::int32_t> earlier_offset_for_local(TimeZone zone, const CivilDateTime& local);

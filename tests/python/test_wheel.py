@@ -1,6 +1,11 @@
-"""The wheel: built from this tree, installed into a fresh venv, imported there."""
+"""The wheel: built from this tree, installed into a fresh venv, imported there.
+
+The wheel must stand alone: its module needs nothing beyond the C and C++ runtimes but the
+libraries it carries in tarn.libs/, and finds those in its own folder.
+"""
 import glob
 import os
+import re
 import subprocess
 import sys
 import zipfile
@@ -21,6 +26,20 @@ def _sanitized_build():
         return False
 
 
+RUNTIMES = re.compile(r"^(libc\.so\.6|libm\.so\.6|libstdc\+\+\.so\.6|libgcc_s\.so\.1|"
+                      r"ld-linux-x86-64\.so\.2)$")
+
+
+def _dynamic_section(path):
+    text = subprocess.run(["readelf", "-d", path], capture_output=True, text=True,
+                          check=True).stdout
+    entries = re.findall(r"\((NEEDED|RUNPATH|RPATH|SONAME)\)\s+[^\[]*\[([^\]]*)\]", text)
+    section = {}
+    for tag, value in entries:
+        section.setdefault(tag, []).append(value)
+    return section
+
+
 def _can_build_wheels():
     probe = subprocess.run([sys.executable, "-c", "import build, setuptools, wheel"],
                            capture_output=True)
@@ -39,9 +58,24 @@ def test_wheel_installs_into_a_fresh_venv(tmp_path):
     wheels = glob.glob(str(out / "*.whl"))
     assert len(wheels) == 1
     assert os.path.basename(wheels[0]).startswith("tarn-0.3.0-cp38-abi3-")
+    unpacked = tmp_path / "unpacked"
     with zipfile.ZipFile(wheels[0]) as archive:
         names = set(archive.namelist())
-    assert {"tarn.abi3.so", "tarn.pyi", "py.typed"} <= names
+        archive.extractall(unpacked)
+    assert {"tarn.abi3.so", "tarn.pyi"} <= names
+    # A marker loose in site-packages would mark nothing; the stub beside the module is read.
+    assert "py.typed" not in names
+    carried = sorted(name.split("/", 1)[1] for name in names if name.startswith("tarn.libs/"))
+    assert carried, "the module links libraries that only ship shared; they travel with it"
+
+    module = _dynamic_section(str(unpacked / "tarn.abi3.so"))
+    assert module["RUNPATH"] == ["$ORIGIN/tarn.libs"]
+    assert "RPATH" not in module
+    assert sorted(n for n in module["NEEDED"] if not RUNTIMES.match(n)) == carried
+    for name in carried:
+        library = _dynamic_section(str(unpacked / "tarn.libs" / name))
+        assert library["SONAME"] == [name]
+        assert all(RUNTIMES.match(n) or n in carried for n in library["NEEDED"]), library
 
     venv = tmp_path / "venv"
     subprocess.run(["/usr/bin/python3", "-m", "venv", str(venv)], check=True, timeout=300)
@@ -56,6 +90,17 @@ def test_wheel_installs_into_a_fresh_venv(tmp_path):
                          cwd=str(tmp_path), env=clean_env, timeout=120)
     assert run.returncode == 0, run.stderr
     assert run.stdout.split(" ", 2)[:2] == ["0.3.0", "tarn.abi3.so"]
-    assert "site-packages" in subprocess.run(
-        [python, "-c", "import tarn; print(tarn.__file__)"], capture_output=True, text=True,
-        cwd=str(tmp_path), env=clean_env).stdout
+    installed = subprocess.run([python, "-c", "import tarn; print(tarn.__file__)"],
+                               capture_output=True, text=True, cwd=str(tmp_path),
+                               env=clean_env).stdout.strip()
+    assert "site-packages" in installed
+    # Every library the installed module loads is a runtime or a copy from its own folder.
+    clean_env.pop("LD_LIBRARY_PATH", None)
+    ldd = subprocess.run(["ldd", installed], capture_output=True, text=True, env=clean_env,
+                         check=True).stdout
+    assert "not found" not in ldd, ldd
+    libs_dir = os.path.join(os.path.dirname(installed), "tarn.libs")
+    resolved = dict(re.findall(r"^\s*(\S+) => (\S+)", ldd, re.MULTILINE))
+    for name in carried:
+        assert os.path.dirname(os.path.realpath(resolved[name])) == os.path.realpath(libs_dir)
+    assert all(RUNTIMES.match(n) or n in carried for n in resolved), resolved

@@ -99,7 +99,7 @@ TEST(TimeZones, LocalTimesInGapsOverlapsAndOrdinaryHours) {
   struct Case {
     std::string_view zone;
     CivilDateTime local;
-    LocalOffsets expected;
+    LocalTimeOffsets expected;
   };
   const Case cases[] = {
       {"Europe/Paris", at(2020, 6, 15, 12, 30), {1, 7200, 0}},
@@ -118,7 +118,7 @@ TEST(TimeZones, LocalTimesInGapsOverlapsAndOrdinaryHours) {
       {"UTC", at(2024, 3, 31, 2, 30), {1, 0, 0}},
   };
   for (const Case& c : cases) {
-    const LocalOffsets got = zone_offsets_for_local(zone(c.zone), c.local);
+    const LocalTimeOffsets got = zone_offsets_for_local(zone(c.zone), c.local);
     EXPECT_EQ(got.count, c.expected.count) << c.zone << " " << c.local.time.seconds;
     EXPECT_EQ(got.first, c.expected.first) << c.zone << " " << c.local.time.seconds;
     EXPECT_EQ(got.second, c.expected.second) << c.zone << " " << c.local.time.seconds;
