@@ -40,7 +40,7 @@ class NameIndex {
     auto text = std::make_shared<const std::string>(name);
     if (entries_.size() == entries_.capacity()) entries_.reserve(entries_.size() * 2 + 4);
     auto code = static_cast<std::uint32_t>(entries_.size());
-    codes_.emplace(std::string_view(*text), code);  // may throw: entries_ not touched yet
+    codes_.emplace(std::string_view(*text), code);          // may throw: entries_ not touched yet
     entries_.push_back(Entry{std::move(text), SlotSet{}});  // capacity reserved: cannot throw
     return code;
   }
@@ -53,6 +53,15 @@ class NameIndex {
   }
 
   std::size_t size() const { return entries_.size(); }
+  // Whether the text-to-code map holds exactly the entries' names, each with its own code.
+  bool codes_agree() const {
+    if (codes_.size() != entries_.size()) return false;
+    for (std::size_t code = 0; code < entries_.size(); ++code) {
+      auto found = codes_.find(std::string_view(*entries_[code].name));
+      if (found == codes_.end() || found->second != code) return false;
+    }
+    return true;
+  }
   const Entry& entry(std::uint32_t code) const { return entries_[code]; }
   Entry& entry(std::uint32_t code) { return entries_[code]; }
 

@@ -44,6 +44,10 @@ class PropertyTable {
     return static_cast<PropertyHandle>(maps_.size() - 1);
   }
 
+  // Handles ever handed out plus one (handle 0), and the free ones, for the store's self-check.
+  std::size_t size() const { return maps_.size(); }
+  const std::vector<PropertyHandle>& free_handles() const { return free_; }
+
   // Takes the map out and frees the handle.
   PropertyMap release(PropertyHandle handle) noexcept {
     if (handle == kNoProperties) return PropertyMap{};

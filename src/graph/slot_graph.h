@@ -57,7 +57,7 @@ class SlotGraph {
     NodeData data{};
   };
   struct RelSlot {
-    PackedId id;               // 0 while vacant
+    PackedId id;  // 0 while vacant
     Slot start = kNoSlot;
     Slot end = kNoSlot;
     Slot next_out = kNoSlot;  // next older relationship of `start`; next free slot while vacant
@@ -92,9 +92,15 @@ class SlotGraph {
   const RelSlot& relationship(Slot slot) const { return relationships_[slot]; }
   RelSlot& relationship(Slot slot) { return relationships_[slot]; }
 
+  // Heads of the free lists, for the store's self-check.
+  Slot free_node_head() const { return free_node_; }
+  Slot free_relationship_head() const { return free_relationship_; }
+
   // The slot the next `add_node` takes, or kNoSlot when the kind is full.
   Slot next_node_slot() const { return next_slot(free_node_, nodes_.size()); }
-  Slot next_relationship_slot() const { return next_slot(free_relationship_, relationships_.size()); }
+  Slot next_relationship_slot() const {
+    return next_slot(free_relationship_, relationships_.size());
+  }
 
   // Makes sure the next add of the kind neither allocates nor fails. May throw std::bad_alloc;
   // changes nothing observable either way. REQUIRES: next_*_slot() != kNoSlot.
@@ -148,12 +154,10 @@ class SlotGraph {
   // and returns the payload.
   RelData remove_relationship(Slot slot) noexcept {
     RelSlot& record = relationships_[slot];
-    unlink(nodes_[record.start].out_head, slot, [this](Slot s) -> Slot& {
-      return relationships_[s].next_out;
-    });
-    unlink(nodes_[record.end].in_head, slot, [this](Slot s) -> Slot& {
-      return relationships_[s].next_in;
-    });
+    unlink(nodes_[record.start].out_head, slot,
+           [this](Slot s) -> Slot& { return relationships_[s].next_out; });
+    unlink(nodes_[record.end].in_head, slot,
+           [this](Slot s) -> Slot& { return relationships_[s].next_in; });
     RelData data = std::move(record.data);
     record.data = RelData{};
     record.id.set(0);
@@ -170,7 +174,8 @@ class SlotGraph {
   // The visitor must not change the graph.
   template <class Visit>
   void for_each_outgoing(Slot node_slot, Visit&& visit) const {
-    for (Slot s = nodes_[node_slot].out_head; s != kNoSlot; s = relationships_[s].next_out) visit(s);
+    for (Slot s = nodes_[node_slot].out_head; s != kNoSlot; s = relationships_[s].next_out)
+      visit(s);
   }
   template <class Visit>
   void for_each_incoming(Slot node_slot, Visit&& visit) const {

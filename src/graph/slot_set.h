@@ -56,6 +56,20 @@ class SlotSet {
       if (slot != kNoSlot) visit(slot);
     }
   }
+  // The entries array, holes included, for the store's self-check.
+  std::size_t positions() const { return entries_.size(); }
+  // The member at `position`, or kNoSlot for a hole or a position past the end.
+  Slot at(SetPosition position) const {
+    return position < entries_.size() ? entries_[position] : kNoSlot;
+  }
+
+  // As for_each, stopping when `visit(slot)` returns false.
+  template <class Visit>
+  void for_each_until(Visit&& visit) const {
+    for (Slot slot : entries_) {
+      if (slot != kNoSlot && !visit(slot)) return;
+    }
+  }
 
  private:
   // Positions are 32-bit; a set holds at most one entry per slot, so it compacts before its

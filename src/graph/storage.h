@@ -20,11 +20,14 @@
 //      SlotLimitError (the fatal internal error); every other failure is a Result error.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "graph/ids.h"
@@ -32,7 +35,9 @@
 #include "graph/path_search.h"
 #include "graph/property_table.h"
 #include "graph/records.h"
+#include "graph/snapshot_cache.h"
 #include "graph/stored.h"
+#include "graph/traversal.h"
 #include "graph/types.h"
 #include "result/error.h"
 #include "result/value.h"
@@ -98,6 +103,26 @@ class GraphStorage {
   std::optional<NodeValue> node_value(NodeId id) const;
   std::optional<RelationshipValue> relationship_value(RelationshipId id) const;
   std::optional<Endpoints> relationship_endpoints(RelationshipId id) const;
+
+  // ---- Values for binding: shared, built once per version of a record ---------------------
+  // The node or relationship as an immutable value, or nullptr for an absent id. The first
+  // request builds it; later ones share it (no allocation) until the record changes. A value
+  // handed out before a change keeps showing the record as it was then. Wrap it with
+  // Value::shared_node / Value::shared_relationship.
+  std::shared_ptr<const NodeValue> shared_node_value(NodeId id) const;
+  std::shared_ptr<const RelationshipValue> shared_relationship_value(RelationshipId id) const;
+
+  // ---- Properties read in place -------------------------------------------------------------
+  // The stored value under `key`, or nullptr when the record or the key is absent. A view,
+  // valid until the store next changes.
+  const Value* node_property(NodeId id, std::string_view key) const;
+  const Value* relationship_property(RelationshipId id, std::string_view key) const;
+  // Whether the property equals `wanted` as a pattern's property map compares: value_equals
+  // with an absent key read as null (so a null `wanted` matches an absent key, and 1 matches
+  // 1.0). False for an absent record. Builds no value.
+  bool node_property_equals(NodeId id, std::string_view key, const Value& wanted) const;
+  bool relationship_property_equals(RelationshipId id, std::string_view key,
+                                    const Value& wanted) const;
   // Length of the outgoing list plus length of the incoming list; a self-loop counts twice.
   std::uint64_t node_degree(NodeId id) const;
 
@@ -113,10 +138,24 @@ class GraphStorage {
   // The relationships in the type's index set, in the order they joined it.
   std::vector<RelationshipId> relationships_with_type(std::string_view rel_type) const;
 
+  // `visit(NodeId)` for every live node that carries all of `labels`, walking the smallest of
+  // their index sets in its order and testing the other labels per node; every live node in
+  // slot order when `labels` is empty; nothing when a label was never used. A visitor that
+  // returns bool stops the walk by returning false. The visitor must not change the store.
+  template <class Visit>
+  void for_each_node_with_labels(std::span<const std::string> labels, Visit&& visit) const;
+  // The same nodes as a list.
+  std::vector<NodeId> nodes_with_labels(std::span<const std::string> labels) const;
+  // The live nodes of the smallest of the labels' sets: an upper bound of what
+  // for_each_node_with_labels visits (the node count when `labels` is empty).
+  std::uint64_t label_candidate_count(std::span<const std::string> labels) const;
+
   // Codes let hot loops compare labels and types without comparing texts. A code names the
   // same text for the life of the store; none is returned for a text never used.
   std::optional<LabelCode> find_label(std::string_view label) const { return labels_.find(label); }
-  std::optional<TypeCode> find_type(std::string_view rel_type) const { return types_.find(rel_type); }
+  std::optional<TypeCode> find_type(std::string_view rel_type) const {
+    return types_.find(rel_type);
+  }
   bool node_has_label(NodeId id, LabelCode label) const;
   bool node_has_label(NodeId id, std::string_view label) const;
   // REQUIRES: `type` came from this store (find_type or a Neighbour / Incident).
@@ -143,6 +182,16 @@ class GraphStorage {
       visit(Neighbour{graph_.node(record.start).id.get(), record.id.get(), record.data.type});
     });
   }
+  // The filter that follows the named types (any type when `names` is empty).
+  TypeFilter type_filter(std::span<const std::string> names) const;
+  // `visit(const Incident&)` for each relationship of the node in `direction` whose type the
+  // filter allows, newest first per list (Both: the outgoing list, then the incoming one, so a
+  // self-loop is visited twice). Nothing for an absent id. A visitor that returns bool stops
+  // the walk by returning false. The visitor must not change the store.
+  template <class Visit>
+  void for_each_relationship(NodeId id, Direction direction, const TypeFilter& types,
+                             Visit&& visit) const;
+
   std::vector<Neighbour> outgoing_relationships(NodeId id) const;
   std::vector<Neighbour> incoming_relationships(NodeId id) const;
   // The outgoing list, then the incoming list; a self-loop appears once in each.
@@ -187,14 +236,20 @@ class GraphStorage {
   Slot slot_of_node(NodeId id) const { return node_slot(id); }
   Slot slot_of_relationship(RelationshipId id) const { return relationship_slot(id); }
 
+  // ---- Self-check ---------------------------------------------------------------------------
+  // Whether the store agrees with itself: id maps and slots, live counts, free lists, both
+  // adjacency lists of every node, the label and type indexes with the positions the records
+  // keep, property handles, and the values handed out for binding. The first disagreement
+  // found, described, as the error. Linear in the size of the store; changes nothing.
+  [[nodiscard]] std::expected<void, std::string> check_invariants() const;
+
   // ---- Values of stored records ------------------------------------------------------------
   // The endpoints of a relationship the store holds, else 0 and 0.
   RelationshipValue relationship_value_from_stored(const StoredRelationship& relationship) const;
 
  private:
-  Slot node_slot(NodeId id) const {
-    return id < node_slots_.size() ? node_slots_[id] : kNoSlot;
-  }
+  friend class StorageTestAccess;  // tests break the store on purpose to see the check fail
+  Slot node_slot(NodeId id) const { return id < node_slots_.size() ? node_slots_[id] : kNoSlot; }
   Slot relationship_slot(RelationshipId id) const {
     return id < relationship_slots_.size() ? relationship_slots_[id] : kNoSlot;
   }
@@ -203,6 +258,19 @@ class GraphStorage {
   NodeValue node_value_at(Slot slot) const;
   RelationshipValue relationship_value_at(Slot slot) const;
   StoredPath stored_path(const SlotPath& path) const;
+  // Calls `visit`, turning a void result into "go on".
+  template <class Visit, class... Args>
+  static bool keep_going(Visit& visit, Args&&... args) {
+    if constexpr (std::is_same_v<std::invoke_result_t<Visit&, Args...>, bool>) {
+      return visit(std::forward<Args>(args)...);
+    } else {
+      visit(std::forward<Args>(args)...);
+      return true;
+    }
+  }
+  // Walks one list of a node (Outgoing or Incoming); false when the visitor stopped it.
+  template <class Visit>
+  bool walk_list(Slot slot, bool outgoing, const TypeFilter& types, Visit& visit) const;
   // Unlinks and frees a relationship slot, keeping ids, the type index and properties in step.
   StoredRelationship remove_relationship_slot(Slot slot) noexcept;
   // Takes the node out of every label set it is in (the node keeps its labels).
@@ -232,8 +300,78 @@ class GraphStorage {
   NameIndex types_;   // relationship type -> relationship slots
   PropertyTable node_properties_;
   PropertyTable relationship_properties_;
+  // Filled by the const readers above; the store is used by one thread at a time.
+  mutable SnapshotCache<NodeValue> node_values_;
+  mutable SnapshotCache<RelationshipValue> relationship_values_;
   NodeId next_node_id_ = 1;
   RelationshipId next_relationship_id_ = 1;
 };
+
+template <class Visit>
+bool GraphStorage::walk_list(Slot slot, bool outgoing, const TypeFilter& types,
+                             Visit& visit) const {
+  Slot r = outgoing ? graph_.node(slot).out_head : graph_.node(slot).in_head;
+  while (r != kNoSlot) {
+    const auto& record = graph_.relationship(r);
+    const Slot next = outgoing ? record.next_out : record.next_in;
+    if (types.allows(record.data.type)) {
+      const Incident incident{graph_.node(record.start).id.get(), graph_.node(record.end).id.get(),
+                              record.id.get(), record.data.type};
+      if (!keep_going(visit, incident)) return false;
+    }
+    r = next;
+  }
+  return true;
+}
+
+template <class Visit>
+void GraphStorage::for_each_relationship(NodeId id, Direction direction, const TypeFilter& types,
+                                         Visit&& visit) const {
+  const Slot slot = node_slot(id);
+  if (slot == kNoSlot || types.lets_nothing_through()) return;
+  if (direction != Direction::Incoming && !walk_list(slot, true, types, visit)) return;
+  if (direction != Direction::Outgoing) walk_list(slot, false, types, visit);
+}
+
+template <class Visit>
+void GraphStorage::for_each_node_with_labels(std::span<const std::string> labels,
+                                             Visit&& visit) const {
+  if (labels.empty()) {
+    for (Slot slot = 0; slot < graph_.node_slot_count(); ++slot) {
+      if (graph_.node_occupied(slot) && !keep_going(visit, NodeId{graph_.node(slot).id.get()})) {
+        return;
+      }
+    }
+    return;
+  }
+  // Codes of the labels, the smallest set first; a few sit inline so a call allocates nothing.
+  constexpr std::size_t kInline = 8;
+  std::array<LabelCode, kInline> inline_codes{};
+  std::vector<LabelCode> more_codes;
+  std::size_t count = 0;
+  auto code_at = [&](std::size_t i) -> LabelCode& {
+    return i < kInline ? inline_codes[i] : more_codes[i - kInline];
+  };
+  for (const std::string& label : labels) {
+    const std::optional<LabelCode> code = labels_.find(label);
+    if (!code) return;  // a label never used: no node carries it
+    if (count >= kInline) more_codes.push_back(*code);
+    code_at(count) = *code;
+    if (labels_.entry(*code).members.size() < labels_.entry(code_at(0)).members.size()) {
+      std::swap(code_at(0), code_at(count));
+    }
+    ++count;
+  }
+  const SlotSet& smallest = labels_.entry(code_at(0)).members;
+  bool going = true;
+  smallest.for_each_until([&](Slot slot) {
+    const NodeLabels& carried = graph_.node(slot).data.labels;
+    for (std::size_t i = 1; i < count; ++i) {
+      if (carried.find(code_at(i)) == carried.size()) return true;
+    }
+    going = keep_going(visit, NodeId{graph_.node(slot).id.get()});
+    return going;
+  });
+}
 
 }  // namespace tarn

@@ -51,6 +51,7 @@ Result<void> GraphStorage::add_label(NodeId id, std::string_view label) {
   NodeLabels& labels = graph_.node(slot).data.labels;
   if (auto known = labels_.find(label); known && labels.find(*known) != labels.size()) return {};
 
+  node_values_.forget(slot);
   NewEntries fresh(labels_);
   const LabelCode code = labels_.intern(label);
   labels.reserve_one();
@@ -68,16 +69,17 @@ Result<bool> GraphStorage::remove_label(NodeId id, std::string_view label) {
   NodeLabels& labels = graph_.node(slot).data.labels;
   const std::size_t index = labels.find(*code);
   if (index == labels.size()) return false;
+  node_values_.forget(slot);
   const SetPosition position = labels.members()[index].position;
   labels.erase(index);
   labels_.entry(*code).members.remove(position, label_moved(*code));
   return true;
 }
 
-Result<void> GraphStorage::set_node_property(NodeId id, std::string_view key,
-                                             PropertyValue value) {
+Result<void> GraphStorage::set_node_property(NodeId id, std::string_view key, PropertyValue value) {
   const Slot slot = node_slot(id);
   if (slot == kNoSlot) return std::unexpected(node_not_found(id));
+  node_values_.forget(slot);
   set_property(node_properties_, graph_.node(slot).data.properties, key, std::move(value));
   return {};
 }
@@ -86,6 +88,7 @@ Result<void> GraphStorage::set_relationship_property(RelationshipId id, std::str
                                                      PropertyValue value) {
   const Slot slot = relationship_slot(id);
   if (slot == kNoSlot) return std::unexpected(relationship_not_found(id));
+  relationship_values_.forget(slot);
   set_property(relationship_properties_, graph_.relationship(slot).data.properties, key,
                std::move(value));
   return {};
@@ -95,6 +98,7 @@ Result<std::optional<PropertyValue>> GraphStorage::remove_node_property(NodeId i
                                                                         std::string_view key) {
   const Slot slot = node_slot(id);
   if (slot == kNoSlot) return std::unexpected(node_not_found(id));
+  node_values_.forget(slot);
   return remove_property(node_properties_, graph_.node(slot).data.properties, key);
 }
 
@@ -102,13 +106,14 @@ Result<std::optional<PropertyValue>> GraphStorage::remove_relationship_property(
     RelationshipId id, std::string_view key) {
   const Slot slot = relationship_slot(id);
   if (slot == kNoSlot) return std::unexpected(relationship_not_found(id));
-  return remove_property(relationship_properties_, graph_.relationship(slot).data.properties,
-                         key);
+  relationship_values_.forget(slot);
+  return remove_property(relationship_properties_, graph_.relationship(slot).data.properties, key);
 }
 
 bool GraphStorage::replace_node_properties(NodeId id, PropertyMap properties) {
   const Slot slot = node_slot(id);
   if (slot == kNoSlot) return false;
+  node_values_.forget(slot);
   replace_properties(node_properties_, graph_.node(slot).data.properties, std::move(properties));
   return true;
 }
@@ -116,6 +121,7 @@ bool GraphStorage::replace_node_properties(NodeId id, PropertyMap properties) {
 bool GraphStorage::replace_relationship_properties(RelationshipId id, PropertyMap properties) {
   const Slot slot = relationship_slot(id);
   if (slot == kNoSlot) return false;
+  relationship_values_.forget(slot);
   replace_properties(relationship_properties_, graph_.relationship(slot).data.properties,
                      std::move(properties));
   return true;

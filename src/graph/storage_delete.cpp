@@ -22,6 +22,7 @@ StoredRelationship GraphStorage::remove_relationship_slot(Slot slot) noexcept {
   const RelationshipId id = record.id.get();
   StoredRelationship removed;
   removed.id = id;
+  relationship_values_.forget(slot);
   types_.entry(record.data.type).members.remove(record.data.type_position, type_moved());
   removed.properties = relationship_properties_.release(record.data.properties);
   graph_.remove_relationship(slot);
@@ -32,6 +33,7 @@ StoredRelationship GraphStorage::remove_relationship_slot(Slot slot) noexcept {
 void GraphStorage::remove_node_slot(Slot slot) noexcept {
   const NodeId id = graph_.node(slot).id.get();
   leave_label_index(slot);
+  node_values_.forget(slot);
   node_properties_.release(graph_.node(slot).data.properties);
   graph_.remove_node(slot);
   node_slots_[id] = kNoSlot;

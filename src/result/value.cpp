@@ -71,17 +71,28 @@ const std::shared_ptr<const ValueMap>& empty_value_map() {
 }
 
 Value Value::string(std::string text) {
-  return Value(Storage(std::in_place_index<4>, std::make_shared<const std::string>(std::move(text))));
+  return Value(
+      Storage(std::in_place_index<4>, std::make_shared<const std::string>(std::move(text))));
 }
 Value Value::list(std::vector<Value> items) {
-  return Value(Storage(std::in_place_index<5>, std::make_shared<const ListPayload>(std::move(items))));
+  return Value(
+      Storage(std::in_place_index<5>, std::make_shared<const ListPayload>(std::move(items))));
 }
 Value Value::map(ValueMap entries) {
-  return Value(Storage(std::in_place_index<6>, std::make_shared<const ValueMap>(std::move(entries))));
+  return Value(
+      Storage(std::in_place_index<6>, std::make_shared<const ValueMap>(std::move(entries))));
 }
 Value Value::shared_map(std::shared_ptr<const ValueMap> entries) {
   if (!entries) entries = empty_value_map();
   return Value(Storage(std::in_place_index<6>, std::move(entries)));
+}
+Value Value::shared_node(std::shared_ptr<const NodeValue> node) {
+  if (!node) return Value::node(NodeValue{});
+  return Value(Storage(std::in_place_index<7>, std::move(node)));
+}
+Value Value::shared_relationship(std::shared_ptr<const RelationshipValue> relationship) {
+  if (!relationship) return Value::relationship(RelationshipValue{});
+  return Value(Storage(std::in_place_index<8>, std::move(relationship)));
 }
 Value Value::node(NodeValue node) {
   if (!node.properties) node.properties = empty_value_map();
@@ -116,6 +127,14 @@ std::shared_ptr<const ValueMap> Value::map_payload() const {
   const auto* p = std::get_if<6>(&storage_);
   return p ? *p : nullptr;
 }
+std::shared_ptr<const NodeValue> Value::node_payload() const {
+  const auto* p = std::get_if<7>(&storage_);
+  return p ? *p : nullptr;
+}
+std::shared_ptr<const RelationshipValue> Value::relationship_payload() const {
+  const auto* p = std::get_if<8>(&storage_);
+  return p ? *p : nullptr;
+}
 const NodeValue* Value::as_node() const {
   const auto* p = std::get_if<7>(&storage_);
   return p ? p->get() : nullptr;
@@ -135,25 +154,44 @@ const VectorValue* Value::as_vector() const {
 
 std::string_view type_name(ValueKind kind) {
   switch (kind) {
-    case ValueKind::Null: return "NULL";
-    case ValueKind::Boolean: return "BOOLEAN";
-    case ValueKind::Integer: return "INTEGER";
-    case ValueKind::Float: return "FLOAT";
-    case ValueKind::String: return "STRING";
-    case ValueKind::List: return "LIST";
-    case ValueKind::Map: return "MAP";
-    case ValueKind::Node: return "NODE";
-    case ValueKind::Relationship: return "RELATIONSHIP";
-    case ValueKind::Path: return "PATH";
-    case ValueKind::Date: return "DATE";
-    case ValueKind::Time: return "TIME";
-    case ValueKind::LocalTime: return "LOCAL TIME";
-    case ValueKind::DateTime: return "DATE TIME";
-    case ValueKind::LocalDateTime: return "LOCAL DATE TIME";
-    case ValueKind::Duration: return "DURATION";
-    case ValueKind::ExtendedDate: return "DATE";
-    case ValueKind::ExtendedLocalDateTime: return "LOCAL DATE TIME";
-    case ValueKind::Vector: return "VECTOR";
+    case ValueKind::Null:
+      return "NULL";
+    case ValueKind::Boolean:
+      return "BOOLEAN";
+    case ValueKind::Integer:
+      return "INTEGER";
+    case ValueKind::Float:
+      return "FLOAT";
+    case ValueKind::String:
+      return "STRING";
+    case ValueKind::List:
+      return "LIST";
+    case ValueKind::Map:
+      return "MAP";
+    case ValueKind::Node:
+      return "NODE";
+    case ValueKind::Relationship:
+      return "RELATIONSHIP";
+    case ValueKind::Path:
+      return "PATH";
+    case ValueKind::Date:
+      return "DATE";
+    case ValueKind::Time:
+      return "TIME";
+    case ValueKind::LocalTime:
+      return "LOCAL TIME";
+    case ValueKind::DateTime:
+      return "DATE TIME";
+    case ValueKind::LocalDateTime:
+      return "LOCAL DATE TIME";
+    case ValueKind::Duration:
+      return "DURATION";
+    case ValueKind::ExtendedDate:
+      return "DATE";
+    case ValueKind::ExtendedLocalDateTime:
+      return "LOCAL DATE TIME";
+    case ValueKind::Vector:
+      return "VECTOR";
   }
   return "NULL";
 }
@@ -162,40 +200,68 @@ std::string_view type_name(const Value& value) { return type_name(value.kind());
 
 std::string_view variant_name(ValueKind kind) {
   switch (kind) {
-    case ValueKind::Null: return "Null";
-    case ValueKind::Boolean: return "Boolean";
-    case ValueKind::Integer: return "Integer";
-    case ValueKind::Float: return "Float";
-    case ValueKind::String: return "String";
-    case ValueKind::List: return "List";
-    case ValueKind::Map: return "Map";
-    case ValueKind::Node: return "Node";
-    case ValueKind::Relationship: return "Relationship";
-    case ValueKind::Path: return "Path";
-    case ValueKind::Date: return "Date";
-    case ValueKind::Time: return "Time";
-    case ValueKind::LocalTime: return "LocalTime";
-    case ValueKind::DateTime: return "DateTime";
-    case ValueKind::LocalDateTime: return "LocalDateTime";
-    case ValueKind::Duration: return "Duration";
-    case ValueKind::ExtendedDate: return "ExtendedDate";
-    case ValueKind::ExtendedLocalDateTime: return "ExtendedLocalDateTime";
-    case ValueKind::Vector: return "Vector";
+    case ValueKind::Null:
+      return "Null";
+    case ValueKind::Boolean:
+      return "Boolean";
+    case ValueKind::Integer:
+      return "Integer";
+    case ValueKind::Float:
+      return "Float";
+    case ValueKind::String:
+      return "String";
+    case ValueKind::List:
+      return "List";
+    case ValueKind::Map:
+      return "Map";
+    case ValueKind::Node:
+      return "Node";
+    case ValueKind::Relationship:
+      return "Relationship";
+    case ValueKind::Path:
+      return "Path";
+    case ValueKind::Date:
+      return "Date";
+    case ValueKind::Time:
+      return "Time";
+    case ValueKind::LocalTime:
+      return "LocalTime";
+    case ValueKind::DateTime:
+      return "DateTime";
+    case ValueKind::LocalDateTime:
+      return "LocalDateTime";
+    case ValueKind::Duration:
+      return "Duration";
+    case ValueKind::ExtendedDate:
+      return "ExtendedDate";
+    case ValueKind::ExtendedLocalDateTime:
+      return "ExtendedLocalDateTime";
+    case ValueKind::Vector:
+      return "Vector";
   }
   return "Null";
 }
 
 bool value_is_truthy(const Value& value) {
   switch (value.kind()) {
-    case ValueKind::Null: return false;
-    case ValueKind::Boolean: return *value.as_boolean();
-    case ValueKind::Integer: return *value.as_integer() != 0;
-    case ValueKind::Float: return *value.as_float() != 0.0;  // NaN != 0 holds: truthy
-    case ValueKind::String: return !value.as_string()->empty();
-    case ValueKind::List: return !value.as_list()->empty();
-    case ValueKind::Map: return !value.as_map()->empty();
-    case ValueKind::Vector: return !value.as_vector()->data.empty();
-    default: return true;
+    case ValueKind::Null:
+      return false;
+    case ValueKind::Boolean:
+      return *value.as_boolean();
+    case ValueKind::Integer:
+      return *value.as_integer() != 0;
+    case ValueKind::Float:
+      return *value.as_float() != 0.0;  // NaN != 0 holds: truthy
+    case ValueKind::String:
+      return !value.as_string()->empty();
+    case ValueKind::List:
+      return !value.as_list()->empty();
+    case ValueKind::Map:
+      return !value.as_map()->empty();
+    case ValueKind::Vector:
+      return !value.as_vector()->data.empty();
+    default:
+      return true;
   }
 }
 

@@ -65,7 +65,7 @@ const std::shared_ptr<const ValueMap>& empty_value_map();
 // A node as a value: a snapshot copied out of the store, never referring to it.
 struct NodeValue {
   std::uint64_t id = 0;
-  std::vector<std::string> labels;                              // in the order given
+  std::vector<std::string> labels;                                 // in the order given
   std::shared_ptr<const ValueMap> properties = empty_value_map();  // never null
 };
 
@@ -125,8 +125,11 @@ class Value {
     return Value(Storage(std::in_place_index<17>, value));
   }
   static Value vector(VectorValue vector);
-  // Shares an existing payload instead of building a new one.
+  // Share an existing payload instead of building a new one (a null pointer gives an empty
+  // map, or a node or relationship with id 0 and nothing else).
   static Value shared_map(std::shared_ptr<const ValueMap> entries);
+  static Value shared_node(std::shared_ptr<const NodeValue> node);
+  static Value shared_relationship(std::shared_ptr<const RelationshipValue> relationship);
 
   ValueKind kind() const { return static_cast<ValueKind>(storage_.index()); }
   bool is_null() const { return kind() == ValueKind::Null; }
@@ -154,8 +157,10 @@ class Value {
   }
   const VectorValue* as_vector() const;
 
-  // The map payload itself, for sharing it without a copy; null unless a Map.
+  // The payload itself, for sharing it without a copy; null unless of that kind.
   std::shared_ptr<const ValueMap> map_payload() const;
+  std::shared_ptr<const NodeValue> node_payload() const;
+  std::shared_ptr<const RelationshipValue> relationship_payload() const;
 
  private:
   using Storage =

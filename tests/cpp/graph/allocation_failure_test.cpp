@@ -3,7 +3,7 @@
 // exactly as it was, and the call repeated afterwards must give the same store as one that
 // never failed (so no id was used and no index entry was left behind).
 //
-// This binary replaces the global operator new; it only fails while a test has armed it.
+// The binary's operator new (allocation_hooks.cpp) fails only while a test has armed it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,27 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "allocation_hooks.h"
 #include "graph/storage.h"
 #include "value_shape.h"
-
-namespace {
-thread_local long allocations_before_failure = -1;  // -1: never fail
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (allocations_before_failure == 0) {
-    allocations_before_failure = -1;
-    throw std::bad_alloc();
-  }
-  if (allocations_before_failure > 0) --allocations_before_failure;
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace tarn {
 namespace {
@@ -113,37 +95,46 @@ void nothing(GraphStorage&) {}
 TEST(AllocationFailure, EveryChangeGivesTheStrongGuarantee) {
   const std::vector<std::string> new_labels{"New", "A", "New"};
   const Change changes[] = {
-      {"insert_node", [&](GraphStorage& s) {
+      {"insert_node",
+       [&](GraphStorage& s) {
          s.insert_node(new_labels, properties_of({{"p", Value::list({Value::integer(1)})}}));
        }},
       {"insert_node into a new slot",
        [&](GraphStorage& s) { s.insert_node(new_labels, PropertyMap{}); },
        [](GraphStorage& s) { s.insert_node({}, PropertyMap{}); }},
-      {"insert_relationship", [](GraphStorage& s) {
+      {"insert_relationship",
+       [](GraphStorage& s) {
          (void)s.insert_relationship(3, 3, "NewType", properties_of({{"q", Value()}}));
        }},
       {"add_label", [](GraphStorage& s) { (void)s.add_label(3, "New"); }},
       {"add_label known", [](GraphStorage& s) { (void)s.add_label(3, "B"); }, nothing, false},
       {"remove_label", [](GraphStorage& s) { (void)s.remove_label(2, "A"); }, nothing, false},
-      {"set_node_property new key", [](GraphStorage& s) {
+      {"set_node_property new key",
+       [](GraphStorage& s) {
          (void)s.set_node_property(1, "z", value_to_property(Value::string("zz")));
        }},
-      {"set_node_property first key", [](GraphStorage& s) {
+      {"set_node_property first key",
+       [](GraphStorage& s) {
          (void)s.set_node_property(3, "z", value_to_property(Value::integer(2)));
        }},
-      {"set_node_property existing key", [](GraphStorage& s) {
+      {"set_node_property existing key",
+       [](GraphStorage& s) {
          (void)s.set_node_property(1, "x", value_to_property(Value::integer(5)));
-       }, nothing, false},
-      {"set_relationship_property", [](GraphStorage& s) {
+       },
+       nothing, false},
+      {"set_relationship_property",
+       [](GraphStorage& s) {
          (void)s.set_relationship_property(1, "v", value_to_property(Value::integer(5)));
        }},
       {"remove_node_property", [](GraphStorage& s) { (void)s.remove_node_property(1, "x"); }},
       {"remove_relationship_property",
        [](GraphStorage& s) { (void)s.remove_relationship_property(1, "w"); }, nothing, false},
-      {"replace_node_properties", [](GraphStorage& s) {
+      {"replace_node_properties",
+       [](GraphStorage& s) {
          s.replace_node_properties(3, properties_of({{"k", Value::integer(1)}}));
        }},
-      {"delete_relationship", [](GraphStorage& s) { (void)s.delete_relationship(1); }, nothing, false},
+      {"delete_relationship", [](GraphStorage& s) { (void)s.delete_relationship(1); }, nothing,
+       false},
       {"delete_node", [](GraphStorage& s) { (void)s.delete_node(3); },
        [](GraphStorage& s) { (void)s.delete_relationship(3); }, false},
       {"detach_delete_node", [](GraphStorage& s) { (void)s.detach_delete_node(2); }},
@@ -163,19 +154,21 @@ TEST(AllocationFailure, EveryChangeGivesTheStrongGuarantee) {
       change.prepare(store);
       const std::string before = describe(store);
       bool failed = false;
-      allocations_before_failure = n;
+      fail_allocation_after(n);
       try {
         change.apply(store);
       } catch (const std::bad_alloc&) {
         failed = true;
       }
-      allocations_before_failure = -1;
+      fail_allocation_after(-1);
       if (!failed) {
         EXPECT_EQ(describe(store), expected);
         break;
       }
       ++failures;
       ASSERT_EQ(describe(store), before) << "after failing allocation " << n;
+      auto sound = store.check_invariants();
+      ASSERT_TRUE(sound.has_value()) << "after failing allocation " << n << ": " << sound.error();
       change.apply(store);
       ASSERT_EQ(describe(store), expected) << "retried after failing allocation " << n;
     }

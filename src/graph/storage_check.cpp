@@ -1,0 +1,229 @@
+// The store's self-check: every structure that repeats what the records say is compared with
+// them. Used by tests, fuzzing and the soak run after arbitrary sequences of operations.
+#include <string>
+#include <vector>
+
+#include "graph/storage.h"
+
+namespace tarn {
+
+namespace {
+
+using Check = std::expected<void, std::string>;
+
+std::string text(std::string what, std::uint64_t number) {
+  return what + " " + std::to_string(number);
+}
+
+Check fail(std::string message) { return std::unexpected(std::move(message)); }
+
+}  // namespace
+
+std::expected<void, std::string> GraphStorage::check_invariants() const {
+  const Slot node_slots = graph_.node_slot_count();
+  const Slot relationship_slots = graph_.relationship_slot_count();
+
+  // Id maps against slots.
+  if (node_slots_.size() != next_node_id_ || relationship_slots_.size() != next_relationship_id_) {
+    return fail("id maps and id counters differ in length");
+  }
+  if (node_slots_[0] != kNoSlot || relationship_slots_[0] != kNoSlot) return fail("id 0 is live");
+  std::uint64_t live_ids = 0;
+  for (NodeId id = 1; id < node_slots_.size(); ++id) {
+    const Slot slot = node_slots_[id];
+    if (slot == kNoSlot) continue;
+    ++live_ids;
+    if (!graph_.node_occupied(slot) || graph_.node(slot).id.get() != id) {
+      return fail(text("node id", id) + " maps to a slot that does not hold it");
+    }
+  }
+  if (live_ids != graph_.node_count()) return fail("live node count differs from the id map");
+  live_ids = 0;
+  for (RelationshipId id = 1; id < relationship_slots_.size(); ++id) {
+    const Slot slot = relationship_slots_[id];
+    if (slot == kNoSlot) continue;
+    ++live_ids;
+    if (!graph_.relationship_occupied(slot) || graph_.relationship(slot).id.get() != id) {
+      return fail(text("relationship id", id) + " maps to a slot that does not hold it");
+    }
+  }
+  if (live_ids != graph_.relationship_count()) {
+    return fail("live relationship count differs from the id map");
+  }
+
+  // Free lists: exactly the vacant slots, each once.
+  std::uint64_t vacant = 0;
+  for (Slot s = graph_.free_node_head(); s != kNoSlot; s = graph_.node(s).out_head) {
+    if (s >= node_slots || graph_.node_occupied(s) || ++vacant > node_slots) {
+      return fail("node free list holds a live or repeated slot");
+    }
+  }
+  if (vacant + graph_.node_count() != node_slots) return fail("node free list misses slots");
+  vacant = 0;
+  for (Slot s = graph_.free_relationship_head(); s != kNoSlot;
+       s = graph_.relationship(s).next_out) {
+    if (s >= relationship_slots || graph_.relationship_occupied(s) ||
+        ++vacant > relationship_slots) {
+      return fail("relationship free list holds a live or repeated slot");
+    }
+  }
+  if (vacant + graph_.relationship_count() != relationship_slots) {
+    return fail("relationship free list misses slots");
+  }
+
+  // Property handles: each live record's own, the free ones empty.
+  std::vector<bool> node_handle_used(node_properties_.size(), false);
+  std::vector<bool> relationship_handle_used(relationship_properties_.size(), false);
+  auto claim = [](std::vector<bool>& used, const PropertyTable& table,
+                  PropertyHandle handle) -> bool {
+    if (handle == kNoProperties) return true;
+    if (handle >= used.size() || used[handle] || table.get(handle).empty()) return false;
+    used[handle] = true;
+    return true;
+  };
+
+  // Nodes: both lists, labels and their index positions.
+  std::uint64_t outgoing_total = 0;
+  std::uint64_t incoming_total = 0;
+  for (Slot slot = 0; slot < node_slots; ++slot) {
+    if (!graph_.node_occupied(slot)) continue;
+    const auto& record = graph_.node(slot);
+    const NodeId id = record.id.get();
+    if (id >= next_node_id_ || node_slots_[id] != slot) {
+      return fail(text("node", id) + " is not where the id map says");
+    }
+    std::uint64_t steps = 0;
+    for (Slot r = record.out_head; r != kNoSlot; r = graph_.relationship(r).next_out) {
+      if (r >= relationship_slots || !graph_.relationship_occupied(r) ||
+          graph_.relationship(r).start != slot || ++steps > relationship_slots) {
+        return fail(text("outgoing list of node", id) + " is broken");
+      }
+    }
+    outgoing_total += steps;
+    steps = 0;
+    for (Slot r = record.in_head; r != kNoSlot; r = graph_.relationship(r).next_in) {
+      if (r >= relationship_slots || !graph_.relationship_occupied(r) ||
+          graph_.relationship(r).end != slot || ++steps > relationship_slots) {
+        return fail(text("incoming list of node", id) + " is broken");
+      }
+    }
+    incoming_total += steps;
+    const NodeLabels& labels = record.data.labels;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      const NodeLabels::Member member = labels.members()[i];
+      if (member.label >= labels_.size() ||
+          labels_.entry(member.label).members.at(member.position) != slot) {
+        return fail(text("node", id) + " is not in the label index where it says");
+      }
+      if (labels.find(member.label) != i) return fail(text("node", id) + " repeats a label");
+    }
+    if (!claim(node_handle_used, node_properties_, record.data.properties)) {
+      return fail(text("node", id) + " has a bad property handle");
+    }
+  }
+  // Every relationship is in exactly one outgoing and one incoming list: each list entry was
+  // checked to belong there, so equal totals leave no room for a missing or doubled one.
+  if (outgoing_total != graph_.relationship_count() ||
+      incoming_total != graph_.relationship_count()) {
+    return fail("adjacency lists do not hold every relationship once");
+  }
+
+  for (Slot slot = 0; slot < relationship_slots; ++slot) {
+    if (!graph_.relationship_occupied(slot)) continue;
+    const auto& record = graph_.relationship(slot);
+    const RelationshipId id = record.id.get();
+    if (id >= next_relationship_id_ || relationship_slots_[id] != slot) {
+      return fail(text("relationship", id) + " is not where the id map says");
+    }
+    if (!graph_.node_occupied(record.start) || !graph_.node_occupied(record.end)) {
+      return fail(text("relationship", id) + " has a vacant endpoint");
+    }
+    if (record.data.type >= types_.size() ||
+        types_.entry(record.data.type).members.at(record.data.type_position) != slot) {
+      return fail(text("relationship", id) + " is not in the type index where it says");
+    }
+    if (!claim(relationship_handle_used, relationship_properties_, record.data.properties)) {
+      return fail(text("relationship", id) + " has a bad property handle");
+    }
+  }
+
+  for (PropertyHandle handle : node_properties_.free_handles()) {
+    if (handle == kNoProperties || handle >= node_handle_used.size() || node_handle_used[handle] ||
+        !node_properties_.get(handle).empty()) {
+      return fail(text("free node property handle", handle) + " is in use");
+    }
+  }
+  for (PropertyHandle handle : relationship_properties_.free_handles()) {
+    if (handle == kNoProperties || handle >= relationship_handle_used.size() ||
+        relationship_handle_used[handle] || !relationship_properties_.get(handle).empty()) {
+      return fail(text("free relationship property handle", handle) + " is in use");
+    }
+  }
+
+  // Index sets: every member is a live record that carries the name, at that position.
+  if (!labels_.codes_agree()) return fail("label names and codes disagree");
+  if (!types_.codes_agree()) return fail("type names and codes disagree");
+  for (LabelCode code = 0; code < labels_.size(); ++code) {
+    const SlotSet& members = labels_.entry(code).members;
+    std::uint64_t live = 0;
+    for (SetPosition position = 0; position < members.positions(); ++position) {
+      const Slot slot = members.at(position);
+      if (slot == kNoSlot) continue;
+      ++live;
+      if (!graph_.node_occupied(slot)) return fail("label index holds a vacant node slot");
+      const NodeLabels& labels = graph_.node(slot).data.labels;
+      const std::size_t index = labels.find(code);
+      if (index == labels.size() || labels.members()[index].position != position) {
+        return fail("label index holds " + text("node", graph_.node(slot).id.get()) +
+                    " under a label it lacks: " + *labels_.entry(code).name);
+      }
+    }
+    if (live != members.size())
+      return fail("label set count is wrong: " + *labels_.entry(code).name);
+  }
+  for (TypeCode code = 0; code < types_.size(); ++code) {
+    const SlotSet& members = types_.entry(code).members;
+    std::uint64_t live = 0;
+    for (SetPosition position = 0; position < members.positions(); ++position) {
+      const Slot slot = members.at(position);
+      if (slot == kNoSlot) continue;
+      ++live;
+      if (!graph_.relationship_occupied(slot) || graph_.relationship(slot).data.type != code ||
+          graph_.relationship(slot).data.type_position != position) {
+        return fail("type index holds a relationship slot of another type: " +
+                    *types_.entry(code).name);
+      }
+    }
+    if (live != members.size()) return fail("type set count is wrong: " + *types_.entry(code).name);
+  }
+
+  // Values handed out for binding show their record as it is now.
+  Check cached;
+  node_values_.for_each([&](Slot slot, const NodeValue& value) {
+    if (!cached) return;
+    if (!graph_.node_occupied(slot) || value.id != graph_.node(slot).id.get() ||
+        value.labels != label_names(slot) ||
+        value.properties.get() !=
+            &node_properties_.get(graph_.node(slot).data.properties).entries()) {
+      cached = fail(text("bound value of node slot", slot) + " is stale");
+    }
+  });
+  if (!cached) return cached;
+  relationship_values_.for_each([&](Slot slot, const RelationshipValue& value) {
+    if (!cached) return;
+    if (!graph_.relationship_occupied(slot)) {
+      cached = fail(text("bound value of vacant relationship slot", slot) + " is kept");
+      return;
+    }
+    const auto& record = graph_.relationship(slot);
+    if (value.id != record.id.get() || value.rel_type != *types_.entry(record.data.type).name ||
+        value.start_node_id != graph_.node(record.start).id.get() ||
+        value.end_node_id != graph_.node(record.end).id.get() ||
+        value.properties.get() != &relationship_properties_.get(record.data.properties).entries()) {
+      cached = fail(text("bound value of relationship slot", slot) + " is stale");
+    }
+  });
+  return cached;
+}
+
+}  // namespace tarn

@@ -1,0 +1,185 @@
+// The store's self-check: it passes after any sequence of operations, and it notices each kind
+// of disagreement between the records and what repeats them.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "graph/storage.h"
+
+namespace tarn {
+
+// Reaches inside the store to break it on purpose.
+class StorageTestAccess {
+ public:
+  static StoreGraph& graph(GraphStorage& store) { return store.graph_; }
+  static std::vector<Slot>& node_slots(GraphStorage& store) { return store.node_slots_; }
+  static NameIndex& labels(GraphStorage& store) { return store.labels_; }
+  static NameIndex& types(GraphStorage& store) { return store.types_; }
+  static PropertyTable& node_properties(GraphStorage& store) { return store.node_properties_; }
+};
+
+namespace {
+
+using Access = StorageTestAccess;
+
+PropertyMap one_property(std::string key, Value value) {
+  ValueMap map;
+  map.insert_or_assign(std::move(key), std::move(value));
+  return value_map_to_property_map(std::move(map));
+}
+
+void expect_sound(const GraphStorage& store) {
+  auto checked = store.check_invariants();
+  EXPECT_TRUE(checked.has_value()) << checked.error();
+}
+
+TEST(Invariants, HoldAfterRandomOperations) {
+  const std::vector<std::string> names{"A", "B", "C", ""};
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937_64 random(seed);
+    auto pick = [&](std::uint64_t bound) { return random() % bound; };
+    GraphStorage store;
+    std::vector<std::shared_ptr<const NodeValue>> held;  // bound values outliving changes
+    for (int step = 0; step < 400; ++step) {
+      const NodeId node = 1 + pick(store.node_count() + 3);  // sometimes absent
+      const NodeId other = 1 + pick(store.node_count() + 3);
+      const RelationshipId rel = 1 + pick(store.relationship_count() + 3);
+      const std::string& name = names[pick(names.size())];
+      switch (pick(12)) {
+        case 0:
+        case 1: {
+          std::vector<std::string> labels;
+          for (std::uint64_t i = pick(3); i > 0; --i) labels.push_back(names[pick(names.size())]);
+          store.insert_node(labels,
+                            pick(2) ? one_property(name, Value::integer(step)) : PropertyMap{});
+          break;
+        }
+        case 2:
+        case 3:
+          (void)store.insert_relationship(
+              node, other, name, pick(2) ? one_property("w", Value::integer(step)) : PropertyMap{});
+          break;
+        case 4:
+          (void)store.delete_relationship(rel);
+          break;
+        case 5:
+          (void)store.delete_node(node);
+          break;
+        case 6:
+          (void)store.detach_delete_node(node);
+          break;
+        case 7:
+          (void)store.add_label(node, name);
+          break;
+        case 8:
+          (void)store.remove_label(node, name);
+          break;
+        case 9:
+          (void)store.set_node_property(node, name, value_to_property(Value::integer(step)));
+          (void)store.set_relationship_property(rel, name, value_to_property(Value::null()));
+          break;
+        case 10:
+          (void)store.remove_node_property(node, name);
+          store.replace_relationship_properties(
+              rel, pick(2) ? one_property(name, Value::boolean(true)) : PropertyMap{});
+          break;
+        case 11:
+          if (auto value = store.shared_node_value(node)) held.push_back(value);
+          (void)store.shared_relationship_value(rel);
+          if (held.size() > 8) held.erase(held.begin());
+          break;
+      }
+      auto checked = store.check_invariants();
+      ASSERT_TRUE(checked.has_value()) << "step " << step << ": " << checked.error();
+    }
+  }
+}
+
+// A small store with a bit of everything, each node and relationship bound once.
+GraphStorage sample_store() {
+  GraphStorage store;
+  const std::vector<std::string> person{"Person"}, both{"Person", "Admin"};
+  NodeId a = store.insert_node(person, one_property("name", Value::string("Ann")));
+  NodeId b = store.insert_node(both, PropertyMap{});
+  NodeId c = store.insert_node({}, PropertyMap{});
+  (void)store.insert_relationship(a, b, "KNOWS", one_property("since", Value::integer(2020)));
+  (void)store.insert_relationship(b, c, "KNOWS", PropertyMap{});
+  (void)store.insert_relationship(c, c, "SELF", PropertyMap{});
+  (void)store.detach_delete_node(store.insert_node(person, PropertyMap{}));  // leaves a free slot
+  for (NodeId id : {a, b, c}) (void)store.shared_node_value(id);
+  for (RelationshipId id : {1, 2, 3}) (void)store.shared_relationship_value(id);
+  return store;
+}
+
+TEST(Invariants, NoticeEachKindOfBreakage) {
+  struct Case {
+    const char* name;
+    void (*breakage)(GraphStorage&);
+    const char* message;  // a part of the description
+  };
+  const Case cases[] = {
+      {"id map points elsewhere",
+       [](GraphStorage& s) { Access::node_slots(s)[1] = Access::node_slots(s)[2]; },
+       "node id 1 maps to a slot"},
+      {"relationship dropped from an outgoing list",
+       [](GraphStorage& s) { Access::graph(s).node(s.slot_of_node(1)).out_head = kNoSlot; },
+       "adjacency lists"},
+      {"list entry of another node",
+       [](GraphStorage& s) {
+         Access::graph(s).node(s.slot_of_node(1)).in_head = s.slot_of_relationship(3);
+       },
+       "incoming list of node 1"},
+      {"label set member removed behind the node's back",
+       [](GraphStorage& s) {
+         NameIndex& labels = Access::labels(s);
+         const LabelCode code = *labels.find("Admin");
+         labels.entry(code).members.remove(0, [](Slot, SetPosition) {});
+       },
+       "label index where it says"},
+      {"type changed in the record only",
+       [](GraphStorage& s) {
+         Access::graph(s).relationship(s.slot_of_relationship(3)).data.type = *s.find_type("KNOWS");
+       },
+       "type index where it says"},
+      {"relationship end on a vacant slot",
+       [](GraphStorage& s) {
+         Access::graph(s).relationship(s.slot_of_relationship(2)).end = 3;  // the freed slot
+       },
+       "incoming list of node 3"},
+      {"property changed without forgetting the bound value",
+       [](GraphStorage& s) {
+         const PropertyHandle handle = Access::graph(s).node(s.slot_of_node(1)).data.properties;
+         Access::node_properties(s).get(handle).set("name", value_to_property(Value::string("Bo")));
+       },
+       "bound value of node slot 0 is stale"},
+      {"two nodes share one property map",
+       [](GraphStorage& s) {
+         auto& graph = Access::graph(s);
+         graph.node(s.slot_of_node(3)).data.properties =
+             graph.node(s.slot_of_node(1)).data.properties;
+       },
+       "bad property handle"},
+      {"node slot freed with its id still mapped",
+       [](GraphStorage& s) {
+         Access::graph(s).node(s.slot_of_node(3)).out_head = kNoSlot;
+         Access::graph(s).node(s.slot_of_node(3)).in_head = kNoSlot;
+         (void)Access::graph(s).remove_node(s.slot_of_node(3));
+       },
+       "node id 3 maps to a slot"},
+  };
+  expect_sound(sample_store());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GraphStorage store = sample_store();
+    c.breakage(store);
+    auto checked = store.check_invariants();
+    ASSERT_FALSE(checked.has_value());
+    EXPECT_NE(checked.error().find(c.message), std::string::npos) << checked.error();
+  }
+}
+
+}  // namespace
+}  // namespace tarn

@@ -1,0 +1,232 @@
+// The store's reads for pattern matching: shared values that later changes do not reach,
+// property tests in place, label candidates and relationship walks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "allocation_hooks.h"
+#include "graph/storage.h"
+#include "value_shape.h"
+
+namespace tarn {
+namespace {
+
+using testing::shape;
+
+PropertyMap properties_of(std::vector<std::pair<std::string, Value>> entries) {
+  ValueMap map;
+  for (auto& [key, value] : entries) map.insert_or_assign(key, value);
+  return value_map_to_property_map(std::move(map));
+}
+
+TEST(SharedValues, BindingAgainSharesAndAllocatesNothing) {
+  GraphStorage store;
+  std::vector<std::string> labels{"Person"};
+  NodeId a = store.insert_node(labels, properties_of({{"name", Value::string("Ann")}}));
+  NodeId b = store.insert_node({}, PropertyMap{});
+  RelationshipId r = store.insert_relationship(a, b, "KNOWS", PropertyMap{}).value();
+  auto first_node = store.shared_node_value(a);
+  auto first_rel = store.shared_relationship_value(r);
+  ASSERT_TRUE(first_node && first_rel);
+
+  const long before = allocations_so_far();
+  for (int i = 0; i < 100; ++i) {
+    Value node = Value::shared_node(store.shared_node_value(a));
+    Value rel = Value::shared_relationship(store.shared_relationship_value(r));
+    ASSERT_EQ(node.as_node(), first_node.get());
+    ASSERT_EQ(rel.as_relationship(), first_rel.get());
+  }
+  EXPECT_EQ(allocations_so_far() - before, 0);
+
+  EXPECT_EQ(first_rel->start_node_id, a);
+  EXPECT_EQ(first_rel->end_node_id, b);
+  EXPECT_EQ(first_rel->rel_type, "KNOWS");
+  EXPECT_EQ(store.shared_node_value(99), nullptr);
+  EXPECT_EQ(store.shared_relationship_value(99), nullptr);
+}
+
+// Each change gives the next binding a fresh value and leaves values bound before untouched.
+TEST(SharedValues, ChangesReachOnlyLaterBindings) {
+  struct Case {
+    const char* name;
+    void (*change)(GraphStorage&, NodeId);
+    const char* properties_after;
+    std::vector<std::string> labels_after;
+  };
+  const Case cases[] = {
+      {"set",
+       [](GraphStorage& s, NodeId n) {
+         ASSERT_TRUE(s.set_node_property(n, "age", value_to_property(Value::integer(41))));
+       },
+       R"({name: "Ann", age: 41})",
+       {"Person"}},
+      {"remove property",
+       [](GraphStorage& s, NodeId n) { ASSERT_TRUE(s.remove_node_property(n, "age")); },
+       R"({name: "Ann"})",
+       {"Person"}},
+      {"replace",
+       [](GraphStorage& s, NodeId n) {
+         ASSERT_TRUE(s.replace_node_properties(n, properties_of({{"k", Value::integer(1)}})));
+       },
+       "{k: 1}",
+       {"Person"}},
+      {"add label",
+       [](GraphStorage& s, NodeId n) { ASSERT_TRUE(s.add_label(n, "Admin")); },
+       R"({name: "Ann", age: 40})",
+       {"Person", "Admin"}},
+      {"remove label",
+       [](GraphStorage& s, NodeId n) { ASSERT_TRUE(s.remove_label(n, "Person")); },
+       R"({name: "Ann", age: 40})",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GraphStorage store;
+    std::vector<std::string> labels{"Person"};
+    NodeId n = store.insert_node(
+        labels, properties_of({{"name", Value::string("Ann")}, {"age", Value::integer(40)}}));
+    auto before = store.shared_node_value(n);
+    c.change(store, n);
+    auto after = store.shared_node_value(n);
+    EXPECT_EQ(shape(*before->properties), R"({name: "Ann", age: 40})");
+    EXPECT_EQ(before->labels, labels);
+    EXPECT_EQ(shape(*after->properties), c.properties_after);
+    EXPECT_EQ(after->labels, c.labels_after);
+    EXPECT_TRUE(store.check_invariants().has_value());
+  }
+}
+
+TEST(SharedValues, RelationshipChangesAndSlotReuse) {
+  GraphStorage store;
+  NodeId a = store.insert_node({}, PropertyMap{});
+  RelationshipId r =
+      store.insert_relationship(a, a, "T", properties_of({{"w", Value::integer(1)}})).value();
+  auto before = store.shared_relationship_value(r);
+  ASSERT_TRUE(store.set_relationship_property(r, "w", value_to_property(Value::integer(2))));
+  EXPECT_EQ(shape(*before->properties), "{w: 1}");
+  EXPECT_EQ(shape(*store.shared_relationship_value(r)->properties), "{w: 2}");
+
+  // A deleted record's value is gone with it; the record that reuses the slot gets its own.
+  auto old_node = store.shared_node_value(a);
+  ASSERT_TRUE(store.detach_delete_node(a));
+  EXPECT_EQ(store.shared_node_value(a), nullptr);
+  EXPECT_EQ(store.shared_relationship_value(r), nullptr);
+  NodeId c = store.insert_node({}, properties_of({{"fresh", Value::boolean(true)}}));
+  ASSERT_EQ(store.slot_of_node(c), 0u);
+  EXPECT_EQ(store.shared_node_value(c)->id, c);
+  EXPECT_EQ(shape(*store.shared_node_value(c)->properties), "{fresh: true}");
+  EXPECT_EQ(old_node->id, a);
+}
+
+TEST(PropertyTests, CompareAsPatternMaps) {
+  GraphStorage store;
+  NodeId n = store.insert_node(
+      {}, properties_of({{"i", Value::integer(1)},
+                         {"f", Value::floating(2.0)},
+                         {"s", Value::string("x")},
+                         {"nan", Value::floating(std::nan(""))},
+                         {"list", Value::list({Value::integer(1), Value::floating(2.0)})}}));
+  struct Case {
+    const char* key;
+    Value wanted;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"i", Value::integer(1), true},
+      {"i", Value::floating(1.0), true},
+      {"f", Value::integer(2), true},
+      {"i", Value::string("1"), false},
+      {"s", Value::string("x"), true},
+      {"s", Value::string("X"), false},
+      {"absent", Value::null(), true},  // a null entry matches an absent key
+      {"i", Value::null(), false},
+      {"absent", Value::integer(1), false},
+      {"nan", Value::floating(std::nan("")), false},
+      {"list", Value::list({Value::floating(1.0), Value::integer(2)}), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " = " + shape(c.wanted));
+    EXPECT_EQ(store.node_property_equals(n, c.key, c.wanted), c.expected);
+  }
+  EXPECT_FALSE(store.node_property_equals(99, "absent", Value::null()));
+  EXPECT_EQ(store.node_property(n, "absent"), nullptr);
+  EXPECT_EQ(shape(*store.node_property(n, "s")), "\"x\"");
+
+  RelationshipId r =
+      store.insert_relationship(n, n, "T", properties_of({{"w", Value::integer(3)}})).value();
+  EXPECT_TRUE(store.relationship_property_equals(r, "w", Value::floating(3.0)));
+  EXPECT_FALSE(store.relationship_property_equals(r, "w", Value::null()));
+  EXPECT_FALSE(store.relationship_property_equals(r + 1, "w", Value::integer(3)));
+}
+
+TEST(LabelCandidates, IntersectionFromTheSmallestSet) {
+  GraphStorage store;
+  const std::vector<std::string> a{"A"}, ab{"A", "B"}, b{"B"};
+  std::vector<NodeId> with_a, with_ab;
+  for (int i = 0; i < 10; ++i) with_a.push_back(store.insert_node(a, PropertyMap{}));
+  for (int i = 0; i < 3; ++i) {
+    with_ab.push_back(store.insert_node(ab, PropertyMap{}));
+    with_a.push_back(with_ab.back());
+  }
+  store.insert_node(b, PropertyMap{});
+  store.insert_node({}, PropertyMap{});
+
+  const std::vector<std::string> query_ab{"A", "B"}, query_ba{"B", "A"}, unknown{"A", "Z"};
+  EXPECT_EQ(store.nodes_with_labels(query_ab), with_ab);
+  EXPECT_EQ(store.nodes_with_labels(query_ba), with_ab);
+  EXPECT_EQ(store.label_candidate_count(query_ab), 4u);  // B's set: three AB and one B
+  EXPECT_EQ(store.nodes_with_labels(a), with_a);
+  EXPECT_TRUE(store.nodes_with_labels(unknown).empty());
+  EXPECT_EQ(store.label_candidate_count(unknown), 0u);
+  EXPECT_EQ(store.nodes_with_labels({}), store.all_nodes());
+
+  // A visitor returning false stops the walk.
+  std::vector<NodeId> first_two;
+  store.for_each_node_with_labels(a, [&](NodeId id) {
+    first_two.push_back(id);
+    return first_two.size() < 2;
+  });
+  EXPECT_EQ(first_two, (std::vector<NodeId>{with_a[0], with_a[1]}));
+}
+
+TEST(RelationshipWalk, DirectionsTypesAndSelfLoops) {
+  GraphStorage store;
+  NodeId a = store.insert_node({}, PropertyMap{});
+  NodeId b = store.insert_node({}, PropertyMap{});
+  RelationshipId r1 = store.insert_relationship(a, b, "R", PropertyMap{}).value();
+  RelationshipId s1 = store.insert_relationship(b, a, "S", PropertyMap{}).value();
+  RelationshipId loop = store.insert_relationship(a, a, "R", PropertyMap{}).value();
+  RelationshipId r2 = store.insert_relationship(a, b, "R", PropertyMap{}).value();
+
+  auto walk = [&](NodeId id, Direction direction, std::vector<std::string> types) {
+    std::vector<RelationshipId> seen;
+    store.for_each_relationship(id, direction, store.type_filter(types),
+                                [&](const Incident& incident) {
+                                  EXPECT_EQ(store.relationship_endpoints(incident.relationship),
+                                            (Endpoints{incident.start, incident.end}));
+                                  seen.push_back(incident.relationship);
+                                });
+    return seen;
+  };
+  using Ids = std::vector<RelationshipId>;
+  EXPECT_EQ(walk(a, Direction::Outgoing, {}), (Ids{r2, loop, r1}));
+  EXPECT_EQ(walk(a, Direction::Incoming, {}), (Ids{loop, s1}));
+  EXPECT_EQ(walk(a, Direction::Both, {}), (Ids{r2, loop, r1, loop, s1}));
+  EXPECT_EQ(walk(a, Direction::Both, {"S"}), (Ids{s1}));
+  EXPECT_EQ(walk(a, Direction::Outgoing, {"S", "R"}), (Ids{r2, loop, r1}));
+  EXPECT_EQ(walk(b, Direction::Incoming, {"R"}), (Ids{r2, r1}));
+  EXPECT_TRUE(walk(a, Direction::Both, {"Never"}).empty());
+  EXPECT_TRUE(walk(99, Direction::Both, {}).empty());
+
+  Ids stopped;
+  store.for_each_relationship(a, Direction::Both, TypeFilter::any(), [&](const Incident& incident) {
+    stopped.push_back(incident.relationship);
+    return incident.relationship != loop;
+  });
+  EXPECT_EQ(stopped, (Ids{r2, loop}));
+}
+
+}  // namespace
+}  // namespace tarn
