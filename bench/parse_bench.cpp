@@ -84,6 +84,51 @@ void print_summary() {
   }
 }
 
+// Large texts, where the cost per kilobyte must stay flat as the text grows: one long string
+// literal, and many small clauses (the shape of a generated bulk load).
+std::string long_string_literal(std::size_t bytes) {
+  return "RETURN '" + std::string(bytes, 'a') + "'";
+}
+
+std::string many_small_clauses(std::size_t bytes) {
+  std::string query;
+  for (int i = 0; query.size() < bytes; ++i) {
+    const std::string n = std::to_string(i);
+    query += "CREATE (n" + n + ":P {id: " + n + ", name: 'p" + n + "'}) WITH n" + n + " AS m" + n +
+             " WHERE m" + n + ".id >= 0 ";
+  }
+  return query + "RETURN 1";
+}
+
+void print_large_texts() {
+  struct Shape {
+    const char* name;
+    std::string (*make)(std::size_t);
+  };
+  const Shape shapes[] = {{"string literal", long_string_literal},
+                          {"small clauses", many_small_clauses}};
+  std::printf("\n%-16s %10s %12s %10s\n", "large text", "KB", "us per KB", "outcome");
+  for (const Shape& shape : shapes) {
+    for (std::size_t bytes :
+         {std::size_t{100'000}, std::size_t{1'000'000}, std::size_t{10'000'000}}) {
+      const std::string query = shape.make(bytes);
+      double best = 1e300;
+      bool parsed = false;
+      for (int round = 0; round < 3; ++round) {
+        auto started = std::chrono::steady_clock::now();
+        auto tree = tarn::grammar::parse_rule(tarn::grammar::Rule::script, query);
+        std::chrono::duration<double, std::micro> elapsed =
+            std::chrono::steady_clock::now() - started;
+        parsed = tree.has_value();
+        best = std::min(best, elapsed.count());
+      }
+      const double kilobytes = static_cast<double>(query.size()) / 1024.0;
+      std::printf("%-16s %10.0f %12.1f %10s\n", shape.name, kilobytes, best / kilobytes,
+                  parsed ? "parsed" : "error");
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,5 +137,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   print_summary();
+  print_large_texts();
   return 0;
 }

@@ -14,7 +14,7 @@ std::expected<ParseTree, GrammarError> parse_rule(Rule start, std::string_view t
   const auto& grammar = cypher_grammar();
   if (!grammar)
     return std::unexpected(make_custom_error({}, 0, "grammar failed to load: " + grammar.error()));
-  // Positions are 32-bit; so long a text could never finish within the work limit anyway.
+  // Positions are 32-bit.
   if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
     return std::unexpected(make_custom_error({}, 0, "call limit reached"));
   }

@@ -6,7 +6,9 @@
 namespace tarn::grammar::engine {
 
 Matcher::Matcher(const CompiledGrammar& grammar, std::string_view text, MatchLimits limits)
-    : grammar_(grammar), text_(text), limits_(limits) {}
+    : grammar_(grammar), text_(text), limits_(limits) {
+  if (limits_.memoize) memo_head_.assign(text_.size() + 1, kNone);
+}
 
 bool Matcher::eval(ExprId id) {
   if (over_step_limit()) return false;

@@ -16,6 +16,9 @@ namespace tarn::grammar::engine {
 struct MatchLimits {
   std::uint32_t max_depth;  // nested rule invocations
   std::uint64_t max_steps;  // expressions evaluated and rules invoked over the whole parse
+  // Remember rule results per position so that backtracking never runs a rule twice at one
+  // place; off only to check that remembering changes no outcome.
+  bool memoize = true;
 };
 
 // Rule numbers of the grammar must equal the `Rule` numbers for the tree to be meaningful;
@@ -27,6 +30,8 @@ class Matcher {
   Matcher& operator=(const Matcher&) = delete;
 
   std::expected<ParseTree, GrammarError> run(RuleId start);
+  // Work done so far, in the unit of MatchLimits::max_steps.
+  std::uint64_t steps() const { return steps_; }
 
   // Runs `rule` at the start of the text, which it must fail to match, and returns the rules
   // it recorded there in the order recorded, duplicates kept. Used to build failure summaries.
@@ -42,7 +47,12 @@ class Matcher {
   Mark mark() const { return {pos_, static_cast<std::uint32_t>(nodes_.size())}; }
   void restore(Mark m) {
     pos_ = m.pos;
-    nodes_.resize(m.node_count);
+    drop_nodes(m.node_count);
+  }
+  // Cuts the recorded nodes back to `count`, first saving those a remembered success refers to.
+  void drop_nodes(std::uint32_t count) {
+    if (!live_memo_.empty() && live_memo_.back().node_slot >= count) bury_nodes(count);
+    nodes_.resize(count);
   }
 
   // Every eval that fails leaves the position and the nodes as they were. Once a limit is
@@ -70,6 +80,54 @@ class Matcher {
   bool fail_by_summary(RuleId rule);
   void track(RuleId rule, std::uint32_t pos, std::size_t attempts_before,
              std::size_t expected_before, std::size_t unexpected_before);
+  // Remembered results (memo.cpp). An invocation's effect on the error bookkeeping depends only
+  // on how the furthest position F it meets compares with Q, the furthest position at which
+  // anything inside it tried to record: F > Q leaves the bookkeeping alone, F == Q appends the
+  // same rules every time, and F < Q always leaves the same lists at Q. Each case is learnt from
+  // a run that met it, and replayed from then on.
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  // Runs cheaper than this get no entry: running them again costs little more than replaying,
+  // and most never run again. Measured: 8, 32 and 128 give the same work on nested input and
+  // 128 the fastest flat parses.
+  static constexpr std::uint64_t kMemoMinSteps = 128;
+  struct MemoEntry {
+    std::uint32_t next;  // the next entry at the same position, or kNone
+    std::uint32_t rule;
+    std::uint8_t state;  // atomic and lookahead mode, which decide what a run does
+    bool matched;
+    bool knows_equal;                // F == Q has been met: `equal_lists` holds the appended rules
+    bool knows_below;                // F < Q has been met: `below_lists` holds the lists left at Q
+    std::uint32_t end;               // position after a match
+    std::uint32_t node_slot;         // index of the first node when it was recorded
+    std::uint32_t node_from;         // where the nodes are now: nodes_ (live) or buried_nodes_
+    std::uint32_t node_count;        // nodes recorded by a match, own node included
+    std::uint32_t furthest_attempt;  // Q, or kNone when nothing inside tried to record
+    std::uint32_t equal_lists;       // offsets into list_pool_, or kNone
+    std::uint32_t below_lists;
+  };
+  std::uint8_t memo_state() const {
+    return static_cast<std::uint8_t>((atomic_ ? 1 : 0) | (static_cast<unsigned>(lookahead_) << 1));
+  }
+  std::uint32_t find_memo(RuleId rule, std::uint32_t pos, std::uint8_t state) const;
+  // Replays an entry if it answers for the bookkeeping as it stands; false when it does not.
+  bool replay_memo(std::uint32_t index, bool records_node);
+  // What the run of `rule` at `start` learnt, once its outcome is known.
+  struct RunStart {
+    std::uint32_t furthest;
+    std::uint32_t expected_size;
+    std::uint32_t unexpected_size;
+    std::uint32_t node_slot;
+  };
+  void remember(std::uint32_t index, RuleId rule, std::uint32_t start, std::uint8_t state,
+                bool matched, bool records_node, const RunStart& run, std::uint32_t attempt);
+  std::uint32_t new_memo_entry(RuleId rule, std::uint32_t start, std::uint8_t state, bool matched,
+                               std::uint32_t end, std::uint32_t attempt);
+  void note_attempt(std::uint32_t pos) {
+    if (attempt_ == kNone || pos > attempt_) attempt_ = pos;
+  }
+  std::uint32_t store_lists(std::size_t expected_from, std::size_t unexpected_from);
+  void bury_nodes(std::uint32_t count);
+
   // The implicit skip between items; does nothing while atomic.
   void skip();
   // Length in bytes of the character at the position, 0 at the end.
@@ -91,6 +149,25 @@ class Matcher {
   std::uint32_t depth_ = 0;
   std::uint64_t steps_ = 0;
   bool limit_reached_ = false;
+
+  // The remembered results: per position the first entry, chained through `next`.
+  std::vector<std::uint32_t> memo_head_;
+  std::vector<MemoEntry> memo_;
+  std::vector<std::uint32_t> list_pool_;  // per list pair: expected size, unexpected size, rules
+  // Matches whose nodes are still in nodes_, in the order they ended. A match is remembered only
+  // once its nodes are backtracked over, since nothing can invoke the rule at that position
+  // again before then; most matches of a parse are kept and never need an entry.
+  struct LiveMatch {
+    std::uint32_t rule;
+    std::uint32_t start;
+    std::uint32_t end;
+    std::uint32_t node_slot;
+    std::uint32_t attempt;
+    std::uint8_t state;
+  };
+  std::vector<LiveMatch> live_memo_;
+  std::vector<ParseNode> buried_nodes_;  // nodes of remembered matches that were backtracked
+  std::uint32_t attempt_ = kNone;        // furthest recording attempt in the running invocation
 };
 
 }  // namespace tarn::grammar::engine

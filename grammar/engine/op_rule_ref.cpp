@@ -41,34 +41,58 @@ bool Matcher::invoke(RuleId rule_id) {
     attempts_before = expected_before + unexpected_before;
   }
 
-  bool matched;
   // Where nothing inside the rule can record anything (it runs atomically), a first byte
   // that cannot begin it decides the outcome without running the body.
   const bool runs_atomically = atomic_ || rule.kind == RuleKind::Atomic;
   if (runs_atomically && cannot_begin_here(rule)) {
-    matched = false;
-  } else {
-    const std::uint32_t slot = static_cast<std::uint32_t>(nodes_.size());
-    if (records_node) nodes_.push_back(ParseNode{static_cast<Rule>(rule_id), start, start, 0});
-    const bool was_atomic = atomic_;
-    if (rule.kind == RuleKind::Atomic) atomic_ = true;
-    ++depth_;
-    matched = eval(rule.body);
-    --depth_;
-    atomic_ = was_atomic;
-    if (matched) {
-      if (records_node) {
-        ParseNode& node = nodes_[slot];
-        node.end = pos_;
-        node.subtree_end = static_cast<std::uint32_t>(nodes_.size());
-      }
-    } else {
-      pos_ = start;
-      nodes_.resize(slot);
+    if (tracks && lookahead_ != Lookahead::Negative) {
+      track(rule_id, start, attempts_before, expected_before, unexpected_before);
     }
+    return false;
+  }
+
+  const std::uint8_t state = memo_state();
+  std::uint32_t memo_index = kNone;
+  if (limits_.memoize) {
+    memo_index = find_memo(rule_id, start, state);
+    if (memo_index != kNone && replay_memo(memo_index, records_node))
+      return memo_[memo_index].matched;
+  }
+  const RunStart run{furthest_, static_cast<std::uint32_t>(expected_.size()),
+                     static_cast<std::uint32_t>(unexpected_.size()),
+                     static_cast<std::uint32_t>(nodes_.size())};
+  const std::uint64_t steps_before = steps_;
+  const std::uint32_t outer_attempt = attempt_;
+  attempt_ = kNone;
+
+  if (records_node) nodes_.push_back(ParseNode{static_cast<Rule>(rule_id), start, start, 0});
+  const bool was_atomic = atomic_;
+  if (rule.kind == RuleKind::Atomic) atomic_ = true;
+  ++depth_;
+  const bool matched = eval(rule.body);
+  --depth_;
+  atomic_ = was_atomic;
+  if (matched) {
+    if (records_node) {
+      ParseNode& node = nodes_[run.node_slot];
+      node.end = pos_;
+      node.subtree_end = static_cast<std::uint32_t>(nodes_.size());
+    }
+  } else {
+    pos_ = start;
+    drop_nodes(run.node_slot);
   }
   if (tracks && matched == (lookahead_ == Lookahead::Negative)) {
     track(rule_id, start, attempts_before, expected_before, unexpected_before);
+  }
+
+  const std::uint32_t attempt = attempt_;
+  attempt_ = outer_attempt;
+  if (attempt != kNone) note_attempt(attempt);
+  // Cheap runs are not worth an entry; whatever made them cheap makes running them again cheap.
+  if (limits_.memoize && !limit_reached_ &&
+      (memo_index != kNone || steps_ - steps_before >= kMemoMinSteps)) {
+    remember(memo_index, rule_id, start, state, matched, records_node, run, attempt);
   }
   return matched;
 }
@@ -87,7 +111,9 @@ bool Matcher::fail_by_summary(RuleId rule_id) {
   if (at == CompiledGrammar::kNoSummary) return false;
   const std::uint16_t* pool = grammar_.summary_pool.data() + at;
   const std::uint16_t count = pool[0];
-  if (count == 0 || pos_ < furthest_) return true;
+  if (count == 0) return true;
+  note_attempt(pos_);
+  if (pos_ < furthest_) return true;
   // As if the rule had run: its attempts stand at this position after what was there before.
   if (pos_ > furthest_) {
     expected_.clear();
@@ -100,6 +126,7 @@ bool Matcher::fail_by_summary(RuleId rule_id) {
 
 void Matcher::track(RuleId rule_id, std::uint32_t pos, std::size_t attempts_before,
                     std::size_t expected_before, std::size_t unexpected_before) {
+  note_attempt(pos);
   const std::size_t attempts_now = furthest_ == pos ? expected_.size() + unexpected_.size() : 0;
   // A single attempt recorded inside the rule at this position stands for the rule.
   if (attempts_now > attempts_before && attempts_now - attempts_before == 1) return;

@@ -1,6 +1,6 @@
-// Replaying precomputed failure records must give exactly what running the rules gives: the
-// same trees and the same error texts. Checked on every prefix of a set of queries, since
-// prefixes end at every kind of place a parse can fail.
+// Replaying precomputed failure records, and replaying remembered rule results, must give
+// exactly what running the rules gives: the same trees and the same error texts. Checked on
+// every prefix of a set of queries, since prefixes end at every kind of place a parse can fail.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -13,13 +13,27 @@
 namespace tarn::grammar {
 namespace {
 
-std::string outcome(const engine::CompiledGrammar& grammar, std::string_view text) {
-  engine::Matcher matcher(grammar, text, parse_limits(text.size()));
+std::string outcome(const engine::CompiledGrammar& grammar, std::string_view text,
+                    bool memoize = true) {
+  engine::MatchLimits limits = parse_limits(text.size());
+  limits.memoize = memoize;
+  // Running every rule again on backtracking takes far more work than the parser allows.
+  if (!memoize) limits.max_steps = 1'000'000'000;
+  engine::Matcher matcher(grammar, text, limits);
   auto result = matcher.run(static_cast<engine::RuleId>(Rule::script));
   return result ? dump_tree(*result) : result.error().text();
 }
 
-TEST(FailureSummaries, ReplayMatchesFullRuns) {
+// Every way of answering a rule without running it, against running every rule every time.
+void expect_same_outcomes(const engine::CompiledGrammar& grammar,
+                          const engine::CompiledGrammar& plain, std::string_view text) {
+  const std::string reference = outcome(plain, text, false);
+  ASSERT_EQ(outcome(grammar, text), reference);
+  ASSERT_EQ(outcome(grammar, text, false), reference);
+  ASSERT_EQ(outcome(plain, text), reference);
+}
+
+TEST(ReplayedResults, MatchFullRuns) {
   const auto& grammar = cypher_grammar();
   ASSERT_TRUE(grammar.has_value());
   engine::CompiledGrammar plain = *grammar;
@@ -48,14 +62,14 @@ TEST(FailureSummaries, ReplayMatchesFullRuns) {
     for (std::size_t length = 0; length <= query.size(); ++length) {
       std::string_view prefix = query.substr(0, length);
       SCOPED_TRACE(std::string(prefix));
-      ASSERT_EQ(outcome(*grammar, prefix), outcome(plain, prefix));
+      ASSERT_NO_FATAL_FAILURE(expect_same_outcomes(*grammar, plain, prefix));
     }
   }
 }
 
 // Random edits reach failures that prefixes do not: stray operators, unbalanced brackets,
 // keywords cut in two.
-TEST(FailureSummaries, ReplayMatchesFullRunsOnEditedQueries) {
+TEST(ReplayedResults, MatchFullRunsOnEditedQueries) {
   const auto& grammar = cypher_grammar();
   ASSERT_TRUE(grammar.has_value());
   engine::CompiledGrammar plain = *grammar;
@@ -90,7 +104,7 @@ TEST(FailureSummaries, ReplayMatchesFullRunsOnEditedQueries) {
       }
     }
     SCOPED_TRACE(text);
-    ASSERT_EQ(outcome(*grammar, text), outcome(plain, text));
+    ASSERT_NO_FATAL_FAILURE(expect_same_outcomes(*grammar, plain, text));
   }
 }
 

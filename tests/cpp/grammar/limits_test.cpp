@@ -1,11 +1,15 @@
-// Deep and costly input: nesting beyond the bound and exponential backtracking end in the
-// "call limit reached" error, never in a stack overflow or a long wait.
+// Deep and costly input: nesting beyond the bound ends in the "call limit reached" error, never
+// in a stack overflow; nestings that backtrack over themselves parse in time linear in the text;
+// work beyond the budget ends in the same error.
 #include <gtest/gtest.h>
 #include <pthread.h>
 
 #include <chrono>
 #include <string>
 
+#include "grammar/cypher_grammar.h"
+#include "grammar/engine/matcher.h"
+#include "grammar/parse_limits.h"
 #include "grammar/parser.h"
 
 namespace tarn::grammar {
@@ -88,32 +92,78 @@ TEST(ParseLimits, DeepNestingFitsAOneMebibyteThreadStack) {
   }
 }
 
-// Nestings whose work doubles at each level end within a second, with a tree or the limit.
-TEST(ParseLimits, ExponentialNestingsEndQuickly) {
+// Nestings that try each level twice (a list literal, then a comprehension; a bracket, then a
+// parenthesis) once doubled their work per level; with results remembered they parse quickly,
+// as deep as the nesting bound admits.
+TEST(ParseLimits, BacktrackingNestingsParseQuickly) {
   const std::string texts[] = {
-      nested("RETURN l", "[(l", "[0]", ")]", 30),
-      nested("RETURN ", "[x IN ", "l", " | x]", 30),
-      nested("RETURN ", "CASE WHEN (", "1", ") THEN 1 END", 30),
-      nested("RETURN ", "[x IN [y IN ", "l", "] | x]", 15),
+      nested("RETURN l", "[(l", "[0]", ")]", 40),
+      nested("RETURN ", "[x IN ", "l", " | x]", 40),
+      nested("RETURN ", "[x IN ", "[1]", " | x]", 100),
+      nested("RETURN ", "CASE WHEN (", "1", ") THEN 1 END", 40),
+      nested("RETURN ", "[x IN [y IN ", "l", "] | x]", 40),
       "RETURN [" + repeat(nested("l", "[(l", "[0]", ")]", 9) + ", ", 2000) + "1]",
-      "RETURN " + repeat("(", 1 << 20),
       "RETURN 1 /*" + repeat("a", 1 << 23) + "*/",
+      "RETURN '" + repeat("a", 10'000'000) + "'",
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 60));
     auto started = std::chrono::steady_clock::now();
     auto result = parse_rule(Rule::script, text);
     auto elapsed = std::chrono::steady_clock::now() - started;
-    EXPECT_TRUE(result.has_value() || is_call_limit(result));
+    EXPECT_TRUE(result.has_value());
 #ifndef TARN_SANITIZE
     EXPECT_LT(elapsed, std::chrono::seconds(1));
 #endif
   }
 }
 
+// Hostile texts end quickly too, with a tree or an error.
+TEST(ParseLimits, HostileTextsEndQuickly) {
+  const std::string texts[] = {
+      "RETURN " + repeat("(", 1 << 20),
+      "RETURN " + repeat("[x IN ", 1 << 18),
+      "RETURN [" + repeat("x IN ", 1 << 18) + "]",
+      "RETURN " + repeat("1+", 1 << 18) + "1",
+      "MATCH " + repeat("(a)-[:R]->(b), ", 1 << 14) + "(c) RETURN 1",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 60));
+    auto started = std::chrono::steady_clock::now();
+    (void)parse_rule(Rule::script, text);
+#ifndef TARN_SANITIZE
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+#endif
+  }
+}
+
+// The budget grows with the text and is the only bound on work: when it runs out the parse
+// ends with the limit error, whatever the text.
+TEST(ParseLimits, WorkBeyondTheBudgetIsTheLimitError) {
+  const auto& grammar = cypher_grammar();
+  ASSERT_TRUE(grammar.has_value());
+  const std::string text = nested("RETURN ", "[x IN ", "l", " | x]", 20);
+  engine::MatchLimits limits = parse_limits(text.size());
+  engine::Matcher measuring(*grammar, text, limits);
+  ASSERT_TRUE(measuring.run(static_cast<engine::RuleId>(Rule::script)).has_value());
+  const std::uint64_t needed = measuring.steps();
+  EXPECT_LT(needed, limits.max_steps);
+
+  limits.max_steps = needed - 1;
+  engine::Matcher short_of_work(*grammar, text, limits);
+  EXPECT_TRUE(is_call_limit(short_of_work.run(static_cast<engine::RuleId>(Rule::script))));
+  limits.max_steps = needed;
+  engine::Matcher just_enough(*grammar, text, limits);
+  EXPECT_TRUE(just_enough.run(static_cast<engine::RuleId>(Rule::script)).has_value());
+}
+
 TEST(ParseLimits, ModerateNestingsStillParse) {
   EXPECT_TRUE(parse_rule(Rule::script, nested("RETURN l", "[(l", "[0]", ")]", 6)).has_value());
   EXPECT_TRUE(parse_rule(Rule::script, nested("RETURN ", "[x IN ", "l", " | x]", 6)).has_value());
+  // Long flat texts: the budget has no fixed cap.
+  std::string clauses;
+  while (clauses.size() < 3'000'000) clauses += "CREATE (n:P {id: 1, name: 'p'}) WITH n AS m ";
+  EXPECT_TRUE(parse_rule(Rule::script, clauses + "RETURN 1").has_value());
   EXPECT_TRUE(parse_rule(Rule::script, nested("RETURN ", "CASE WHEN (", "1", ") THEN 1 END", 8))
                   .has_value());
   std::string create = "CREATE ";
