@@ -7,7 +7,9 @@
 #include "ast/debug_text.h"
 #include "ast/statement.h"
 #include "executor/column_names.h"
+#include "executor/eval/comprehensions.h"
 #include "executor/functions/aggregate.h"
+#include "executor/predicates/list_concatenation.h"
 #include "executor/projection.h"
 #include "executor/runtime.h"
 #include "result/unicode.h"
@@ -255,23 +257,9 @@ Result<Value> GroupEvaluator::evaluate(const ast::Expression& expression, const 
       if (!left) return left;
       auto right = evaluate(*binary.right, group);
       if (!right) return right;
-      if (binary.op == ast::BinaryOperator::Add) {
-        const std::vector<Value>* left_list = left->as_list();
-        const std::vector<Value>* right_list = right->as_list();
-        if (left_list != nullptr || right_list != nullptr) {
-          std::vector<Value> joined;
-          if (left_list != nullptr) {
-            joined = *left_list;
-          } else {
-            joined.push_back(std::move(*left));
-          }
-          if (right_list != nullptr) {
-            joined.insert(joined.end(), right_list->begin(), right_list->end());
-          } else {
-            joined.push_back(std::move(*right));
-          }
-          return Value::list(std::move(joined));
-        }
+      // Lists join here, a null operand included; other values enter the operator as literals.
+      if (binary.op == ast::BinaryOperator::Add && joins_lists(*left, *right)) {
+        return concatenate_lists(*left, *right);
       }
       return apply_binary_operator(binary.op, literal_value_of(*left), literal_value_of(*right),
                                    evaluator_.regex_cache());
@@ -316,23 +304,7 @@ Result<Value> GroupEvaluator::evaluate(const ast::Expression& expression, const 
       bool is_null = false;
       auto listed = element_loop(*comprehension.list, group, "comprehension", elements, is_null);
       if (!listed || is_null) return listed;
-      std::vector<Value> kept;
-      for (const Value& element : elements) {
-        const Frame frame(base_, comprehension.variable, element);
-        if (comprehension.filter) {
-          auto test = evaluator_.evaluate(**comprehension.filter, frame);
-          if (!test) return test;
-          if (!is_truthy(*test)) continue;
-        }
-        if (comprehension.projection) {
-          auto projected = evaluator_.evaluate(**comprehension.projection, frame);
-          if (!projected) return projected;
-          kept.push_back(std::move(*projected));
-        } else {
-          kept.push_back(element);
-        }
-      }
-      return Value::list(std::move(kept));
+      return comprehend(evaluator_, comprehension, elements, base_);
     }
     case ExpressionKind::Quantifier: {
       const auto& quantifier = *expression.as<ast::QuantifierExpression>();
@@ -340,37 +312,7 @@ Result<Value> GroupEvaluator::evaluate(const ast::Expression& expression, const 
       bool is_null = false;
       auto listed = element_loop(*quantifier.list, group, "quantifier", elements, is_null);
       if (!listed || is_null) return listed;
-      std::size_t truthy_count = 0;
-      for (const Value& element : elements) {
-        const Frame frame(base_, quantifier.variable, element);
-        auto test = evaluator_.evaluate(*quantifier.condition, frame);
-        if (!test) return test;
-        const bool truthy = is_truthy(*test);
-        switch (quantifier.quantifier) {
-          case ast::QuantifierKind::All:
-            if (!truthy) return Value::boolean(false);
-            break;
-          case ast::QuantifierKind::Any:
-            if (truthy) return Value::boolean(true);
-            break;
-          case ast::QuantifierKind::None:
-            if (truthy) return Value::boolean(false);
-            break;
-          case ast::QuantifierKind::Single:
-            if (truthy && ++truthy_count > 1) return Value::boolean(false);
-            break;
-        }
-      }
-      switch (quantifier.quantifier) {
-        case ast::QuantifierKind::All:
-        case ast::QuantifierKind::None:
-          return Value::boolean(true);
-        case ast::QuantifierKind::Any:
-          return Value::boolean(false);
-        case ast::QuantifierKind::Single:
-          return Value::boolean(truthy_count == 1);
-      }
-      return Value();
+      return fold_quantifier(evaluator_, quantifier, elements, base_, QuantifierFold::FirstDecides);
     }
     default: {
       if (group.first() != nullptr) return on_first_row(expression, group);

@@ -1,20 +1,127 @@
 // Loops over a list's elements: list comprehensions, reduce and the quantifiers.
+#include "executor/eval/comprehensions.h"
+
 #include "executor/eval/families.h"
 
 namespace tarn {
+namespace {
 
-Result<Value> evaluate_list_comprehension(ExpressionEvaluator&, const ast::ListComprehension&,
-                                          const Frame&) {
-  return std::unexpected(not_supported("List comprehension"));
+// The list to iterate, evaluated in `frame`: null (the form gives null), or its elements.
+Result<const std::vector<Value>*> elements_of(ExpressionEvaluator& evaluator,
+                                              const ast::Expression& expression, const Frame& frame,
+                                              Value& holder) {
+  auto list = evaluator.evaluate(expression, frame);
+  if (!list) return std::unexpected(std::move(list.error()));
+  holder = std::move(*list);
+  if (holder.is_null()) return nullptr;
+  const std::vector<Value>* elements = holder.as_list();
+  if (elements == nullptr) {
+    return std::unexpected(QueryError(QueryErrorKind::TypeMismatch,
+                                      "Expected list, got " + std::string(type_name(holder))));
+  }
+  return elements;
+}
+
+}  // namespace
+
+Result<Value> comprehend(ExpressionEvaluator& evaluator,
+                         const ast::ListComprehension& comprehension,
+                         const std::vector<Value>& elements, const Frame& base) {
+  std::vector<Value> kept;
+  for (const Value& element : elements) {
+    const Frame frame(base, comprehension.variable, element);
+    if (comprehension.filter) {
+      auto test = evaluator.evaluate(**comprehension.filter, frame);
+      if (!test) return test;
+      if (!is_truthy(*test)) continue;
+    }
+    if (comprehension.projection) {
+      auto projected = evaluator.evaluate(**comprehension.projection, frame);
+      if (!projected) return projected;
+      kept.push_back(std::move(*projected));
+    } else {
+      kept.push_back(element);
+    }
+  }
+  return Value::list(std::move(kept));
+}
+
+Result<Value> fold_quantifier(ExpressionEvaluator& evaluator,
+                              const ast::QuantifierExpression& quantifier,
+                              const std::vector<Value>& elements, const Frame& base,
+                              QuantifierFold fold) {
+  using ast::QuantifierKind;
+  const bool first_decides = fold == QuantifierFold::FirstDecides;
+  std::size_t true_count = 0;
+  std::size_t false_count = 0;
+  std::size_t null_count = 0;
+  for (const Value& element : elements) {
+    const Frame frame(base, quantifier.variable, element);
+    auto test = evaluator.evaluate(*quantifier.condition, frame);
+    if (!test) return test;
+    if (!first_decides && test->is_null()) {
+      ++null_count;
+    } else if (is_truthy(*test)) {
+      ++true_count;
+    } else {
+      ++false_count;
+    }
+    if (!first_decides) continue;
+    switch (quantifier.quantifier) {
+      case QuantifierKind::All:
+        if (false_count > 0) return Value::boolean(false);
+        break;
+      case QuantifierKind::Any:
+        if (true_count > 0) return Value::boolean(true);
+        break;
+      case QuantifierKind::None:
+        if (true_count > 0) return Value::boolean(false);
+        break;
+      case QuantifierKind::Single:
+        if (true_count > 1) return Value::boolean(false);
+        break;
+    }
+  }
+  const bool some_null = null_count > 0;
+  switch (quantifier.quantifier) {
+    case QuantifierKind::All:
+      if (false_count > 0) return Value::boolean(false);
+      return some_null ? Value() : Value::boolean(true);
+    case QuantifierKind::Any:
+      if (true_count > 0) return Value::boolean(true);
+      return some_null ? Value() : Value::boolean(false);
+    case QuantifierKind::None:
+      if (true_count > 0) return Value::boolean(false);
+      return some_null ? Value() : Value::boolean(true);
+    case QuantifierKind::Single:
+      if (true_count > 1) return Value::boolean(false);
+      if (some_null) return Value();
+      return Value::boolean(true_count == 1);
+  }
+  return Value();
+}
+
+Result<Value> evaluate_list_comprehension(ExpressionEvaluator& evaluator,
+                                          const ast::ListComprehension& comprehension,
+                                          const Frame& frame) {
+  Value list;
+  auto elements = elements_of(evaluator, *comprehension.list, frame, list);
+  if (!elements) return std::unexpected(std::move(elements.error()));
+  if (*elements == nullptr) return Value();
+  return comprehend(evaluator, comprehension, **elements, frame);
 }
 
 Result<Value> evaluate_reduce(ExpressionEvaluator&, const ast::ReduceExpression&, const Frame&) {
   return std::unexpected(not_supported("reduce"));
 }
 
-Result<Value> evaluate_quantifier(ExpressionEvaluator&, const ast::QuantifierExpression&,
-                                  const Frame&) {
-  return std::unexpected(not_supported("Quantifier"));
+Result<Value> evaluate_quantifier(ExpressionEvaluator& evaluator,
+                                  const ast::QuantifierExpression& quantifier, const Frame& frame) {
+  Value list;
+  auto elements = elements_of(evaluator, *quantifier.list, frame, list);
+  if (!elements) return std::unexpected(std::move(elements.error()));
+  if (*elements == nullptr) return Value();
+  return fold_quantifier(evaluator, quantifier, **elements, frame, QuantifierFold::ThreeValued);
 }
 
 }  // namespace tarn

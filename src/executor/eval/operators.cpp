@@ -4,6 +4,7 @@
 #include "executor/eval/families.h"
 #include "executor/predicates/comparison.h"
 #include "executor/predicates/label_check.h"
+#include "executor/predicates/list_concatenation.h"
 #include "executor/predicates/logic.h"
 #include "executor/predicates/membership.h"
 #include "executor/predicates/string_predicates.h"
@@ -46,6 +47,11 @@ Result<Value> apply_binary_operator(ast::BinaryOperator op, const Value& left, c
       return xor_values(left, right);
     case ast::BinaryOperator::RegexMatch:
       return evaluate_regex_match(left, right, regex_cache);
+    case ast::BinaryOperator::Add:
+      if (!joins_lists(left, right)) return std::unexpected(not_supported("Arithmetic"));
+      // A null operand makes the sum null, a list among them included.
+      if (left.is_null() || right.is_null()) return Value();
+      return concatenate_lists(left, right);
     default:
       return std::unexpected(not_supported("Arithmetic"));
   }
