@@ -9,8 +9,9 @@
 
 namespace tarn {
 
-// Full case mapping (one character may map to several, as German sharp s to "SS").
-// Invalid UTF-8 bytes are copied through unchanged.
+// Full case mapping, independent of any locale: one character may map to several (German
+// sharp s upper-cases to "SS"), and lower-casing gives a capital sigma that ends a word its
+// final form (the Final_Sigma context). Invalid UTF-8 bytes are copied through unchanged.
 std::string unicode_lower(std::string_view text);
 std::string unicode_upper(std::string_view text);
 

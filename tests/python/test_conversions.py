@@ -290,8 +290,7 @@ def test_path_form():
                  {"_type": "Duration", "months": 1, "days": 2, "seconds": 3, "nanoseconds": 4},
                  marks=pytest.mark.needs("RETURN duration({days: 1})")),
     pytest.param("vector([1.0, 0.5, 0.1])",
-                 {"_type": "Vector", "dimensions": 3, "data": [1.0, 0.5, float.fromhex("0x1.99999ap-4")]},
-                 marks=pytest.mark.needs("RETURN vector([1.0])")),
+                 {"_type": "Vector", "dimensions": 3, "data": [1.0, 0.5, float.fromhex("0x1.99999ap-4")]}),
     pytest.param("date('2024-01-02')", "2024-01-02",
                  marks=pytest.mark.needs("RETURN date('2024-01-02')")),
 ])

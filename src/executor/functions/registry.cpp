@@ -1,12 +1,26 @@
-// Registry lookups and calls by name.
+// Registry lookups, the checks every registered function shares, and calls by name.
 #include "executor/functions/registry.h"
 
+#include "executor/functions/function_messages.h"
 #include "result/unicode.h"
 
 namespace tarn {
 
+Result<Value> BuiltinFunction::operator()(std::span<Value> arguments) const {
+  const FunctionEntry& entry = *entry_;
+  if (!entry.count.accepts(arguments.size())) {
+    return std::unexpected(argument_count_error(entry.written, entry.count));
+  }
+  if (entry.nulls == NullArguments::GiveNull) {
+    for (const Value& argument : arguments) {
+      if (argument.is_null()) return Value();
+    }
+  }
+  return entry.body(arguments, entry);
+}
+
 bool FunctionRegistry::add(const FunctionEntry& entry) {
-  const bool added = functions_.try_emplace(std::string(entry.name), entry.body).second;
+  const bool added = functions_.try_emplace(entry.name, &entry).second;
   if (!added) duplicate_names_.emplace_back(entry.name);
   return added;
 }
@@ -17,11 +31,18 @@ void FunctionRegistry::add_family(std::span<const FunctionEntry> table) {
 
 BuiltinFunction FunctionRegistry::find_lowered(std::string_view lower_name) const {
   const auto found = functions_.find(lower_name);
-  return found == functions_.end() ? nullptr : found->second;
+  return found == functions_.end() ? BuiltinFunction() : BuiltinFunction(found->second);
 }
 
 BuiltinFunction FunctionRegistry::find(std::string_view name) const {
   return find_lowered(unicode_lower(name));
+}
+
+std::vector<std::string_view> FunctionRegistry::names() const {
+  std::vector<std::string_view> keys;
+  keys.reserve(functions_.size());
+  for (const auto& [name, entry] : functions_) keys.push_back(name);
+  return keys;
 }
 
 QueryError unknown_function_error(std::string_view name) {

@@ -9,7 +9,11 @@ namespace {
 
 // One line per family, in registration order. A name registered twice is refused by `add`;
 // the registry test calls every family and fails on such a clash.
-constexpr std::array<RegisterFamily, 0> kFamilies = {};
+constexpr std::array kFamilies = {
+    register_scalar_functions,       register_conversion_functions, register_string_functions,
+    register_string_piece_functions, register_math_functions,       register_list_functions,
+    register_vector_functions,
+};
 
 }  // namespace
 

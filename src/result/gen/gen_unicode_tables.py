@@ -4,8 +4,10 @@
 Usage: gen_unicode_tables.py UCD_DIR OUTPUT_HEADER
 
 Tables: the code point ranges that the quoted debug text escapes (not printable, or
-Grapheme_Extend), and the full lower- and upper-case mappings (UnicodeData simple mappings,
-overridden by the unconditional entries of SpecialCasing).
+Grapheme_Extend); the full lower- and upper-case mappings (UnicodeData simple mappings,
+overridden by the unconditional entries of SpecialCasing); and the Cased and Case_Ignorable
+ranges, which decide the one language-independent conditional mapping, Final_Sigma (applied
+by the code, not by a table row).
 """
 import os
 import sys
@@ -57,13 +59,13 @@ def main():
             upper[cp] = upper_map
         else:
             upper.pop(cp, None)
-    extend = set()
+    derived = {"Grapheme_Extend": set(), "Cased": set(), "Case_Ignorable": set()}
     for fields in read_lines(os.path.join(ucd, "DerivedCoreProperties.txt")):
-        if fields[1] != "Grapheme_Extend":
+        if fields[1] not in derived:
             continue
         lo, _, hi = fields[0].partition("..")
-        for c in range(int(lo, 16), int(hi or lo, 16) + 1):
-            extend.add(c)
+        derived[fields[1]].update(range(int(lo, 16), int(hi or lo, 16) + 1))
+    extend = derived["Grapheme_Extend"]
 
     def escaped(c):
         if c == 0x20:
@@ -71,15 +73,34 @@ def main():
         cat = category.get(c, "Cn")
         return cat in NOT_PRINTABLE or cat == "Cn" or c in extend
 
-    ranges = []
-    c = 0
-    while c <= MAX_CP:
-        if escaped(c):
-            start = c
-            while c + 1 <= MAX_CP and escaped(c + 1):
-                c += 1
-            ranges.append((start, c))
-        c += 1
+    def ranges_of(member):
+        found = []
+        c = 0
+        while c <= MAX_CP:
+            if member(c):
+                start = c
+                while c + 1 <= MAX_CP and member(c + 1):
+                    c += 1
+                found.append((start, c))
+            c += 1
+        return found
+
+    def ranges_of_set(members):
+        found = []
+        for c in sorted(members):
+            if found and found[-1][1] + 1 == c:
+                found[-1] = (found[-1][0], c)
+            else:
+                found.append((c, c))
+        return found
+
+    def range_table(name, found):
+        text = [f"inline constexpr CodePointRange k{name}Ranges[] = {{"]
+        text.extend(f"    {{0x{lo:X}, 0x{hi:X}}}," for lo, hi in found)
+        text.append("};")
+        return "\n".join(text)
+
+    ranges = ranges_of(escaped)
 
     def mapping_table(name, mapping):
         pool = []
@@ -105,11 +126,11 @@ def main():
         f.write("struct CodePointRange {\n  char32_t first;\n  char32_t last;\n};\n\n")
         f.write("struct CaseMapping {\n  char32_t code_point;\n  std::uint16_t offset;\n"
                 "  std::uint8_t length;\n};\n\n")
-        f.write("// Sorted, disjoint, not adjacent.\n")
-        f.write("inline constexpr CodePointRange kEscapedRanges[] = {\n")
-        for lo, hi in ranges:
-            f.write(f"    {{0x{lo:X}, 0x{hi:X}}},\n")
-        f.write("};\n\n")
+        f.write("// Range tables: sorted, disjoint, not adjacent.\n")
+        f.write(range_table("Escaped", ranges) + "\n\n")
+        f.write(range_table("Cased", ranges_of_set(derived["Cased"])) + "\n\n")
+        f.write(range_table("CaseIgnorable", ranges_of_set(derived["Case_Ignorable"]))
+                + "\n\n")
         f.write(mapping_table("Lower", lower) + "\n\n")
         f.write(mapping_table("Upper", upper) + "\n\n")
         f.write("}  // namespace tarn::unicode_data\n")

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "executor/functions/function_messages.h"
+#include "result/unicode.h"
 #include "value_builders.h"
 
 namespace tarn {
@@ -11,23 +12,30 @@ namespace {
 
 using testing::error_text;
 using testing::I;
+using testing::N;
 using testing::S;
 using testing::same_value;
 
-Result<Value> argument_count(std::span<Value> arguments) {
+Result<Value> argument_count(std::span<Value> arguments, const FunctionEntry&) {
   return Value::integer(static_cast<std::int64_t>(arguments.size()));
 }
-Result<Value> first_argument(std::span<Value> arguments) { return std::move(arguments[0]); }
-Result<Value> always_fails(std::span<Value>) {
-  return std::unexpected(requires_got("failing", "a miracle", Value::null()));
+Result<Value> first_argument(std::span<Value> arguments, const FunctionEntry&) {
+  return std::move(arguments[0]);
+}
+Result<Value> always_fails(std::span<Value>, const FunctionEntry& self) {
+  return std::unexpected(requires_got(self.written, "a miracle", Value::null()));
 }
 
+constexpr NullArguments kReachBody = NullArguments::ReachBody;
+
 constexpr FunctionEntry kTestFunctions[] = {
-    {"argcount", argument_count},
-    {"first", first_argument},
-    {"ns.failing", always_fails},
-    {"\u00e4\u00df", first_argument},  // lower-case a-umlaut, sharp s
+    {"argcount", "argCount", any_count(), kReachBody, argument_count},
+    {"first", "first", one_of(1, 3), NullArguments::GiveNull, first_argument},
+    {"ns.failing", "ns.failing", any_count(), kReachBody, always_fails},
+    {"\u00e4\u00df", "\u00e4\u00df", exactly(1), kReachBody, first_argument},  // a-umlaut, sharp s
 };
+
+const FunctionEntry* entry_of(BuiltinFunction function) { return function.entry(); }
 
 FunctionRegistry test_registry() {
   FunctionRegistry registry;
@@ -39,11 +47,11 @@ TEST(FunctionRegistry, LooksUpNamesInAnyCase) {
   const FunctionRegistry registry = test_registry();
   for (std::string_view name : {"argcount", "ARGCOUNT", "ArgCount", "aRgCoUnT"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(registry.find(name), &argument_count);
+    EXPECT_EQ(entry_of(registry.find(name)), &kTestFunctions[0]);
   }
-  EXPECT_EQ(registry.find("NS.Failing"), &always_fails);
+  EXPECT_EQ(entry_of(registry.find("NS.Failing")), &kTestFunctions[2]);
   // Lower-casing is Unicode's, not ASCII's.
-  EXPECT_EQ(registry.find("\u00c4\u00df"), &first_argument);
+  EXPECT_EQ(entry_of(registry.find("\u00c4\u00df")), &kTestFunctions[3]);
   EXPECT_EQ(registry.find_lowered("ARGCOUNT"), nullptr) << "find_lowered must not lower-case";
   EXPECT_EQ(registry.find("argcoun"), nullptr);
   EXPECT_EQ(registry.find("argcountx"), nullptr);
@@ -62,13 +70,12 @@ TEST(FunctionRegistry, CallPassesArgumentsAndResultsThrough) {
 
   // A function's own error comes back unchanged.
   EXPECT_EQ(error_text(call_function(registry, "ns.failing", {}, false)),
-            "Type error: failing() requires a miracle, got NULL");
+            "Type error: ns.failing() requires a miracle, got NULL");
 }
 
 TEST(FunctionRegistry, UnknownNameKeepsTheCallersSpelling) {
   const FunctionRegistry registry = test_registry();
-  EXPECT_EQ(error_text(call_function(registry, "foo.bar", {}, false)),
-            "Unknown function: foo.bar");
+  EXPECT_EQ(error_text(call_function(registry, "foo.bar", {}, false)), "Unknown function: foo.bar");
   EXPECT_EQ(error_text(call_function(registry, "NoSuch", {}, false)), "Unknown function: NoSuch");
   // Aggregates are never registry keys, so one reaching a plain call fails the same way.
   const FunctionRegistry built = build_function_registry();
@@ -76,10 +83,65 @@ TEST(FunctionRegistry, UnknownNameKeepsTheCallersSpelling) {
   EXPECT_EQ(error_text(call_function(built, "sum", {}, false)), "Unknown function: sum");
 }
 
+TEST(FunctionRegistry, ChecksTheCountAndTheNullRuleBeforeTheBody) {
+  const FunctionRegistry registry = test_registry();
+  std::vector<Value> none;
+  std::vector<Value> four = {I(1), I(2), I(3), I(4)};
+  EXPECT_EQ(error_text(call_function(registry, "first", none, false)),
+            "Invalid argument: first() requires 1 or 3 arguments");
+  EXPECT_EQ(error_text(call_function(registry, "first", four, false)),
+            "Invalid argument: first() requires 1 or 3 arguments");
+  // Any null argument gives null without running the body, whatever its position.
+  std::vector<Value> null_last = {S("a"), I(2), N()};
+  Result<Value> null_result = call_function(registry, "first", null_last, false);
+  ASSERT_TRUE(null_result) << error_text(null_result);
+  EXPECT_TRUE(same_value(*null_result, N()));
+  // A body that lets nulls through sees them.
+  std::vector<Value> nulls = {N(), N()};
+  Result<Value> counted = call_function(registry, "argcount", nulls, false);
+  ASSERT_TRUE(counted) << error_text(counted);
+  EXPECT_TRUE(same_value(*counted, I(2)));
+}
+
+TEST(FunctionMessages, WordEveryCountShape) {
+  struct Case {
+    ArgumentCount count;
+    std::string_view text;
+  };
+  const Case kCases[] = {
+      {exactly(1), "Invalid argument: f() requires exactly 1 argument"},
+      {exactly(3), "Invalid argument: f() requires exactly 3 arguments"},
+      {exactly(0), "Invalid argument: f() takes no arguments"},
+      {no_arguments(), "Invalid argument: f() takes no arguments"},
+      {one_of(2, 3), "Invalid argument: f() requires 2 or 3 arguments"},
+      {exactly_in_words(1), "Invalid argument: f() requires exactly one argument"},
+      {exactly_in_words(2), "Invalid argument: f() requires exactly two arguments"},
+      {at_least_in_words(1), "Invalid argument: f() requires at least one argument"},
+      {counted(3, 3, "f() wants three: a, b, c"), "Invalid argument: f() wants three: a, b, c"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(argument_count_error("f", c.count).text(), c.text);
+  }
+}
+
+TEST(FunctionRegistry, BuiltEntriesAreLowerCaseAndWrittenAsTheirKeys) {
+  const FunctionRegistry registry = build_function_registry();
+  for (std::string_view name : registry.names()) {
+    SCOPED_TRACE(name);
+    const FunctionEntry* entry = registry.find_lowered(name).entry();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(unicode_lower(name), name);
+    EXPECT_EQ(unicode_lower(entry->written), name);
+  }
+}
+
 TEST(FunctionRegistry, RefusesADuplicateName) {
   FunctionRegistry registry = test_registry();
-  EXPECT_FALSE(registry.add({"first", argument_count}));
-  EXPECT_EQ(registry.find("first"), &first_argument) << "the first registration stays";
+  static constexpr FunctionEntry kSecondFirst = {"first", "first", any_count(), kReachBody,
+                                                 argument_count};
+  EXPECT_FALSE(registry.add(kSecondFirst));
+  EXPECT_EQ(entry_of(registry.find("first")), &kTestFunctions[1]) << "the first registration stays";
   ASSERT_EQ(registry.duplicate_names().size(), 1u);
   EXPECT_EQ(registry.duplicate_names()[0], "first");
 }
@@ -100,12 +162,12 @@ TEST(FunctionRegistry, RecognisesAggregateNames) {
     bool aggregate;
   };
   constexpr Case kCases[] = {
-      {"COUNT", true},   {"count", true},          {"percentileCont", true},
-      {"StDevP", true},  {"stdev", true},          {"percentileDisc", true},
-      {"SUM", true},     {"Avg", true},            {"min", true},
-      {"MAX", true},     {"Collect", true},        {"counts", false},
-      {"std", false},    {"coun", false},          {"percentile", false},
-      {"", false},       {"x.count", false},       {"count ", false},
+      {"COUNT", true},  {"count", true},    {"percentileCont", true},
+      {"StDevP", true}, {"stdev", true},    {"percentileDisc", true},
+      {"SUM", true},    {"Avg", true},      {"min", true},
+      {"MAX", true},    {"Collect", true},  {"counts", false},
+      {"std", false},   {"coun", false},    {"percentile", false},
+      {"", false},      {"x.count", false}, {"count ", false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -114,7 +176,8 @@ TEST(FunctionRegistry, RecognisesAggregateNames) {
 }
 
 TEST(FunctionMessages, BuildTheSharedShapes) {
-  EXPECT_EQ(requires_exactly("abs", 1).text(), "Invalid argument: abs() requires exactly 1 argument");
+  EXPECT_EQ(requires_exactly("abs", 1).text(),
+            "Invalid argument: abs() requires exactly 1 argument");
   EXPECT_EQ(requires_exactly("left", 2).text(),
             "Invalid argument: left() requires exactly 2 arguments");
   EXPECT_EQ(takes_no_arguments("timestamp").text(),

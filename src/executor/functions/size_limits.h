@@ -1,0 +1,28 @@
+// The bounds on what one function call may build, checked before the memory is asked for, so
+// a call such as range(0, 10^15) is refused at once with a clear error instead of exhausting
+// memory (or wrapping a size computation).
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "result/error.h"
+
+namespace tarn {
+
+// The most elements one call may put in a list.
+inline constexpr std::size_t kMaxListElements = 100'000'000;
+// The most bytes one call may put in a text.
+inline constexpr std::size_t kMaxTextBytes = 1'000'000'000;
+
+// Ok when a list of `elements` elements may be built; otherwise InvalidArgument
+// "<fn>() would build a list of <elements> elements, more than the limit of 100000000".
+// The count is 128 bits wide so callers compute it without overflow.
+[[nodiscard]] Result<void> check_list_elements(std::string_view function,
+                                               unsigned __int128 elements);
+
+// Ok when a text of `bytes` bytes may be built; otherwise InvalidArgument
+// "<fn>() would build a text of <bytes> bytes, more than the limit of 1000000000".
+[[nodiscard]] Result<void> check_text_bytes(std::string_view function, unsigned __int128 bytes);
+
+}  // namespace tarn
