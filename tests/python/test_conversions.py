@@ -238,7 +238,6 @@ def test_moderate_nesting_is_fine():
     assert got == 1
 
 
-@pytest.mark.needs("RETURN reduce(acc = 0, i IN [1] | [acc])")
 @pytest.mark.executor
 def test_deep_value_from_the_engine_is_refused_on_the_way_out():
     g = tarn.Graph()

@@ -111,8 +111,25 @@ Result<Value> evaluate_list_comprehension(ExpressionEvaluator& evaluator,
   return comprehend(evaluator, comprehension, **elements, frame);
 }
 
-Result<Value> evaluate_reduce(ExpressionEvaluator&, const ast::ReduceExpression&, const Frame&) {
-  return std::unexpected(not_supported("reduce"));
+Result<Value> evaluate_reduce(ExpressionEvaluator& evaluator, const ast::ReduceExpression& reduce,
+                              const Frame& frame) {
+  // The list first: over a null list the initial value is never evaluated.
+  Value list;
+  auto elements = elements_of(evaluator, *reduce.list, frame, list);
+  if (!elements) return std::unexpected(std::move(elements.error()));
+  if (*elements == nullptr) return Value();
+  auto accumulator = evaluator.evaluate(*reduce.init, frame);
+  if (!accumulator) return accumulator;
+  for (const Value& element : **elements) {
+    // The element's frame sits above the accumulator's, so when both have one name the
+    // expression sees the element.
+    const Frame with_accumulator(frame, reduce.accumulator, *accumulator);
+    const Frame bound(with_accumulator, reduce.variable, element);
+    auto next = evaluator.evaluate(*reduce.expression, bound);
+    if (!next) return next;
+    *accumulator = std::move(*next);
+  }
+  return accumulator;
 }
 
 Result<Value> evaluate_quantifier(ExpressionEvaluator& evaluator,

@@ -2,9 +2,9 @@
 // unevaluated; every other operator evaluates its operands and hands them to the value-level
 // operations of predicates/.
 #include "executor/eval/families.h"
+#include "executor/predicates/arithmetic.h"
 #include "executor/predicates/comparison.h"
 #include "executor/predicates/label_check.h"
-#include "executor/predicates/list_concatenation.h"
 #include "executor/predicates/logic.h"
 #include "executor/predicates/membership.h"
 #include "executor/predicates/string_predicates.h"
@@ -48,12 +48,19 @@ Result<Value> apply_binary_operator(ast::BinaryOperator op, const Value& left, c
     case ast::BinaryOperator::RegexMatch:
       return evaluate_regex_match(left, right, regex_cache);
     case ast::BinaryOperator::Add:
-      if (!joins_lists(left, right)) return std::unexpected(not_supported("Arithmetic"));
-      // A null operand makes the sum null, a list among them included.
-      if (left.is_null() || right.is_null()) return Value();
-      return concatenate_lists(left, right);
+      return apply_arithmetic(ArithmeticOperator::Add, left, right);
+    case ast::BinaryOperator::Subtract:
+      return apply_arithmetic(ArithmeticOperator::Subtract, left, right);
+    case ast::BinaryOperator::Multiply:
+      return apply_arithmetic(ArithmeticOperator::Multiply, left, right);
+    case ast::BinaryOperator::Divide:
+      return apply_arithmetic(ArithmeticOperator::Divide, left, right);
+    case ast::BinaryOperator::Modulo:
+      return apply_arithmetic(ArithmeticOperator::Modulo, left, right);
+    case ast::BinaryOperator::Power:
+      return apply_arithmetic(ArithmeticOperator::Power, left, right);
     default:
-      return std::unexpected(not_supported("Arithmetic"));
+      return std::unexpected(QueryError::internal("unknown binary operator"));
   }
 }
 

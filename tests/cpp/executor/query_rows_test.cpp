@@ -346,7 +346,6 @@ TEST(Clauses, NotYetBuiltGiveClearErrors) {
       {"MATCH (a)-->(b) RETURN a",
        "Internal error: Relationship pattern matching is not supported yet"},
       {"CREATE (n)", "Internal error: CREATE clause is not supported yet"},
-      {"WITH {a: 1} AS m RETURN m.a", "Internal error: Property access is not supported yet"},
   });
 }
 
