@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "executor/predicates/list_concatenation.h"
 #include "executor/predicates/temporal_operations.h"
 
 namespace tarn {
@@ -54,25 +54,6 @@ std::optional<Result<Value>> temporal_case(ArithmeticOperator op, const Value& l
   return temporal_arithmetic(op, left, right);
 }
 
-Value joined_lists(const Value& left, const Value& right) {
-  const std::vector<Value>* left_items = left.as_list();
-  const std::vector<Value>* right_items = right.as_list();
-  std::vector<Value> items;
-  items.reserve((left_items != nullptr ? left_items->size() : 1) +
-                (right_items != nullptr ? right_items->size() : 1));
-  if (left_items != nullptr) {
-    items.insert(items.end(), left_items->begin(), left_items->end());
-  } else {
-    items.push_back(left);
-  }
-  if (right_items != nullptr) {
-    items.insert(items.end(), right_items->begin(), right_items->end());
-  } else {
-    items.push_back(right);
-  }
-  return Value::list(std::move(items));
-}
-
 bool is_integer_zero(const Value& value) {
   const std::int64_t* integer = value.as_integer();
   return integer != nullptr && *integer == 0;
@@ -96,9 +77,7 @@ Result<Value> add_values(const Value& left, const Value& right) {
     joined += *right_text;
     return Value::string(std::move(joined));
   }
-  if (left.kind() == ValueKind::List || right.kind() == ValueKind::List) {
-    return joined_lists(left, right);
-  }
+  if (joins_lists(left, right)) return concatenate_lists(left, right);
   if (auto temporal = temporal_case(ArithmeticOperator::Add, left, right)) {
     return std::move(*temporal);
   }

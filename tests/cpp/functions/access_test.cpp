@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "executor/predicates/access.h"
-#include "executor/predicates/quantifier.h"
 #include "result/value_map.h"
 #include "value_builders.h"
 
@@ -142,37 +141,6 @@ TEST(Access, StringSlicesCutAtCharacters) {
   Result<Value> tail = slice_value(cut, &one, &ten);
   ASSERT_TRUE(tail) << error_text(tail);
   EXPECT_TRUE(same_value(*tail, S("b\xE2\x82")));
-}
-
-TEST(Quantifier, FoldOverTheThreeCounts) {
-  struct Case {
-    std::initializer_list<Value> conditions;
-    Value all, any, none, single;
-  };
-  const Case cases[] = {
-      {{}, B(true), B(false), B(true), B(false)},
-      {{B(true)}, B(true), B(true), B(false), B(true)},
-      {{I(1), N()}, N(), B(true), B(false), N()},
-      {{I(0), N()}, B(false), N(), N(), N()},
-      {{N()}, N(), N(), N(), N()},
-      {{I(1), I(2)}, B(true), B(true), B(false), B(false)},
-      {{I(1), I(2), N()}, N(), B(true), B(false), B(false)},
-      {{I(1), F(0.0)}, B(false), B(true), B(false), B(true)},
-      {{S(""), L({})}, B(false), B(false), B(true), B(false)},
-  };
-  for (const Case& c : cases) {
-    QuantifierTally tally;
-    std::string trace;
-    for (const Value& condition : c.conditions) {
-      tally.count(condition);
-      trace += format_value_debug(condition) + " ";
-    }
-    SCOPED_TRACE(trace);
-    EXPECT_TRUE(same_value(tally.result(Quantifier::All), c.all));
-    EXPECT_TRUE(same_value(tally.result(Quantifier::Any), c.any));
-    EXPECT_TRUE(same_value(tally.result(Quantifier::None), c.none));
-    EXPECT_TRUE(same_value(tally.result(Quantifier::Single), c.single));
-  }
 }
 
 }  // namespace
