@@ -11,7 +11,7 @@ export CCACHE_DIR      ?= $(HOME)/.cache/tarn-ccache
 export CCACHE_BASEDIR  ?= $(CURDIR)
 export CCACHE_NOHASHDIR = 1
 
-.PHONY: all deps build demo test test-cpp test-python asan test-asan bench wheel clean
+.PHONY: all deps build demo test test-cpp test-python asan test-asan bench bench-cpp bench-peer wheel clean
 
 all: build
 
@@ -51,7 +51,21 @@ test-asan: asan
 wheel: deps
 	@TARN_BUILD_DIR=$(abspath $(BUILD_DIR)) $(PYTHON) -m build --wheel --no-isolation --outdir dist
 
-bench: build
+# tarn against the embedded peer on one workload (bench/peer/README.md), N = 10,000 and 100,000.
+PEER_DIR     ?= bench/.peer
+PEER_PACKAGE ?= kuzu@0.11.3
+BENCH_N      ?= 10000,100000
+bench: build bench-peer
+	@$(PYTHON) bench/peer/compare.py --module-path $(BUILD_DIR)/python \
+	  --node-path $(PEER_DIR)/node_modules --n $(BENCH_N) --out $(BUILD_DIR)/bench-results
+
+# The peer, installed once into an ignored folder of the checkout.
+bench-peer:
+	@test -d $(PEER_DIR)/node_modules/kuzu || \
+	  npm install --prefix $(PEER_DIR) --no-audit --no-fund $(PEER_PACKAGE)
+
+# The C++ micro-benchmarks of the engine's parts.
+bench-cpp: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
 clean:
