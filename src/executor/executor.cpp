@@ -5,7 +5,7 @@
 #include <new>
 
 #include "ast/statement.h"
-#include "executor/clauses/match.h"
+#include "executor/pattern_matcher.h"
 #include "executor/functions/statement_clock.h"
 #include "executor/procedures.h"
 #include "executor/runtime.h"

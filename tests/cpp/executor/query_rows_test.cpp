@@ -343,8 +343,6 @@ TEST(Depth, DeepExpressionsAndValuesAreErrors) {
 
 TEST(Clauses, NotYetBuiltGiveClearErrors) {
   expect_errors({
-      {"MATCH (a)-->(b) RETURN a",
-       "Internal error: Relationship pattern matching is not supported yet"},
       {"CREATE (n)", "Internal error: CREATE clause is not supported yet"},
   });
 }

@@ -1,0 +1,148 @@
+// Matching one pattern chain: a start node pattern and its steps, searched depth first with
+// one reused set of bindings. A binding holds ids; node and relationship values are made only
+// when a row is emitted, and kept while the binding stands so rows sharing a prefix share them.
+// Variable-length steps keep their partial paths in one arena of parent-pointer entries, so
+// paths with a common prefix share it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ast/pattern.h"
+#include "executor/frame.h"
+#include "executor/pattern_tests.h"
+#include "executor/row.h"
+#include "graph/storage.h"
+#include "result/error.h"
+
+namespace tarn {
+
+class StatementRuntime;
+
+// The relationships of `from` a step in `direction` may take, in the store's order: outgoing,
+// incoming, or outgoing then incoming with each self-loop once.
+void collect_neighbours(const GraphStorage& storage, NodeId from, ast::Direction direction,
+                        std::vector<Neighbour>& out);
+
+inline constexpr std::string_view kLastNodeColumn = "__last_node__";
+inline constexpr std::string_view kPathStartNodeColumn = "__path_start_node__";
+inline constexpr std::string_view kPathRelationshipsColumn = "__path_relationships__";
+
+class ChainMatcher {
+ public:
+  ChainMatcher(StatementRuntime& runtime, const ast::PatternChain& chain,
+               const std::optional<std::string>& path_variable, const Frame& frame);
+
+  // Every row of the chain, in search order.
+  Result<std::vector<Row>> run();
+
+ private:
+  // What the part's row holds under a name before a step: nothing, a node (the start, or the
+  // node of step `step`), or the relationship (single hop) or list (variable length) of a step.
+  struct Holder {
+    enum class Kind : std::uint8_t { None, Node, Relationship, List } kind = Kind::None;
+    int step = -1;  // -1: the start node
+  };
+
+  struct StepPlan {
+    StepPlan(StatementRuntime& runtime, const ast::PatternStep& step, const Frame& frame)
+        : relationship(&step.relationship),
+          node(&step.node),
+          relationship_test(runtime, step.relationship, frame),
+          node_test(runtime, step.node, frame) {}
+
+    const ast::RelationshipPattern* relationship;
+    const ast::NodePattern* node;
+    RelationshipTest relationship_test;
+    NodeTest node_test;
+    bool variable_length = false;
+    std::uint32_t min = 1;
+    std::uint32_t max = 1;
+    Holder relationship_holder;
+    Holder node_holder;
+    const Value* context_relationship = nullptr;  // what the frame binds the variable to
+    std::optional<NodeId> context_node;           // the frame's node under the node variable
+    std::vector<Value> context_list;              // a bound relationship list, when non-empty
+    std::vector<RelationshipId> later_bound;      // relationships later steps must use
+    std::vector<RelationshipId> used;             // search scratch: ids no path may take
+    std::vector<std::uint32_t> stack;             // search scratch: entries still to visit
+  };
+
+  struct ChainEntry {
+    std::uint32_t parent;
+    std::uint32_t length;
+    RelationshipId relationship;
+    NodeId node;
+  };
+
+  struct Binding {
+    enum class Kind : std::uint8_t { Single, Chain, List } kind = Kind::Single;
+    RelationshipId relationship = 0;  // Single
+    std::uint32_t entry = 0;          // Chain: the last entry; the root for zero length
+    std::vector<Value> list;          // List: the bound relationships, in walk order
+    NodeId node = 0;
+    Value node_value;  // made on first use at emission
+    Value relationship_value;
+    bool node_made = false;
+    bool relationship_made = false;
+  };
+
+  // Where the value of an emitted column comes from.
+  struct Source {
+    enum class Kind : std::uint8_t {
+      Start,
+      StepNode,
+      StepRelationship,
+      AllRelationships,
+      Path
+    } kind;
+    int step = -1;
+  };
+
+  void plan_columns();
+  Result<void> expand(std::size_t step);
+  Result<void> expand_single(std::size_t step);
+  Result<void> expand_variable(std::size_t step);
+  Result<void> follow_bound_list(std::size_t step, const std::vector<Value>& list);
+  Result<void> search(std::size_t step, NodeId from);
+  void dedup_undirected(NodeId from, std::vector<std::uint32_t>& results);
+  bool used_before(std::size_t step, RelationshipId id) const;
+  std::optional<NodeId> required_node(std::size_t step) const;
+  NodeId node_at(int step) const;  // -1: the start
+  void emit();
+
+  const Value& start_value();
+  const Value& node_value(std::size_t step);
+  const Value& single_relationship_value(std::size_t step);
+  Value node_of(NodeId id) const;
+  Value relationship_of(RelationshipId id) const;
+  void append_step_relationships(std::size_t step, std::vector<Value>& out);
+  Value path_value(std::vector<Value> relationships);
+
+  StatementRuntime& runtime_;
+  const GraphStorage& storage_;
+  const ast::PatternChain& chain_;
+  const std::optional<std::string>& path_variable_;
+  const Frame& frame_;
+
+  NodeTest start_test_;
+  const Value* start_bound_ = nullptr;  // the frame's value under the start variable
+  std::vector<StepPlan> steps_;
+
+  SchemaPtr schema_;
+  std::vector<Source> sources_;
+  Holder start_holder_final_;  // what the start variable finally holds (for paths)
+
+  NodeId start_id_ = 0;
+  Value start_value_;
+  bool start_made_ = false;
+  std::vector<Binding> bindings_;
+  std::vector<ChainEntry> arena_;
+  std::vector<std::vector<Neighbour>> neighbours_;  // per step, reused
+  std::vector<std::vector<std::uint32_t>> results_;  // per step, reused
+  std::vector<Row> rows_;
+};
+
+}  // namespace tarn

@@ -1,0 +1,120 @@
+// Pattern parts, shortest-path parts and the join of a pattern's parts.
+#include "executor/pattern_matcher.h"
+
+#include "ast/pattern.h"
+#include "executor/chain_matcher.h"
+#include "executor/runtime.h"
+#include "graph/stored_values.h"
+
+namespace tarn {
+namespace {
+
+QueryError invalid_shortest_path_element() {
+  return QueryError::internal("Invalid shortest path element");
+}
+
+QueryError shortest_path_without_relationship() {
+  return QueryError(QueryErrorKind::PathError, "shortestPath requires at least one relationship");
+}
+
+// The candidate rows of a node pattern alone: a chain without steps.
+Result<std::vector<Row>> node_rows(StatementRuntime& runtime, const ast::NodePattern& node,
+                                   const Frame& frame) {
+  static const std::optional<std::string> no_path;
+  ast::PatternChain chain{node, {}};
+  return ChainMatcher(runtime, chain, no_path, frame).run();
+}
+
+// The node where a row's match ends: `__last_node__`, else the first column holding a node.
+const NodeValue* last_node_of_row(const Row& row) {
+  if (const Value* last = row.find(kLastNodeColumn); last != nullptr && last->as_node()) {
+    return last->as_node();
+  }
+  for (const Value& value : row.values) {
+    if (const NodeValue* node = value.as_node()) return node;
+  }
+  return nullptr;
+}
+
+Value path_from_store(const GraphStorage& storage, const StoredPath& stored) {
+  PathValue path;
+  path.nodes = node_values_from_stored(stored.nodes);
+  path.relationships = relationship_values_from_stored(storage, stored.relationships);
+  return Value::path(std::move(path));
+}
+
+// A shortest-path part: only the end node patterns take part, and the store's searches follow
+// relationships from their start node to their end node.
+Result<std::vector<Row>> shortest_path_rows(StatementRuntime& runtime,
+                                            const ast::PatternPart& part, bool all,
+                                            const Frame& frame) {
+  const ast::PatternElement& inner = all ? *std::get<ast::AllShortestPaths>(part.element.value).element
+                                         : *std::get<ast::ShortestPath>(part.element.value).element;
+  const auto* chain = std::get_if<ast::PatternChain>(&inner.value);
+  if (chain == nullptr) return std::unexpected(invalid_shortest_path_element());
+  if (chain->chain.empty()) return std::unexpected(shortest_path_without_relationship());
+  auto starts = node_rows(runtime, chain->start, frame);
+  if (!starts) return starts;
+  auto ends = node_rows(runtime, chain->chain.back().node, frame);
+  if (!ends) return ends;
+  const GraphStorage& storage = runtime.storage();
+  std::vector<Row> rows;
+  for (const Row& start : *starts) {
+    const NodeValue* from = last_node_of_row(start);
+    if (from == nullptr) continue;
+    for (const Row& end : *ends) {
+      const NodeValue* to = last_node_of_row(end);
+      if (to == nullptr) continue;
+      std::vector<StoredPath> paths;
+      if (all) {
+        paths = storage.all_shortest_paths(from->id, to->id);
+      } else if (auto path = storage.shortest_path(from->id, to->id)) {
+        paths.push_back(std::move(*path));
+      }
+      for (const StoredPath& path : paths) {
+        Row row = start;
+        for (std::size_t i = 0; i < end.values.size(); ++i) {
+          insert_value(row, end.schema->names()[i], end.values[i]);
+        }
+        if (part.variable) insert_value(row, *part.variable, path_from_store(storage, path));
+        rows.push_back(std::move(row));
+      }
+    }
+  }
+  return rows;
+}
+
+Result<std::vector<Row>> part_rows(StatementRuntime& runtime, const ast::PatternPart& part,
+                                   const Frame& frame) {
+  switch (part.element.kind()) {
+    case ast::PatternElementKind::Chain:
+      return ChainMatcher(runtime, std::get<ast::PatternChain>(part.element.value),
+                          part.variable, frame)
+          .run();
+    case ast::PatternElementKind::ShortestPath:
+      return shortest_path_rows(runtime, part, false, frame);
+    case ast::PatternElementKind::AllShortestPaths:
+      return shortest_path_rows(runtime, part, true, frame);
+  }
+  return std::unexpected(invalid_shortest_path_element());
+}
+
+}  // namespace
+
+Result<std::vector<Row>> match_pattern(StatementRuntime& runtime, const ast::Pattern& pattern,
+                                       const Frame& frame, bool optional) {
+  std::vector<Row> accumulated = unit_rows();
+  for (const ast::PatternPart& part : pattern.parts) {
+    auto rows = part_rows(runtime, part, frame);
+    if (!rows) return rows;
+    if (rows->empty()) {
+      if (!optional) return std::vector<Row>();
+      continue;
+    }
+    accumulated = join_rows(std::move(accumulated), std::move(*rows));
+  }
+  if (optional && accumulated.empty()) return unit_rows();
+  return accumulated;
+}
+
+}  // namespace tarn

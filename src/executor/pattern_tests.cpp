@@ -1,0 +1,125 @@
+// Label, type and property tests of pattern elements.
+#include "executor/pattern_tests.h"
+
+#include <algorithm>
+
+#include "ast/expression.h"
+#include "ast/pattern.h"
+#include "executor/runtime.h"
+#include "graph/storage.h"
+
+namespace tarn {
+namespace {
+
+// Whether an expression gives the same value every time it is evaluated against one frame.
+// Function calls may not (rand, timestamp), so they are evaluated for every candidate.
+bool is_stable(const ast::Expression& expression) {
+  switch (expression.kind()) {
+    case ast::ExpressionKind::Literal:
+    case ast::ExpressionKind::Parameter:
+    case ast::ExpressionKind::Variable: return true;
+    case ast::ExpressionKind::PropertyAccess:
+      return is_stable(*expression.as<ast::PropertyAccess>()->object);
+    case ast::ExpressionKind::Parenthesized:
+      return is_stable(*expression.as<ast::Parenthesized>()->inner);
+    case ast::ExpressionKind::UnaryOp: return is_stable(*expression.as<ast::UnaryOp>()->operand);
+    case ast::ExpressionKind::List:
+      return std::ranges::all_of(expression.as<ast::ListLiteral>()->items, is_stable);
+    case ast::ExpressionKind::Map:
+      return std::ranges::all_of(expression.as<ast::MapLiteral>()->entries.values(), is_stable);
+    default: return false;
+  }
+}
+
+}  // namespace
+
+const Value& null_value() {
+  static const Value null;
+  return null;
+}
+
+PropertyTest::PropertyTest(const std::optional<ast::Properties>& properties,
+                           StatementRuntime& runtime, const Frame& frame)
+    : runtime_(&runtime), frame_(&frame) {
+  if (!properties) return;
+  if (const auto* parameter = std::get_if<ast::Properties::Parameter>(&properties->value)) {
+    // A missing parameter, or one that is not a map, imposes no condition.
+    const Value* value = runtime.parameter(parameter->name);
+    parameter_map_ = value != nullptr ? value->as_map() : nullptr;
+    return;
+  }
+  const ast::ExpressionMap& entries = std::get<ast::Properties::Map>(properties->value).entries;
+  keys_ = &entries.keys();
+  expressions_ = &entries.values();
+  kept_.resize(entries.size());
+  keepable_.reserve(entries.size());
+  for (const ast::Expression& expression : entries.values()) {
+    keepable_.push_back(is_stable(expression));
+  }
+}
+
+Result<const Value*> PropertyTest::wanted(std::size_t entry) {
+  if (kept_[entry]) return &*kept_[entry];
+  auto value = runtime_->evaluator().evaluate((*expressions_)[entry], *frame_);
+  if (!value) return std::unexpected(std::move(value.error()));
+  if (keepable_[entry]) {
+    kept_[entry] = std::move(*value);
+    return &*kept_[entry];
+  }
+  scratch_ = std::move(*value);
+  return &scratch_;
+}
+
+NodeTest::NodeTest(StatementRuntime& runtime, const ast::NodePattern& pattern, const Frame& frame)
+    : storage_(&runtime.storage()),
+      pattern_(&pattern),
+      properties_(pattern.properties, runtime, frame) {
+  codes_.reserve(pattern.labels.size());
+  for (const std::string& label : pattern.labels) {
+    auto code = storage_->find_label(label);
+    if (!code) {
+      impossible_ = true;
+      continue;
+    }
+    codes_.push_back(*code);
+  }
+}
+
+Result<bool> NodeTest::test_stored(NodeId id) {
+  if (impossible_) return false;
+  for (LabelCode code : codes_) {
+    if (!storage_->node_has_label(id, code)) return false;
+  }
+  return properties_.test([&](std::string_view key) { return storage_->node_property(id, key); });
+}
+
+Result<bool> NodeTest::test_value(const NodeValue& node) {
+  for (const std::string& label : pattern_->labels) {
+    if (std::find(node.labels.begin(), node.labels.end(), label) == node.labels.end()) {
+      return false;
+    }
+  }
+  return properties_.test([&](std::string_view key) { return node.properties->get(key); });
+}
+
+RelationshipTest::RelationshipTest(StatementRuntime& runtime,
+                                   const ast::RelationshipPattern& pattern, const Frame& frame)
+    : storage_(&runtime.storage()),
+      any_type_(pattern.types.empty()),
+      properties_(pattern.properties, runtime, frame) {
+  for (const std::string& type : pattern.types) {
+    if (auto code = storage_->find_type(type)) types_.push_back(*code);
+  }
+}
+
+bool RelationshipTest::type_passes(TypeCode type) const {
+  return any_type_ || std::find(types_.begin(), types_.end(), type) != types_.end();
+}
+
+Result<bool> RelationshipTest::properties_pass(RelationshipId id) {
+  return properties_.test([&](std::string_view key) {
+    return storage_->relationship_property(id, key);
+  });
+}
+
+}  // namespace tarn

@@ -1,0 +1,112 @@
+// The tests a pattern puts on one node or relationship: labels or types, then the property
+// map. Stored records are tested where they lie: labels and types by their codes, properties
+// against the stored values, so a candidate that fails costs no value built.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "executor/frame.h"
+#include "graph/ids.h"
+#include "result/error.h"
+#include "result/value.h"
+
+namespace tarn {
+
+class GraphStorage;
+class StatementRuntime;
+
+namespace ast {
+struct Properties;
+struct NodePattern;
+struct RelationshipPattern;
+struct Expression;
+}  // namespace ast
+
+// The property map of a pattern element. Its expressions see the frame given at construction
+// and are evaluated when a candidate first needs them, in map order, stopping at the first
+// mismatch; the value of an expression that cannot change between candidates (no function
+// call) is kept for the next candidate.
+class PropertyTest {
+ public:
+  PropertyTest(const std::optional<ast::Properties>& properties, StatementRuntime& runtime,
+               const Frame& frame);
+
+  // `stored(key)` gives the candidate's value under the key, nullptr when absent (read as null).
+  template <class Stored>
+  Result<bool> test(Stored&& stored);
+
+ private:
+  Result<const Value*> wanted(std::size_t entry);
+
+  StatementRuntime* runtime_;
+  const Frame* frame_;
+  const ValueMap* parameter_map_ = nullptr;  // the parameter form, when it names a map
+  const std::vector<std::string>* keys_ = nullptr;
+  const std::vector<ast::Expression>* expressions_ = nullptr;
+  std::vector<std::optional<Value>> kept_;
+  std::vector<bool> keepable_;
+  Value scratch_;
+};
+
+const Value& null_value();
+
+template <class Stored>
+Result<bool> PropertyTest::test(Stored&& stored) {
+  if (parameter_map_ != nullptr) {
+    for (const auto& [key, value] : *parameter_map_) {
+      const Value* have = stored(key);
+      if (!value_equals(value, have != nullptr ? *have : null_value())) return false;
+    }
+    return true;
+  }
+  if (keys_ == nullptr) return true;
+  for (std::size_t i = 0; i < keys_->size(); ++i) {
+    auto value = wanted(i);
+    if (!value) return std::unexpected(std::move(value.error()));
+    const Value* have = stored((*keys_)[i]);
+    if (!value_equals(**value, have != nullptr ? *have : null_value())) return false;
+  }
+  return true;
+}
+
+// A node pattern's labels and properties.
+class NodeTest {
+ public:
+  NodeTest(StatementRuntime& runtime, const ast::NodePattern& pattern, const Frame& frame);
+
+  // REQUIRES: the store holds `id`.
+  Result<bool> test_stored(NodeId id);
+  // A node value as it is, whatever the store holds now.
+  Result<bool> test_value(const NodeValue& node);
+  // No stored node can pass: the pattern names a label the store never saw.
+  bool impossible() const { return impossible_; }
+  const std::vector<LabelCode>& label_codes() const { return codes_; }
+
+ private:
+  const GraphStorage* storage_;
+  const ast::NodePattern* pattern_;
+  std::vector<LabelCode> codes_;
+  bool impossible_ = false;
+  PropertyTest properties_;
+};
+
+// A relationship pattern's types and properties.
+class RelationshipTest {
+ public:
+  RelationshipTest(StatementRuntime& runtime, const ast::RelationshipPattern& pattern,
+                   const Frame& frame);
+
+  bool type_passes(TypeCode type) const;
+  // REQUIRES: the store holds `id`.
+  Result<bool> properties_pass(RelationshipId id);
+
+ private:
+  const GraphStorage* storage_;
+  bool any_type_ = true;
+  std::vector<TypeCode> types_;
+  PropertyTest properties_;
+};
+
+}  // namespace tarn
