@@ -17,9 +17,7 @@ namespace {
 // memory, rather than the process being killed on the way there.
 constexpr std::size_t kMaxEmittedCells = std::size_t{1} << 28;
 
-QueryError pattern_too_long() {
-  return QueryError::invalid_argument("pattern too long to match");
-}
+QueryError pattern_too_long() { return QueryError::invalid_argument("pattern too long to match"); }
 
 }  // namespace
 
@@ -295,8 +293,12 @@ const Value& ChainMatcher::single_relationship_value(std::size_t step) {
 void ChainMatcher::append_step_relationships(std::size_t step, std::vector<Value>& out) {
   Binding& binding = bindings_[step];
   switch (binding.kind) {
-    case Binding::Kind::Single: out.push_back(single_relationship_value(step)); return;
-    case Binding::Kind::List: out.insert(out.end(), binding.list.begin(), binding.list.end()); return;
+    case Binding::Kind::Single:
+      out.push_back(single_relationship_value(step));
+      return;
+    case Binding::Kind::List:
+      out.insert(out.end(), binding.list.begin(), binding.list.end());
+      return;
     case Binding::Kind::Chain: {
       const std::size_t first = out.size();
       for (std::uint32_t e = binding.entry; arena_[e].length > 0; e = arena_[e].parent) {
@@ -320,7 +322,7 @@ Value ChainMatcher::path_value(std::vector<Value> relationships) {
   for (const Value& value : relationships) {
     const RelationshipValue& relationship = *value.as_relationship();
     current = relationship.start_node_id == current ? relationship.end_node_id
-                                                     : relationship.start_node_id;
+                                                    : relationship.start_node_id;
     if (auto node = storage_.shared_node_value(current)) path.nodes.push_back(*node);
     path.relationships.push_back(relationship);
   }
@@ -344,7 +346,9 @@ void ChainMatcher::emit() {
   };
   for (const Source& source : sources_) {
     switch (source.kind) {
-      case Source::Kind::Start: values.push_back(start_value()); break;
+      case Source::Kind::Start:
+        values.push_back(start_value());
+        break;
       case Source::Kind::StepNode:
         values.push_back(node_value(static_cast<std::size_t>(source.step)));
         break;
@@ -359,8 +363,12 @@ void ChainMatcher::emit() {
         }
         break;
       }
-      case Source::Kind::AllRelationships: values.push_back(Value::list(all_relationships())); break;
-      case Source::Kind::Path: values.push_back(path_value(all_relationships())); break;
+      case Source::Kind::AllRelationships:
+        values.push_back(Value::list(all_relationships()));
+        break;
+      case Source::Kind::Path:
+        values.push_back(path_value(all_relationships()));
+        break;
     }
   }
   rows_.push_back(Row{schema_, std::move(values)});

@@ -140,7 +140,7 @@ class ChainMatcher {
   bool start_made_ = false;
   std::vector<Binding> bindings_;
   std::vector<ChainEntry> arena_;
-  std::vector<std::vector<Neighbour>> neighbours_;  // per step, reused
+  std::vector<std::vector<Neighbour>> neighbours_;   // per step, reused
   std::vector<std::vector<std::uint32_t>> results_;  // per step, reused
   std::vector<Row> rows_;
 };

@@ -45,11 +45,11 @@ Value path_from_store(const GraphStorage& storage, const StoredPath& stored) {
 
 // A shortest-path part: only the end node patterns take part, and the store's searches follow
 // relationships from their start node to their end node.
-Result<std::vector<Row>> shortest_path_rows(StatementRuntime& runtime,
-                                            const ast::PatternPart& part, bool all,
-                                            const Frame& frame) {
-  const ast::PatternElement& inner = all ? *std::get<ast::AllShortestPaths>(part.element.value).element
-                                         : *std::get<ast::ShortestPath>(part.element.value).element;
+Result<std::vector<Row>> shortest_path_rows(StatementRuntime& runtime, const ast::PatternPart& part,
+                                            bool all, const Frame& frame) {
+  const ast::PatternElement& inner =
+      all ? *std::get<ast::AllShortestPaths>(part.element.value).element
+          : *std::get<ast::ShortestPath>(part.element.value).element;
   const auto* chain = std::get_if<ast::PatternChain>(&inner.value);
   if (chain == nullptr) return std::unexpected(invalid_shortest_path_element());
   if (chain->chain.empty()) return std::unexpected(shortest_path_without_relationship());
@@ -88,8 +88,8 @@ Result<std::vector<Row>> part_rows(StatementRuntime& runtime, const ast::Pattern
                                    const Frame& frame) {
   switch (part.element.kind()) {
     case ast::PatternElementKind::Chain:
-      return ChainMatcher(runtime, std::get<ast::PatternChain>(part.element.value),
-                          part.variable, frame)
+      return ChainMatcher(runtime, std::get<ast::PatternChain>(part.element.value), part.variable,
+                          frame)
           .run();
     case ast::PatternElementKind::ShortestPath:
       return shortest_path_rows(runtime, part, false, frame);

@@ -17,17 +17,20 @@ bool is_stable(const ast::Expression& expression) {
   switch (expression.kind()) {
     case ast::ExpressionKind::Literal:
     case ast::ExpressionKind::Parameter:
-    case ast::ExpressionKind::Variable: return true;
+    case ast::ExpressionKind::Variable:
+      return true;
     case ast::ExpressionKind::PropertyAccess:
       return is_stable(*expression.as<ast::PropertyAccess>()->object);
     case ast::ExpressionKind::Parenthesized:
       return is_stable(*expression.as<ast::Parenthesized>()->inner);
-    case ast::ExpressionKind::UnaryOp: return is_stable(*expression.as<ast::UnaryOp>()->operand);
+    case ast::ExpressionKind::UnaryOp:
+      return is_stable(*expression.as<ast::UnaryOp>()->operand);
     case ast::ExpressionKind::List:
       return std::ranges::all_of(expression.as<ast::ListLiteral>()->items, is_stable);
     case ast::ExpressionKind::Map:
       return std::ranges::all_of(expression.as<ast::MapLiteral>()->entries.values(), is_stable);
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -117,9 +120,8 @@ bool RelationshipTest::type_passes(TypeCode type) const {
 }
 
 Result<bool> RelationshipTest::properties_pass(RelationshipId id) {
-  return properties_.test([&](std::string_view key) {
-    return storage_->relationship_property(id, key);
-  });
+  return properties_.test(
+      [&](std::string_view key) { return storage_->relationship_property(id, key); });
 }
 
 }  // namespace tarn

@@ -190,8 +190,9 @@ void ChainMatcher::dedup_undirected(NodeId from, std::vector<std::uint32_t>& res
     auto [first, last] = seen.equal_range(hash);
     for (auto it = first; it != last && !duplicate; ++it) {
       const auto [offset, size] = it->second;
-      duplicate = size == key.size() &&
-                  std::equal(key.begin(), key.end(), pool.begin() + static_cast<std::ptrdiff_t>(offset));
+      duplicate =
+          size == key.size() &&
+          std::equal(key.begin(), key.end(), pool.begin() + static_cast<std::ptrdiff_t>(offset));
     }
     if (duplicate) continue;
     seen.emplace(hash, std::pair{pool.size(), key.size()});

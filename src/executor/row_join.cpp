@@ -20,8 +20,10 @@ bool is_hidden_join_column(std::string_view name) {
 // across representations share one hash and are told apart by value_equals.
 std::size_t equality_hash(const Value& value) {
   switch (value.kind()) {
-    case ValueKind::Null: return 0x51ed27;
-    case ValueKind::Boolean: return *value.as_boolean() ? 3 : 5;
+    case ValueKind::Null:
+      return 0x51ed27;
+    case ValueKind::Boolean:
+      return *value.as_boolean() ? 3 : 5;
     case ValueKind::Integer:
     case ValueKind::Float: {
       double number = value.as_integer() != nullptr ? static_cast<double>(*value.as_integer())
@@ -29,11 +31,14 @@ std::size_t equality_hash(const Value& value) {
       if (number == 0.0) number = 0.0;  // -0.0 equals 0.0
       return std::hash<std::uint64_t>{}(std::bit_cast<std::uint64_t>(number));
     }
-    case ValueKind::String: return std::hash<std::string>{}(*value.as_string());
-    case ValueKind::Node: return std::hash<std::uint64_t>{}(value.as_node()->id) ^ 0x9e37;
+    case ValueKind::String:
+      return std::hash<std::string>{}(*value.as_string());
+    case ValueKind::Node:
+      return std::hash<std::uint64_t>{}(value.as_node()->id) ^ 0x9e37;
     case ValueKind::Relationship:
       return std::hash<std::uint64_t>{}(value.as_relationship()->id) ^ 0x7f4a;
-    default: return 0x2545f491;
+    default:
+      return 0x2545f491;
   }
 }
 
@@ -47,7 +52,8 @@ class RowMerger {
     merged.values.reserve(schema_->size());
     merged.values.assign(left.values.begin(), left.values.end());
     merged.values.resize(schema_->size());
-    for (std::size_t i = 0; i < right.values.size(); ++i) merged.values[slots_[i]] = right.values[i];
+    for (std::size_t i = 0; i < right.values.size(); ++i)
+      merged.values[slots_[i]] = right.values[i];
     return merged;
   }
 
@@ -98,8 +104,10 @@ std::vector<Row> join_rows(std::vector<Row> left, std::vector<Row> right) {
   RowMerger merger;
   // The rows of one part share a schema; the general path below handles any mixture.
   const bool uniform =
-      std::all_of(left.begin(), left.end(), [&](const Row& row) { return row.schema == left.front().schema; }) &&
-      std::all_of(right.begin(), right.end(), [&](const Row& row) { return row.schema == right.front().schema; });
+      std::all_of(left.begin(), left.end(),
+                  [&](const Row& row) { return row.schema == left.front().schema; }) &&
+      std::all_of(right.begin(), right.end(),
+                  [&](const Row& row) { return row.schema == right.front().schema; });
   if (!uniform) {
     for (const Row& l : left) {
       for (const Row& r : right) {
