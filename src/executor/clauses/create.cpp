@@ -1,11 +1,148 @@
-// CREATE.
-#include "executor/clauses/clauses.h"
-#include "executor/evaluator.h"
+// CREATE: for each row, the nodes and relationships of its pattern, written at once, so a
+// later row sees an earlier row's writes. A node variable already bound to a node is reused;
+// every other node pattern makes a node. The new nodes are seen by the rest of the row's
+// pattern; relationships only reach the output row.
+#include "ast/statement.h"
+#include "executor/clauses/updating.h"
+#include "executor/runtime.h"
+#include "graph/storage.h"
 
 namespace tarn {
+namespace {
 
-ClauseRows execute_create_clause(StatementRuntime&, const ast::CreateClause&, std::vector<Row>) {
-  return std::unexpected(not_supported("CREATE clause"));
+constexpr std::string_view kDefaultRelationshipType = "RELATED";
+
+// A pattern element's property map, each value in its stored form. A parameter that is
+// missing or not a map gives no properties.
+Result<PropertyMap> pattern_properties(StatementRuntime& runtime,
+                                       const std::optional<ast::Properties>& properties,
+                                       const Frame& frame) {
+  PropertyMap map;
+  if (!properties) return map;
+  if (const auto* parameter = std::get_if<ast::Properties::Parameter>(&properties->value)) {
+    const Value* value = runtime.parameter(parameter->name);
+    if (const ValueMap* entries = value != nullptr ? value->as_map() : nullptr) {
+      for (const auto& [key, entry] : *entries) map.set(key, value_to_property(entry));
+    }
+    return map;
+  }
+  const ast::ExpressionMap& entries = std::get<ast::Properties::Map>(properties->value).entries;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    auto value = runtime.evaluator().evaluate(entries.values()[i], frame);
+    if (!value) return std::unexpected(std::move(value.error()));
+    map.set(entries.keys()[i], value_to_property(std::move(*value)));
+  }
+  return map;
+}
+
+template <class Written>
+void record_written(Written& written, std::uint64_t id, const PropertyMap& map) {
+  for (const auto& [key, value] : map.entries()) {
+    if (!value.is_null()) written.emplace(id, key);
+  }
+}
+
+// The writes of one row: the output row, and the nodes made so far, which later elements of
+// the row's pattern see above the input row.
+class RowCreator {
+ public:
+  RowCreator(StatementRuntime& runtime, const Frame& context, const Row& input)
+      : runtime_(runtime),
+        input_frame_(context, input),
+        made_{empty_schema(), {}},
+        frame_(input_frame_, made_),
+        output_(input) {}
+
+  Result<void> create_chain(const ast::PatternChain& chain) {
+    auto current = resolve_node(chain.start);
+    if (!current) return std::unexpected(std::move(current.error()));
+    for (const ast::PatternStep& step : chain.chain) {
+      // The relationship's map is evaluated before its node exists, so it cannot see it.
+      auto properties = pattern_properties(runtime_, step.relationship.properties, frame_);
+      if (!properties) return std::unexpected(std::move(properties.error()));
+      auto far = resolve_node(step.node);
+      if (!far) return std::unexpected(std::move(far.error()));
+      const std::string_view type = step.relationship.types.empty()
+                                        ? kDefaultRelationshipType
+                                        : std::string_view(step.relationship.types.front());
+      const bool incoming = step.relationship.direction == ast::Direction::Incoming;
+      GraphStorage& storage = runtime_.storage();
+      QueryStatistics& statistics = runtime_.statistics();
+      PropertyMap written = *properties;
+      auto id = storage.insert_relationship(incoming ? *far : *current, incoming ? *current : *far,
+                                            type, std::move(*properties));
+      if (!id) return std::unexpected(std::move(id.error()));
+      ++statistics.relationships_created;
+      statistics.created_relationship_ids.insert(*id);
+      record_written(statistics.written_relationship_properties, *id, written);
+      if (step.relationship.variable) {
+        insert_value(output_, *step.relationship.variable,
+                     Value::shared_relationship(storage.shared_relationship_value(*id)));
+      }
+      current = *far;
+    }
+    return {};
+  }
+
+  Row take_output() { return std::move(output_); }
+
+ private:
+  Result<NodeId> resolve_node(const ast::NodePattern& pattern) {
+    if (pattern.variable) {
+      if (const Value* bound = frame_.variable(*pattern.variable)) {
+        // Reused as it is: its labels and properties are neither evaluated nor applied.
+        if (const NodeValue* node = bound->as_node()) return node->id;
+      }
+    }
+    auto properties = pattern_properties(runtime_, pattern.properties, frame_);
+    if (!properties) return std::unexpected(std::move(properties.error()));
+    GraphStorage& storage = runtime_.storage();
+    QueryStatistics& statistics = runtime_.statistics();
+    for (const std::string& label : pattern.labels) {
+      if (!storage.label_in_use(label)) statistics.new_labels.insert(label);
+    }
+    PropertyMap written = *properties;
+    const NodeId id = storage.insert_node(pattern.labels, std::move(*properties));
+    ++statistics.nodes_created;
+    statistics.created_node_ids.insert(id);
+    record_written(statistics.written_node_properties, id, written);
+    if (pattern.variable) {
+      Value node = Value::shared_node(storage.shared_node_value(id));
+      insert_value(output_, *pattern.variable, node);
+      insert_value(made_, *pattern.variable, std::move(node));
+    }
+    return id;
+  }
+
+  StatementRuntime& runtime_;
+  const Frame input_frame_;
+  Row made_;
+  const Frame frame_;
+  Row output_;
+};
+
+}  // namespace
+
+ClauseRows create_rows(StatementRuntime& runtime, const std::vector<ast::PatternPart>& parts,
+                       const Frame& context, std::vector<Row> rows) {
+  for (Row& row : rows) {
+    RowCreator creator(runtime, context, row);
+    for (const ast::PatternPart& part : parts) {
+      // Shortest-path elements create nothing, and CREATE binds no path.
+      const auto* chain = std::get_if<ast::PatternChain>(&part.element.value);
+      if (chain == nullptr) continue;
+      if (auto created = creator.create_chain(*chain); !created) {
+        return std::unexpected(std::move(created.error()));
+      }
+    }
+    row = creator.take_output();
+  }
+  return rows;
+}
+
+ClauseRows execute_create_clause(StatementRuntime& runtime, const ast::CreateClause& clause,
+                                 std::vector<Row> rows) {
+  return create_rows(runtime, clause.pattern.parts, Frame(runtime.scope()), std::move(rows));
 }
 
 }  // namespace tarn

@@ -341,11 +341,5 @@ TEST(Depth, DeepExpressionsAndValuesAreErrors) {
   EXPECT_EQ(value.error, "Invalid argument: parameter $p is nested deeper than 10000 levels");
 }
 
-TEST(Clauses, NotYetBuiltGiveClearErrors) {
-  expect_errors({
-      {"CREATE (n)", "Internal error: CREATE clause is not supported yet"},
-  });
-}
-
 }  // namespace
 }  // namespace tarn::testing
