@@ -123,7 +123,6 @@ def test_errors(expression, message):
     assert error(expression) == message
 
 
-@pytest.mark.xfail(strict=True, reason="relationship patterns")
 def test_path_functions():
     g = tarn.Graph()
     a = g.create_node(["A"], {"k": 1})

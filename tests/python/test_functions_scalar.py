@@ -59,7 +59,6 @@ def test_node_errors(graph, expression, message):
     assert str(caught.value) == "Query execution failed: " + message
 
 
-@pytest.mark.xfail(strict=True, reason="relationship patterns")
 def test_relationship_functions():
     g = tarn.Graph()
     a = g.create_node(["A"], {})
