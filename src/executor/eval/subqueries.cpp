@@ -1,24 +1,53 @@
 // Expressions that match patterns or run a query: EXISTS, pattern comprehensions and pattern
-// predicates. They reach the matcher and the subquery runner through the runtime
-// (runtime.match_pattern, runtime.run_subquery).
+// predicates.
+#include "ast/statement.h"
+#include "executor/eval/exists_subquery.h"
 #include "executor/eval/families.h"
+#include "executor/pattern_matcher.h"
 #include "executor/runtime.h"
 
 namespace tarn {
 
-Result<Value> evaluate_exists_subquery(ExpressionEvaluator&, const ast::ExistsSubquery&,
-                                       const Frame&) {
-  return std::unexpected(not_supported("EXISTS"));
+Result<Value> evaluate_exists_subquery(ExpressionEvaluator& evaluator,
+                                       const ast::ExistsSubquery& exists, const Frame& frame) {
+  auto yields = exists_subquery_yields(evaluator.runtime(), *exists.query, frame);
+  if (!yields) return std::unexpected(std::move(yields.error()));
+  return Value::boolean(*yields);
 }
 
-Result<Value> evaluate_pattern_comprehension(ExpressionEvaluator&, const ast::PatternComprehension&,
-                                             const Frame&) {
-  return std::unexpected(not_supported("Pattern comprehension"));
+Result<Value> evaluate_pattern_comprehension(ExpressionEvaluator& evaluator,
+                                             const ast::PatternComprehension& comprehension,
+                                             const Frame& frame) {
+  // The comprehension's path variable names the path of the first part.
+  std::optional<ast::Pattern> renamed;
+  if (comprehension.variable && !comprehension.pattern.parts.empty()) {
+    renamed.emplace(ast::Pattern{ast::clone_pattern_parts(comprehension.pattern.parts)});
+    renamed->parts.front().variable = comprehension.variable;
+  }
+  const ast::Pattern& pattern = renamed ? *renamed : comprehension.pattern;
+  auto rows = evaluator.runtime().match_pattern(pattern, frame, false);
+  if (!rows) return std::unexpected(std::move(rows.error()));
+  std::vector<Value> values;
+  for (const Row& row : *rows) {
+    const Frame row_frame(frame, row);
+    if (comprehension.filter) {
+      auto keep = evaluator.evaluate(**comprehension.filter, row_frame);
+      if (!keep) return keep;
+      if (!is_truthy(*keep)) continue;
+    }
+    auto value = evaluator.evaluate(*comprehension.projection, row_frame);
+    if (!value) return value;
+    values.push_back(std::move(*value));
+  }
+  return Value::list(std::move(values));
 }
 
-Result<Value> evaluate_pattern_predicate(ExpressionEvaluator&, const ast::PatternPredicate&,
-                                         const Frame&) {
-  return std::unexpected(not_supported("Pattern predicate"));
+Result<Value> evaluate_pattern_predicate(ExpressionEvaluator& evaluator,
+                                         const ast::PatternPredicate& predicate,
+                                         const Frame& frame) {
+  auto rows = evaluator.runtime().match_pattern(predicate.pattern, frame, false);
+  if (!rows) return std::unexpected(std::move(rows.error()));
+  return Value::boolean(!rows->empty());
 }
 
 }  // namespace tarn
