@@ -1,10 +1,10 @@
-// Value costs on the hot paths: copying, equality, identity hashing and debug text of a row.
+// Value costs on the hot paths: copying, equality, and the identity of a row (DISTINCT, UNION).
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
-#include "result/record.h"
+#include "executor/row.h"
 #include "result/value.h"
 
 namespace tarn {
@@ -17,8 +17,8 @@ Value thousand_element_list() {
 }
 
 // A row as a typical query returns it: a few scalars, a short list and a small map.
-Record typical_row() {
-  Record row;
+Row typical_row() {
+  Row row{empty_schema(), {}};
   insert_value(row, "name", Value::string("Alice Example"));
   insert_value(row, "age", Value::integer(42));
   insert_value(row, "score", Value::floating(0.875));
@@ -64,33 +64,33 @@ void BM_SortCompareIntegers(benchmark::State& state) {
 BENCHMARK(BM_SortCompareIntegers);
 
 void BM_IdentityHashTypicalRow(benchmark::State& state) {
-  const Record row = typical_row();
-  for (auto _ : state) benchmark::DoNotOptimize(record_identity_hash(row));
+  const Row row = typical_row();
+  for (auto _ : state) benchmark::DoNotOptimize(row_identity_hash(row));
 }
 BENCHMARK(BM_IdentityHashTypicalRow);
 
 void BM_IdentityEqualTypicalRow(benchmark::State& state) {
-  const Record a = typical_row();
-  const Record b = typical_row();
-  for (auto _ : state) benchmark::DoNotOptimize(record_identity_equal(a, b));
+  const Row a = typical_row();
+  const Row b = typical_row();
+  for (auto _ : state) benchmark::DoNotOptimize(row_identity_equal(a, b));
 }
 BENCHMARK(BM_IdentityEqualTypicalRow);
 
-void BM_DebugTextTypicalRow(benchmark::State& state) {
-  const Record row = typical_row();
-  std::string text;
+// DISTINCT over a thousand rows that are all alike.
+void BM_DedupThousandTypicalRows(benchmark::State& state) {
+  const std::vector<Row> rows(1000, typical_row());
   for (auto _ : state) {
-    text.clear();
-    format_record_debug(text, row);
-    benchmark::DoNotOptimize(text.data());
+    std::vector<Row> copy = rows;
+    dedup_rows(copy);
+    benchmark::DoNotOptimize(copy.data());
   }
 }
-BENCHMARK(BM_DebugTextTypicalRow);
+BENCHMARK(BM_DedupThousandTypicalRows);
 
 void BM_CopyTypicalRow(benchmark::State& state) {
-  const Record row = typical_row();
+  const Row row = typical_row();
   for (auto _ : state) {
-    Record copy = row;
+    Row copy = row;
     benchmark::DoNotOptimize(copy);
   }
 }

@@ -10,11 +10,10 @@
 
 #include "ast/expression.h"
 #include "ast/pattern.h"
-#include "result/record.h"  // SortDirection, shared with the ORDER BY row comparison
 
 namespace tarn::ast {
 
-using tarn::SortDirection;
+enum class SortDirection : std::uint8_t { Ascending, Descending };
 
 // ----- Schema commands
 

@@ -1,5 +1,5 @@
 // Statement and query execution: schema commands as no-ops, the parts of a UNION in text
-// order with de-duplication by row identity, and the conversion to result records.
+// order with de-duplication by row identity.
 #include "executor/executor.h"
 
 #include <new>
@@ -49,13 +49,6 @@ Result<void> check_parameter_depths(const ParameterMap& parameters) {
   return {};
 }
 
-std::vector<Record> to_records(const std::vector<Row>& rows) {
-  std::vector<Record> records;
-  records.reserve(rows.size());
-  for (const Row& row : rows) records.push_back(row_to_record(row));
-  return records;
-}
-
 Result<ExecutionResult> run_query(QueryExecutor& executor, const ast::Query& query) {
   clear_statement_clock();
   if (auto checked = check_parameter_depths(executor.parameters); !checked) {
@@ -71,7 +64,7 @@ Result<ExecutionResult> run_query(QueryExecutor& executor, const ast::Query& que
   result.columns = std::move(rows->columns);
   result.statistics = std::move(runtime.statistics());
   refresh_derived_counters(result.statistics);
-  result.rows = to_records(rows->rows);
+  result.rows = std::move(rows->rows);
   return result;
 }
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "executor/parameters.h"
+#include "executor/row.h"
 #include "executor/statistics.h"
 #include "result/error.h"
-#include "result/record.h"
 #include "result/value.h"
 
 namespace tarn {
@@ -32,11 +32,11 @@ struct QueryExecutor {
   const ProcedureRegistry* procedures = nullptr;
 };
 
-// What a statement returns. `rows` hold exactly the result columns (a row may lack some of
-// them: the parts of a UNION keep their own column names).
+// What a statement returns. A row may lack some of the columns and hold hidden ones: the parts
+// of a UNION keep their own column names, and a reader looks each column up by name.
 struct ExecutionResult {
   std::vector<std::string> columns;
-  std::vector<Record> rows;
+  std::vector<Row> rows;
   QueryStatistics statistics;
 };
 

@@ -13,8 +13,6 @@ namespace {
 
 const std::vector<ast::ProjectionItem> kNoItems;
 
-bool is_hidden(std::string_view name) { return name.starts_with("__"); }
-
 // The output layout of explicit items: the schema they build by inserting their names in
 // order (a repeated name keeps its first place) and, per item, its slot.
 struct ItemLayout {
@@ -24,14 +22,7 @@ struct ItemLayout {
 
 void place_items(const std::vector<ast::ProjectionItem>& items, ItemLayout& layout) {
   for (const ast::ProjectionItem& item : items) {
-    std::string name = projection_item_name(item);
-    auto found = std::find(layout.names.begin(), layout.names.end(), name);
-    if (found == layout.names.end()) {
-      layout.slots.push_back(layout.names.size());
-      layout.names.push_back(std::move(name));
-    } else {
-      layout.slots.push_back(static_cast<std::size_t>(found - layout.names.begin()));
-    }
+    layout.slots.push_back(slot_of_column(layout.names, projection_item_name(item)));
   }
 }
 
@@ -50,7 +41,7 @@ PlainLayout plain_layout(const ast::Projection& projection, const ColumnSchema* 
   const bool star = is_star_only(projection) || projection.has_star;
   if (star && input != nullptr) {
     for (std::size_t i = 0; i < input->size(); ++i) {
-      if (is_hidden(input->names()[i])) continue;
+      if (is_hidden_column(input->names()[i])) continue;
       layout.star_columns.push_back(i);
       layout.items.names.push_back(input->names()[i]);
     }
@@ -60,14 +51,7 @@ PlainLayout plain_layout(const ast::Projection& projection, const ColumnSchema* 
   std::vector<std::string> keyed = layout.items.names;
   const std::size_t key_count = projection.order_by ? projection.order_by->size() : 0;
   for (std::size_t i = 0; i < key_count; ++i) {
-    std::string name = sort_key_name(i);
-    auto found = std::find(keyed.begin(), keyed.end(), name);
-    if (found == keyed.end()) {
-      layout.key_slots.push_back(keyed.size());
-      keyed.push_back(std::move(name));
-    } else {
-      layout.key_slots.push_back(static_cast<std::size_t>(found - keyed.begin()));
-    }
+    layout.key_slots.push_back(slot_of_column(keyed, sort_key_name(i)));
   }
   layout.keyed_schema =
       key_count == 0 ? layout.schema : std::make_shared<const ColumnSchema>(keyed);

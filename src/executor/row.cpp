@@ -1,16 +1,17 @@
-// Column schemas, binding rows, their identity and their conversion to records.
+// Column schemas, binding rows and their identity.
 #include "executor/row.h"
 
+#include <algorithm>
 #include <functional>
 #include <unordered_map>
+
+#include "base/hash.h"
 
 namespace tarn {
 
 ColumnSchema::ColumnSchema(std::vector<std::string> names) : names_(std::move(names)) {
   std::size_t hash = names_.size();
-  for (const std::string& name : names_) {
-    hash = hash * 1000003u ^ std::hash<std::string>{}(name);
-  }
+  for (const std::string& name : names_) hash = hash_combine(hash, std::hash<std::string>{}(name));
   hash_ = hash;
 }
 
@@ -51,6 +52,13 @@ std::pair<std::size_t, const SchemaPtr&> SchemaExtender::extend(const SchemaPtr&
   return {last_index_, last_result_};
 }
 
+std::size_t slot_of_column(std::vector<std::string>& names, std::string_view name) {
+  auto found = std::find(names.begin(), names.end(), name);
+  if (found != names.end()) return static_cast<std::size_t>(found - names.begin());
+  names.emplace_back(name);
+  return names.size() - 1;
+}
+
 void insert_value(Row& row, std::string_view name, Value value) {
   const std::size_t found = row.schema->find(name);
   if (found != ColumnSchema::kNoColumn) {
@@ -63,32 +71,9 @@ void insert_value(Row& row, std::string_view name, Value value) {
   row.values.push_back(std::move(value));
 }
 
-Record row_to_record(const Row& row) {
-  Record record;
-  record.columns = row.schema->names();
-  record.values.reserve(row.values.size());
-  for (std::size_t i = 0; i < row.values.size(); ++i) {
-    record.values.insert_or_assign(row.schema->names()[i], row.values[i]);
-  }
-  return record;
-}
-
-Row row_from_record(const Record& record) {
-  // A record may list a column without a value; such a column is not part of the row.
-  std::vector<std::string> names;
-  std::vector<Value> values;
-  for (const std::string& column : record.columns) {
-    if (const Value* value = record.values.get(column)) {
-      names.push_back(column);
-      values.push_back(*value);
-    }
-  }
-  return Row{std::make_shared<const ColumnSchema>(std::move(names)), std::move(values)};
-}
-
 std::size_t row_identity_hash(const Row& row) {
   std::size_t hash = row.schema->hash();
-  for (const Value& value : row.values) hash = hash * 1000003u ^ value_identity_hash(value);
+  for (const Value& value : row.values) hash = hash_combine(hash, value_identity_hash(value));
   return hash;
 }
 

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "result/record.h"
 #include "result/value.h"
 
 namespace tarn {
@@ -75,16 +74,20 @@ class SchemaExtender {
   std::size_t last_index_ = 0;
 };
 
-// Sets `name` in `row` the way records do: an existing column keeps its place and takes the
-// value, a new one is appended last.
+// Whether a column holds matching or sorting state rather than a variable: its name starts
+// with "__". `*` and the result leave such columns out.
+inline bool is_hidden_column(std::string_view name) { return name.starts_with("__"); }
+
+// The slot of `name` among `names`, appending it when absent: how a step lays out the columns
+// it writes (a repeated name keeps its first place).
+std::size_t slot_of_column(std::vector<std::string>& names, std::string_view name);
+
+// Sets `name` in `row`: an existing column keeps its place and takes the value, a new one is
+// appended last.
 void insert_value(Row& row, std::string_view name, Value value);
 
-// Conversions at the boundary of the executor.
-Record row_to_record(const Row& row);
-Row row_from_record(const Record& record);
-
-// Row identity that agrees with the debug text of the row's record: the same names in the
-// same order and values with the same debug identity.
+// Row identity, for DISTINCT and UNION: the same names in the same order and values of the
+// same identity (value_identity_equal).
 std::size_t row_identity_hash(const Row& row);
 bool row_identity_equal(const Row& a, const Row& b);
 

@@ -18,7 +18,7 @@
 #include "lib/py_error.h"
 #include "lib/py_ref.h"
 #include "lib/python.h"
-#include "result/record.h"
+#include "executor/row.h"
 #include "result/value.h"
 
 namespace tarn::py {
@@ -42,6 +42,6 @@ inline constexpr std::size_t kMaxConversionDepth = 1000;
 [[nodiscard]] PyResult<PyRef> value_to_python(const Value& value);
 // The row dict: one entry per name of `columns` that `row` holds, in the order of `columns`.
 [[nodiscard]] PyResult<PyRef> row_to_python(const std::vector<std::string>& columns,
-                                            const Record& row);
+                                            const Row& row);
 
 }  // namespace tarn::py

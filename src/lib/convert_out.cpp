@@ -316,13 +316,13 @@ PyResult<PyRef> value_to_python(const Value& value) {
   return converter.convert(value);
 }
 
-PyResult<PyRef> row_to_python(const std::vector<std::string>& columns, const Record& row) {
+PyResult<PyRef> row_to_python(const std::vector<std::string>& columns, const Row& row) {
   OutboundConverter converter;
   PyRef dict = PyRef::steal(PyDict_New());
   if (!dict) return already_raised();
   // A column the row lacks is left out; a repeated name keeps its first place.
   for (const std::string& column : columns) {
-    const Value* value = get_value(row, column);
+    const Value* value = row.find(column);
     if (value == nullptr) continue;
     PyResult<PyRef> key = text_to_python(column);
     if (!key) return std::unexpected(key.error());

@@ -181,7 +181,7 @@ PyObject* refuse_construction(PyTypeObject* type, PyObject*, PyObject*) {
   });
 }
 
-PyResult<PyRef> new_query_result(std::vector<std::string> columns, std::vector<Record> rows) {
+PyResult<PyRef> new_query_result(std::vector<std::string> columns, std::vector<Row> rows) {
   PyResult<PyTypeObject*> type = query_result_type.get();
   if (!type) return std::unexpected(type.error());
   auto alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(*type, Py_tp_alloc));
@@ -192,7 +192,7 @@ PyResult<PyRef> new_query_result(std::vector<std::string> columns, std::vector<R
   }
   QueryResultObject& result = as_query_result(self);
   new (&result.columns) std::vector<std::string>(std::move(columns));
-  new (&result.rows) std::vector<Record>(std::move(rows));
+  new (&result.rows) std::vector<Row>(std::move(rows));
   result.borrow_flag = 0;
   return PyRef::steal(self);
 }

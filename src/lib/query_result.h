@@ -10,14 +10,14 @@
 #include "lib/py_error.h"
 #include "lib/py_ref.h"
 #include "lib/python.h"
-#include "result/record.h"
+#include "executor/row.h"
 
 namespace tarn::py {
 
 struct QueryResultObject {
   PyObject_HEAD
   std::vector<std::string> columns;  // constructed in place, destroyed by the deallocator
-  std::vector<Record> rows;
+  std::vector<Row> rows;
   BorrowFlag borrow_flag;
 };
 
@@ -27,7 +27,7 @@ inline QueryResultObject& as_query_result(PyObject* self) {
 
 // A new QueryResult owning the columns and rows. An allocation failure is the fatal error.
 [[nodiscard]] PyResult<PyRef> new_query_result(std::vector<std::string> columns,
-                                               std::vector<Record> rows);
+                                               std::vector<Row> rows);
 
 // Shared borrow of a QueryResult receiver.
 [[nodiscard]] PyResult<Borrow> borrow_query_result(PyObject* self);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/hash.h"
 #include "result/value.h"
 
 namespace tarn {
@@ -16,9 +17,7 @@ namespace {
 
 struct Hasher {
   std::size_t state = 0xcbf29ce484222325ull;
-  void mix(std::uint64_t piece) {
-    state ^= piece + 0x9E3779B97F4A7C15ull + (state << 6) + (state >> 2);
-  }
+  void mix(std::uint64_t piece) { state = hash_combine(state, piece); }
   void mix_text(std::string_view text) { mix(std::hash<std::string_view>{}(text)); }
   void mix_double(double value) {
     mix(std::isnan(value) ? 0x7FF8000000000000ull : std::bit_cast<std::uint64_t>(value));

@@ -42,14 +42,12 @@ void render_value(std::string& out, const Value& value) {
 
 }  // namespace
 
-std::string render_record(const Record& record) {
+std::string render_row(const Row& row) {
   std::string out;
-  bool first = true;
-  for (const auto& [name, value] : record.values) {
-    if (!first) out += ", ";
-    first = false;
-    out += name + ": ";
-    render_value(out, value);
+  for (std::size_t i = 0; i < row.values.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += row.schema->names()[i] + ": ";
+    render_value(out, row.values[i]);
   }
   return out;
 }
@@ -76,7 +74,7 @@ Outcome run_query(GraphStorage& storage, std::string_view text, ParameterMap par
   }
   outcome.ok = true;
   outcome.columns = result->columns;
-  for (const Record& record : result->rows) outcome.rows.push_back(render_record(record));
+  for (const Row& row : result->rows) outcome.rows.push_back(render_row(row));
   outcome.statistics = result->statistics;
   return outcome;
 }

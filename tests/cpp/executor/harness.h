@@ -13,9 +13,9 @@ namespace tarn::testing {
 
 struct Outcome {
   bool ok = false;
-  std::string error;                  // the error's full text when !ok
-  std::vector<std::string> columns;   // result columns
-  std::vector<std::string> rows;      // each row: "name: value, ..." in the row's own order
+  std::string error;                 // the error's full text when !ok
+  std::vector<std::string> columns;  // result columns
+  std::vector<std::string> rows;     // each row: "name: value, ..." in the row's own order
   QueryStatistics statistics;
 };
 
@@ -26,8 +26,8 @@ Outcome run_query(GraphStorage& storage, std::string_view text, ParameterMap par
 Outcome run_query(std::string_view text, ParameterMap parameters = {},
                   const ProcedureRegistry* procedures = nullptr);
 
-// "name: value" pairs of one record, values in their user text except texts, which are quoted
+// "name: value" pairs of one row, values in their user text except texts, which are quoted
 // so that 1 and '1' differ; floats always show a fraction or exponent.
-std::string render_record(const Record& record);
+std::string render_row(const Row& row);
 
 }  // namespace tarn::testing

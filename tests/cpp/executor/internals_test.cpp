@@ -146,7 +146,7 @@ TEST(Runtime, ParametersAndTheScopeOfTheRunningQuery) {
   EXPECT_EQ(ran.error().kind(), QueryErrorKind::InternalError);
 }
 
-TEST(Rows, ExtensionIdentityAndRecords) {
+TEST(Rows, ExtensionAndIdentity) {
   Row row = row_of({"a", "b"}, {Value::integer(1), Value::integer(2)});
   SchemaExtender extend_b("b");
   SchemaExtender extend_c("c");
@@ -156,13 +156,21 @@ TEST(Rows, ExtensionIdentityAndRecords) {
   EXPECT_EQ(slot, 2u);
   EXPECT_EQ(schema->names(), (std::vector<std::string>{"a", "b", "c"}));
 
+  // A set name keeps its place and takes the value; a new one is appended.
   insert_value(row, "b", Value::integer(5));
   insert_value(row, "c", Value::integer(6));
-  Record record = row_to_record(row);
-  EXPECT_EQ(format_record_debug(record),
-            format_record_debug(row_to_record(row_from_record(record))));
+  EXPECT_EQ(row.schema->names(), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(*row.find("b")->as_integer(), 5);
+  EXPECT_EQ(row.find("d"), nullptr);
 
-  // Identity follows the debug text: names and their order, each value's kind.
+  std::vector<std::string> names = {"a", "__sort_0__"};
+  EXPECT_EQ(slot_of_column(names, "__sort_0__"), 1u);
+  EXPECT_EQ(slot_of_column(names, "z"), 2u);
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "__sort_0__", "z"}));
+  EXPECT_TRUE(is_hidden_column("__last_node__"));
+  EXPECT_FALSE(is_hidden_column("_x"));
+
+  // Identity: names and their order, each value's identity (1 and 1.0 differ).
   const Row one = row_of({"x"}, {Value::integer(1)});
   const Row one_float = row_of({"x"}, {Value::floating(1.0)});
   const Row one_y = row_of({"y"}, {Value::integer(1)});
@@ -171,6 +179,12 @@ TEST(Rows, ExtensionIdentityAndRecords) {
   EXPECT_EQ(row_identity_hash(one), row_identity_hash(one_again));
   EXPECT_FALSE(row_identity_equal(one, one_float));
   EXPECT_FALSE(row_identity_equal(one, one_y));
+  const Row xy = row_of({"x", "y"}, {Value::integer(1), Value::string("s")});
+  const Row yx = row_of({"y", "x"}, {Value::string("s"), Value::integer(1)});
+  const Row xy_again = row_of({"x", "y"}, {Value::integer(1), Value::string("s")});
+  EXPECT_FALSE(row_identity_equal(xy, yx));
+  EXPECT_TRUE(row_identity_equal(xy, xy_again));
+  EXPECT_EQ(row_identity_hash(xy), row_identity_hash(xy_again));
 
   std::vector<Row> rows = {one, one_float, one_again, one_y, one};
   std::vector<std::uint32_t> sources = {0, 1, 2, 3, 4};

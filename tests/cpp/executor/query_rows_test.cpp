@@ -48,8 +48,7 @@ TEST(Union, PartsInOrderWithRowIdentity) {
       {"UNWIND [1, 1] AS x RETURN x", {"x"}, {"x: 1", "x: 1"}},
   });
   expect_errors({
-      {"RETURN 1 AS x UNION RETURN nosuch() AS x UNION RETURN 3 AS x",
-       "Unknown function: nosuch"},
+      {"RETURN 1 AS x UNION RETURN nosuch() AS x UNION RETURN 3 AS x", "Unknown function: nosuch"},
   });
 }
 
@@ -125,6 +124,10 @@ TEST(Projection, OrderSkipLimitDistinct) {
       {"UNWIND [1, null, 2] AS x RETURN x ORDER BY x", {"x"}, {"x: 1", "x: 2", "x: null"}},
       {"UNWIND [1, null, 2] AS x RETURN x ORDER BY x DESC", {"x"}, {"x: null", "x: 2", "x: 1"}},
       {"UNWIND [1, 2, 3] AS x RETURN x AS y ORDER BY y DESC", {"y"}, {"y: 3", "y: 2", "y: 1"}},
+      // Ties keep their input order, descending too (3 and 3.0 sort equal).
+      {"UNWIND [3, 1, 3.0, 2, 1.0] AS x RETURN x ORDER BY x DESC",
+       {"x"},
+       {"x: 3", "x: Float(3.0)", "x: 2", "x: 1", "x: Float(1.0)"}},
       {"UNWIND [1, 2] AS x RETURN x AS a ORDER BY x DESC", {"a"}, {"a: 2", "a: 1"}},
       // Equal keys keep their input order (1 and 1.0 sort alike).
       {"UNWIND [1, 1.0, 0, 1] AS x RETURN x ORDER BY x",
@@ -159,7 +162,8 @@ TEST(Projection, OrderSkipLimitDistinct) {
        {"x: 1", "x: 2"}},
   });
   expect_errors({
-      {"UNWIND [1] AS x RETURN x SKIP -1", "Invalid argument: SKIP requires a non-negative integer"},
+      {"UNWIND [1] AS x RETURN x SKIP -1",
+       "Invalid argument: SKIP requires a non-negative integer"},
       {"UNWIND [1] AS x RETURN x LIMIT -1",
        "Invalid argument: LIMIT requires a non-negative integer"},
       {"UNWIND [1] AS x RETURN x SKIP 1.5",
@@ -238,7 +242,8 @@ TEST(Aggregation, GroupsAndAggregates) {
        {"c", "d"},
        {"c: Float(2.5), d: Float(3.0)"}},
       {"UNWIND [2, 4, 4, 4, 5, 5, 7, 9] AS x RETURN stdevp(x) AS p", {"p"}, {"p: Float(2.0)"}},
-      {"UNWIND [3, 'a', 1] AS x RETURN min(x) AS lo, max(x) AS hi", {"lo", "hi"},
+      {"UNWIND [3, 'a', 1] AS x RETURN min(x) AS lo, max(x) AS hi",
+       {"lo", "hi"},
        {"lo: 'a', hi: 3"}},
   });
   expect_errors({
@@ -284,8 +289,7 @@ TEST(Evaluator, VariablesParametersFunctions) {
       {"RETURN x.count(1)", "Unknown function: x.count"},
       {"RETURN startNode(1)", "Type error: startNode() requires a relationship, got INTEGER"},
       {"RETURN endNode('a')", "Type error: endNode() requires a relationship, got STRING"},
-      {"RETURN startNode(null, null)",
-       "Invalid argument: startNode() requires exactly 1 argument"},
+      {"RETURN startNode(null, null)", "Invalid argument: startNode() requires exactly 1 argument"},
       {"RETURN endNode()", "Invalid argument: endNode() requires exactly 1 argument"},
   });
 }

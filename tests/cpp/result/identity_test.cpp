@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include "result/record.h"
 #include "result/value.h"
 #include "value_builders.h"
 
@@ -63,28 +62,6 @@ TEST(Identity, HashesTellCommonValuesApart) {
   EXPECT_NE(value_identity_hash(I(1)), value_identity_hash(F(1.0)));
   EXPECT_NE(value_identity_hash(L({I(1), I(2)})), value_identity_hash(L({I(2), I(1)})));
   EXPECT_NE(value_identity_hash(L({L({I(1)}), I(2)})), value_identity_hash(L({L({I(1), I(2)})})));
-}
-
-TEST(Identity, RecordsAgreeWithRecordDebugText) {
-  Record a;
-  insert_value(a, "x", I(1));
-  insert_value(a, "y", S("s"));
-  Record same = a;
-  Record swapped;
-  insert_value(swapped, "y", S("s"));
-  insert_value(swapped, "x", I(1));
-  Record as_float;
-  insert_value(as_float, "x", F(1));
-  insert_value(as_float, "y", S("s"));
-  Record extra_column = a;
-  extra_column.columns.push_back("z");  // a name without a value still counts
-  for (const Record* other : {&same, &swapped, &as_float, &extra_column}) {
-    const bool same_text = format_record_debug(a) == format_record_debug(*other);
-    EXPECT_EQ(record_identity_equal(a, *other), same_text) << format_record_debug(*other);
-    if (same_text) {
-      EXPECT_EQ(record_identity_hash(a), record_identity_hash(*other));
-    }
-  }
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+// The parts of the aggregating projection, each in its file: the aggregate test
+// (aggregate_detection.cpp), grouping (grouping.cpp), the evaluation of an item over a group's
+// rows (group_evaluator.cpp) and the sort keys of grouped rows (grouped_order.cpp).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "executor/frame.h"
+#include "executor/row.h"
+#include "result/error.h"
+#include "result/value.h"
+
+namespace tarn {
+
+class ExpressionEvaluator;
+class StatementRuntime;
+
+namespace ast {
+struct Expression;
+struct FunctionCall;
+struct Projection;
+}  // namespace ast
+
+// The rows of one group, as indexes into the projection's input rows.
+struct GroupView {
+  const std::vector<Row>& rows;
+  std::span<const std::uint32_t> members;
+
+  const Row* first() const { return members.empty() ? nullptr : &rows[members.front()]; }
+};
+
+class GroupEvaluator {
+ public:
+  explicit GroupEvaluator(StatementRuntime& runtime);
+
+  Result<Value> evaluate(const ast::Expression& expression, const GroupView& group);
+
+ private:
+  Result<Value> on_first_row(const ast::Expression& expression, const GroupView& group);
+  Result<Value> aggregate_call(const ast::FunctionCall& call, const GroupView& group);
+  Result<Value> element_loop(const ast::Expression& list_expression, const GroupView& group,
+                             std::string_view what, std::vector<Value>& elements, bool& is_null);
+
+  ExpressionEvaluator& evaluator_;
+  const Frame base_;
+};
+
+// Adds the ORDER BY keys to grouped rows as hidden columns, ready for finish_projection. A key
+// never fails: one that cannot be computed is null.
+void add_grouped_sort_keys(StatementRuntime& runtime, const ast::Projection& projection,
+                           std::vector<Row>& rows);
+
+}  // namespace tarn
