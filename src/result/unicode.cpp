@@ -136,10 +136,16 @@ std::string map_case(std::string_view text, CaseDirection direction) {
   out.reserve(text.size());
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const char byte = text[pos];
-    if (static_cast<unsigned char>(byte) < 0x80) {  // ASCII maps within ASCII, one to one
-      out += byte >= ascii_from && byte <= ascii_to ? static_cast<char>(byte ^ 0x20) : byte;
-      ++pos;
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      // A run of ASCII maps within ASCII, one byte to one: copied whole, then flipped.
+      std::size_t run_end = pos + 1;
+      while (run_end < text.size() && static_cast<unsigned char>(text[run_end]) < 0x80) ++run_end;
+      const std::size_t first = out.size();
+      out.append(text, pos, run_end - pos);
+      for (std::size_t i = first; i < out.size(); ++i) {
+        if (out[i] >= ascii_from && out[i] <= ascii_to) out[i] = static_cast<char>(out[i] ^ 0x20);
+      }
+      pos = run_end;
       continue;
     }
     const std::size_t start = pos;

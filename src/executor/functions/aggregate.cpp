@@ -6,6 +6,7 @@
 #include <string>
 
 #include "executor/functions/registry.h"
+#include "executor/functions/size_limits.h"
 #include "result/stable_sort.h"
 #include "result/unicode.h"
 
@@ -63,9 +64,8 @@ std::size_t position_index(double position) {
 
 // Ascending, NaN last; a strict weak order, sorted with the sort that survives any order.
 void sort_numbers(std::vector<double>& values) {
-  stable_sort_by(values, [](double a, double b) {
-    return a < b || (!std::isnan(a) && std::isnan(b));
-  });
+  stable_sort_by(values,
+                 [](double a, double b) { return a < b || (!std::isnan(a) && std::isnan(b)); });
 }
 
 Value percentile_cont(std::vector<double>& values, double percentile) {
@@ -150,10 +150,10 @@ Result<AggregateAccumulator> create_accumulator(AggregateKind kind, bool distinc
       const std::optional<double> percentile =
           extra_arguments.empty() ? std::nullopt : number_of(extra_arguments.front());
       if (!percentile) {
-        return std::unexpected(QueryError::invalid_argument(
-            kind == AggregateKind::PercentileCont
-                ? "percentileCont requires a percentile argument"
-                : "percentileDisc requires a percentile argument"));
+        return std::unexpected(
+            QueryError::invalid_argument(kind == AggregateKind::PercentileCont
+                                             ? "percentileCont requires a percentile argument"
+                                             : "percentileDisc requires a percentile argument"));
       }
       return AggregateAccumulator(kind, false, *percentile,
                                   State(AggregateAccumulator::NumbersState{}));
@@ -167,9 +167,7 @@ AggregateAccumulator create_collect_accumulator(bool distinct) {
                               AggregateAccumulator::State(AggregateAccumulator::CollectState{}));
 }
 
-bool AggregateAccumulator::seen_before(const Value& value) {
-  return !seen_.insert(value).second;
-}
+bool AggregateAccumulator::seen_before(const Value& value) { return !seen_.insert(value).second; }
 
 Result<void> AggregateAccumulator::add(Value value) {
   if (value.is_null()) return {};
@@ -187,7 +185,8 @@ Result<void> AggregateAccumulator::add(Value value) {
         sum.sum += *number;
         sum.all_integers = false;
       } else {
-        return std::unexpected(numeric_values_required("sum() requires numeric values, got ", value));
+        return std::unexpected(
+            numeric_values_required("sum() requires numeric values, got ", value));
       }
       sum.has_value = true;
       return {};
@@ -195,7 +194,8 @@ Result<void> AggregateAccumulator::add(Value value) {
     case AggregateKind::Avg: {
       const std::optional<double> number = number_of(value);
       if (!number) {
-        return std::unexpected(numeric_values_required("avg() requires numeric values, got ", value));
+        return std::unexpected(
+            numeric_values_required("avg() requires numeric values, got ", value));
       }
       AvgState& avg = std::get<AvgState>(state_);
       avg.sum += *number;
@@ -213,7 +213,10 @@ Result<void> AggregateAccumulator::add(Value value) {
     }
     case AggregateKind::Collect: {
       if (distinct_ && seen_before(value)) return {};
-      std::get<CollectState>(state_).values.push_back(std::move(value));
+      std::vector<Value>& values = std::get<CollectState>(state_).values;
+      // The same bound as every list a function builds.
+      if (auto fits = check_list_elements("collect", values.size() + 1); !fits) return fits;
+      values.push_back(std::move(value));
       return {};
     }
     case AggregateKind::StdDev:

@@ -45,8 +45,9 @@ class AggregateAccumulator {
   AggregateAccumulator& operator=(const AggregateAccumulator&) = delete;
 
   // Feeds one value. Null is ignored by every kind. A value of the wrong kind for sum, avg,
-  // stdev or the percentiles fails; the first failure ends the aggregate call, so the caller
-  // drops the accumulator then.
+  // stdev or the percentiles fails, and so does collecting a value past kMaxListElements
+  // (size_limits.h); the first failure ends the aggregate call, so the caller drops the
+  // accumulator then.
   [[nodiscard]] Result<void> add(Value value);
 
   // Consumes the accumulator and returns the call's result. Never fails.
