@@ -86,6 +86,49 @@ std::optional<ExtendedDateValue> add_months_to_extended_date(const ExtendedDateV
   return ExtendedDateValue{y, static_cast<std::uint8_t>(month), static_cast<std::uint8_t>(day)};
 }
 
+std::int64_t year_of_days(__int128 days) {
+  return static_cast<std::int64_t>(civil_from_days_unchecked(days).year);
+}
+
+std::uint32_t iso_weekday(__int128 days) {
+  // Day 0, 1970-01-01, was a Thursday (4).
+  __int128 index = (days + 3) % 7;
+  if (index < 0) index += 7;
+  return static_cast<std::uint32_t>(index) + 1;
+}
+
+IsoWeekDate iso_week_date(__int128 days) {
+  const std::uint32_t weekday = iso_weekday(days);
+  // A week belongs to the year that holds its Thursday.
+  const __int128 thursday = days - weekday + 4;
+  const std::int64_t week_year = year_of_days(thursday);
+  const __int128 week = (thursday - days_from_civil(week_year, 1, 1)) / 7 + 1;
+  return {week_year, static_cast<std::uint32_t>(week), weekday};
+}
+
+std::optional<__int128> days_from_iso_week_date(std::int64_t week_year, std::int64_t week,
+                                                std::int64_t weekday) {
+  if (weekday < 1 || weekday > 7 || week < 1 || week > 53) return std::nullopt;
+  // Week 1 is the week that holds 4 January.
+  const __int128 january_4 = days_from_civil(week_year, 1, 4);
+  const __int128 monday_of_week_1 = january_4 - iso_weekday(january_4) + 1;
+  const __int128 days = monday_of_week_1 + (week - 1) * 7 + (weekday - 1);
+  if (week == 53 && iso_week_date(days).week_year != week_year) return std::nullopt;
+  return days;
+}
+
+std::optional<__int128> days_from_ordinal_date(std::int64_t year, std::int64_t ordinal_day) {
+  const std::int64_t length = is_leap_year(year) ? 366 : 365;
+  if (ordinal_day < 1 || ordinal_day > length) return std::nullopt;
+  return days_from_civil(year, 1, 1) + (ordinal_day - 1);
+}
+
+std::uint32_t ordinal_day(std::int64_t year, std::uint32_t month, std::uint32_t day) {
+  return static_cast<std::uint32_t>(days_from_civil(year, month, day) -
+                                    days_from_civil(year, 1, 1)) +
+         1;
+}
+
 std::optional<CivilDate> civil_date_from_days(__int128 days) {
   const std::optional<ExtendedDateValue> date = civil_from_days(days);
   if (!date || !in_date_range(date->year)) return std::nullopt;

@@ -44,4 +44,25 @@ inline bool in_date_range(std::int64_t year) {
   return year >= kMinDateYear && year <= kMaxDateYear;
 }
 
+// ---- Week and ordinal dates, for any 64-bit year ------------------------------------------
+// ISO day of the week of a day count: 1 Monday .. 7 Sunday.
+std::uint32_t iso_weekday(__int128 days);
+struct IsoWeekDate {
+  std::int64_t week_year;  // the ISO week-numbering year (may differ from the calendar year)
+  std::uint32_t week;      // 1..53
+  std::uint32_t weekday;   // 1 Monday .. 7 Sunday
+};
+// REQUIRES: `days` is the day count of a date whose year fits in 64 bits.
+IsoWeekDate iso_week_date(__int128 days);
+// The day count of an ISO week date, or none when that week or weekday does not exist in the
+// week-numbering year (week 0, week 53 of a 52-week year, weekday outside 1..7).
+std::optional<__int128> days_from_iso_week_date(std::int64_t week_year, std::int64_t week,
+                                                std::int64_t weekday);
+// The day count of the n-th day of a year (1..365, or 366 in a leap year), or none.
+std::optional<__int128> days_from_ordinal_date(std::int64_t year, std::int64_t ordinal_day);
+// 1..366.
+std::uint32_t ordinal_day(std::int64_t year, std::uint32_t month, std::uint32_t day);
+// The calendar year of a day count. REQUIRES: the year fits in 64 bits.
+std::int64_t year_of_days(__int128 days);
+
 }  // namespace tarn

@@ -25,6 +25,40 @@ CivilDateTime add_seconds(const CivilDateTime& datetime, std::int64_t seconds) {
   return result;
 }
 
+std::optional<CivilDateTime> checked_add_seconds(const CivilDateTime& datetime, __int128 seconds) {
+  const __int128 total =
+      days_from_civil(datetime.date) * kSecondsPerDay + datetime.time.seconds + seconds;
+  __int128 days = total / kSecondsPerDay;
+  __int128 second_of_day = total % kSecondsPerDay;
+  if (second_of_day < 0) {
+    second_of_day += kSecondsPerDay;
+    --days;
+  }
+  const std::optional<CivilDate> date = civil_date_from_days(days);
+  if (!date) return std::nullopt;
+  return CivilDateTime{*date, {static_cast<std::uint32_t>(second_of_day), datetime.time.nanos}};
+}
+
+__int128 nanos_since_epoch(const CivilDateTime& datetime) {
+  const __int128 seconds = days_from_civil(datetime.date) * kSecondsPerDay + datetime.time.seconds;
+  return seconds * kNanosPerSecond + datetime.time.nanos;
+}
+
+std::optional<CivilDateTime> datetime_from_nanos(__int128 nanos) {
+  constexpr __int128 kNanosPerDay = static_cast<__int128>(kSecondsPerDay) * kNanosPerSecond;
+  __int128 days = nanos / kNanosPerDay;
+  __int128 rest = nanos % kNanosPerDay;
+  if (rest < 0) {
+    rest += kNanosPerDay;
+    --days;
+  }
+  const std::optional<CivilDate> date = civil_date_from_days(days);
+  if (!date) return std::nullopt;
+  return CivilDateTime{*date,
+                       {static_cast<std::uint32_t>(rest / kNanosPerSecond),
+                        static_cast<std::uint32_t>(rest % kNanosPerSecond)}};
+}
+
 CivilDateTime local_datetime(const DateTimeValue& value) {
   return add_seconds(value.datetime, value.offset);
 }

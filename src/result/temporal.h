@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tarn {
@@ -56,8 +57,8 @@ struct LocalTimeValue {
 // An instant with a fixed offset: `datetime` is the UTC date-time, the local date-time is it
 // plus `offset`. The zone name is shared so that copying the value never allocates.
 struct DateTimeValue {
-  CivilDateTime datetime;   // UTC
-  std::int32_t offset = 0;  // seconds east of UTC
+  CivilDateTime datetime;                            // UTC
+  std::int32_t offset = 0;                           // seconds east of UTC
   std::shared_ptr<const std::string> timezone_name;  // null when the value has no zone name
 
   bool has_timezone_name() const { return timezone_name != nullptr; }
@@ -99,5 +100,12 @@ struct ExtendedLocalDateTimeValue {
 CivilDateTime local_datetime(const DateTimeValue& value);
 // A date-time moved by a number of seconds (may cross days, months and years).
 CivilDateTime add_seconds(const CivilDateTime& datetime, std::int64_t seconds);
+// The same, or none when the result leaves the ordinary year range. Exact for any count.
+std::optional<CivilDateTime> checked_add_seconds(const CivilDateTime& datetime, __int128 seconds);
+
+// Nanoseconds from 1970-01-01T00:00:00 to a date-time (a leap second counts as the second
+// after it), and back; none when the date-time would leave the ordinary year range.
+__int128 nanos_since_epoch(const CivilDateTime& datetime);
+std::optional<CivilDateTime> datetime_from_nanos(__int128 nanos);
 
 }  // namespace tarn

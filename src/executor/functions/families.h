@@ -30,5 +30,6 @@ void register_string_piece_functions(FunctionRegistry& registry);
 void register_math_functions(FunctionRegistry& registry);
 void register_list_functions(FunctionRegistry& registry);
 void register_vector_functions(FunctionRegistry& registry);
+void register_temporal_functions(FunctionRegistry& registry);
 
 }  // namespace tarn

@@ -12,7 +12,7 @@ namespace {
 constexpr std::array kFamilies = {
     register_scalar_functions,       register_conversion_functions, register_string_functions,
     register_string_piece_functions, register_math_functions,       register_list_functions,
-    register_vector_functions,
+    register_vector_functions,       register_temporal_functions,
 };
 
 }  // namespace
