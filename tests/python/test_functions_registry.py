@@ -70,20 +70,23 @@ CALLS = {
 }
 
 TEMPORAL = [
-    "between", "date", "time", "localtime", "datetime", "localdatetime", "duration", "truncate",
-    "inseconds", "inmonths", "indays", "date.truncate", "datetime.truncate",
-    "localdatetime.truncate", "time.truncate", "localtime.truncate", "duration.inseconds",
-    "duration.inmonths", "duration.indays", "duration.between", "date.transaction",
-    "date.statement", "date.realtime", "time.transaction", "time.statement", "time.realtime",
-    "localtime.transaction", "localtime.statement", "localtime.realtime",
+    "between", "date", "time", "localtime", "datetime", "localdatetime", "duration",
+    "date.transaction", "date.statement", "date.realtime", "time.transaction", "time.statement",
+    "time.realtime", "localtime.transaction", "localtime.statement", "localtime.realtime",
     "datetime.transaction", "datetime.statement", "datetime.realtime", "datetime.fromepoch",
     "datetime.fromepochmillis", "localdatetime.transaction", "localdatetime.statement",
     "localdatetime.realtime",
 ]
+# Truncation and the durations between two values come with the time-zone database.
+TEMPORAL_PENDING = [
+    "truncate", "inseconds", "inmonths", "indays", "date.truncate", "datetime.truncate",
+    "localdatetime.truncate", "time.truncate", "localtime.truncate", "duration.inseconds",
+    "duration.inmonths", "duration.indays", "duration.between",
+]
 
 
 def test_the_list_has_every_name_once():
-    names = list(CALLS) + TEMPORAL
+    names = list(CALLS) + TEMPORAL + TEMPORAL_PENDING
     assert len(names) == len(set(names)) == 98  # with `extract`, which never returns: 99
 
 
@@ -109,8 +112,9 @@ def test_extract_is_registered_and_points_at_comprehensions():
         tarn.Graph().execute("RETURN EXTRACT([1])")
 
 
-@pytest.mark.parametrize("name", [pytest.param(
-    name, marks=pytest.mark.xfail(strict=True, reason="temporal functions")) for name in TEMPORAL])
+@pytest.mark.parametrize("name", TEMPORAL + [pytest.param(
+    name, marks=pytest.mark.xfail(strict=True, reason="temporal functions"))
+    for name in TEMPORAL_PENDING])
 def test_every_temporal_name_is_registered(name):
     # Called with no arguments: whatever the function answers, the name itself is known.
     try:

@@ -41,6 +41,7 @@ constexpr FunctionEntry kTemporalFunctions[] = {
     row<fn_datetime>("datetime"),
     row<fn_localdatetime>("localdatetime"),
     row<fn_duration>("duration"),
+    row<fn_between>("between"),
     row<fn_datetime_fromepoch>("datetime.fromepoch"),
     row<fn_datetime_fromepochmillis>("datetime.fromepochmillis"),
     now_row<fn_date>("date.transaction"),

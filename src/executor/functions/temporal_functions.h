@@ -15,6 +15,7 @@ Result<Value> fn_localtime(std::span<Value> arguments);           // temporal_ti
 Result<Value> fn_datetime(std::span<Value> arguments);            // temporal_datetime.cpp
 Result<Value> datetime_from_map(const ValueMap& map);             // temporal_datetime_map.cpp
 Result<Value> fn_localdatetime(std::span<Value> arguments);       // temporal_localdatetime.cpp
+Result<Value> fn_between(std::span<Value> arguments);             // temporal_between.cpp
 Result<Value> fn_duration(std::span<Value> arguments);            // temporal_duration.cpp
 Result<Value> fn_datetime_fromepoch(std::span<Value> arguments);  // temporal_epoch.cpp
 Result<Value> fn_datetime_fromepochmillis(std::span<Value> arguments);  // temporal_epoch.cpp
