@@ -11,9 +11,9 @@ def value(expression, params=None):
     return tarn.Graph().execute("RETURN " + expression + " AS v", params)[0]["v"]
 
 
-def failure(query, params=None):
+def failure(query, params=None, graph=None):
     with pytest.raises(RuntimeError) as caught:
-        tarn.Graph().execute(query, params)
+        (graph or tarn.Graph()).execute(query, params)
     return str(caught.value)
 
 
@@ -144,3 +144,27 @@ def test_access_on_parameters():
     assert value("$m.k[$i]", params) == 30
     assert value("$m['k'][1..$i]", params) == [20]
     assert value("$s[1..2]", params) == "ñ"
+
+
+@pytest.mark.needs("MATCH (n) DELETE n")
+def test_dot_access_notices_a_deleted_node_while_brackets_read_the_copy():
+    g = tarn.Graph()
+    node_id = g.create_node(["P"], {"name": "Ann"})
+    assert failure("MATCH (n:P) DELETE n RETURN n.name", None, g) == (
+        "Query execution failed: Node not found: " + str(node_id))
+    g = tarn.Graph()
+    g.create_node(["P"], {"name": "Ann"})
+    assert g.execute("MATCH (n:P) DELETE n RETURN n['name'] AS name").to_list() == [
+        {"name": "Ann"}]
+
+
+@pytest.mark.needs("MATCH (a)-[r]->(b) RETURN r")
+def test_relationship_properties_by_dot_and_bracket():
+    g = tarn.Graph()
+    a = g.create_node([], {})
+    b = g.create_node([], {})
+    g.create_relationship(a, b, "R", {"since": 2020})
+    result = g.execute(
+        "MATCH ()-[r:R]->() RETURN r.since AS since, r['since'] AS bracket, r.missing AS missing"
+    ).to_list()
+    assert result == [{"since": 2020, "bracket": 2020, "missing": None}]
