@@ -146,7 +146,6 @@ def test_access_on_parameters():
     assert value("$s[1..2]", params) == "ñ"
 
 
-@pytest.mark.needs("MATCH (n) DELETE n")
 def test_dot_access_notices_a_deleted_node_while_brackets_read_the_copy():
     g = tarn.Graph()
     node_id = g.create_node(["P"], {"name": "Ann"})
@@ -158,7 +157,6 @@ def test_dot_access_notices_a_deleted_node_while_brackets_read_the_copy():
         {"name": "Ann"}]
 
 
-@pytest.mark.needs("MATCH (a)-[r]->(b) RETURN r")
 def test_relationship_properties_by_dot_and_bracket():
     g = tarn.Graph()
     a = g.create_node([], {})
