@@ -63,9 +63,11 @@ ClauseRows run_match_clause(StatementRuntime& runtime, const ast::MatchClause& c
     auto matches = match_pattern(runtime, clause.pattern, input_frame, optional);
     if (!matches) return std::unexpected(std::move(matches.error()));
     bool matched = false;
-    for (const Row& match : *matches) {
+    // A row without columns (the first clause's) adds nothing: its matches are its rows.
+    const bool bare = input.values.empty();
+    for (Row& match : *matches) {
       if (match.values.empty()) continue;  // the empty row of an optional pattern without match
-      Row merged = merger.merge(input, match);
+      Row merged = bare ? std::move(match) : merger.merge(input, match);
       if (clause.where_clause) {
         const Frame frame(input_frame, merged);
         auto test = runtime.evaluator().evaluate(*clause.where_clause, frame);
