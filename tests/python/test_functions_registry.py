@@ -75,18 +75,14 @@ TEMPORAL = [
     "time.realtime", "localtime.transaction", "localtime.statement", "localtime.realtime",
     "datetime.transaction", "datetime.statement", "datetime.realtime", "datetime.fromepoch",
     "datetime.fromepochmillis", "localdatetime.transaction", "localdatetime.statement",
-    "localdatetime.realtime",
-]
-# Truncation and the durations between two values come with the time-zone database.
-TEMPORAL_PENDING = [
-    "truncate", "inseconds", "inmonths", "indays", "date.truncate", "datetime.truncate",
-    "localdatetime.truncate", "time.truncate", "localtime.truncate", "duration.inseconds",
-    "duration.inmonths", "duration.indays", "duration.between",
+    "localdatetime.realtime", "truncate", "inseconds", "inmonths", "indays", "date.truncate",
+    "datetime.truncate", "localdatetime.truncate", "time.truncate", "localtime.truncate",
+    "duration.inseconds", "duration.inmonths", "duration.indays", "duration.between",
 ]
 
 
 def test_the_list_has_every_name_once():
-    names = list(CALLS) + TEMPORAL + TEMPORAL_PENDING
+    names = list(CALLS) + TEMPORAL
     assert len(names) == len(set(names)) == 98  # with `extract`, which never returns: 99
 
 
@@ -112,9 +108,7 @@ def test_extract_is_registered_and_points_at_comprehensions():
         tarn.Graph().execute("RETURN EXTRACT([1])")
 
 
-@pytest.mark.parametrize("name", TEMPORAL + [pytest.param(
-    name, marks=pytest.mark.xfail(strict=True, reason="temporal functions"))
-    for name in TEMPORAL_PENDING])
+@pytest.mark.parametrize("name", TEMPORAL)
 def test_every_temporal_name_is_registered(name):
     # Called with no arguments: whatever the function answers, the name itself is known.
     try:

@@ -118,7 +118,7 @@ def test_errors(expression, message):
     assert failure(expression) == "Invalid argument: " + message
 
 
-# Named zones are not known yet: every name is refused with the caller's own message.
+# A name that is no zone is refused with the caller's own message.
 @pytest.mark.parametrize("expression, message", [
     ("datetime('2020-06-15T12:30:00[Mars/Base]')", "Unknown timezone: Mars/Base"),
     ("datetime({year: 2020, timezone: 'Mars/Base'})", "Invalid timezone offset: Mars/Base"),

@@ -83,13 +83,20 @@ def test_wheel_installs_into_a_fresh_venv(tmp_path):
     subprocess.run([python, "-m", "pip", "install", "-q", "--no-index", wheels[0]],
                    check=True, timeout=300)
     clean_env = {k: v for k, v in os.environ.items() if k not in ("PYTHONPATH", "PYTHONHOME")}
+    # The zone database travels inside the module: a machine without zone files answers too.
+    no_zones = tmp_path / "no-zones"
+    no_zones.mkdir()
     code = ("import tarn, os; g = tarn.Graph(); g.create_node(['A']); "
             "print(tarn.__version__, os.path.basename(tarn.__file__), "
-            "g.execute('RETURN 1 AS x').to_list())")
+            "g.execute('RETURN 1 AS x').to_list(), "
+            "g.execute(\"RETURN datetime('2020-06-15T12:30:00[Europe/Paris]') AS d\").to_list())")
     run = subprocess.run([python, "-c", code], capture_output=True, text=True,
-                         cwd=str(tmp_path), env=clean_env, timeout=120)
+                         cwd=str(tmp_path), env=dict(clean_env, TZDIR=str(no_zones)),
+                         timeout=120)
     assert run.returncode == 0, run.stderr
     assert run.stdout.split(" ", 2)[:2] == ["0.3.0", "tarn.abi3.so"]
+    assert run.stdout.split(" ", 2)[2].strip() == (
+        "[{'x': 1}] [{'d': '2020-06-15T12:30+02:00[Europe/Paris]'}]")
     installed = subprocess.run([python, "-c", "import tarn; print(tarn.__file__)"],
                                capture_output=True, text=True, cwd=str(tmp_path),
                                env=clean_env).stdout.strip()

@@ -31,5 +31,7 @@ void register_math_functions(FunctionRegistry& registry);
 void register_list_functions(FunctionRegistry& registry);
 void register_vector_functions(FunctionRegistry& registry);
 void register_temporal_functions(FunctionRegistry& registry);
+void register_truncate_functions(FunctionRegistry& registry);
+void register_duration_between_functions(FunctionRegistry& registry);
 
 }  // namespace tarn

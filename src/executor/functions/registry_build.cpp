@@ -13,6 +13,7 @@ constexpr std::array kFamilies = {
     register_scalar_functions,       register_conversion_functions, register_string_functions,
     register_string_piece_functions, register_math_functions,       register_list_functions,
     register_vector_functions,       register_temporal_functions,
+    register_truncate_functions,     register_duration_between_functions,
 };
 
 }  // namespace
