@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ast/statement.h"
+#include "grammar/grammar_error.h"
 #include "grammar/parse_tree.h"
 #include "result/error.h"
 
@@ -30,6 +31,9 @@ inline constexpr int kMaxTreeDepth = 1000;
 // the text it borrows) is only read; every text in the result is an owned copy.
 [[nodiscard]] std::expected<std::vector<Statement>, ParseError> build_statements(
     const grammar::ParseTree& tree);
+
+// The parse error of a failed parse: the parser's display text and position.
+ParseError parse_error_of(const grammar::GrammarError& error);
 
 // The name a `symbol` node's text stands for: a text longer than one byte that begins and ends
 // with a backtick loses them, and each doubled backtick inside becomes one; any other text is

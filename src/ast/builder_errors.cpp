@@ -21,7 +21,17 @@ ParseError integer_overflow(std::string_view literal_text) {
 }
 
 ParseError too_deep(const BuildContext& context, NodeView node) {
-  return ParseError{grammar::make_custom_error(context.text, node.start(), "call limit reached")};
+  return parse_error_of(
+      grammar::make_custom_error(context.text, node.start(), "call limit reached"));
 }
 
 }  // namespace tarn::ast::detail
+
+namespace tarn::ast {
+
+ParseError parse_error_of(const grammar::GrammarError& error) {
+  return ParseError(
+      ParseError::GrammarFailure{error.text(), error.position, error.line, error.column});
+}
+
+}  // namespace tarn::ast

@@ -15,7 +15,7 @@ std::expected<ExecutionResult, EngineError> execute_with_params(GraphStorage& st
                                                                 ParameterMap parameters) {
   std::expected<grammar::ParseTree, grammar::GrammarError> tree =
       grammar::parse_rule(grammar::Rule::script, query);
-  if (!tree) return std::unexpected(EngineError::parse(ParseError(std::move(tree.error()))));
+  if (!tree) return std::unexpected(EngineError::parse(ast::parse_error_of(tree.error())));
 
   std::expected<std::vector<ast::Statement>, ParseError> statements =
       ast::build_statements(*tree);

@@ -36,9 +36,9 @@ std::string_view query_error_prefix(QueryErrorKind kind) {
 void format_parse_error(std::string& out, const ParseError& error) {
   struct Writer {
     std::string& out;
-    void operator()(const grammar::GrammarError& e) const {
+    void operator()(const ParseError::GrammarFailure& e) const {
       out += "Parse error: ";
-      out += e.text();
+      out += e.text;
     }
     void operator()(const ParseError::UnexpectedRule& e) const {
       out += "Unexpected rule: expected ";

@@ -4,6 +4,7 @@
 // in the kind-to-text table of error.cpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -11,13 +12,19 @@
 #include <string_view>
 #include <variant>
 
-#include "grammar/grammar_error.h"
-
 namespace tarn {
 
 // The query text did not parse, or its parse tree could not become a syntax tree.
 class ParseError {
  public:
+  // The parser's failure as the user reads it: its display text and where it happened. The
+  // parser's own error type stays with the parser, so the store and the values build without it.
+  struct GrammarFailure {
+    std::string text;
+    std::size_t position = 0;  // byte offset of the furthest position reached
+    std::size_t line = 1;      // 1-based
+    std::size_t column = 1;    // 1-based, in characters
+  };
   struct UnexpectedRule {
     std::string expected;
     std::string found;
@@ -28,19 +35,17 @@ class ParseError {
   struct IntegerOverflow {
     std::string literal;
   };
-  // In this order: GrammarError, UnexpectedRule, MissingRequiredElement, IntegerOverflow.
+  // In this order: GrammarFailure, UnexpectedRule, MissingRequiredElement, IntegerOverflow.
   using Detail =
-      std::variant<grammar::GrammarError, UnexpectedRule, MissingRequiredElement, IntegerOverflow>;
+      std::variant<GrammarFailure, UnexpectedRule, MissingRequiredElement, IntegerOverflow>;
 
-  ParseError(grammar::GrammarError error) : detail_(std::move(error)) {}  // NOLINT: implicit
+  ParseError(GrammarFailure error) : detail_(std::move(error)) {}         // NOLINT: implicit
   ParseError(UnexpectedRule error) : detail_(std::move(error)) {}         // NOLINT: implicit
   ParseError(MissingRequiredElement error) : detail_(std::move(error)) {}  // NOLINT: implicit
   ParseError(IntegerOverflow error) : detail_(std::move(error)) {}         // NOLINT: implicit
 
   const Detail& detail() const { return detail_; }
-  const grammar::GrammarError* grammar_error() const {
-    return std::get_if<grammar::GrammarError>(&detail_);
-  }
+  const GrammarFailure* grammar_failure() const { return std::get_if<GrammarFailure>(&detail_); }
   // "Parse error: <grammar text>", "Unexpected rule: expected X, found Y",
   // "Missing required element: X", "Integer overflow: X".
   std::string text() const;

@@ -22,8 +22,7 @@ TEST(ErrorText, QueryErrors) {
       {QueryError(QueryErrorKind::LabelNotFound, "x"), "Label not found: x"},
       {QueryError::node_not_found(7), "Node not found: 7"},
       {QueryError::relationship_not_found(12), "Relationship not found: 12"},
-      {QueryError::node_not_found(18446744073709551615ull),
-       "Node not found: 18446744073709551615"},
+      {QueryError::node_not_found(18446744073709551615ull), "Node not found: 18446744073709551615"},
       {QueryError(QueryErrorKind::ConstraintViolation, "x"), "Constraint violation: x"},
       {QueryError(QueryErrorKind::DeleteError, "x"), "Delete error: x"},
       {QueryError::division_by_zero(), "Division by zero"},
@@ -53,27 +52,23 @@ TEST(ErrorText, ParseErrors) {
             "Missing required element: pattern");
   EXPECT_EQ(ParseError(ParseError::IntegerOverflow{"99999999999999999999"}).text(),
             "Integer overflow: 99999999999999999999");
-  const grammar::GrammarError grammar_error =
-      grammar::make_custom_error("RETURN", 0, "call limit reached");
-  EXPECT_EQ(ParseError(grammar_error).text(), "Parse error: " + grammar_error.text());
+  const ParseError::GrammarFailure failure{"Invalid input 'X'", 3, 1, 4};
+  EXPECT_EQ(ParseError(failure).text(), "Parse error: Invalid input 'X'");
+  EXPECT_EQ(ParseError(failure).grammar_failure()->column, 4u);
 }
 
 TEST(ErrorText, EngineErrorsAddNothing) {
-  const grammar::GrammarError grammar_error =
-      grammar::make_custom_error("RETURN", 0, "call limit reached");
-  const EngineError parse = EngineError::parse(ParseError(grammar_error));
+  const ParseError::GrammarFailure failure{"call limit reached", 0, 1, 1};
+  const EngineError parse = EngineError::parse(ParseError(failure));
   EXPECT_EQ(parse.stage(), EngineError::Stage::Parse);
-  EXPECT_EQ(parse.text(), "Parse error: " + grammar_error.text());
-  const EngineError build =
-      EngineError::parse(ParseError(ParseError::MissingRequiredElement{"x"}));
+  EXPECT_EQ(parse.text(), "Parse error: call limit reached");
+  const EngineError build = EngineError::parse(ParseError(ParseError::MissingRequiredElement{"x"}));
   EXPECT_EQ(build.text(), "Missing required element: x");
-  const EngineError run =
-      EngineError::execution(QueryError(QueryErrorKind::TypeMismatch, "bad"));
+  const EngineError run = EngineError::execution(QueryError(QueryErrorKind::TypeMismatch, "bad"));
   EXPECT_EQ(run.stage(), EngineError::Stage::Execution);
   EXPECT_EQ(run.text(), "Type error: bad");
   // The same grammar failure carried inside a QueryError reads the prefix twice.
-  EXPECT_EQ(QueryError(ParseError(grammar_error)).text(),
-            "Parse error: Parse error: " + grammar_error.text());
+  EXPECT_EQ(QueryError(ParseError(failure)).text(), "Parse error: Parse error: call limit reached");
 }
 
 }  // namespace
