@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "executor/functions/function_messages.h"
 #include "result/unicode.h"
 #include "value_builders.h"
@@ -134,6 +137,117 @@ TEST(FunctionRegistry, BuiltEntriesAreLowerCaseAndWrittenAsTheirKeys) {
     EXPECT_EQ(unicode_lower(name), name);
     EXPECT_EQ(unicode_lower(entry->written), name);
   }
+}
+
+// Exactly the language's 99 names: none missing, none extra.
+TEST(FunctionRegistry, BuiltRegistryHoldsTheLanguagesNames) {
+  constexpr std::string_view kNames[] = {
+      "id",
+      "type",
+      "labels",
+      "keys",
+      "properties",
+      "coalesce",
+      "timestamp",
+      "tointeger",
+      "tofloat",
+      "toboolean",
+      "startnode",
+      "endnode",
+      "between",
+      "tostring",
+      "toupper",
+      "tolower",
+      "trim",
+      "ltrim",
+      "rtrim",
+      "replace",
+      "substring",
+      "left",
+      "right",
+      "split",
+      "startswith",
+      "endswith",
+      "contains",
+      "reverse",
+      "abs",
+      "ceil",
+      "floor",
+      "round",
+      "sign",
+      "sqrt",
+      "log",
+      "log10",
+      "exp",
+      "sin",
+      "cos",
+      "tan",
+      "asin",
+      "acos",
+      "atan",
+      "atan2",
+      "pi",
+      "e",
+      "rand",
+      "size",
+      "length",
+      "head",
+      "tail",
+      "last",
+      "range",
+      "nodes",
+      "relationships",
+      "extract",
+      "date",
+      "time",
+      "localtime",
+      "datetime",
+      "localdatetime",
+      "duration",
+      "truncate",
+      "inseconds",
+      "inmonths",
+      "indays",
+      "date.truncate",
+      "datetime.truncate",
+      "localdatetime.truncate",
+      "time.truncate",
+      "localtime.truncate",
+      "duration.inseconds",
+      "duration.inmonths",
+      "duration.indays",
+      "duration.between",
+      "date.transaction",
+      "date.statement",
+      "date.realtime",
+      "time.transaction",
+      "time.statement",
+      "time.realtime",
+      "localtime.transaction",
+      "localtime.statement",
+      "localtime.realtime",
+      "datetime.transaction",
+      "datetime.statement",
+      "datetime.realtime",
+      "datetime.fromepoch",
+      "datetime.fromepochmillis",
+      "localdatetime.transaction",
+      "localdatetime.statement",
+      "localdatetime.realtime",
+      "vector",
+      "cosine_similarity",
+      "euclidean_distance",
+      "dot_product",
+      "vector_magnitude",
+      "vector_normalize",
+      "vector_dimensions",
+  };
+  std::vector<std::string_view> expected(std::begin(kNames), std::end(kNames));
+  std::vector<std::string_view> registered = build_function_registry().names();
+  std::sort(expected.begin(), expected.end());
+  std::sort(registered.begin(), registered.end());
+  ASSERT_EQ(expected.size(), 99u);
+  EXPECT_EQ(registered, expected);
 }
 
 TEST(FunctionRegistry, RefusesADuplicateName) {
