@@ -2,6 +2,7 @@
 endNode) and the conversions toInteger, toFloat and toBoolean: results, the null rule and the
 exact count and kind messages."""
 import math
+import random
 import time
 
 import pytest
@@ -127,6 +128,12 @@ RESULTS = [
     ("toFloat('1e-400')", 0.0),
     ("toFloat('-1e-400')", -0.0),
     ("toFloat('5e-324')", 5e-324),
+    ("toFloat('1e99999999999999999999')", math.inf),
+    ("toFloat('0e99999')", 0.0),
+    ("toFloat('-0e5')", -0.0),
+    ("toFloat('1.7976931348623157e308')", 1.7976931348623157e308),
+    ("toFloat('1.7976931348623159e308')", math.inf),
+    ("toInteger('1e400')", INT_MAX),
     ("toFloat('1_0')", None),
     ("toFloat('.')", None),
     ("toFloat('1e')", None),
@@ -203,6 +210,38 @@ ERRORS = [
 @pytest.mark.parametrize("expression, message", ERRORS)
 def test_errors(expression, message):
     assert error(expression) == message
+
+
+def _number_text(rng):
+    digits = "".join(rng.choice("0123456789") for _ in range(rng.randrange(1, 25)))
+    point = rng.randrange(len(digits) + 1)
+    text = rng.choice(["", "-", "+"]) + digits[:point] + rng.choice([".", ""]) + digits[point:]
+    if rng.random() < 0.5:
+        text += rng.choice("eE") + rng.choice(["", "-", "+"]) + str(rng.randrange(400))
+    return text
+
+
+def test_number_texts_convert_as_python_reads_them():
+    # Python's float() rounds correctly, as toFloat must; toInteger takes integer texts
+    # exactly and truncates the rest.
+    rng = random.Random(7)
+    texts = [_number_text(rng) for _ in range(3000)]
+    rows = tarn.Graph().execute("UNWIND $texts AS t RETURN toFloat(t) AS f, toInteger(t) AS i",
+                                {"texts": texts}).to_list()
+    mismatches = []
+    for text, row in zip(texts, rows):
+        number = float(text)
+        if repr(row["f"]) != repr(number):
+            mismatches.append((text, row["f"], number))
+        try:
+            integer = int(text)
+            want = integer if INT_MIN <= integer <= INT_MAX else (INT_MAX if integer > 0 else INT_MIN)
+        except ValueError:
+            want = (0 if math.isnan(number) else INT_MAX if number >= 2.0**63 else
+                    INT_MIN if number < -2.0**63 else int(number))
+        if row["i"] != want:
+            mismatches.append((text, row["i"], want))
+    assert mismatches[:10] == []
 
 
 def test_timestamp_reads_the_system_clock():
