@@ -4,6 +4,11 @@ BUILD_DIR   ?= build
 ASAN_DIR    ?= build-asan
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS  = -G Ninja -DPython3_EXECUTABLE=$(PYTHON)
+# What the checkout's own builds add to a plain build: warnings as errors and the tests.
+CHECK_FLAGS  = -DTARN_WERROR=ON -DTARN_TESTS=ON
+# The C++ and header files clang-format keeps in shape (the peer's installed files excluded).
+FORMAT_FILES = $(shell find src grammar tests bench -path bench/.peer -prune -o \
+                 -type f \( -name '*.cpp' -o -name '*.h' \) -print | sort)
 
 # One compiler cache for every checkout: paths are taken relative to the checkout, so a fresh
 # clone in another folder reuses what an earlier build compiled.
@@ -11,7 +16,8 @@ export CCACHE_DIR      ?= $(HOME)/.cache/tarn-ccache
 export CCACHE_BASEDIR  ?= $(CURDIR)
 export CCACHE_NOHASHDIR = 1
 
-.PHONY: all deps build demo test test-cpp test-python asan test-asan bench bench-cpp bench-peer wheel clean
+.PHONY: all deps build demo test test-cpp test-python asan test-asan bench bench-cpp bench-peer wheel \
+        format format-check clean
 
 all: build
 
@@ -19,7 +25,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 build: deps
-	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) $(CHECK_FLAGS) -DTARN_BENCHMARKS=ON >/dev/null
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 demo: build
@@ -36,7 +42,7 @@ test: build
 # itself is not instrumented, so the sanitizer runtimes are preloaded and leak checks are off
 # for the Python half (CPython keeps objects alive until exit by design).
 asan: deps
-	@cmake -S . -B $(ASAN_DIR) $(CMAKE_FLAGS) -DTARN_SANITIZE=ON -DTARN_BENCHMARKS=OFF \
+	@cmake -S . -B $(ASAN_DIR) $(CMAKE_FLAGS) $(CHECK_FLAGS) -DTARN_SANITIZE=ON -DTARN_BENCHMARKS=OFF \
 	  -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS)
 
@@ -47,9 +53,19 @@ test-asan: asan
 	  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  TARN_BUILD_DIR=$(abspath $(ASAN_DIR)) $(PYTHON) -m pytest -q tests/python
 
-# A cp38-abi3 wheel in dist/, built by setuptools (setup.py) over the CMake build in BUILD_DIR.
-wheel: deps
-	@TARN_BUILD_DIR=$(abspath $(BUILD_DIR)) $(PYTHON) -m build --wheel --no-isolation --outdir dist
+# A cp38-abi3 wheel in dist/, built by setuptools (setup.py) over a plain CMake build of its own
+# (build-wheel/): only the build dependencies are needed.
+wheel:
+	@bash scripts/install-deps.sh build
+	@$(PYTHON) -m build --wheel --no-isolation --outdir dist
+
+# clang-format over the C++ sources: `format` rewrites them, `format-check` fails on any change
+# it would make.
+format: deps
+	@clang-format -i $(FORMAT_FILES)
+
+format-check: deps
+	@clang-format --dry-run --Werror $(FORMAT_FILES)
 
 # tarn against the embedded peer on one workload (bench/peer/README.md), N = 10,000 and 100,000.
 PEER_DIR     ?= bench/.peer
@@ -69,4 +85,4 @@ bench-cpp: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) build-wheel

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing tarn need; a no-op when all are present.
+# `install-deps.sh build` installs only what building the module and its wheel needs.
 set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
-  python3 python3-dev python3-pytest python3-venv python3-build python3-setuptools python3-wheel
-  libgtest-dev libgmock-dev libbenchmark-dev
+  python3 python3-dev python3-build python3-setuptools python3-wheel
   libre2-dev
   unicode-data
   tzdata libcctz-dev patchelf
 )
+if [ "${1:-}" != "build" ]; then
+  packages+=(python3-pytest python3-venv libgtest-dev libgmock-dev libbenchmark-dev clang-format)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -54,7 +54,6 @@ class Nameless(metaclass=_NamelessMeta):
     pass
 
 
-@pytest.mark.executor
 @pytest.mark.parametrize("given,expected,kind", [
     (None, None, type(None)),
     (True, True, bool),
@@ -84,7 +83,6 @@ def test_inbound_order(given, expected, kind):
         assert list(got) == list(expected)
 
 
-@pytest.mark.executor
 def test_special_floats_round_trip():
     assert math.isnan(roundtrip(float("nan")))
     assert roundtrip(float("inf")) == float("inf")
@@ -115,7 +113,6 @@ def test_a_type_name_that_cannot_be_read_raises_its_own_error():
         roundtrip(Nameless())
 
 
-@pytest.mark.executor
 def test_dict_subclass_is_read_from_its_own_entries():
     class Sneaky(dict):
         def items(self):
@@ -131,7 +128,6 @@ def test_dict_subclass_is_read_from_its_own_entries():
     assert roundtrip(Sneaky(y=2)) == {"y": 2}
 
 
-@pytest.mark.executor
 def test_list_growing_while_read_stops_at_its_first_length():
     items = []
 
@@ -144,7 +140,6 @@ def test_list_growing_while_read_stops_at_its_first_length():
     assert roundtrip(items) == [1, 2]
 
 
-@pytest.mark.executor
 def test_list_shrinking_while_read_stops_early():
     items = []
 
@@ -157,7 +152,6 @@ def test_list_shrinking_while_read_stops_early():
     assert roundtrip(items) == [1]
 
 
-@pytest.mark.executor
 def test_items_removed_mid_conversion_stay_alive():
     # Each item's __index__ drops the container's last reference to it and to its neighbours.
     items = []
@@ -229,7 +223,6 @@ def _nested(depth):
     return value
 
 
-@pytest.mark.executor
 def test_moderate_nesting_is_fine():
     got = roundtrip(_nested(500))
     for _ in range(500):
@@ -238,7 +231,6 @@ def test_moderate_nesting_is_fine():
     assert got == 1
 
 
-@pytest.mark.executor
 def test_deep_value_from_the_engine_is_refused_on_the_way_out():
     g = tarn.Graph()
     query = "RETURN reduce(acc = 0, i IN range(1, 1200) | [acc]) AS x"
@@ -250,8 +242,6 @@ def test_deep_value_from_the_engine_is_refused_on_the_way_out():
         result[0]
 
 
-@pytest.mark.needs("MATCH (a)-[r]->(b) RETURN a, r, b")
-@pytest.mark.executor
 def test_node_and_relationship_forms():
     g = tarn.Graph()
     a = g.create_node(["Person"], {"name": "Alice", "age": 30})
@@ -268,8 +258,6 @@ def test_node_and_relationship_forms():
                         "properties": {"since": 2020}}
 
 
-@pytest.mark.needs("MATCH p = (:A)-[:R]->(:B) RETURN p")
-@pytest.mark.executor
 def test_path_form():
     g = tarn.Graph()
     g.create_node(["A"])
@@ -286,12 +274,10 @@ def test_path_form():
 
 @pytest.mark.parametrize("expression,expected", [
     pytest.param("duration({months: 1, days: 2, seconds: 3, nanoseconds: 4})",
-                 {"_type": "Duration", "months": 1, "days": 2, "seconds": 3, "nanoseconds": 4},
-                 marks=pytest.mark.needs("RETURN duration({days: 1})")),
+                 {"_type": "Duration", "months": 1, "days": 2, "seconds": 3, "nanoseconds": 4}),
     pytest.param("vector([1.0, 0.5, 0.1])",
                  {"_type": "Vector", "dimensions": 3, "data": [1.0, 0.5, float.fromhex("0x1.99999ap-4")]}),
-    pytest.param("date('2024-01-02')", "2024-01-02",
-                 marks=pytest.mark.needs("RETURN date('2024-01-02')")),
+    pytest.param("date('2024-01-02')", "2024-01-02"),
 ])
 def test_tagged_and_text_forms(expression, expected):
     got = tarn.Graph().execute("RETURN " + expression + " AS v")[0]["v"]
@@ -300,16 +286,12 @@ def test_tagged_and_text_forms(expression, expected):
         assert list(got) == list(expected)
 
 
-@pytest.mark.needs("RETURN date('2024-01-02')")
-@pytest.mark.executor
 def test_date_text_goes_back_in_as_a_string():
     g = tarn.Graph()
     text = g.execute("RETURN date('2024-01-02') AS d")[0]["d"]
     assert g.execute("RETURN $d = '2024-01-02' AS same", {"d": text})[0]["same"] is True
 
 
-@pytest.mark.needs("MATCH (n:N) RETURN n")
-@pytest.mark.executor
 def test_properties_keep_null_and_order():
     g = tarn.Graph()
     g.create_node(["N"], {"b": None, "a": [1, "x"], "m": {"k": 1.5}})

@@ -44,7 +44,6 @@ def test_builder_errors(query, message):
     assert str(info.value) == message
 
 
-@pytest.mark.executor
 def test_schema_command_returns_an_empty_result():
     result = tarn.Graph().execute("CREATE INDEX ON :Person(name)")
     assert result.columns == []
@@ -123,7 +122,6 @@ def test_a_dict_changed_while_it_is_read_is_a_fatal_error():
     assert g.create_node([]) == 1
 
 
-@pytest.mark.executor
 def test_rows_and_a_trailing_semicolon():
     g = tarn.Graph()
     result = g.execute("UNWIND [1, 2] AS x RETURN x")
@@ -132,7 +130,6 @@ def test_rows_and_a_trailing_semicolon():
     assert g.execute("RETURN 1 AS one;").to_list() == [{"one": 1}]
 
 
-@pytest.mark.executor
 @pytest.mark.parametrize("call", [
     lambda g: g.execute("RETURN 7 AS x"),
     lambda g: g.execute("RETURN 7 AS x", None),
@@ -143,7 +140,6 @@ def test_absent_none_and_empty_params_behave_alike(call):
     assert call(tarn.Graph()).to_list() == [{"x": 7}]
 
 
-@pytest.mark.executor
 def test_parameters_reach_the_query():
     g = tarn.Graph()
     params = {"name": "Ann", "n": 2, "xs": [1, 2.5]}
@@ -154,7 +150,6 @@ def test_parameters_reach_the_query():
     assert str(info.value) == "Query execution failed: Variable not found: parameter $x"
 
 
-@pytest.mark.needs("CREATE (n)")
 def test_a_statement_failing_after_a_write_keeps_the_write():
     g = tarn.Graph()
     with pytest.raises(RuntimeError, match="^Query execution failed: Variable not found"):

@@ -7,8 +7,6 @@ import pytest
 
 import tarn
 
-pytestmark = pytest.mark.executor
-
 
 def _rss_kib():
     with open("/proc/self/statm") as statm:

@@ -36,7 +36,7 @@ def _iterator_type():
 @pytest.mark.parametrize("get_class", [
     lambda: tarn.Graph,
     lambda: tarn.QueryResult,
-    pytest.param(_iterator_type, marks=pytest.mark.executor),
+    pytest.param(_iterator_type),
 ], ids=["Graph", "QueryResult", "QueryResultIterator"])
 def test_classes_are_closed_heap_types(get_class):
     cls = get_class()
@@ -59,7 +59,7 @@ def test_graph_instances_have_no_dict_and_no_weakref():
 
 @pytest.mark.parametrize("get_class,name", [
     (lambda: tarn.QueryResult, "QueryResult"),
-    pytest.param(_iterator_type, "QueryResultIterator", marks=pytest.mark.executor),
+    pytest.param(_iterator_type, "QueryResultIterator"),
 ])
 def test_results_have_no_constructor(get_class, name):
     cls = get_class()
@@ -123,7 +123,6 @@ def test_imports_under_every_python_from_3_8(python):
     assert out.stdout.strip() == "0.3.0"
 
 
-@pytest.mark.executor
 def test_import_and_first_iteration_raise_no_warnings():
     # The classes are unqualified on purpose; building them must not warn about it, or the
     # import would fail under -W error and the first iter() would warn in user programs.

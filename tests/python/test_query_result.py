@@ -3,8 +3,6 @@ import pytest
 
 import tarn
 
-pytestmark = pytest.mark.executor
-
 
 @pytest.fixture
 def three():
@@ -74,8 +72,7 @@ def test_columns_is_a_read_only_copy(three):
     ("RETURN 1 AS `it's`, 2 AS `tab\tnew\nline\\`",
      'QueryResult(columns=["it\'s", "tab\\tnew\\nline\\\\"], rows=1)'),
     ("RETURN 1 AS `e\u0301\u00a0`", 'QueryResult(columns=["e\\u{301}\\u{a0}"], rows=1)'),
-    pytest.param("CREATE (n)", "QueryResult(columns=[], rows=0)",
-                 marks=pytest.mark.needs("CREATE (n)")),
+    pytest.param("CREATE (n)", "QueryResult(columns=[], rows=0)"),
 ])
 def test_repr(query, text):
     assert repr(tarn.Graph().execute(query)) == text
