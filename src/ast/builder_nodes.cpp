@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "ast/builder_internal.h"
+#include "base/utf8.h"
 
 namespace tarn::ast {
 
@@ -50,17 +51,10 @@ std::vector<NodeView> child_list(NodeView node) {
 
 namespace {
 
-// Decodes one UTF-8 code point at `i` (advancing it); malformed bytes count as one each.
+// The code point at `i` (advancing it); a malformed byte reads as U+FFFD, not white space.
 std::uint32_t decode_at(std::string_view text, std::size_t& i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char lead = byte(i);
-  std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                     : (lead >> 3) == 0x1E ? 4 : 1;
-  if (i + length > text.size()) length = 1;
-  std::uint32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (byte(i + k) & 0x3F);
-  i += length;
-  return cp;
+  char32_t code_point = 0;
+  return decode_utf8(text, i, code_point) ? code_point : 0xFFFD;
 }
 
 bool is_white_space(std::uint32_t cp) {

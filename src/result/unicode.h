@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.h"
+
 namespace tarn {
 
 // Full case mapping, independent of any locale: one character may map to several (German
@@ -18,10 +20,5 @@ std::string unicode_upper(std::string_view text);
 // Characters the quoted debug text writes as \u{...}: not printable (general categories Cc,
 // Cf, Cs, Co, Cn, Zl, Zp, Zs except the space U+0020) or Grapheme_Extend.
 bool needs_unicode_escape(char32_t code_point);
-
-// Decodes one UTF-8 character at `text[pos]`, advancing `pos`; returns false (advancing one
-// byte) for an invalid or truncated sequence.
-bool decode_utf8(std::string_view text, std::size_t& pos, char32_t& code_point);
-void append_utf8(std::string& out, char32_t code_point);
 
 }  // namespace tarn
