@@ -129,7 +129,7 @@ TEST(ParseLimits, HostileTextsEndQuickly) {
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 60));
-    auto started = std::chrono::steady_clock::now();
+    [[maybe_unused]] auto started = std::chrono::steady_clock::now();
     (void)parse_rule(Rule::script, text);
 #ifndef TARN_SANITIZE
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
