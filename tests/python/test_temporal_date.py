@@ -90,6 +90,10 @@ ERRORS = [
     ("date({year: 2020, quarter: null})", "Invalid argument: quarter date requires 'quarter'"),
     ("date({year: 300000, quarter: 1})", "Internal error: Invalid quarter start date"),
     ("date({date: date('2020-05-20'), quarter: 5})", "Invalid argument: Invalid date: year=2020, month=14, day=20"),
+    ("date({date: date('2020-05-20'), quarter: 0})", "Invalid argument: Invalid date: year=2020, month=4294967295, day=20"),
+    # 3 x 1431655766 - 1 wraps to month 1 in 32 bits; the whole value is refused instead.
+    ("date({date: date('2020-05-20'), quarter: 1431655766})",
+     "Invalid argument: Invalid date: year=2020, month=4294967297, day=20"),
     ("date({date: null})", "Invalid argument: date parameter must be a Date, DateTime, or LocalDateTime"),
     ("date({date: time('12:00')})", "Invalid argument: date parameter must be a Date, DateTime, or LocalDateTime"),
     ("date(time())", "Invalid argument: date() requires a string, map, Date, DateTime, or LocalDateTime"),

@@ -52,8 +52,10 @@ Result<Value> date_from_base(const CivilDate& base, const ValueMap& map) {
     const __int128 quarter = unsigned_component(*quarter_given);
     const std::int64_t year = integer_component(map, "year").value_or(base.year);
     const std::int64_t day = unsigned_component(integer_component(map, "day").value_or(base.day));
-    // The same place within the given quarter as the base month holds within its own.
-    const __int128 month = 3 * quarter - 2 + (base.month - 1) % 3;
+    // The same place within the given quarter as the base month holds within its own; the
+    // month is a component as used, so quarter 0 reports month 4294967295.
+    __int128 month = 3 * quarter - 2 + (base.month - 1) % 3;
+    if (month < 0 && month >= INT32_MIN) month += __int128{1} << 32;
     const std::optional<CivilDate> date = ordinary_civil_date(year, month, day);
     if (!date) return std::unexpected(invalid_date_error(year, month, day));
     return date_value(*date);
