@@ -364,9 +364,12 @@ void ChainMatcher::emit() {
         }
         break;
       }
-      case Source::Kind::AllRelationships:
-        values.push_back(Value::list(all_relationships()));
+      case Source::Kind::AllRelationships: {
+        // The path, when there is one, comes later and needs the list too.
+        const std::vector<Value>& list = all_relationships();
+        values.push_back(Value::list(path_variable_ ? list : std::move(all)));
         break;
+      }
       case Source::Kind::Path:
         values.push_back(path_value(all_relationships()));
         break;
