@@ -16,7 +16,7 @@ namespace tarn {
 namespace {
 
 // Partial paths one chain may hold at once before the statement ends as out of memory.
-constexpr std::size_t kMaxArenaEntries = std::size_t{1} << 26;
+constexpr std::size_t kMaxArenaEntries = std::size_t{1} << 22;
 constexpr std::uint32_t kNoParent = 0xFFFFFFFFu;
 
 }  // namespace
@@ -98,12 +98,21 @@ Result<void> ChainMatcher::search(std::size_t step, NodeId from) {
     for (const Value& value : bindings_[j].list) plan.used.push_back(value.as_relationship()->id);
   }
   plan.used.insert(plan.used.end(), plan.later_bound.begin(), plan.later_bound.end());
-  auto taken = [&](std::uint32_t entry, RelationshipId id) {
-    if (std::find(plan.used.begin(), plan.used.end(), id) != plan.used.end()) return true;
+  const std::size_t prefix_used = plan.used.size();
+  std::sort(plan.used.begin(), plan.used.end());
+  // The ids a popped entry's path holds join the sorted prefix once per pop, so testing its
+  // candidates costs a binary search instead of a walk up the arena per candidate.
+  auto take_path_of = [&](std::uint32_t entry) {
+    plan.used.resize(prefix_used);
     for (std::uint32_t e = entry; arena_[e].length > 0; e = arena_[e].parent) {
-      if (arena_[e].relationship == id) return true;
+      plan.used.push_back(arena_[e].relationship);
     }
-    return false;
+    std::sort(plan.used.begin() + static_cast<std::ptrdiff_t>(prefix_used), plan.used.end());
+  };
+  auto taken = [&](RelationshipId id) {
+    const auto path_begin = plan.used.begin() + static_cast<std::ptrdiff_t>(prefix_used);
+    return std::binary_search(plan.used.begin(), path_begin, id) ||
+           std::binary_search(path_begin, plan.used.end(), id);
   };
 
   const auto root = static_cast<std::uint32_t>(arena_.size());
@@ -132,8 +141,9 @@ Result<void> ChainMatcher::search(std::size_t step, NodeId from) {
     }
     if (entry.length >= plan.max) continue;
     collect_neighbours(storage_, entry.node, plan.relationship->direction, candidates);
+    if (!candidates.empty()) take_path_of(index);
     for (const Neighbour& candidate : candidates) {
-      if (taken(index, candidate.relationship)) continue;
+      if (taken(candidate.relationship)) continue;
       if (!plan.relationship_test.type_passes(candidate.type)) continue;
       auto passes = plan.relationship_test.properties_pass(candidate.relationship);
       if (!passes) return finish(std::unexpected(std::move(passes.error())));

@@ -136,3 +136,15 @@ def test_matched_values_are_snapshots():
                      "SET x.k = 1, r.k = 2 RETURN x.k AS xk, r.k AS rk, "
                      "held[0].k AS hx, held[1].k AS hr").to_list()
     assert rows == [{"xk": 1, "rk": 2, "hx": None, "hr": None}]
+
+
+def test_exploding_variable_length_search_ends_with_a_clean_error():
+    # Twelve parallel relationships give billions of walks without a repeated relationship.
+    g = tarn.Graph()
+    g.execute("CREATE (a:A), (b:B) WITH a, b UNWIND range(1, 12) AS i CREATE (a)-[:E]->(b)")
+    with pytest.raises(RuntimeError) as error:
+        g.execute("MATCH (a:A)-[*]-(b) RETURN count(*) AS c")
+    assert str(error.value) == "Query execution failed: Internal error: out of memory"
+    # Each walk back to a once, not once per direction.
+    assert g.execute("MATCH (a:A)-[*1..2]-(b) RETURN count(*) AS c").to_list() == [
+        {"c": 12 + 12 * 11 // 2}]
