@@ -4,7 +4,6 @@
 #include <charconv>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "executor/functions/temporal_common.h"
 #include "executor/functions/temporal_zone.h"
@@ -22,34 +21,28 @@ QueryError offset_error(std::string_view what, std::string_view piece) {
 
 // A signed 32-bit decimal: optional sign, at least one digit, nothing else.
 std::optional<std::int32_t> parse_int32(std::string_view piece) {
-  bool negative = false;
-  if (!piece.empty() && (piece[0] == '+' || piece[0] == '-')) {
-    negative = piece[0] == '-';
-    piece.remove_prefix(1);
-  }
-  if (piece.empty()) return std::nullopt;
-  for (char c : piece) {
+  if (!piece.empty() && piece[0] == '+') piece.remove_prefix(1);
+  const std::string_view digits = !piece.empty() && piece[0] == '-' ? piece.substr(1) : piece;
+  if (digits.empty()) return std::nullopt;
+  for (char c : digits) {
     if (c < '0' || c > '9') return std::nullopt;
   }
-  std::string text = negative ? "-" : "";
-  text += piece;
+  // from_chars reads the "-" itself.
   std::int32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  const auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+  if (error != std::errc() || end != piece.data() + piece.size()) return std::nullopt;
   return value;
 }
 
-std::vector<std::string_view> split_colons(std::string_view text) {
-  std::vector<std::string_view> pieces;
-  std::size_t start = 0;
+// Up to three pieces between colons (empty pieces kept); the piece count, 4 for "more".
+int split_colons(std::string_view text, std::string_view (&pieces)[3]) {
+  int count = 0;
   while (true) {
-    const std::size_t colon = text.find(':', start);
-    if (colon == std::string_view::npos) {
-      pieces.push_back(text.substr(start));
-      return pieces;
-    }
-    pieces.push_back(text.substr(start, colon - start));
-    start = colon + 1;
+    const std::size_t colon = text.find(':');
+    if (count == 3) return 4;
+    pieces[count++] = text.substr(0, colon);
+    if (colon == std::string_view::npos) return count;
+    text.remove_prefix(colon + 1);
   }
 }
 
@@ -57,14 +50,15 @@ Result<std::int64_t> numeric_offset(std::string_view text) {
   const std::int64_t sign = text[0] == '-' ? -1 : 1;
   const std::string_view rest = text.substr(1);
   if (rest.find(':') != std::string_view::npos) {
-    const std::vector<std::string_view> pieces = split_colons(rest);
-    if (pieces.size() == 2 || pieces.size() == 3) {
+    std::string_view pieces[3];
+    const int count = split_colons(rest, pieces);
+    if (count == 2 || count == 3) {
       const auto hours = parse_int32(pieces[0]);
       if (!hours) return std::unexpected(offset_error(" hours", pieces[0]));
       const auto minutes = parse_int32(pieces[1]);
       if (!minutes) return std::unexpected(offset_error(" minutes", pieces[1]));
       std::int64_t seconds = 0;
-      if (pieces.size() == 3) {
+      if (count == 3) {
         const auto parsed = parse_int32(pieces[2]);
         if (!parsed) return std::unexpected(offset_error(" seconds", pieces[2]));
         seconds = *parsed;

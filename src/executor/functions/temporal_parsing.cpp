@@ -43,20 +43,15 @@ std::optional<std::uint64_t> read_number(std::string_view piece) {
 // Optional sign ("+" only when `allow_minus` is false), then digits; must fit in T.
 template <class T>
 std::optional<T> read_signed(std::string_view piece, bool allow_minus) {
-  bool negative = false;
-  if (!piece.empty() && (piece[0] == '+' || (allow_minus && piece[0] == '-'))) {
-    negative = piece[0] == '-';
-    piece.remove_prefix(1);
-  }
-  if (piece.empty() || !all_digits(piece)) return std::nullopt;
-  // Read the magnitude with the sign in place, so the most negative value fits.
-  std::string signed_text = negative ? "-" : "";
-  signed_text += piece;
+  if (!piece.empty() && piece[0] == '+') piece.remove_prefix(1);
+  const bool negative = !piece.empty() && piece[0] == '-';
+  if (negative && !allow_minus) return std::nullopt;
+  const std::string_view digits = negative ? piece.substr(1) : piece;
+  if (digits.empty() || !all_digits(digits)) return std::nullopt;
+  // from_chars reads the "-" itself, so the most negative value fits.
   T value = 0;
-  const char* first = signed_text.data();
-  const char* last = first + signed_text.size();
-  const auto [end, error] = std::from_chars(first, last, value);
-  if (error != std::errc() || end != last) return std::nullopt;
+  const auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
+  if (error != std::errc() || end != piece.data() + piece.size()) return std::nullopt;
   return value;
 }
 
