@@ -24,6 +24,10 @@ Value combine(const Value& date, const TimeOfDay& time) {
   extended.minute = static_cast<std::uint8_t>(time.seconds / 60 % 60);
   extended.second = static_cast<std::uint8_t>(time.seconds % 60);
   extended.nanosecond = time.nanos;
+  if (time.nanos >= kNanosPerSecond) {  // a leap second is written as second 60 here too
+    extended.second = 60;
+    extended.nanosecond -= kNanosPerSecond;
+  }
   return Value::extended_local_datetime(extended);
 }
 
