@@ -81,3 +81,10 @@ def test_deleted_node_value_stays_in_the_row():
 def test_rows_pass_through():
     g = graph_of("CREATE (:C), (:C), (:C)")
     assert g.execute("MATCH (n:C) DELETE n RETURN count(*) AS c").to_list() == [{"c": 3}]
+
+
+def test_relationships_removed_by_detach_stay_readable_in_the_row():
+    # DETACH records the node as deleted, not the relationships it took with it.
+    g = graph_of("CREATE (:A)-[:R {w: 7}]->(:B)")
+    assert g.execute("MATCH (a:A)-[r]->() DETACH DELETE a RETURN r.w AS w").to_list() == [
+        {"w": 7}]
