@@ -65,6 +65,11 @@ ClauseRows run_match_clause(StatementRuntime& runtime, const ast::MatchClause& c
     bool matched = false;
     // A row without columns (the first clause's) adds nothing: its matches are its rows.
     const bool bare = input.values.empty();
+    if (bare && output.empty() && !clause.where_clause && !matches->empty() &&
+        !matches->front().values.empty()) {
+      output = std::move(*matches);
+      continue;
+    }
     for (Row& match : *matches) {
       if (match.values.empty()) continue;  // the empty row of an optional pattern without match
       Row merged = bare ? std::move(match) : merger.merge(input, match);
