@@ -164,3 +164,18 @@ def test_building_a_list_by_concatenation_in_reduce():
     assert got == [1, 2, 3]
     got = value("reduce(acc = '', x IN ['a', 'b', 'c'] | acc + x)")
     assert got == "abc"
+
+
+def test_nan_from_arithmetic_in_comparisons_and_filters():
+    query = (
+        "WITH 0.0 / 0.0 AS n "
+        "RETURN n = n AS eq, n <> n AS ne, n < 1 AS lt, n >= 1 AS ge, n < 'a' AS mixed, "
+        "n + 1 = n AS still_nan"
+    )
+    assert tarn.Graph().execute(query).to_list() == [
+        {"eq": False, "ne": True, "lt": False, "ge": False, "mixed": None, "still_nan": False}
+    ]
+    # NaN is truthy: a filter on it keeps the row; -0.0 is not.
+    kept = tarn.Graph().execute(
+        "UNWIND [0.0 / 0.0, -0.0, 1 / 0.0, 0.0 * -1] AS x WITH x WHERE x RETURN x").to_list()
+    assert repr(kept) == repr([{"x": float("nan")}, {"x": float("inf")}])
