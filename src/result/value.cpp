@@ -75,8 +75,21 @@ Value Value::string(std::string text) {
       Storage(std::in_place_index<4>, std::make_shared<const std::string>(std::move(text))));
 }
 Value Value::list(std::vector<Value> items) {
-  return Value(
-      Storage(std::in_place_index<5>, std::make_shared<const ListPayload>(std::move(items))));
+  // Made non-const and held through a pointer to const: take_list_items may then move the
+  // elements out of a payload nobody else shares.
+  return Value(Storage(std::in_place_index<5>, std::make_shared<ListPayload>(std::move(items))));
+}
+std::vector<Value> Value::take_list_items() && {
+  auto* payload = std::get_if<5>(&storage_);
+  if (payload == nullptr) return {};
+  std::vector<Value> items;
+  if (payload->use_count() == 1) {
+    items = std::move(const_cast<ListPayload&>(**payload).items);
+  } else {
+    items = (*payload)->items;
+  }
+  storage_ = Storage();
+  return items;
 }
 Value Value::map(ValueMap entries) {
   return Value(

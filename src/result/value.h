@@ -157,6 +157,11 @@ class Value {
   }
   const VectorValue* as_vector() const;
 
+  // The elements of a List, moved out when no other value shares the payload and copied
+  // otherwise; empty for other kinds. Leaves this value Null. Lets a loop that grows one list
+  // append in place instead of copying the list on every step.
+  std::vector<Value> take_list_items() &&;
+
   // The payload itself, for sharing it without a copy; null unless of that kind.
   std::shared_ptr<const ValueMap> map_payload() const;
   std::shared_ptr<const NodeValue> node_payload() const;

@@ -163,3 +163,26 @@ def test_nodes_in_comprehensions_and_case():
         {"group": "adult", "fields": ["Ann", 30]},
         {"group": "minor", "fields": ["Bo", 12]},
     ]
+
+
+def test_reduce_growing_a_list_keeps_every_value_it_shares_intact():
+    query = (
+        "WITH [9] AS base "
+        "RETURN reduce(acc = base, x IN [1, 2] | acc + x) AS grown, base, "
+        "reduce(acc = [0], x IN [1, 2, 3] | acc + acc) AS doubled, "
+        "reduce(acc = [0], x IN [1, 2] | acc + [acc]) AS nested, "
+        "reduce(acc = [], x IN [[1], [2, 3], []] | acc + x) AS joined, "
+        "reduce(acc = [], x IN [1, null, 2] | acc + x) AS through_null, "
+        "reduce(acc = [], acc IN [1, 2] | acc + [acc]) AS element_hides, "
+        "size(reduce(acc = [], x IN range(1, 200000) | acc + [x])) AS long"
+    )
+    assert tarn.Graph().execute(query).to_list() == [{
+        "grown": [9, 1, 2],
+        "base": [9],
+        "doubled": [0] * 8,
+        "nested": [0, [0], [0, [0]]],
+        "joined": [1, 2, 3],
+        "through_null": None,
+        "element_hides": [2, 2],
+        "long": 200000,
+    }]

@@ -22,6 +22,31 @@ Result<const std::vector<Value>*> elements_of(ExpressionEvaluator& evaluator,
   return elements;
 }
 
+// The right operand of a reduce expression of the form `acc + right`, with the accumulator
+// alone on the left (and not hidden by the element's name); nullptr for any other form.
+const ast::Expression* appended_to_accumulator(const ast::ReduceExpression& reduce) {
+  const ast::BinaryOp* binary = reduce.expression->as<ast::BinaryOp>();
+  if (binary == nullptr || binary->op != ast::BinaryOperator::Add) return nullptr;
+  const ast::Variable* left = binary->left->as<ast::Variable>();
+  if (left == nullptr || left->name != reduce.accumulator) return nullptr;
+  if (reduce.variable == reduce.accumulator) return nullptr;
+  return &*binary->right;
+}
+
+// `list + right` as `+` gives it, growing the list's own elements when nothing else shares
+// them: a reduce that builds a list one element at a time then costs linear time, not
+// quadratic.
+Value appended_in_place(Value list, Value right) {
+  if (right.is_null()) return Value();
+  std::vector<Value> items = std::move(list).take_list_items();
+  if (const std::vector<Value>* more = right.as_list()) {
+    items.insert(items.end(), more->begin(), more->end());
+  } else {
+    items.push_back(std::move(right));
+  }
+  return Value::list(std::move(items));
+}
+
 }  // namespace
 
 Result<Value> comprehend(ExpressionEvaluator& evaluator,
@@ -120,11 +145,18 @@ Result<Value> evaluate_reduce(ExpressionEvaluator& evaluator, const ast::ReduceE
   if (*elements == nullptr) return Value();
   auto accumulator = evaluator.evaluate(*reduce.init, frame);
   if (!accumulator) return accumulator;
+  const ast::Expression* appended = appended_to_accumulator(reduce);
   for (const Value& element : **elements) {
     // The element's frame sits above the accumulator's, so when both have one name the
     // expression sees the element.
     const Frame with_accumulator(frame, reduce.accumulator, *accumulator);
     const Frame bound(with_accumulator, reduce.variable, element);
+    if (appended != nullptr && accumulator->as_list() != nullptr) {
+      auto right = evaluator.evaluate(*appended, bound);
+      if (!right) return right;
+      *accumulator = appended_in_place(std::move(*accumulator), std::move(*right));
+      continue;
+    }
     auto next = evaluator.evaluate(*reduce.expression, bound);
     if (!next) return next;
     *accumulator = std::move(*next);
