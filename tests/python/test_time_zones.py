@@ -41,6 +41,16 @@ VALUES = [
      "2020-10-25T03:00+01:00[Europe/Paris]"),
     ("datetime({year: 2024, month: 11, day: 3, hour: 1, minute: 30, "
      "timezone: 'America/New_York'})", "2024-11-03T01:30-04:00[America/New_York]"),
+    # Without "timezone" a base with a zone name is resolved in that zone again.
+    ("datetime({datetime: datetime('2020-10-25T01:30:00[Europe/Paris]'), hour: 2})",
+     "2020-10-25T02:30+02:00[Europe/Paris]"),
+    ("datetime({datetime: datetime('2020-10-25T01:30:00[Europe/Paris]'), hour: 4})",
+     "2020-10-25T04:30+01:00[Europe/Paris]"),
+    ("datetime({date: date('2020-06-15'), timezone: 'Europe/Paris'})",
+     "2020-06-15T00:00+02:00[Europe/Paris]"),
+    ("localdatetime(datetime('2020-06-15T12:30:00[Europe/Paris]'))", "2020-06-15T12:30:00"),
+    ("datetime(datetime('2020-06-15T12:30:00[Europe/Paris]'))",
+     "2020-06-15T12:30+02:00[Europe/Paris]"),
     # Half-hour daylight saving.
     ("datetime({year: 2024, month: 1, day: 1, timezone: 'Australia/Lord_Howe'})",
      "2024-01-01T00:00+11:00[Australia/Lord_Howe]"),
@@ -66,6 +76,8 @@ ERRORS = [
     ("datetime('2020-10-25T02:30:00[Europe/Paris]')",
      "Ambiguous or invalid datetime for timezone Europe/Paris: 2020-10-25T02:30:00[Europe/Paris]"),
     ("datetime({year: 2020, month: 3, day: 29, hour: 2, minute: 30, timezone: 'Europe/Paris'})",
+     "Invalid datetime for timezone (DST gap)"),
+    ("datetime({datetime: datetime('2020-03-29T01:30:00[Europe/Paris]'), hour: 2})",
      "Invalid datetime for timezone (DST gap)"),
     ("datetime('2020-06-15T12:30:00[Mars/Base]')", "Unknown timezone: Mars/Base"),
     # Names match exactly: no case folding, no trimming, no paths.
