@@ -1,5 +1,6 @@
 #include "result/time_zones.h"
 
+#include <cctz/time_zone.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +49,18 @@ TEST(TimeZoneTable, HoldsExactlyTheZonesAndLinksOfTheDatabaseSortedByName) {
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
   EXPECT_EQ(names.size(), expected.size()) << "duplicate names";
   EXPECT_EQ(zone_table_version(), version);
+}
+
+// Every zone of the table loads from its compiled bytes (a zone that failed to load would
+// quietly answer as UTC).
+TEST(TimeZoneTable, EveryZoneLoadsFromTheTable) {
+  zone_offset_at(zone("UTC"), std::int64_t{0});  // the first use installs the table as source
+  for (const ZoneTableEntry& entry : zone_table()) {
+    cctz::time_zone loaded;
+    EXPECT_TRUE(cctz::load_time_zone(std::string(entry.name), &loaded)) << entry.name;
+  }
+  cctz::time_zone missing;
+  EXPECT_FALSE(cctz::load_time_zone("posixrules", &missing)) << "read from the file system";
 }
 
 TEST(TimeZones, NamesAreMatchedExactlyAndNothingOutsideTheTableIsFound) {
