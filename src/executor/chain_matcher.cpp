@@ -15,7 +15,7 @@ namespace {
 
 // Cells (rows times columns) one chain may emit before the statement is ended as out of
 // memory, rather than the process being killed on the way there.
-constexpr std::size_t kMaxEmittedCells = std::size_t{1} << 26;
+constexpr std::size_t kMaxEmittedCells = std::size_t{1} << 28;
 
 QueryError pattern_too_long() { return QueryError::invalid_argument("pattern too long to match"); }
 
