@@ -2,8 +2,10 @@
 // equality, comparison and sort order, its debug text (the identity of DISTINCT, UNION and
 // grouping) and its user text.
 //
-// Copying: texts, lists, maps, nodes, relationships, paths and vectors sit behind shared
-// immutable payloads, so copying a Value is a reference-count bump at most, never a deep copy.
+// Copying: texts, lists, maps, nodes, relationships, paths, vectors and the temporal payloads
+// wider than 16 bytes (date-times, durations, extended local date-times) sit behind shared
+// immutable payloads, so a Value is 24 bytes and copying one is a reference-count bump at
+// most, never a deep copy.
 // A value never changes through a copy of it: "changing" one builds a new value. Because
 // payloads are immutable, a copy is as independent as a deep copy would be.
 //
@@ -110,19 +112,21 @@ class Value {
     return Value(Storage(std::in_place_index<12>, value));
   }
   static Value datetime(DateTimeValue value) {
-    return Value(Storage(std::in_place_index<13>, std::move(value)));
+    return Value(
+        Storage(std::in_place_index<13>, std::make_shared<const DateTimeValue>(std::move(value))));
   }
   static Value local_datetime(LocalDateTimeValue value) {
     return Value(Storage(std::in_place_index<14>, value));
   }
   static Value duration(DurationValue value) {
-    return Value(Storage(std::in_place_index<15>, value));
+    return Value(Storage(std::in_place_index<15>, std::make_shared<const DurationValue>(value)));
   }
   static Value extended_date(ExtendedDateValue value) {
     return Value(Storage(std::in_place_index<16>, value));
   }
   static Value extended_local_datetime(ExtendedLocalDateTimeValue value) {
-    return Value(Storage(std::in_place_index<17>, value));
+    return Value(Storage(std::in_place_index<17>,
+                         std::make_shared<const ExtendedLocalDateTimeValue>(value)));
   }
   static Value vector(VectorValue vector);
   // Share an existing payload instead of building a new one (a null pointer gives an empty
@@ -148,13 +152,11 @@ class Value {
   const DateValue* as_date() const { return std::get_if<10>(&storage_); }
   const TimeValue* as_time() const { return std::get_if<11>(&storage_); }
   const LocalTimeValue* as_local_time() const { return std::get_if<12>(&storage_); }
-  const DateTimeValue* as_datetime() const { return std::get_if<13>(&storage_); }
+  const DateTimeValue* as_datetime() const { return boxed<13>(); }
   const LocalDateTimeValue* as_local_datetime() const { return std::get_if<14>(&storage_); }
-  const DurationValue* as_duration() const { return std::get_if<15>(&storage_); }
+  const DurationValue* as_duration() const { return boxed<15>(); }
   const ExtendedDateValue* as_extended_date() const { return std::get_if<16>(&storage_); }
-  const ExtendedLocalDateTimeValue* as_extended_local_datetime() const {
-    return std::get_if<17>(&storage_);
-  }
+  const ExtendedLocalDateTimeValue* as_extended_local_datetime() const { return boxed<17>(); }
   const VectorValue* as_vector() const;
 
   // The elements of a List, moved out when no other value shares the payload and copied
@@ -173,12 +175,22 @@ class Value {
                    std::shared_ptr<const ListPayload>, std::shared_ptr<const ValueMap>,
                    std::shared_ptr<const NodeValue>, std::shared_ptr<const RelationshipValue>,
                    std::shared_ptr<const PathValue>, DateValue, TimeValue, LocalTimeValue,
-                   DateTimeValue, LocalDateTimeValue, DurationValue, ExtendedDateValue,
-                   ExtendedLocalDateTimeValue, std::shared_ptr<const VectorValue>>;
+                   std::shared_ptr<const DateTimeValue>, LocalDateTimeValue,
+                   std::shared_ptr<const DurationValue>, ExtendedDateValue,
+                   std::shared_ptr<const ExtendedLocalDateTimeValue>,
+                   std::shared_ptr<const VectorValue>>;
+  // The payload of a kind kept behind a shared pointer, or nullptr.
+  template <std::size_t kIndex>
+  const typename std::variant_alternative_t<kIndex, Storage>::element_type* boxed() const {
+    const auto* p = std::get_if<kIndex>(&storage_);
+    return p ? p->get() : nullptr;
+  }
   explicit Value(Storage storage) : storage_(std::move(storage)) {}
 
   Storage storage_;
 };
+
+static_assert(sizeof(Value) == 24, "rows, lists and maps hold many values");
 
 // The list payload. Its destructor hands the elements to the per-thread destruction list, so
 // freeing a deeply nested list never recurses.
