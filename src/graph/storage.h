@@ -33,6 +33,7 @@
 #include "graph/ids.h"
 #include "graph/name_index.h"
 #include "graph/path_search.h"
+#include "graph/property_index.h"
 #include "graph/property_table.h"
 #include "graph/records.h"
 #include "graph/snapshot_cache.h"
@@ -146,6 +147,13 @@ class GraphStorage {
   void for_each_node_with_labels(std::span<const std::string> labels, Visit&& visit) const;
   // The same nodes as a list.
   std::vector<NodeId> nodes_with_labels(std::span<const std::string> labels) const;
+  // Those of them whose property `key` equals `wanted` as node_property_equals compares, in
+  // the same order. For a boolean, string or number the first call for a label and key builds
+  // an equality index that every later write keeps current, so later calls touch only the
+  // matching nodes; other values (null among them, which matches an absent key) are tested
+  // node by node.
+  std::vector<NodeId> nodes_with_labels_where(std::span<const std::string> labels,
+                                              std::string_view key, const Value& wanted) const;
   // The live nodes of the smallest of the labels' sets: an upper bound of what
   // for_each_node_with_labels visits (the node count when `labels` is empty).
   std::uint64_t label_candidate_count(std::span<const std::string> labels) const;
@@ -268,6 +276,25 @@ class GraphStorage {
       return true;
     }
   }
+  // Takes a node out of the property indexes on construction and files it again on
+  // destruction, around a change that may alter its labels or properties (or fail).
+  class Reindex {
+   public:
+    Reindex(GraphStorage& store, Slot slot) noexcept : store_(store), slot_(slot) {
+      store_.unindex_node(slot_);
+    }
+    ~Reindex() { store_.index_node(slot_); }
+    Reindex(const Reindex&) = delete;
+    Reindex& operator=(const Reindex&) = delete;
+
+   private:
+    GraphStorage& store_;
+    Slot slot_;
+  };
+  void unindex_node(Slot slot) noexcept;
+  void index_node(Slot slot) noexcept;
+  // The index of the label and key, built when missing. May throw std::bad_alloc.
+  const PropertyIndex& property_index(LabelCode label, std::string_view key) const;
   // Walks one list of a node (Outgoing or Incoming); false when the visitor stopped it.
   template <class Visit>
   bool walk_list(Slot slot, bool outgoing, const TypeFilter& types, Visit& visit) const;
@@ -303,6 +330,7 @@ class GraphStorage {
   // Filled by the const readers above; the store is used by one thread at a time.
   mutable SnapshotCache<NodeValue> node_values_;
   mutable SnapshotCache<RelationshipValue> relationship_values_;
+  mutable std::vector<PropertyIndex> indexes_;  // oldest first
   NodeId next_node_id_ = 1;
   RelationshipId next_relationship_id_ = 1;
 };

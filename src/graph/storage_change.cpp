@@ -52,6 +52,7 @@ Result<void> GraphStorage::add_label(NodeId id, std::string_view label) {
   if (auto known = labels_.find(label); known && labels.find(*known) != labels.size()) return {};
 
   node_values_.forget(slot);
+  const Reindex reindex(*this, slot);
   NewEntries fresh(labels_);
   const LabelCode code = labels_.intern(label);
   labels.reserve_one();
@@ -70,6 +71,7 @@ Result<bool> GraphStorage::remove_label(NodeId id, std::string_view label) {
   const std::size_t index = labels.find(*code);
   if (index == labels.size()) return false;
   node_values_.forget(slot);
+  const Reindex reindex(*this, slot);
   const SetPosition position = labels.members()[index].position;
   labels.erase(index);
   labels_.entry(*code).members.remove(position, label_moved(*code));
@@ -80,6 +82,7 @@ Result<void> GraphStorage::set_node_property(NodeId id, std::string_view key, Pr
   const Slot slot = node_slot(id);
   if (slot == kNoSlot) return std::unexpected(node_not_found(id));
   node_values_.forget(slot);
+  const Reindex reindex(*this, slot);
   set_property(node_properties_, graph_.node(slot).data.properties, key, std::move(value));
   return {};
 }
@@ -99,6 +102,7 @@ Result<std::optional<PropertyValue>> GraphStorage::remove_node_property(NodeId i
   const Slot slot = node_slot(id);
   if (slot == kNoSlot) return std::unexpected(node_not_found(id));
   node_values_.forget(slot);
+  const Reindex reindex(*this, slot);
   return remove_property(node_properties_, graph_.node(slot).data.properties, key);
 }
 
@@ -114,6 +118,7 @@ bool GraphStorage::replace_node_properties(NodeId id, PropertyMap properties) {
   const Slot slot = node_slot(id);
   if (slot == kNoSlot) return false;
   node_values_.forget(slot);
+  const Reindex reindex(*this, slot);
   replace_properties(node_properties_, graph_.node(slot).data.properties, std::move(properties));
   return true;
 }

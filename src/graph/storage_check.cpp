@@ -197,6 +197,37 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
     if (live != members.size()) return fail("type set count is wrong: " + *types_.entry(code).name);
   }
 
+  // Property indexes file exactly the label's nodes with an indexed value, each once, under
+  // that value's hash.
+  for (const PropertyIndex& index : indexes_) {
+    if (index.label >= labels_.size()) return fail("property index on an unknown label");
+    std::uint64_t filed = 0;
+    std::vector<bool> seen(node_slots, false);
+    for (const auto& [hash, slots] : index.buckets) {
+      if (slots.empty()) return fail("property index keeps an empty bucket: " + index.key);
+      for (Slot slot : slots) {
+        ++filed;
+        if (!graph_.node_occupied(slot) || seen[slot]) {
+          return fail("property index holds a vacant or repeated slot: " + index.key);
+        }
+        seen[slot] = true;
+        const NodeLabels& labels = graph_.node(slot).data.labels;
+        const Value* value = node_properties_.get(graph_.node(slot).data.properties).get(index.key);
+        if (labels.find(index.label) == labels.size() || value == nullptr ||
+            property_index_hash(*value) != hash) {
+          return fail("property index on " + index.key + " files " +
+                      text("node", graph_.node(slot).id.get()) + " wrongly");
+        }
+      }
+    }
+    std::uint64_t expected = 0;
+    labels_.entry(index.label).members.for_each([&](Slot slot) {
+      const Value* value = node_properties_.get(graph_.node(slot).data.properties).get(index.key);
+      if (value != nullptr && property_index_hash(*value)) ++expected;
+    });
+    if (filed != expected) return fail("property index on " + index.key + " misses nodes");
+  }
+
   // Values handed out for binding show their record as it is now.
   Check cached;
   node_values_.for_each([&](Slot slot, const NodeValue& value) {

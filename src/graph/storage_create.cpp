@@ -57,6 +57,7 @@ NodeId GraphStorage::insert_node(std::span<const std::string> labels, PropertyMa
   }
   node_slots_.push_back(slot);
   ++next_node_id_;
+  index_node(slot);
   return id;
 }
 

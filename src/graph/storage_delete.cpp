@@ -32,6 +32,7 @@ StoredRelationship GraphStorage::remove_relationship_slot(Slot slot) noexcept {
 
 void GraphStorage::remove_node_slot(Slot slot) noexcept {
   const NodeId id = graph_.node(slot).id.get();
+  unindex_node(slot);
   leave_label_index(slot);
   node_values_.forget(slot);
   node_properties_.release(graph_.node(slot).data.properties);

@@ -78,7 +78,9 @@ TEST(Invariants, HoldAfterRandomOperations) {
           (void)store.remove_label(node, name);
           break;
         case 9:
-          (void)store.set_node_property(node, name, value_to_property(Value::integer(step)));
+          (void)store.set_node_property(
+              node, name,
+              value_to_property(Value::integer(static_cast<std::int64_t>(pick(step + 1)))));
           (void)store.set_relationship_property(rel, name, value_to_property(Value::null()));
           break;
         case 10:
@@ -86,11 +88,21 @@ TEST(Invariants, HoldAfterRandomOperations) {
           store.replace_relationship_properties(
               rel, pick(2) ? one_property(name, Value::boolean(true)) : PropertyMap{});
           break;
-        case 11:
+        case 11: {
           if (auto value = store.shared_node_value(node)) held.push_back(value);
           (void)store.shared_relationship_value(rel);
           if (held.size() > 8) held.erase(held.begin());
+          // Indexed lookups (built here, kept current by every later step) agree with a scan.
+          const std::vector<std::string> labels{names[pick(3)]};
+          const Value wanted = pick(2) ? Value::integer(static_cast<std::int64_t>(pick(step + 1)))
+                                       : Value::floating(static_cast<double>(pick(step + 1)));
+          std::vector<NodeId> scanned;
+          for (NodeId id : store.nodes_with_labels(labels)) {
+            if (store.node_property_equals(id, name, wanted)) scanned.push_back(id);
+          }
+          ASSERT_EQ(store.nodes_with_labels_where(labels, name, wanted), scanned);
           break;
+        }
       }
       auto checked = store.check_invariants();
       ASSERT_TRUE(checked.has_value()) << "step " << step << ": " << checked.error();

@@ -230,3 +230,68 @@ TEST(RelationshipWalk, DirectionsTypesAndSelfLoops) {
 
 }  // namespace
 }  // namespace tarn
+
+namespace tarn {
+namespace {
+
+// Lookups by label and property give what a scan with node_property_equals gives, in the same
+// order, before and after the writes an index must follow.
+TEST(PropertyLookups, AgreeWithAScan) {
+  GraphStorage store;
+  const std::vector<std::string> person{"Person"}, both{"Person", "Admin"}, other{"Other"};
+  auto node = [&](const std::vector<std::string>& labels, Value k) {
+    return store.insert_node(labels, properties_of({{"k", std::move(k)}}));
+  };
+  node(person, Value::integer(1));
+  node(both, Value::floating(1.0));
+  node(person, Value::string("1"));
+  node(other, Value::integer(1));
+  NodeId zero = node(person, Value::floating(-0.0));
+  node(person, Value::integer(0));
+  node(both, Value::boolean(true));
+  node(person, Value::null());
+  store.insert_node(person, PropertyMap{});
+  node(person, Value::list({Value::integer(1)}));
+  node(person, Value::floating(std::nan("")));
+  node(person, Value::integer((std::int64_t{1} << 53) + 1));  // shares a double with 2^53
+
+  const Value wanted[] = {Value::integer(1),
+                          Value::floating(1.0),
+                          Value::string("1"),
+                          Value::integer(0),
+                          Value::floating(0.0),
+                          Value::boolean(true),
+                          Value::null(),
+                          Value::floating(std::nan("")),
+                          Value::list({Value::floating(1.0)}),
+                          Value::integer(std::int64_t{1} << 53),
+                          Value::integer(7)};
+  const std::vector<std::string> label_sets[] = {person, both, {"Admin", "Person"}, {}, {"None"}};
+  auto check_all = [&](const char* when) {
+    for (const auto& labels : label_sets) {
+      for (const Value& value : wanted) {
+        SCOPED_TRACE(std::string(when) + ": " + std::to_string(labels.size()) + " labels, " +
+                     shape(value));
+        std::vector<NodeId> scanned;
+        for (NodeId id : store.nodes_with_labels(labels)) {
+          if (store.node_property_equals(id, "k", value)) scanned.push_back(id);
+        }
+        EXPECT_EQ(store.nodes_with_labels_where(labels, "k", value), scanned);
+      }
+    }
+    auto sound = store.check_invariants();
+    EXPECT_TRUE(sound.has_value()) << sound.error();
+  };
+  check_all("first");
+  ASSERT_TRUE(store.set_node_property(zero, "k", value_to_property(Value::integer(1))));
+  ASSERT_TRUE(store.remove_label(2, "Person"));
+  ASSERT_TRUE(store.add_label(4, "Person"));
+  ASSERT_TRUE(store.remove_node_property(1, "k"));
+  ASSERT_TRUE(store.replace_node_properties(3, properties_of({{"k", Value::integer(1)}})));
+  ASSERT_TRUE(store.detach_delete_node(6));
+  node(both, Value::integer(1));
+  check_all("after writes");
+}
+
+}  // namespace
+}  // namespace tarn

@@ -1,0 +1,108 @@
+// The store's equality indexes over a label and a property key: lookups, lazy building, and the
+// upkeep every write of a node's labels or properties runs through.
+#include <algorithm>
+#include <cmath>
+
+#include "graph/storage.h"
+
+namespace tarn {
+
+void GraphStorage::unindex_node(Slot slot) noexcept {
+  if (indexes_.empty()) return;
+  const auto& record = graph_.node(slot);
+  const PropertyMap& properties = node_properties_.get(record.data.properties);
+  for (PropertyIndex& index : indexes_) {
+    if (record.data.labels.find(index.label) == record.data.labels.size()) continue;
+    const Value* value = properties.get(index.key);
+    if (value == nullptr) continue;
+    if (auto hash = property_index_hash(*value)) index.remove(*hash, slot);
+  }
+}
+
+void GraphStorage::index_node(Slot slot) noexcept {
+  if (indexes_.empty() || !graph_.node_occupied(slot)) return;
+  const auto& record = graph_.node(slot);
+  const PropertyMap& properties = node_properties_.get(record.data.properties);
+  for (std::size_t i = indexes_.size(); i-- > 0;) {
+    PropertyIndex& index = indexes_[i];
+    if (record.data.labels.find(index.label) == record.data.labels.size()) continue;
+    const Value* value = properties.get(index.key);
+    if (value == nullptr) continue;
+    if (auto hash = property_index_hash(*value)) {
+      try {
+        index.add(*hash, slot);
+      } catch (...) {
+        // An index that cannot be kept current is dropped; the next lookup rebuilds it.
+        indexes_.erase(indexes_.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+  }
+}
+
+const PropertyIndex& GraphStorage::property_index(LabelCode label, std::string_view key) const {
+  for (const PropertyIndex& index : indexes_) {
+    if (index.label == label && index.key == key) return index;
+  }
+  PropertyIndex built;
+  built.label = label;
+  built.key = std::string(key);
+  labels_.entry(label).members.for_each([&](Slot slot) {
+    const Value* value = node_properties_.get(graph_.node(slot).data.properties).get(key);
+    if (value == nullptr) return;
+    if (auto hash = property_index_hash(*value)) built.add(*hash, slot);
+  });
+  if (indexes_.size() == indexes_.capacity()) indexes_.reserve(kMaxIndexes);
+  if (indexes_.size() == kMaxIndexes) indexes_.erase(indexes_.begin());
+  indexes_.push_back(std::move(built));  // capacity reserved: cannot throw
+  return indexes_.back();
+}
+
+std::vector<NodeId> GraphStorage::nodes_with_labels_where(std::span<const std::string> labels,
+                                                          std::string_view key,
+                                                          const Value& wanted) const {
+  std::vector<NodeId> ids;
+  const std::optional<std::uint64_t> hash = property_index_hash(wanted);
+  if (labels.empty() || !hash) {
+    if (wanted.kind() == ValueKind::Float && std::isnan(*wanted.as_float())) return ids;
+    for_each_node_with_labels(labels, [&](NodeId id) {
+      if (node_property_equals(id, key, wanted)) ids.push_back(id);
+    });
+    return ids;
+  }
+  // The smallest label's set, as for_each_node_with_labels walks it.
+  LabelCode smallest = 0;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const std::optional<LabelCode> code = labels_.find(labels[i]);
+    if (!code) return ids;
+    if (i == 0 || labels_.entry(*code).members.size() < labels_.entry(smallest).members.size()) {
+      smallest = *code;
+    }
+  }
+  const PropertyIndex& index = property_index(smallest, key);
+  auto bucket = index.buckets.find(*hash);
+  if (bucket == index.buckets.end()) return ids;
+
+  struct Candidate {
+    SetPosition position;
+    NodeId id;
+  };
+  std::vector<Candidate> found;
+  for (Slot slot : bucket->second) {
+    const NodeLabels& carried = graph_.node(slot).data.labels;
+    bool has_all = true;
+    for (const std::string& label : labels) {
+      const std::optional<LabelCode> code = labels_.find(label);
+      has_all = has_all && carried.find(*code) != carried.size();
+    }
+    const NodeId id = graph_.node(slot).id.get();
+    if (!has_all || !node_property_equals(id, key, wanted)) continue;
+    found.push_back(Candidate{carried.members()[carried.find(smallest)].position, id});
+  }
+  std::sort(found.begin(), found.end(),
+            [](const Candidate& a, const Candidate& b) { return a.position < b.position; });
+  ids.reserve(found.size());
+  for (const Candidate& candidate : found) ids.push_back(candidate.id);
+  return ids;
+}
+
+}  // namespace tarn
