@@ -147,10 +147,12 @@ Result<std::vector<Row>> ChainMatcher::run() {
     return std::move(rows_);
   }
   if (start_test_.impossible()) return std::move(rows_);
-  // Every label must be present, so the store walks the smallest label set.
-  const std::vector<NodeId> candidates = storage_.nodes_with_labels(chain_.start.labels);
-  if (steps_.empty() && !chain_.start.properties) rows_.reserve(candidates.size());
-  for (NodeId id : candidates) {
+  // Every label must be present, so the store walks the smallest label set (or, for a
+  // property known up front, looks the value up).
+  auto candidates = start_test_.candidates();
+  if (!candidates) return std::unexpected(std::move(candidates.error()));
+  if (steps_.empty() && !chain_.start.properties) rows_.reserve(candidates->size());
+  for (NodeId id : *candidates) {
     auto passes = start_test_.test_stored(id);
     if (!passes) return std::unexpected(std::move(passes.error()));
     if (!*passes) continue;

@@ -73,6 +73,32 @@ Result<const Value*> PropertyTest::wanted(std::size_t entry) {
   return &scratch_;
 }
 
+Result<std::optional<std::pair<std::string_view, const Value*>>> PropertyTest::first_entry() {
+  using Entry = std::pair<std::string_view, const Value*>;
+  if (parameter_map_ != nullptr) {
+    if (parameter_map_->empty()) return std::nullopt;
+    const auto& [key, value] = parameter_map_->at_position(0);
+    return Entry{key, &value};
+  }
+  if (keys_ == nullptr || keys_->empty() || !keepable_[0]) return std::nullopt;
+  auto value = wanted(0);
+  if (!value) return std::unexpected(std::move(value.error()));
+  return Entry{(*keys_)[0], *value};
+}
+
+Result<std::vector<NodeId>> NodeTest::candidates() {
+  const std::vector<std::string>& labels = pattern_->labels;
+  // With one label the set's size is the number of candidates; with none or several, the
+  // plain walk (the index serves one label at a time anyway).
+  if (impossible_ || labels.size() != 1 || storage_->label_candidate_count(labels) == 0) {
+    return storage_->nodes_with_labels(labels);
+  }
+  auto first = properties_.first_entry();
+  if (!first) return std::unexpected(std::move(first.error()));
+  if (!*first) return storage_->nodes_with_labels(labels);
+  return storage_->nodes_with_labels_where(labels, (*first)->first, *(*first)->second);
+}
+
 NodeTest::NodeTest(StatementRuntime& runtime, const ast::NodePattern& pattern, const Frame& frame)
     : storage_(&runtime.storage()),
       pattern_(&pattern),

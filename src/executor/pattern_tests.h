@@ -36,6 +36,10 @@ class PropertyTest {
   // `stored(key)` gives the candidate's value under the key, nullptr when absent (read as null).
   template <class Stored>
   Result<bool> test(Stored&& stored);
+  // The first entry's key and wanted value when both are known before any candidate is tested
+  // (a parameter map, or a first expression that gives the same value for every candidate),
+  // evaluating it as the first test would; none otherwise.
+  Result<std::optional<std::pair<std::string_view, const Value*>>> first_entry();
 
  private:
   Result<const Value*> wanted(std::size_t entry);
@@ -83,6 +87,11 @@ class NodeTest {
   // No stored node can pass: the pattern names a label the store never saw.
   bool impossible() const { return impossible_; }
   const std::vector<LabelCode>& label_codes() const { return codes_; }
+  // The stored nodes to test: those of the pattern's labels, narrowed through the store's
+  // equality lookup by the first property entry when its value is known up front. The wanted
+  // value is evaluated only where testing the first candidate would have evaluated it, so
+  // errors stay as they were.
+  Result<std::vector<NodeId>> candidates();
 
  private:
   const GraphStorage* storage_;
