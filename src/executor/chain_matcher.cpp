@@ -133,34 +133,49 @@ void ChainMatcher::plan_columns() {
 }
 
 Result<std::vector<Row>> ChainMatcher::run() {
+  if (auto searched = search_all(); !searched) return std::unexpected(std::move(searched.error()));
+  return std::move(rows_);
+}
+
+Result<std::size_t> ChainMatcher::stream(const RowVisitor* visit) {
+  streaming_ = true;
+  visit_ = visit;
+  reused_row_.schema = schema_;
+  if (auto searched = search_all(); !searched) return std::unexpected(std::move(searched.error()));
+  return streamed_;
+}
+
+Result<void> ChainMatcher::search_all() {
   if (start_bound_ != nullptr) {
     // A bound start is tested as the value it holds, not as the store holds it now.
     const NodeValue* node = start_bound_->as_node();
-    if (node == nullptr) return std::move(rows_);
+    if (node == nullptr) return {};
     auto passes = start_test_.test_value(*node);
     if (!passes) return std::unexpected(std::move(passes.error()));
-    if (!*passes) return std::move(rows_);
+    if (!*passes) return {};
     start_id_ = node->id;
     start_value_ = *start_bound_;
     start_made_ = true;
-    if (auto expanded = expand(0); !expanded) return std::unexpected(std::move(expanded.error()));
-    return std::move(rows_);
+    if (auto expanded = expand(0); !expanded) return expanded;
+    return {};
   }
-  if (start_test_.impossible()) return std::move(rows_);
+  if (start_test_.impossible()) return {};
   // Every label must be present, so the store walks the smallest label set (or, for a
   // property known up front, looks the value up).
   auto candidates = start_test_.candidates();
   if (!candidates) return std::unexpected(std::move(candidates.error()));
-  if (steps_.empty() && !chain_.start.properties) rows_.reserve(candidates->size());
+  if (!streaming_ && steps_.empty() && !chain_.start.properties) {
+    rows_.reserve(candidates->size());
+  }
   for (NodeId id : *candidates) {
     auto passes = start_test_.test_stored(id);
     if (!passes) return std::unexpected(std::move(passes.error()));
     if (!*passes) continue;
     start_id_ = id;
     start_made_ = false;
-    if (auto expanded = expand(0); !expanded) return std::unexpected(std::move(expanded.error()));
+    if (auto expanded = expand(0); !expanded) return expanded;
   }
-  return std::move(rows_);
+  return {};
 }
 
 Result<void> ChainMatcher::expand(std::size_t step) {
@@ -333,11 +348,26 @@ Value ChainMatcher::path_value(std::vector<Value> relationships) {
 }
 
 void ChainMatcher::emit() {
-  if ((rows_.size() + 1) * std::max<std::size_t>(sources_.size(), 1) > kMaxEmittedCells) {
+  // A streamed chain keeps the collected one's limit, so both end alike.
+  const std::size_t emitted = streaming_ ? streamed_ : rows_.size();
+  if ((emitted + 1) * std::max<std::size_t>(sources_.size(), 1) > kMaxEmittedCells) {
     throw std::bad_alloc();
+  }
+  if (streaming_) {
+    ++streamed_;
+    if (visit_ == nullptr) return;
+    reused_row_.values.clear();
+    fill_values(reused_row_.values);
+    (*visit_)(reused_row_);
+    return;
   }
   std::vector<Value> values;
   values.reserve(sources_.size());
+  fill_values(values);
+  rows_.push_back(Row{schema_, std::move(values)});
+}
+
+void ChainMatcher::fill_values(std::vector<Value>& values) {
   std::vector<Value> all;
   bool all_made = false;
   auto all_relationships = [&]() -> const std::vector<Value>& {
@@ -377,7 +407,6 @@ void ChainMatcher::emit() {
         break;
     }
   }
-  rows_.push_back(Row{schema_, std::move(values)});
 }
 
 }  // namespace tarn

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,11 @@ class ChainMatcher {
 
   // Every row of the chain, in search order.
   Result<std::vector<Row>> run();
+
+  // Each row of the chain, in search order, handed to `visit` in one reused row instead of
+  // being collected; without `visit` no row is built at all. The number of rows.
+  using RowVisitor = std::function<void(const Row&)>;
+  Result<std::size_t> stream(const RowVisitor* visit);
 
  private:
   // What the part's row holds under a name before a step: nothing, a node (the start, or the
@@ -111,7 +117,9 @@ class ChainMatcher {
   bool used_before(std::size_t step, RelationshipId id) const;
   std::optional<NodeId> required_node(std::size_t step) const;
   NodeId node_at(int step) const;  // -1: the start
+  Result<void> search_all();
   void emit();
+  void fill_values(std::vector<Value>& values);
 
   const Value& start_value();
   const Value& node_value(std::size_t step);
@@ -143,6 +151,11 @@ class ChainMatcher {
   std::vector<std::vector<Neighbour>> neighbours_;   // per step, reused
   std::vector<std::vector<std::uint32_t>> results_;  // per step, reused
   std::vector<Row> rows_;
+  // Streaming: the rows emitted so far, the visitor and the row it is shown.
+  bool streaming_ = false;
+  std::size_t streamed_ = 0;
+  const RowVisitor* visit_ = nullptr;
+  Row reused_row_;
 };
 
 }  // namespace tarn

@@ -4,6 +4,7 @@
 #include "executor/single_query.h"
 
 #include "ast/statement.h"
+#include "executor/counted_match.h"
 #include "executor/runtime.h"
 
 namespace tarn {
@@ -12,6 +13,7 @@ Result<QueryRows> execute_single_query(StatementRuntime& runtime, const ast::Sin
                                        const Frame* outer) {
   Scope scope(outer);
   const StatementRuntime::ScopeEntry entered(runtime, scope);
+  if (auto counted = try_counted_match(runtime, query)) return std::move(*counted);
   std::vector<Row> rows = unit_rows();
   const ast::ReturnClause* saved_return = nullptr;
   bool call_seen = false;

@@ -1,0 +1,101 @@
+// Counting the rows of a MATCH without keeping them. The clause-by-clause run would match
+// every row first, then test each against the WHERE, then count: a matching error therefore
+// wins over a WHERE error, which this run keeps by testing no further row once the WHERE has
+// failed and reporting its error only when the match itself ends well.
+#include "executor/counted_match.h"
+
+#include <algorithm>
+
+#include "ast/statement.h"
+#include "executor/chain_matcher.h"
+#include "executor/column_names.h"
+#include "executor/projection.h"
+#include "executor/runtime.h"
+#include "result/unicode.h"
+
+namespace tarn {
+namespace {
+
+// count(*), or count(v) of a variable in `bound`.
+bool is_plain_count(const ast::Expression& expression, const std::vector<std::string>& bound) {
+  if (expression.kind() == ast::ExpressionKind::CountAll) return true;
+  if (expression.kind() != ast::ExpressionKind::FunctionCall) return false;
+  const auto& call = *expression.as<ast::FunctionCall>();
+  if (call.distinct || !call.namespace_parts.empty() || call.arguments.size() != 1) return false;
+  if (unicode_lower(call.name) != "count") return false;
+  const ast::Expression& argument = call.arguments.front();
+  if (argument.kind() != ast::ExpressionKind::Variable) return false;
+  const std::string& name = argument.as<ast::Variable>()->name;
+  return std::find(bound.begin(), bound.end(), name) != bound.end();
+}
+
+}  // namespace
+
+std::optional<Result<QueryRows>> try_counted_match(StatementRuntime& runtime,
+                                                   const ast::SingleQuery& query) {
+  if (query.clauses.size() != 2 || query.clauses[0].kind() != ast::ClauseKind::Match ||
+      query.clauses[1].kind() != ast::ClauseKind::Return) {
+    return std::nullopt;
+  }
+  const auto& match = query.clauses[0].get<ast::ClauseKind::Match>();
+  const ast::Projection& projection = query.clauses[1].get<ast::ClauseKind::Return>().projection;
+  if (match.pattern.parts.size() != 1 ||
+      match.pattern.parts.front().element.kind() != ast::PatternElementKind::Chain) {
+    return std::nullopt;
+  }
+  if (projection.distinct || projection.has_star || is_star_only(projection) ||
+      projection.order_by || projection.skip || projection.limit) {
+    return std::nullopt;
+  }
+  const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
+  const std::vector<std::string> bound = ast::collect_pattern_variables(match.pattern);
+  for (const ast::ProjectionItem& item : items) {
+    if (!is_plain_count(item.expression, bound)) return std::nullopt;
+  }
+
+  const ast::PatternPart& part = match.pattern.parts.front();
+  const Frame base(runtime.scope());
+  const Row unit{empty_schema(), {}};
+  const Frame input_frame(base, unit);
+  ChainMatcher matcher(runtime, std::get<ast::PatternChain>(part.element.value), part.variable,
+                       input_frame);
+  std::size_t passed = 0;
+  std::optional<QueryError> where_error;
+  Result<std::size_t> matched = 0;
+  if (match.where_clause) {
+    ExpressionEvaluator& evaluator = runtime.evaluator();
+    const ChainMatcher::RowVisitor visit = [&](const Row& row) {
+      if (where_error) return;
+      const Frame frame(input_frame, row);
+      auto test = evaluator.evaluate(*match.where_clause, frame);
+      if (!test) {
+        where_error = std::move(test.error());
+      } else if (is_truthy(*test)) {
+        ++passed;
+      }
+    };
+    matched = matcher.stream(&visit);
+  } else {
+    matched = matcher.stream(nullptr);
+    if (matched) passed = *matched;
+  }
+  if (!matched) return std::unexpected(std::move(matched.error()));
+  if (where_error) return std::unexpected(std::move(*where_error));
+
+  // One row of counts, laid out as the aggregating projection lays out its items.
+  std::vector<std::string> names;
+  std::vector<std::size_t> slots;
+  for (const ast::ProjectionItem& item : items) {
+    slots.push_back(slot_of_column(names, projection_item_name(item)));
+  }
+  Row row{std::make_shared<const ColumnSchema>(std::move(names)), {}};
+  row.values.resize(row.schema->size());
+  for (std::size_t slot : slots)
+    row.values[slot] = Value::integer(static_cast<std::int64_t>(passed));
+  QueryRows result;
+  result.columns = projection_column_names(items);
+  result.rows.push_back(std::move(row));
+  return result;
+}
+
+}  // namespace tarn

@@ -1,0 +1,66 @@
+"""MATCH followed by a RETURN of counts alone: the counts, their columns and errors agree with
+the same query run clause by clause (a `WITH *` in between keeps it from being counted
+directly)."""
+import pytest
+
+import tarn
+
+# a -R-> b -R-> c, a -T-> c, a self-loop on c and one unlabelled node.
+GRAPH = ("CREATE (a:P {n: 'a', v: 1})-[:R {w: 1}]->(b:P {n: 'b', v: 2})-[:R {w: 2}]->"
+         "(c:P {n: 'c', v: 'x'}), (a)-[:T]->(c), (c)-[:L]->(c), ()")
+
+
+@pytest.fixture(scope="module")
+def graph():
+    g = tarn.Graph()
+    g.execute(GRAPH)
+    return g
+
+
+def outcome(g, query):
+    try:
+        result = g.execute(query)
+        return result.columns, result.to_list()
+    except RuntimeError as error:
+        return "error", str(error)
+
+
+def clause_by_clause(query):
+    match, ret = query.split(" RETURN ")
+    return match + " WITH * RETURN " + ret
+
+
+CASES = [
+    ("MATCH (x:P) RETURN count(x)", ["count(x)"], [{"count(x)": 3}]),
+    ("MATCH (x) RETURN count(*) AS c, COUNT(x) AS d", ["c", "d"], [{"c": 4, "d": 4}]),
+    ("MATCH (x:Missing) RETURN count(*) AS c", ["c"], [{"c": 0}]),
+    ("MATCH (x:P {v: 2}) RETURN count(*) AS c", ["c"], [{"c": 1}]),
+    ("MATCH (x:P) WHERE x.v > 1 RETURN count(x) AS c", ["c"], [{"c": 1}]),
+    # One name twice: two columns of one name, one value.
+    ("MATCH (x) RETURN count(*) AS c, count(x) AS c", ["c", "c"], [{"c": 4}]),
+    ("MATCH (x)-[r]->(y) RETURN count(r) AS c", ["c"], [{"c": 4}]),
+    ("MATCH (x)-[r]-(y) RETURN count(*) AS c", ["c"], [{"c": 7}]),
+    ("MATCH (x)-[r {w: 2}]->(y) RETURN count(y) AS c", ["c"], [{"c": 1}]),
+    ("MATCH (x)-[r]->(y) WHERE r.w >= 1 RETURN count(*) AS c", ["c"], [{"c": 2}]),
+    ("MATCH p = (x {n: 'a'})-[*1..3]->(y) RETURN count(p) AS c, count(y) AS d", ["c", "d"],
+     [{"c": 5, "d": 5}]),
+    ("MATCH (x {n: 'a'})-[rs*]->(y) WHERE size(rs) > 1 RETURN count(rs) AS c", ["c"],
+     [{"c": 3}]),
+    # Errors: the WHERE's on a later row, and the matcher's, which wins over a WHERE error on
+    # an earlier row (the zero-length row is emitted before the relationship map is tested).
+    ("MATCH (x:P) WHERE x.v - 1 > 0 RETURN count(*) AS c", "error",
+     "Type error: Cannot subtract INTEGER from STRING"),
+    ("MATCH (x {n: 'a'})-[rs*0..1 {w: 'a' - 1}]->(y) WHERE x.v.k = 1 RETURN count(*) AS c",
+     "error", "Type error: Cannot subtract INTEGER from STRING"),
+]
+
+
+@pytest.mark.parametrize("query,columns,rows", CASES)
+def test_counts_agree_with_the_clause_by_clause_run(graph, query, columns, rows):
+    got = outcome(graph, query)
+    assert got == outcome(graph, clause_by_clause(query))
+    if columns == "error":
+        assert got == ("error", "Query execution failed: " + rows)
+    else:
+        assert got == (columns, rows)
+
