@@ -16,8 +16,12 @@ export CCACHE_DIR      ?= $(HOME)/.cache/tarn-ccache
 export CCACHE_BASEDIR  ?= $(CURDIR)
 export CCACHE_NOHASHDIR = 1
 
+FUZZ_DIR     ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS  = parse_fuzz execute_fuzz generated_query_fuzz
+
 .PHONY: all deps build demo test test-cpp test-python asan test-asan bench bench-cpp bench-peer wheel \
-        format format-check clean
+        format format-check fuzz fuzz-build clean
 
 all: build
 
@@ -84,5 +88,29 @@ bench-peer:
 bench-cpp: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
+# libFuzzer targets (fuzz/), built with clang under both sanitizers, each run for FUZZ_SECONDS
+# from a corpus seeded with the queries of the test tables. A finding stops the run and leaves
+# its input in $(FUZZ_DIR)/findings/.
+fuzz-build: deps
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DTARN_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++-16 -DPython3_EXECUTABLE=$(PYTHON) >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+fuzz: fuzz-build
+	@$(PYTHON) fuzz/seed_corpus.py tests $(FUZZ_DIR)/corpus
+	@mkdir -p $(FUZZ_DIR)/findings
+	@for target in $(FUZZ_TARGETS); do \
+	  echo "== $$target ($(FUZZ_SECONDS) s)"; \
+	  mkdir -p $(FUZZ_DIR)/corpus/$$target; \
+	  ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-16/bin/llvm-symbolizer ASAN_OPTIONS=detect_leaks=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	    $(FUZZ_DIR)/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    -max_len=4096 -print_final_stats=1 -print_funcs=0 \
+	    -artifact_prefix=$(FUZZ_DIR)/findings/$$target- \
+	    $(FUZZ_DIR)/corpus/$$target $(FUZZ_DIR)/corpus/seed > $(FUZZ_DIR)/$$target.log 2>&1; \
+	  status=$$?; grep -E "stat::(number_of_executed_units|average_exec_per_sec)|SUMMARY|internal error" \
+	    $(FUZZ_DIR)/$$target.log; [ $$status -eq 0 ] || exit 1; \
+	done
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) build-wheel
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) build-wheel
