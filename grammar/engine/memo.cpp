@@ -33,6 +33,9 @@ bool Matcher::replay_memo(std::uint32_t index, bool records_node) {
     }
     const std::uint32_t expected_count = lists[0];
     const std::uint32_t unexpected_count = lists[1];
+    // Replaying appends what running appended, and on some nestings that doubles per level:
+    // the lists' length is work too, so such texts run out of budget rather than memory.
+    steps_ += expected_count + unexpected_count;
     for (std::uint32_t i = 0; i < expected_count; ++i)
       expected_.push_back(static_cast<Rule>(lists[2 + i]));
     for (std::uint32_t i = 0; i < unexpected_count; ++i)
@@ -56,6 +59,7 @@ bool Matcher::replay_memo(std::uint32_t index, bool records_node) {
 
 std::uint32_t Matcher::store_lists(std::size_t expected_from, std::size_t unexpected_from) {
   const auto at = static_cast<std::uint32_t>(list_pool_.size());
+  steps_ += (expected_.size() - expected_from) + (unexpected_.size() - unexpected_from);
   list_pool_.push_back(static_cast<std::uint32_t>(expected_.size() - expected_from));
   list_pool_.push_back(static_cast<std::uint32_t>(unexpected_.size() - unexpected_from));
   for (std::size_t i = expected_from; i < expected_.size(); ++i)

@@ -32,6 +32,17 @@ bool is_call_limit(const std::expected<ParseTree, GrammarError>& result) {
          result.error().message == "call limit reached";
 }
 
+// Times are only checked in the optimised build: the sanitizer build is several times slower.
+void expect_within(std::chrono::steady_clock::duration elapsed,
+                   std::chrono::steady_clock::duration limit) {
+#ifdef TARN_SANITIZE
+  (void)elapsed;
+  (void)limit;
+#else
+  EXPECT_LT(elapsed, limit);
+#endif
+}
+
 struct DeepShape {
   std::string_view name;
   std::string_view prefix, open, middle, close, suffix;
@@ -112,9 +123,7 @@ TEST(ParseLimits, BacktrackingNestingsParseQuickly) {
     auto result = parse_rule(Rule::script, text);
     auto elapsed = std::chrono::steady_clock::now() - started;
     EXPECT_TRUE(result.has_value());
-#ifndef TARN_SANITIZE
-    EXPECT_LT(elapsed, std::chrono::seconds(1));
-#endif
+    expect_within(elapsed, std::chrono::seconds(1));
   }
 }
 
@@ -126,14 +135,17 @@ TEST(ParseLimits, HostileTextsEndQuickly) {
       "RETURN [" + repeat("x IN ", 1 << 18) + "]",
       "RETURN " + repeat("1+", 1 << 18) + "1",
       "MATCH " + repeat("(a)-[:R]->(b), ", 1 << 14) + "(c) RETURN 1",
+      // Found by fuzzing: unclosed brackets after a name. Each level doubles the rules recorded
+      // at the furthest position, which cost work even when no rule runs twice.
+      "UNWIND W1" + repeat("[[[O", 40),
+      "\r\r\rUNWIND W1[[[[[[O[[O[[O[[[[[[z[[[YIE[[[[[[[O[[O[[O[[[[[[z[[[YIE[[[[[[O[[O[[O[[[[O[[O["
+      "[O[[Y\rUNIND ",
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 60));
     [[maybe_unused]] auto started = std::chrono::steady_clock::now();
     (void)parse_rule(Rule::script, text);
-#ifndef TARN_SANITIZE
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
-#endif
+    expect_within(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
   }
 }
 
