@@ -140,6 +140,8 @@ TEST(ParseLimits, HostileTextsEndQuickly) {
       "UNWIND W1" + repeat("[[[O", 40),
       "\r\r\rUNWIND W1[[[[[[O[[O[[O[[[[[[z[[[YIE[[[[[[[O[[O[[O[[[[[[z[[[YIE[[[[[[O[[O[[O[[[[O[[O["
       "[O[[Y\rUNIND ",
+      "UNWIND [0, 0.0[[[[[[[[[[[UNWIND[[[t[[[$NWIND[[[WIND[[D[[[t[[[UNWIND[[[WIND[[[[[[[d[[Uendnode"
+      "[[[[[d[[[[[[[[sUendnode[[tartn[[[od",
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 60));
