@@ -8,19 +8,16 @@
 #include <vector>
 
 #include "ast/statement.h"
+#include "base/limits.h"
 #include "grammar/grammar_error.h"
 #include "grammar/parse_tree.h"
 #include "result/error.h"
 
 namespace tarn::ast {
 
-// Built trees are at most this many levels deep. Every later pass over a tree (debug text,
-// copy, destruction, evaluation) recurses once per level, so the bound keeps them all on the
-// stack; a deeper tree is refused with the parse error "call limit reached" at the start of
-// the node that would exceed it. Measured: building, copying, printing and destroying the
-// deepest trees takes under 128 KiB of stack in the optimised build and under 2 MiB in the
-// sanitizer build, well inside the 8 MiB of a default thread stack.
-inline constexpr int kMaxTreeDepth = 1000;
+// Built trees are at most this many levels deep (base/limits.h); a deeper tree is refused with
+// the parse error "call limit reached" at the start of the node that would exceed it.
+inline constexpr int kMaxTreeDepth = limits::kMaxTreeDepth;
 
 // Names: variables, labels, relationship types, property keys, aliases, function, procedure and
 // parameter names are unescaped with symbol_text, so `a b` in backticks and a b name the same

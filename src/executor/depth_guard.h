@@ -2,13 +2,14 @@
 // an error value instead of a stack overflow.
 #pragma once
 
+#include "base/limits.h"
 #include "base/stack_headroom.h"
 
 namespace tarn {
 
-// Chosen so the sanitizer build, whose frames are several times larger, still fits in the
-// smallest thread stack a Python program is likely to run us on.
-inline constexpr int kMaxEvaluationDepth = 800;
+// Deeper than any tree that builds (base/limits.h); small stacks end earlier through the
+// stack-headroom check.
+inline constexpr int kMaxEvaluationDepth = limits::kMaxEvaluationDepth;
 
 class DepthGuard {
  public:

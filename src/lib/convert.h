@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "base/limits.h"
 #include "executor/executor.h"
 #include "graph/types.h"
 #include "lib/py_error.h"
@@ -23,11 +24,9 @@
 
 namespace tarn::py {
 
-// Both directions recurse once per level of lists and maps. A sanitizer build spends a few
-// kilobytes of stack per level, so this keeps a conversion well inside the default 8 MiB
-// stack there too; it is the order of the interpreter's own recursion limit, so Python code
-// could hardly use deeper values anyway.
-inline constexpr std::size_t kMaxConversionDepth = 1000;
+// Both directions recurse once per level of lists and maps, so they stop at the bound of
+// base/limits.h.
+inline constexpr std::size_t kMaxConversionDepth = limits::kMaxConversionDepth;
 
 [[nodiscard]] PyResult<Value> value_from_python(PyObject* object);
 // The params dict of execute(): str keys, values by value_from_python.

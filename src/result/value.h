@@ -27,6 +27,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/limits.h"
 #include "result/temporal.h"
 
 namespace tarn {
@@ -36,7 +37,7 @@ class ValueMap;
 struct ListPayload;
 
 // The nesting bound that recursive code outside src/result applies (see the depth rule above).
-inline constexpr std::size_t kMaxValueDepth = 10'000;
+inline constexpr std::size_t kMaxValueDepth = limits::kMaxValueDepth;
 
 // The variants in their fixed order; the number is the variant's position.
 enum class ValueKind : std::uint8_t {

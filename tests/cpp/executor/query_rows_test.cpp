@@ -1,6 +1,7 @@
 // Query text -> result columns and rows, or -> the exact error text, through the whole engine.
 #include <gtest/gtest.h>
 
+#include "ast/builder.h"
 #include "harness.h"
 
 namespace tarn::testing {
@@ -328,13 +329,19 @@ TEST(Evaluator, OperatorsAndTruthiness) {
 }
 
 TEST(Depth, DeepExpressionsAndValuesAreErrors) {
-  // A fold the parser accepts flat but that builds a tree deeper than the evaluator's bound.
-  std::string deep = "RETURN ";
-  for (int i = 0; i < 900; ++i) deep += "NOT ";
-  deep += "true";
-  Outcome expression = run_query(deep);
-  ASSERT_FALSE(expression.ok);
-  EXPECT_NE(expression.error.find("nested too deeply"), std::string::npos) << expression.error;
+  // Every tree that builds evaluates: the deepest fold the builder accepts runs, one level more
+  // is refused by the builder, never by the evaluator.
+  auto nots = [](int count) {
+    std::string deep = "RETURN ";
+    for (int i = 0; i < count; ++i) deep += "NOT ";
+    return deep + "true AS x";
+  };
+  Outcome deepest = run_query(nots(ast::kMaxTreeDepth));
+  ASSERT_TRUE(deepest.ok) << deepest.error;
+  EXPECT_EQ(deepest.rows, std::vector<std::string>{"x: true"});
+  Outcome deeper = run_query(nots(ast::kMaxTreeDepth + 1));
+  ASSERT_FALSE(deeper.ok);
+  EXPECT_TRUE(deeper.error.ends_with("= call limit reached")) << deeper.error;
 
   Value nested = Value::list({});
   for (int i = 0; i < 100'000; ++i) nested = Value::list({std::move(nested)});
