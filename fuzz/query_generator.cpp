@@ -8,7 +8,7 @@
 
 #include "grammar/cypher_grammar.h"
 #include "grammar/rule.h"
-#include "result/unicode.h"
+#include "base/utf8.h"
 
 namespace tarn::fuzz {
 namespace {

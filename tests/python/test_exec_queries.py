@@ -149,5 +149,6 @@ def test_parameters_reach_the_query():
 
 
 def test_deep_expression_is_an_error_not_a_crash():
-    message = failure("RETURN " + "NOT " * 900 + "true")
-    assert "nested too deeply" in message
+    # Deeper than any tree may be: refused while building, before anything evaluates.
+    message = failure("RETURN " + "NOT " * 5000 + "true")
+    assert message.endswith("= call limit reached")

@@ -145,7 +145,7 @@ TEST(ParseLimits, HostileTextsEndQuickly) {
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE(text.substr(0, 60));
-    [[maybe_unused]] auto started = std::chrono::steady_clock::now();
+    auto started = std::chrono::steady_clock::now();
     (void)parse_rule(Rule::script, text);
     expect_within(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
   }
