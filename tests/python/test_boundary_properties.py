@@ -11,7 +11,8 @@ from hypothesis import strategies as st
 
 import tarn
 
-SETTINGS = settings(max_examples=200, deadline=None,
+# No example database: runs stay independent of each other and write nothing into the tree.
+SETTINGS = settings(max_examples=200, deadline=None, database=None,
                     suppress_health_check=[HealthCheck.too_slow, HealthCheck.data_too_large])
 INT64 = (-(2 ** 63), 2 ** 63 - 1)
 
