@@ -137,10 +137,23 @@ Result<std::vector<Row>> ChainMatcher::run() {
   return std::move(rows_);
 }
 
-Result<std::size_t> ChainMatcher::stream(const RowVisitor* visit) {
+Result<std::size_t> ChainMatcher::stream(const RowVisitor* visit,
+                                         const std::vector<std::string>* only) {
   streaming_ = true;
   visit_ = visit;
-  reused_row_.schema = schema_;
+  if (only == nullptr) {
+    reused_row_.schema = schema_;
+    reused_sources_ = sources_;
+  } else {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < sources_.size(); ++i) {
+      const std::string& name = schema_->names()[i];
+      if (std::find(only->begin(), only->end(), name) == only->end()) continue;
+      names.push_back(name);
+      reused_sources_.push_back(sources_[i]);
+    }
+    reused_row_.schema = std::make_shared<const ColumnSchema>(std::move(names));
+  }
   if (auto searched = search_all(); !searched) return std::unexpected(std::move(searched.error()));
   return streamed_;
 }
@@ -357,17 +370,17 @@ void ChainMatcher::emit() {
     ++streamed_;
     if (visit_ == nullptr) return;
     reused_row_.values.clear();
-    fill_values(reused_row_.values);
+    fill_values(reused_sources_, reused_row_.values);
     (*visit_)(reused_row_);
     return;
   }
   std::vector<Value> values;
   values.reserve(sources_.size());
-  fill_values(values);
+  fill_values(sources_, values);
   rows_.push_back(Row{schema_, std::move(values)});
 }
 
-void ChainMatcher::fill_values(std::vector<Value>& values) {
+void ChainMatcher::fill_values(const std::vector<Source>& sources, std::vector<Value>& values) {
   std::vector<Value> all;
   bool all_made = false;
   auto all_relationships = [&]() -> const std::vector<Value>& {
@@ -377,7 +390,7 @@ void ChainMatcher::fill_values(std::vector<Value>& values) {
     }
     return all;
   };
-  for (const Source& source : sources_) {
+  for (const Source& source : sources) {
     switch (source.kind) {
       case Source::Kind::Start:
         values.push_back(start_value());

@@ -40,9 +40,11 @@ class ChainMatcher {
   Result<std::vector<Row>> run();
 
   // Each row of the chain, in search order, handed to `visit` in one reused row instead of
-  // being collected; without `visit` no row is built at all. The number of rows.
+  // being collected; without `visit` no row is built at all. With `only`, the row holds just
+  // the columns of those names (the visitor reads no other). The number of rows.
   using RowVisitor = std::function<void(const Row&)>;
-  Result<std::size_t> stream(const RowVisitor* visit);
+  Result<std::size_t> stream(const RowVisitor* visit,
+                             const std::vector<std::string>* only = nullptr);
 
  private:
   // What the part's row holds under a name before a step: nothing, a node (the start, or the
@@ -119,7 +121,7 @@ class ChainMatcher {
   NodeId node_at(int step) const;  // -1: the start
   Result<void> search_all();
   void emit();
-  void fill_values(std::vector<Value>& values);
+  void fill_values(const std::vector<Source>& sources, std::vector<Value>& values);
 
   const Value& start_value();
   const Value& node_value(std::size_t step);
@@ -156,6 +158,7 @@ class ChainMatcher {
   std::size_t streamed_ = 0;
   const RowVisitor* visit_ = nullptr;
   Row reused_row_;
+  std::vector<Source> reused_sources_;  // the sources of the reused row's columns
 };
 
 }  // namespace tarn

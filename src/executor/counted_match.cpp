@@ -29,6 +29,36 @@ bool is_plain_count(const ast::Expression& expression, const std::vector<std::st
   return std::find(bound.begin(), bound.end(), name) != bound.end();
 }
 
+// Adds the variables `expression` names to `names` and says whether that is all it can read:
+// operators, property access and literals only (no subquery, comprehension or function,
+// which could bind or reach further).
+bool collect_plain_variables(const ast::Expression& expression, std::vector<std::string>& names) {
+  using ast::ExpressionKind;
+  switch (expression.kind()) {
+    case ExpressionKind::Literal:
+    case ExpressionKind::Parameter:
+      return true;
+    case ExpressionKind::Variable:
+      names.push_back(expression.as<ast::Variable>()->name);
+      return true;
+    case ExpressionKind::PropertyAccess:
+      return collect_plain_variables(*expression.as<ast::PropertyAccess>()->object, names);
+    case ExpressionKind::Parenthesized:
+      return collect_plain_variables(*expression.as<ast::Parenthesized>()->inner, names);
+    case ExpressionKind::UnaryOp:
+      return collect_plain_variables(*expression.as<ast::UnaryOp>()->operand, names);
+    case ExpressionKind::NullPredicate:
+      return collect_plain_variables(*expression.as<ast::NullPredicate>()->operand, names);
+    case ExpressionKind::BinaryOp: {
+      const auto& binary = *expression.as<ast::BinaryOp>();
+      return collect_plain_variables(*binary.left, names) &&
+             collect_plain_variables(*binary.right, names);
+    }
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 std::optional<Result<QueryRows>> try_counted_match(StatementRuntime& runtime,
@@ -74,7 +104,10 @@ std::optional<Result<QueryRows>> try_counted_match(StatementRuntime& runtime,
         ++passed;
       }
     };
-    matched = matcher.stream(&visit);
+    // A WHERE that can only read the variables it names sees a row of just those.
+    std::vector<std::string> read;
+    const bool plain = collect_plain_variables(*match.where_clause, read);
+    matched = matcher.stream(&visit, plain ? &read : nullptr);
   } else {
     matched = matcher.stream(nullptr);
     if (matched) passed = *matched;

@@ -46,6 +46,12 @@ CASES = [
      [{"c": 5, "d": 5}]),
     ("MATCH (x {n: 'a'})-[rs*]->(y) WHERE size(rs) > 1 RETURN count(rs) AS c", ["c"],
      [{"c": 3}]),
+    # A WHERE reads the variables it names, hidden columns of the match among them.
+    ("MATCH (x)-[r]->(y) WHERE x.v < y.v AND r.w IS NOT NULL RETURN count(*) AS c", ["c"],
+     [{"c": 1}]),
+    ("MATCH (x)-[r]->(y) WHERE `__last_node__` = x RETURN count(*) AS c", ["c"], [{"c": 1}]),
+    ("MATCH (x)-[r]->(y) WHERE size(`__path_relationships__`) = 1 RETURN count(*) AS c", ["c"],
+     [{"c": 4}]),
     # Errors: the WHERE's on a later row, and the matcher's, which wins over a WHERE error on
     # an earlier row (the zero-length row is emitted before the relationship map is tested).
     ("MATCH (x:P) WHERE x.v - 1 > 0 RETURN count(*) AS c", "error",
