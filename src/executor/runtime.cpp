@@ -17,9 +17,7 @@ StatementRuntime::StatementRuntime(GraphStorage& storage, const FunctionRegistry
       evaluator_(*this, functions) {}
 
 const Value* StatementRuntime::parameter(std::string_view name) const {
-  // The map is keyed by std::string; a transparent lookup would need a custom hasher in the
-  // public parameter type, and parameters are read once per evaluation of `$name` at most.
-  auto found = parameters_.find(std::string(name));
+  auto found = parameters_.find(name);
   return found == parameters_.end() ? nullptr : &found->second;
 }
 
