@@ -15,24 +15,24 @@
 namespace tarn::ast {
 
 // Each appends the text of its argument to `out`.
-void fmt_expression_debug(const Expression& expression, std::string& out);
-inline void fmt_boxed_expression_debug(const Box<Expression>& expression, std::string& out) {
-  fmt_expression_debug(*expression, out);
+void append_expression_debug(std::string& out, const Expression& expression);
+inline void append_boxed_expression_debug(std::string& out, const Box<Expression>& expression) {
+  append_expression_debug(out, *expression);
 }
-void fmt_literal_debug(const Literal& literal, std::string& out);
-void fmt_expression_map_debug(const ExpressionMap& map, std::string& out);
+void append_literal_debug(std::string& out, const Literal& literal);
+void append_expression_map_debug(std::string& out, const ExpressionMap& map);
 
-void fmt_pattern_debug(const Pattern& pattern, std::string& out);
-void fmt_pattern_part_debug(const PatternPart& part, std::string& out);
-void fmt_pattern_element_debug(const PatternElement& element, std::string& out);
-void fmt_pattern_chain_debug(const PatternChain& chain, std::string& out);
-void fmt_node_pattern_debug(const NodePattern& node, std::string& out);
-void fmt_relationship_pattern_debug(const RelationshipPattern& relationship, std::string& out);
+void append_pattern_debug(std::string& out, const Pattern& pattern);
+void append_pattern_part_debug(std::string& out, const PatternPart& part);
+void append_pattern_element_debug(std::string& out, const PatternElement& element);
+void append_pattern_chain_debug(std::string& out, const PatternChain& chain);
+void append_node_pattern_debug(std::string& out, const NodePattern& node);
+void append_relationship_pattern_debug(std::string& out, const RelationshipPattern& relationship);
 
-void fmt_statement_debug(const Statement& statement, std::string& out);
-void fmt_query_debug(const Query& query, std::string& out);
-void fmt_clause_debug(const Clause& clause, std::string& out);
-void fmt_projection_debug(const Projection& projection, std::string& out);
+void append_statement_debug(std::string& out, const Statement& statement);
+void append_query_debug(std::string& out, const Query& query);
+void append_clause_debug(std::string& out, const Clause& clause);
+void append_projection_debug(std::string& out, const Projection& projection);
 
 // Convenience forms returning a fresh text.
 std::string debug_text(const Expression& expression);

@@ -5,30 +5,30 @@
 namespace tarn::ast {
 namespace {
 
-using debug::put_optional;
-using debug::put_optional_text;
-using debug::put_text;
-using debug::put_texts;
+using debug::append_optional;
+using debug::append_optional_text;
+using debug::append_text;
+using debug::append_texts;
 
-void put_properties(std::string& out, const Properties& properties) {
+void append_properties(std::string& out, const Properties& properties) {
   if (const auto* parameter = std::get_if<Properties::Parameter>(&properties.value)) {
     out += "Parameter(";
-    put_text(out, parameter->name);
+    append_text(out, parameter->name);
   } else {
     out += "Map(";
-    fmt_expression_map_debug(std::get<Properties::Map>(properties.value).entries, out);
+    append_expression_map_debug(out, std::get<Properties::Map>(properties.value).entries);
   }
   out += ')';
 }
 
-void put_length(std::string& out, const RelationshipLength& length) {
-  auto put_bound = [](std::string& o, std::uint32_t bound) { debug::put_unsigned(o, bound); };
+void append_length(std::string& out, const RelationshipLength& length) {
+  auto append_bound = [](std::string& o, std::uint32_t bound) { debug::append_unsigned(o, bound); };
   out += "RelationshipLength { min: ";
-  put_optional(out, length.min, put_bound);
+  append_optional(out, length.min, append_bound);
   out += ", max: ";
-  put_optional(out, length.max, put_bound);
+  append_optional(out, length.max, append_bound);
   out += ", min_explicit: ";
-  debug::put_bool(out, length.min_explicit);
+  debug::append_bool(out, length.min_explicit);
   out += " }";
 }
 
@@ -46,87 +46,87 @@ constexpr std::string_view direction_name(Direction direction) {
 
 }  // namespace
 
-void fmt_node_pattern_debug(const NodePattern& node, std::string& out) {
+void append_node_pattern_debug(std::string& out, const NodePattern& node) {
   out += "NodePattern { variable: ";
-  put_optional_text(out, node.variable);
+  append_optional_text(out, node.variable);
   out += ", labels: ";
-  put_texts(out, node.labels);
+  append_texts(out, node.labels);
   out += ", properties: ";
-  put_optional(out, node.properties, put_properties);
+  append_optional(out, node.properties, append_properties);
   out += " }";
 }
 
-void fmt_relationship_pattern_debug(const RelationshipPattern& relationship, std::string& out) {
+void append_relationship_pattern_debug(std::string& out, const RelationshipPattern& relationship) {
   out += "RelationshipPattern { variable: ";
-  put_optional_text(out, relationship.variable);
+  append_optional_text(out, relationship.variable);
   out += ", types: ";
-  put_texts(out, relationship.types);
+  append_texts(out, relationship.types);
   out += ", length: ";
-  put_optional(out, relationship.length, put_length);
+  append_optional(out, relationship.length, append_length);
   out += ", properties: ";
-  put_optional(out, relationship.properties, put_properties);
+  append_optional(out, relationship.properties, append_properties);
   out += ", direction: ";
   out += direction_name(relationship.direction);
   out += " }";
 }
 
-void fmt_pattern_chain_debug(const PatternChain& chain, std::string& out) {
+void append_pattern_chain_debug(std::string& out, const PatternChain& chain) {
   out += "PatternChain { start: ";
-  fmt_node_pattern_debug(chain.start, out);
+  append_node_pattern_debug(out, chain.start);
   out += ", chain: ";
-  debug::put_sequence(out, chain.chain, [](std::string& o, const PatternStep& step) {
+  debug::append_sequence(out, chain.chain, [](std::string& o, const PatternStep& step) {
     o += '(';
-    fmt_relationship_pattern_debug(step.relationship, o);
+    append_relationship_pattern_debug(o, step.relationship);
     o += ", ";
-    fmt_node_pattern_debug(step.node, o);
+    append_node_pattern_debug(o, step.node);
     o += ')';
   });
   out += " }";
 }
 
-void fmt_pattern_element_debug(const PatternElement& element, std::string& out) {
+void append_pattern_element_debug(std::string& out, const PatternElement& element) {
   switch (element.kind()) {
     case PatternElementKind::Chain:
       out += "Chain(";
-      fmt_pattern_chain_debug(std::get<PatternChain>(element.value), out);
+      append_pattern_chain_debug(out, std::get<PatternChain>(element.value));
       break;
     case PatternElementKind::ShortestPath:
       out += "ShortestPath(";
-      fmt_pattern_element_debug(*std::get<ShortestPath>(element.value).element, out);
+      append_pattern_element_debug(out, *std::get<ShortestPath>(element.value).element);
       break;
     case PatternElementKind::AllShortestPaths:
       out += "AllShortestPaths(";
-      fmt_pattern_element_debug(*std::get<AllShortestPaths>(element.value).element, out);
+      append_pattern_element_debug(out, *std::get<AllShortestPaths>(element.value).element);
       break;
   }
   out += ')';
 }
 
-void fmt_pattern_part_debug(const PatternPart& part, std::string& out) {
+void append_pattern_part_debug(std::string& out, const PatternPart& part) {
   out += "PatternPart { variable: ";
-  put_optional_text(out, part.variable);
+  append_optional_text(out, part.variable);
   out += ", element: ";
-  fmt_pattern_element_debug(part.element, out);
+  append_pattern_element_debug(out, part.element);
   out += " }";
 }
 
-void fmt_pattern_debug(const Pattern& pattern, std::string& out) {
+void append_pattern_debug(std::string& out, const Pattern& pattern) {
   out += "Pattern { parts: ";
-  debug::put_sequence(out, pattern.parts, [](std::string& o, const PatternPart& part) {
-    fmt_pattern_part_debug(part, o);
+  debug::append_sequence(out, pattern.parts, [](std::string& o, const PatternPart& part) {
+    append_pattern_part_debug(o, part);
   });
   out += " }";
 }
 
 std::string debug_text(const Pattern& pattern) {
   std::string out;
-  fmt_pattern_debug(pattern, out);
+  append_pattern_debug(out, pattern);
   return out;
 }
 
 std::string debug_text(const PatternChain& chain) {
   std::string out;
-  fmt_pattern_chain_debug(chain, out);
+  append_pattern_chain_debug(out, chain);
   return out;
 }
 

@@ -11,15 +11,15 @@
 namespace tarn::ast::debug {
 
 // A text in double quotes with the escapes of the values' debug text.
-void put_text(std::string& out, std::string_view text);
+void append_text(std::string& out, std::string_view text);
 // A float in its shortest round-trip form ("1.0", "1e16", "NaN", "-inf").
-void put_float(std::string& out, double value);
-void put_integer(std::string& out, std::int64_t value);
-void put_unsigned(std::string& out, std::uint64_t value);
-inline void put_bool(std::string& out, bool value) { out += value ? "true" : "false"; }
+void append_float(std::string& out, double value);
+void append_integer(std::string& out, std::int64_t value);
+void append_unsigned(std::string& out, std::uint64_t value);
+inline void append_bool(std::string& out, bool value) { out += value ? "true" : "false"; }
 
 template <class T, class Put>
-void put_sequence(std::string& out, const std::vector<T>& items, Put put) {
+void append_sequence(std::string& out, const std::vector<T>& items, Put put) {
   out += '[';
   bool first = true;
   for (const T& item : items) {
@@ -30,12 +30,12 @@ void put_sequence(std::string& out, const std::vector<T>& items, Put put) {
   out += ']';
 }
 
-inline void put_texts(std::string& out, const std::vector<std::string>& texts) {
-  put_sequence(out, texts, [](std::string& o, const std::string& t) { put_text(o, t); });
+inline void append_texts(std::string& out, const std::vector<std::string>& texts) {
+  append_sequence(out, texts, [](std::string& o, const std::string& t) { append_text(o, t); });
 }
 
 template <class T, class Put>
-void put_optional(std::string& out, const std::optional<T>& value, Put put) {
+void append_optional(std::string& out, const std::optional<T>& value, Put put) {
   if (!value) {
     out += "None";
     return;
@@ -45,8 +45,8 @@ void put_optional(std::string& out, const std::optional<T>& value, Put put) {
   out += ')';
 }
 
-inline void put_optional_text(std::string& out, const std::optional<std::string>& text) {
-  put_optional(out, text, [](std::string& o, const std::string& t) { put_text(o, t); });
+inline void append_optional_text(std::string& out, const std::optional<std::string>& text) {
+  append_optional(out, text, [](std::string& o, const std::string& t) { append_text(o, t); });
 }
 
 }  // namespace tarn::ast::debug

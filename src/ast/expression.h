@@ -196,7 +196,7 @@ using ExpressionNode =
                  QuantifierExpression, PatternPredicate, Parenthesized>;
 
 // Two expressions are the same expression exactly when their debug texts are equal
-// (fmt_expression_debug in ast/debug_text.h). Copies are deep.
+// (append_expression_debug in ast/debug_text.h). Copies are deep.
 struct Expression {
   ExpressionNode node;
 
@@ -245,8 +245,5 @@ std::string qualified_name(const std::vector<std::string>& namespace_parts,
 
 // The name a call is looked up under: namespace parts and name joined with ".", case kept.
 std::string function_full_name(const FunctionCall& call);
-
-// A deep copy; nothing is shared with the source.
-inline Expression clone_expression(const Expression& expression) { return expression; }
 
 }  // namespace tarn::ast

@@ -271,19 +271,11 @@ struct Statement {
   const Query* query() const { return std::get_if<Query>(&value); }
 };
 
-// ----- Lookups and copies
+// ----- Lookups
 
 // Namespace parts and name joined with "."; the name alone without a namespace.
 std::string procedure_full_name(const ProcedureCall& call);
 // A query of one part, `union_all` false.
 Query query_of_single(SingleQuery single);
-
-inline Projection clone_projection(const Projection& projection) { return projection; }
-inline std::vector<ProjectionItem> clone_projection_items(const std::vector<ProjectionItem>& items) {
-  return items;
-}
-inline std::vector<YieldItem> clone_yield_items(const std::vector<YieldItem>& items) {
-  return items;
-}
 
 }  // namespace tarn::ast

@@ -85,6 +85,5 @@ Result<Value> ExpressionEvaluator::dispatch(const ast::Expression& expression, c
   return std::unexpected(QueryError(QueryErrorKind::InternalError, "unknown expression kind"));
 }
 
-bool is_truthy(const Value& value) { return value_is_truthy(value); }
 
 }  // namespace tarn

@@ -57,11 +57,6 @@ class ExpressionEvaluator {
   CallSites call_sites_;
 };
 
-// Whether a filter keeps a row for `value`: null and false never; numbers when non-zero
-// (-0.0 is falsy, NaN truthy); texts, lists, maps and vectors when non-empty; everything else
-// always.
-bool is_truthy(const Value& value);
-
 // One operator over evaluated operands, with the full three-valued tables for AND and OR
 // (callers that short-circuit decide before evaluating the right side).
 [[nodiscard]] Result<Value> apply_binary_operator(ast::BinaryOperator op, const Value& left,

@@ -133,8 +133,5 @@ PropertyList relationship_values_to_properties(std::vector<RelationshipValue> re
 // 32-bit elements widened exactly to 64-bit Float properties, in order.
 PropertyList floats_to_property_list(std::span<const float> elements);
 PropertyList strings_to_property_list(std::vector<std::string> texts);
-// Payloads are immutable and shared, so a copy is as independent as a deep copy.
-inline PropertyValue clone_property_value(const PropertyValue& value) { return value; }
-inline PropertyList clone_property_values(const PropertyList& values) { return values; }
 
 }  // namespace tarn

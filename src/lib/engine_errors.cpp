@@ -24,13 +24,13 @@ PyFailure engine_failure(EngineCall call, std::string_view error_text) {
 
 PyFailure engine_failure(const EngineError& error) {
   std::string text;
-  format_engine_error(text, error);
+  append_engine_error(text, error);
   return engine_failure(EngineCall::Execute, text);
 }
 
 PyFailure engine_failure(EngineCall call, const QueryError& error) {
   std::string text;
-  format_query_error(text, error);
+  append_query_error(text, error);
   return engine_failure(call, text);
 }
 

@@ -33,7 +33,7 @@ std::string_view query_error_prefix(QueryErrorKind kind) {
   return "Internal error: ";
 }
 
-void format_parse_error(std::string& out, const ParseError& error) {
+void append_parse_error(std::string& out, const ParseError& error) {
   struct Writer {
     std::string& out;
     void operator()(const ParseError::GrammarFailure& e) const {
@@ -60,7 +60,7 @@ void format_parse_error(std::string& out, const ParseError& error) {
 
 std::string ParseError::text() const {
   std::string out;
-  format_parse_error(out, *this);
+  append_parse_error(out, *this);
   return out;
 }
 
@@ -81,12 +81,12 @@ QueryError QueryError::index_out_of_bounds(std::int64_t index, std::uint64_t siz
   return QueryError(QueryErrorKind::IndexOutOfBounds, size, index);
 }
 
-void format_query_error(std::string& out, const QueryError& error) {
+void append_query_error(std::string& out, const QueryError& error) {
   out += query_error_prefix(error.kind());
   switch (error.kind()) {
     case QueryErrorKind::ParseError:
       if (const ParseError* inner = error.parse_error()) {
-        format_parse_error(out, *inner);
+        append_parse_error(out, *inner);
       } else {
         out += error.detail();
       }
@@ -119,21 +119,21 @@ void format_query_error(std::string& out, const QueryError& error) {
 
 std::string QueryError::text() const {
   std::string out;
-  format_query_error(out, *this);
+  append_query_error(out, *this);
   return out;
 }
 
-void format_engine_error(std::string& out, const EngineError& error) {
+void append_engine_error(std::string& out, const EngineError& error) {
   if (const ParseError* parse = error.parse_error()) {
-    format_parse_error(out, *parse);
+    append_parse_error(out, *parse);
   } else if (const QueryError* query = error.query_error()) {
-    format_query_error(out, *query);
+    append_query_error(out, *query);
   }
 }
 
 std::string EngineError::text() const {
   std::string out;
-  format_engine_error(out, *this);
+  append_engine_error(out, *this);
   return out;
 }
 

@@ -151,8 +151,8 @@ class EngineError {
 };
 
 // Sink forms of the texts above: append the text to `out`.
-void format_parse_error(std::string& out, const ParseError& error);
-void format_query_error(std::string& out, const QueryError& error);
-void format_engine_error(std::string& out, const EngineError& error);
+void append_parse_error(std::string& out, const ParseError& error);
+void append_query_error(std::string& out, const QueryError& error);
+void append_engine_error(std::string& out, const EngineError& error);
 
 }  // namespace tarn

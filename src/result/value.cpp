@@ -255,7 +255,7 @@ std::string_view variant_name(ValueKind kind) {
   return "Null";
 }
 
-bool value_is_truthy(const Value& value) {
+bool is_truthy(const Value& value) {
   switch (value.kind()) {
     case ValueKind::Null:
       return false;

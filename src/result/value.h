@@ -208,13 +208,11 @@ struct ListPayload {
 // "LOCAL DATE TIME". Static texts.
 std::string_view type_name(ValueKind kind);
 std::string_view type_name(const Value& value);
-inline std::string_view value_type_name(const Value& value) { return type_name(value); }
 // The variant's own name as the debug text writes it: "Null", "Boolean", ..., "Vector".
 std::string_view variant_name(ValueKind kind);
 
 // ---- Copy and depth -----------------------------------------------------------------------
-// Payloads are immutable and shared, so a copy is already independent of its source.
-inline Value clone_value(const Value& value) { return value; }
+// Payloads are immutable and shared, so a plain copy is already independent of its source.
 // The nesting depth: 0 for scalars, 1 + the deepest element for lists, maps, nodes,
 // relationships and paths (through their property maps). Iterative.
 std::size_t value_depth(const Value& value);
@@ -236,7 +234,7 @@ Ordering compare_extended_local_datetimes(const ExtendedLocalDateTimeValue& a,
 // ---- Truthiness ---------------------------------------------------------------------------
 // Null and false are not truthy; numbers when non-zero (-0.0 is not, NaN is); texts, lists,
 // maps and vectors when non-empty; everything else always.
-bool value_is_truthy(const Value& value);
+bool is_truthy(const Value& value);
 
 // ---- Identity -----------------------------------------------------------------------------
 // The identity that DISTINCT, UNION and grouping use, computed over the structure without

@@ -27,7 +27,7 @@ QueryError mutating_clause() {
 std::string item_name(const ast::ProjectionItem& item) {
   if (item.alias) return *item.alias;
   std::string text;
-  ast::fmt_expression_debug(item.expression, text);
+  ast::append_expression_debug(text, item.expression);
   return text;
 }
 

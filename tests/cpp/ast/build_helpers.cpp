@@ -24,7 +24,7 @@ std::string statements_text(std::string_view query) {
     std::string out;
     for (const Statement& statement : statements) {
       if (!out.empty()) out += '\n';
-      fmt_statement_debug(statement, out);
+      append_statement_debug(out, statement);
     }
     return out;
   });

@@ -51,9 +51,11 @@ TEST(TreeCopies, SurviveTheSourceAndPrintTheSame) {
   ASSERT_EQ(source->size(), 1u);
   const std::string text = debug_text(source->at(0));
   std::vector<Statement> copy = *source;
-  Expression exists_copy = clone_expression(
-      std::get<ProjectionItems::Explicit>(return_projection(source->at(0)).items.value).items.at(3).expression);
-  Projection projection_copy = clone_projection(return_projection(source->at(0)));
+  Expression exists_copy =
+      std::get<ProjectionItems::Explicit>(return_projection(source->at(0)).items.value)
+          .items.at(3)
+          .expression;
+  Projection projection_copy = return_projection(source->at(0));
   const std::string projection_text = debug_text(return_projection(source->at(0)));
   const std::string exists_text = debug_text(exists_copy);
   source.reset();  // copies must own everything they print

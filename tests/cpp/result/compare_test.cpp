@@ -249,7 +249,7 @@ TEST(Compare, Truthiness) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(format_value_debug(c.value));
-    EXPECT_EQ(value_is_truthy(c.value), c.truthy);
+    EXPECT_EQ(is_truthy(c.value), c.truthy);
   }
 }
 

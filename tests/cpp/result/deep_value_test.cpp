@@ -32,7 +32,7 @@ TEST(DeepValues, ListsNestedAMillionLevels) {
   Value a = nested_lists(kDepth, I(1));
   Value b = nested_lists(kDepth, I(1));
   Value c = nested_lists(kDepth, I(2));
-  Value copy = clone_value(a);
+  Value copy = a;
   EXPECT_EQ(value_depth(a), kDepth);
   EXPECT_TRUE(value_equals(a, b));
   EXPECT_FALSE(value_equals(a, c));
@@ -45,7 +45,7 @@ TEST(DeepValues, ListsNestedAMillionLevels) {
   EXPECT_EQ(text.find("Integer(1)"), kDepth * std::string("List([").size());
   const std::string user = format_value(a);
   EXPECT_EQ(user.size(), 2 * kDepth + 1);
-  EXPECT_TRUE(value_is_truthy(a));
+  EXPECT_TRUE(is_truthy(a));
 }
 
 TEST(DeepValues, MapsNestedAMillionLevels) {

@@ -40,7 +40,7 @@ TEST(ErrorText, QueryErrors) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(c.error.text(), c.text);
     std::string sink = ">";
-    format_query_error(sink, c.error);
+    append_query_error(sink, c.error);
     EXPECT_EQ(sink, std::string(">") + c.text);
   }
 }
