@@ -25,7 +25,9 @@ std::expected<ExecutionResult, EngineError> execute_with_params(GraphStorage& st
         "execute() runs one statement, got " + std::to_string(statements->size()))));
   }
 
-  const FunctionRegistry functions = build_function_registry();
+  // Built once, on the first call (safely against concurrent first calls), and only read after:
+  // filling it costs far more than a short statement.
+  static const FunctionRegistry functions = build_function_registry();
   QueryExecutor executor{storage, functions, std::move(parameters)};
   // `script` never yields an empty list, but an empty one would give an empty result.
   if (statements->empty()) return ExecutionResult{{}, {}, new_query_statistics()};
