@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/hash.h"
 #include "executor/frame.h"
 #include "executor/row.h"
 #include "result/error.h"
@@ -46,6 +47,40 @@ class GroupEvaluator {
 
   ExpressionEvaluator& evaluator_;
   const Frame base_;
+};
+
+// Group keys hashed and compared by value identity, so a key held as a span is looked up
+// without building a vector.
+struct GroupKeyHash {
+  using is_transparent = void;
+  std::size_t operator()(std::span<const Value> values) const noexcept {
+    std::size_t hash = values.size();
+    for (const Value& value : values) hash = hash_combine(hash, value_identity_hash(value));
+    return hash;
+  }
+  std::size_t operator()(const std::vector<Value>& values) const noexcept {
+    return (*this)(std::span<const Value>(values));
+  }
+};
+
+struct GroupKeyEqual {
+  using is_transparent = void;
+  static bool equal(std::span<const Value> a, std::span<const Value> b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (!value_identity_equal(a[i], b[i])) return false;
+    }
+    return true;
+  }
+  bool operator()(const std::vector<Value>& a, const std::vector<Value>& b) const {
+    return equal(a, b);
+  }
+  bool operator()(std::span<const Value> a, const std::vector<Value>& b) const {
+    return equal(a, b);
+  }
+  bool operator()(const std::vector<Value>& a, std::span<const Value> b) const {
+    return equal(a, b);
+  }
 };
 
 // Adds the ORDER BY keys to grouped rows as hidden columns, ready for finish_projection. A key

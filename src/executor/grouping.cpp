@@ -11,41 +11,6 @@
 #include "executor/runtime.h"
 
 namespace tarn {
-namespace {
-
-struct GroupKeyHash {
-  using is_transparent = void;
-  std::size_t operator()(std::span<const Value> values) const noexcept {
-    std::size_t hash = values.size();
-    for (const Value& value : values) hash = hash_combine(hash, value_identity_hash(value));
-    return hash;
-  }
-  std::size_t operator()(const std::vector<Value>& values) const noexcept {
-    return (*this)(std::span<const Value>(values));
-  }
-};
-
-struct GroupKeyEqual {
-  using is_transparent = void;
-  static bool equal(std::span<const Value> a, std::span<const Value> b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      if (!value_identity_equal(a[i], b[i])) return false;
-    }
-    return true;
-  }
-  bool operator()(const std::vector<Value>& a, const std::vector<Value>& b) const {
-    return equal(a, b);
-  }
-  bool operator()(std::span<const Value> a, const std::vector<Value>& b) const {
-    return equal(a, b);
-  }
-  bool operator()(const std::vector<Value>& a, std::span<const Value> b) const {
-    return equal(a, b);
-  }
-};
-
-}  // namespace
 
 Result<std::vector<Row>> project_groups(StatementRuntime& runtime,
                                         const ast::Projection& projection,

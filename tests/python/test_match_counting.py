@@ -52,6 +52,22 @@ CASES = [
     ("MATCH (x)-[r]->(y) WHERE `__last_node__` = x RETURN count(*) AS c", ["c"], [{"c": 1}]),
     ("MATCH (x)-[r]->(y) WHERE size(`__path_relationships__`) = 1 RETURN count(*) AS c", ["c"],
      [{"c": 4}]),
+    # Grouping items beside the counts, then DISTINCT, ORDER BY, SKIP and LIMIT.
+    ("MATCH (x)-[r]->(y) RETURN x.n AS n, count(*) AS c", ["n", "c"],
+     [{"n": "a", "c": 2}, {"n": "b", "c": 1}, {"n": "c", "c": 1}]),
+    ("MATCH (x)-[r]->(y) WHERE type(r) <> 'L' RETURN y.n AS n, count(x) AS c ORDER BY n DESC",
+     ["n", "c"], [{"n": "c", "c": 2}, {"n": "b", "c": 1}]),
+    ("MATCH (x)-[r]-(y) RETURN x.n AS n, count(*) AS c ORDER BY c DESC, n SKIP 1 LIMIT 2",
+     ["n", "c"], [{"n": "a", "c": 2}, {"n": "b", "c": 2}]),
+    ("MATCH (x)-[r]->(y) RETURN DISTINCT count(*) AS c, size(x.n) AS z ORDER BY c", ["c", "z"],
+     [{"c": 4, "z": 1}]),
+    ("MATCH (x:P)-->() RETURN x.n AS n, count(*) AS c ORDER BY x.v", ["n", "c"], None),
+    ("MATCH (x:P)-->() RETURN x.n AS n, count(*) AS c LIMIT size(collect(1))", "error", None),
+    # A grouping item failing on the first row loses to the WHERE failing on a later one.
+    ("MATCH (x:P) WHERE x.v.k IS NULL RETURN x.v - 1 AS k, count(*) AS c", "error",
+     "Type error: Cannot access property 'k' on type INTEGER"),
+    ("MATCH (x:P) WHERE x.v - 1 > -5 RETURN x.v.k AS k, count(*) AS c", "error",
+     "Type error: Cannot subtract INTEGER from STRING"),
     # Errors: the WHERE's on a later row, and the matcher's, which wins over a WHERE error on
     # an earlier row (the zero-length row is emitted before the relationship map is tested).
     ("MATCH (x:P) WHERE x.v - 1 > 0 RETURN count(*) AS c", "error",
@@ -66,7 +82,11 @@ def test_counts_agree_with_the_clause_by_clause_run(graph, query, columns, rows)
     got = outcome(graph, query)
     assert got == outcome(graph, clause_by_clause(query))
     if columns == "error":
-        assert got == ("error", "Query execution failed: " + rows)
+        assert got[0] == "error"
+        if rows is not None:
+            assert got[1] == "Query execution failed: " + rows
+    elif rows is None:
+        assert got[0] == columns
     else:
         assert got == (columns, rows)
 
