@@ -22,7 +22,10 @@ from setuptools.command.build_ext import build_ext
 ROOT = os.path.dirname(os.path.abspath(__file__))
 CMAKE_BUILD_DIR = os.path.abspath(os.environ.get("TARN_BUILD_DIR") or os.path.join(ROOT, "build-wheel"))
 STAGING_DIR = os.path.join(CMAKE_BUILD_DIR, "wheel-staging")
-os.makedirs(STAGING_DIR, exist_ok=True)
+# Each run packs from a fresh staging folder: files left by an earlier build (a stub or marker
+# since dropped) would otherwise be packed again.
+shutil.rmtree(STAGING_DIR, ignore_errors=True)
+os.makedirs(STAGING_DIR)
 
 
 class CMakeBuildExt(build_ext):
