@@ -6,14 +6,14 @@
 #include <cstddef>
 #include <string_view>
 
+#include "base/limits.h"
 #include "result/error.h"
 
 namespace tarn {
 
-// The most elements one call may put in a list.
-inline constexpr std::size_t kMaxListElements = 100'000'000;
-// The most bytes one call may put in a text.
-inline constexpr std::size_t kMaxTextBytes = 1'000'000'000;
+// The most elements one call may put in a list, and the most bytes in a text (base/limits.h).
+inline constexpr std::size_t kMaxListElements = limits::kMaxListElements;
+inline constexpr std::size_t kMaxTextBytes = limits::kMaxTextBytes;
 
 // Ok when a list of `elements` elements may be built; otherwise InvalidArgument
 // "<fn>() would build a list of <elements> elements, more than the limit of 100000000".
