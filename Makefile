@@ -104,7 +104,7 @@ fuzz: fuzz-build
 	  mkdir -p $(FUZZ_DIR)/corpus/$$target; \
 	  ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-16/bin/llvm-symbolizer ASAN_OPTIONS=detect_leaks=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	    $(FUZZ_DIR)/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    $(FUZZ_DIR)/fuzz/$$target -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=4096 \
 	    -max_len=4096 -print_final_stats=1 -print_funcs=0 \
 	    -artifact_prefix=$(FUZZ_DIR)/findings/$$target- \
 	    $(FUZZ_DIR)/corpus/$$target $(FUZZ_DIR)/corpus/seed > $(FUZZ_DIR)/$$target.log 2>&1; \

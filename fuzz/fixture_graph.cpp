@@ -53,8 +53,12 @@ void make_fixture(GraphStorage& storage) {
 // stop at the first instead.
 void report_internal_error(std::string_view query, const QueryError& error) {
   if (error.detail().ends_with(" is not supported yet")) return;  // a feature still being built
-  // The one internal error the language defines: count(*) outside an aggregating projection.
-  if (error.detail() == "count(*) not supported in basic evaluator") return;
+  // The internal errors the language itself defines: count(*) outside an aggregating
+  // projection, an updating clause inside EXISTS.
+  for (std::string_view defined : {"count(*) not supported in basic evaluator",
+                                   "Mutating clause in read-only EXISTS subquery"}) {
+    if (error.detail() == defined) return;
+  }
   static std::set<std::string> seen;
   if (!seen.insert(error.detail()).second) return;
   if (std::getenv("TARN_FUZZ_INTERNAL_ERRORS_ARE_FATAL") != nullptr)

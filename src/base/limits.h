@@ -62,8 +62,9 @@ static_assert(kMaxConversionDepth <= kMaxValueDepth, "what Python hands in must 
 // --- What one function call may build ---
 
 // Checked before the memory is asked for, so range(0, 10^15) is refused at once with a clear
-// error instead of exhausting memory. 10^8 elements of 16 bytes is 1.6 GB: more than any
-// in-process query should hold, little enough to fail cleanly where memory is capped.
+// error instead of exhausting memory. 10^8 values of 24 bytes is 2.4 GB: more than any
+// in-process query should hold, little enough to fail cleanly where memory is capped (the
+// fuzz targets run with 4 GB for that reason).
 inline constexpr std::size_t kMaxListElements = 100'000'000;
 inline constexpr std::size_t kMaxTextBytes = 1'000'000'000;
 
