@@ -24,14 +24,16 @@ const Value* StatementRuntime::parameter(std::string_view name) const {
 Result<std::vector<Row>> StatementRuntime::match_pattern(const ast::Pattern& pattern,
                                                          const Frame& frame, bool optional) {
   if (services_.match_pattern == nullptr) {
-    return std::unexpected(not_supported("Pattern matching"));
+    return std::unexpected(QueryError::internal("the statement runtime has no pattern matcher"));
   }
   return services_.match_pattern(*this, pattern, frame, optional);
 }
 
 Result<std::vector<Row>> StatementRuntime::run_subquery(const ast::Query& query,
                                                         const Frame& outer) {
-  if (services_.run_subquery == nullptr) return std::unexpected(not_supported("Subqueries"));
+  if (services_.run_subquery == nullptr) {
+    return std::unexpected(QueryError::internal("the statement runtime has no subquery runner"));
+  }
   return services_.run_subquery(*this, query, outer);
 }
 

@@ -13,5 +13,7 @@ sys.path.insert(0, os.path.abspath(os.path.join(_build, "python")))
 
 
 def pytest_configure(config):
-    # An xfail mark without strict= is strict too: an unexpected pass is a failure.
+    # An xfail mark without strict= is strict too: an unexpected pass is a failure. A mark
+    # pytest does not know is an error, not a silent no-op.
     config.inicfg["xfail_strict"] = "true"
+    config.option.strict_markers = True

@@ -24,16 +24,10 @@ FOLDS = [
     ("AND", lambda n: "RETURN true" + " AND true" * n + " AS x", True),
     ("OR", lambda n: "RETURN false" + " OR false" * n + " AS x", False),
 ]
-
-
-@pytest.mark.executor
 @pytest.mark.parametrize("name,make,value", FOLDS, ids=[fold[0] for fold in FOLDS])
 def test_every_tree_that_builds_evaluates(name, make, value):
     assert run(make(TREE_DEPTH)) == [{"x": value}]
     assert error_of(make(TREE_DEPTH + 1)).endswith(CALL_LIMIT)
-
-
-@pytest.mark.executor
 def test_nesting_within_the_parse_bound_runs_and_beyond_it_is_the_call_limit():
     assert run("RETURN " + "[" * 100 + "1" + "]" * 100 + " AS x")[0]["x"] is not None
     assert error_of("RETURN " + "[" * 10000 + "1" + "]" * 10000 + " AS x").endswith(CALL_LIMIT)
@@ -47,9 +41,6 @@ def test_forty_nested_comprehensions_parse():
     except RuntimeError as error:
         # Whatever the executor makes of it, the text itself parses and builds.
         assert "Parse error" not in str(error) and CALL_LIMIT not in str(error), str(error)
-
-
-@pytest.mark.executor
 def test_a_ten_megabyte_string_literal_comes_back_whole():
     text = "ab" * 5_000_000
     assert run("RETURN '" + text + "' AS s") == [{"s": text}]

@@ -114,9 +114,6 @@ def same(got, expected):
     if isinstance(expected, dict):
         return list(got) == list(expected) and all(same(got[k], expected[k]) for k in expected)
     return got == expected
-
-
-@pytest.mark.executor
 @SETTINGS
 @given(accepted_values)
 def test_accepted_values_come_back_equal(drawn):
@@ -260,9 +257,6 @@ def _graph_still_works(graph):
     graph.create_node(["After"], {"k": 1})
     assert graph.node_count() == before + 1
     assert graph.execute("RETURN $p AS p", {"p": [1, {"a": 2.5}]})[0]["p"] == [1, {"a": 2.5}]
-
-
-@pytest.mark.executor
 @SETTINGS
 @given(st.lists(st.sampled_from(ACTIONS), max_size=4),
        st.sampled_from([0, 1, -5, 2 ** 70, 1.5]),
