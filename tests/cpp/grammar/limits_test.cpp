@@ -33,6 +33,9 @@ bool is_call_limit(const std::expected<ParseTree, GrammarError>& result) {
 }
 
 // Times are only checked in the optimised build: the sanitizer build is several times slower.
+// The bound is loose on purpose: each text takes well under a second on an idle machine, an
+// exponential regression takes minutes, and a loaded machine must not fail the suite.
+constexpr std::chrono::seconds kQuickly{5};
 void expect_within(std::chrono::steady_clock::duration elapsed,
                    std::chrono::steady_clock::duration limit) {
 #ifdef TARN_SANITIZE
@@ -123,7 +126,7 @@ TEST(ParseLimits, BacktrackingNestingsParseQuickly) {
     auto result = parse_rule(Rule::script, text);
     auto elapsed = std::chrono::steady_clock::now() - started;
     EXPECT_TRUE(result.has_value());
-    expect_within(elapsed, std::chrono::seconds(1));
+    expect_within(elapsed, kQuickly);
   }
 }
 
@@ -147,7 +150,7 @@ TEST(ParseLimits, HostileTextsEndQuickly) {
     SCOPED_TRACE(text.substr(0, 60));
     auto started = std::chrono::steady_clock::now();
     (void)parse_rule(Rule::script, text);
-    expect_within(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    expect_within(std::chrono::steady_clock::now() - started, kQuickly);
   }
 }
 
