@@ -158,6 +158,13 @@ Result<std::size_t> ChainMatcher::stream(const RowVisitor* visit,
   return streamed_;
 }
 
+Row ChainMatcher::full_row() {
+  Row row{schema_, {}};
+  row.values.reserve(sources_.size());
+  fill_values(sources_, row.values);
+  return row;
+}
+
 Result<void> ChainMatcher::search_all() {
   if (start_bound_ != nullptr) {
     // A bound start is tested as the value it holds, not as the store holds it now.

@@ -45,6 +45,8 @@ class ChainMatcher {
   using RowVisitor = std::function<void(const Row&)>;
   Result<std::size_t> stream(const RowVisitor* visit,
                              const std::vector<std::string>* only = nullptr);
+  // While a streamed row is visited: that row with every column.
+  Row full_row();
 
  private:
   // What the part's row holds under a name before a step: nothing, a node (the start, or the

@@ -81,6 +81,13 @@ Result<QueryRows> grouped_counts(StatementRuntime& runtime, const ast::MatchClau
   const Frame input_frame(base, unit);
   ChainMatcher matcher(runtime, std::get<ast::PatternChain>(part.element.value), part.variable,
                        input_frame);
+  // When the WHERE and the grouping items read only the variables they name, the rows hold
+  // just those (the scope still gets the whole first row).
+  std::vector<std::string> read;
+  bool pruned = !match.where_clause || collect_plain_variables(*match.where_clause, read);
+  for (std::size_t item : grouping) {
+    pruned = pruned && collect_plain_variables(items[item].expression, read);
+  }
   ExpressionEvaluator& evaluator = runtime.evaluator();
   std::unordered_map<std::vector<Value>, std::uint32_t, GroupKeyHash, GroupKeyEqual> group_of_key;
   std::vector<Row> first_rows;
@@ -101,7 +108,7 @@ Result<QueryRows> grouped_counts(StatementRuntime& runtime, const ast::MatchClau
       if (!is_truthy(*test)) return;
     }
     if (!any_passed) {
-      runtime.scope().replace_with_row(row);
+      runtime.scope().replace_with_row(pruned ? matcher.full_row() : row);
       any_passed = true;
     }
     if (key_error) return;
@@ -123,7 +130,7 @@ Result<QueryRows> grouped_counts(StatementRuntime& runtime, const ast::MatchClau
     }
     ++sizes[found->second];
   };
-  auto matched = matcher.stream(&visit);
+  auto matched = matcher.stream(&visit, pruned ? &read : nullptr);
   if (!matched) return std::unexpected(std::move(matched.error()));
   if (where_error) return std::unexpected(std::move(*where_error));
   if (key_error) return std::unexpected(std::move(*key_error));
