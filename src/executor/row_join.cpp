@@ -12,10 +12,6 @@
 namespace tarn {
 namespace {
 
-bool is_hidden_join_column(std::string_view name) {
-  return name.size() > 1 && name.starts_with("__");
-}
-
 // Equal values (by value_equals) hash alike. Kinds whose equality looks inside containers or
 // across representations share one hash and are told apart by value_equals.
 std::size_t equality_hash(const Value& value) {
@@ -87,7 +83,7 @@ std::vector<std::pair<std::size_t, std::size_t>> shared_columns(const ColumnSche
   std::vector<std::pair<std::size_t, std::size_t>> shared;
   for (std::size_t r = 0; r < right.size(); ++r) {
     const std::string& name = right.names()[r];
-    if (is_hidden_join_column(name)) continue;
+    if (is_hidden_column(name)) continue;
     const std::size_t l = left.find(name);
     if (l != ColumnSchema::kNoColumn) shared.emplace_back(l, r);
   }
@@ -114,7 +110,7 @@ std::vector<Row> join_rows(std::vector<Row> left, std::vector<Row> right) {
         bool compatible = true;
         for (std::size_t i = 0; i < r.values.size() && compatible; ++i) {
           const std::string& name = r.schema->names()[i];
-          if (is_hidden_join_column(name)) continue;
+          if (is_hidden_column(name)) continue;
           const Value* mine = l.find(name);
           compatible = mine == nullptr || value_equals(*mine, r.values[i]);
         }
