@@ -50,15 +50,15 @@ class GroupEvaluator {
 };
 
 // Group keys hashed and compared by value identity, so a key held as a span is looked up
-// without building a vector.
+// without building a vector. Not noexcept: hashing a nested value may allocate.
 struct GroupKeyHash {
   using is_transparent = void;
-  std::size_t operator()(std::span<const Value> values) const noexcept {
+  std::size_t operator()(std::span<const Value> values) const {
     std::size_t hash = values.size();
     for (const Value& value : values) hash = hash_combine(hash, value_identity_hash(value));
     return hash;
   }
-  std::size_t operator()(const std::vector<Value>& values) const noexcept {
+  std::size_t operator()(const std::vector<Value>& values) const {
     return (*this)(std::span<const Value>(values));
   }
 };

@@ -5,8 +5,8 @@
 #include <new>
 
 #include "ast/statement.h"
-#include "executor/pattern_matcher.h"
 #include "executor/functions/statement_clock.h"
+#include "executor/pattern_matcher.h"
 #include "executor/procedures.h"
 #include "executor/runtime.h"
 #include "executor/single_query.h"
@@ -74,7 +74,7 @@ Result<ExecutionResult> execute_query(QueryExecutor& executor, const ast::Query&
   try {
     return run_query(executor, query);
   } catch (const std::bad_alloc&) {
-    return std::unexpected(QueryError::internal("out of memory"));
+    return std::unexpected(QueryError::out_of_memory());
   }
 }
 

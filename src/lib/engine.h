@@ -16,7 +16,8 @@ namespace tarn {
 // statement has been built, so parse and build errors leave the store untouched. A script of
 // more than one statement is refused (InvalidArgument) before anything runs: running only the
 // first and dropping the rest silently would lose the caller's work. Changes a statement made
-// before failing stay in the store. Touches no Python object and keeps no state between calls.
+// before failing stay in the store. Allocation failure anywhere comes back as the out-of-memory
+// error, never as an exception. Touches no Python object and keeps no state between calls.
 [[nodiscard]] std::expected<ExecutionResult, EngineError> execute_with_params(
     GraphStorage& storage, std::string_view query, ParameterMap parameters);
 

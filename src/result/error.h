@@ -39,8 +39,8 @@ class ParseError {
   using Detail =
       std::variant<GrammarFailure, UnexpectedRule, MissingRequiredElement, IntegerOverflow>;
 
-  ParseError(GrammarFailure error) : detail_(std::move(error)) {}         // NOLINT: implicit
-  ParseError(UnexpectedRule error) : detail_(std::move(error)) {}         // NOLINT: implicit
+  ParseError(GrammarFailure error) : detail_(std::move(error)) {}          // NOLINT: implicit
+  ParseError(UnexpectedRule error) : detail_(std::move(error)) {}          // NOLINT: implicit
   ParseError(MissingRequiredElement error) : detail_(std::move(error)) {}  // NOLINT: implicit
   ParseError(IntegerOverflow error) : detail_(std::move(error)) {}         // NOLINT: implicit
 
@@ -98,6 +98,8 @@ class QueryError {
   static QueryError internal(std::string detail) {
     return QueryError(QueryErrorKind::InternalError, std::move(detail));
   }
+  // What a statement ends with when an allocation fails (the text fits without allocating).
+  static QueryError out_of_memory() { return internal("out of memory"); }
   static QueryError node_not_found(std::uint64_t id);
   static QueryError relationship_not_found(std::uint64_t id);
   static QueryError division_by_zero();
