@@ -20,7 +20,7 @@ FUZZ_DIR     ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS  = parse_fuzz execute_fuzz generated_query_fuzz
 
-.PHONY: all deps build demo test test-cpp test-python asan test-asan bench bench-cpp bench-peer wheel \
+.PHONY: all deps build demo test test-cpp test-python asan test-asan soak bench bench-cpp bench-peer wheel \
         format format-check fuzz fuzz-build clean
 
 all: build
@@ -56,6 +56,11 @@ test-asan: asan
 	@LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-file-name=libubsan.so)" \
 	  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  TARN_BUILD_DIR=$(abspath $(ASAN_DIR)) $(PYTHON) -m pytest -q tests/python
+
+# The soak test at full length: a million generated queries against one store (the test suite
+# runs a tenth of that).
+soak: build
+	@TARN_SOAK_QUERIES=1000000 $(BUILD_DIR)/tests/soak_tests
 
 # A cp38-abi3 wheel in dist/, built by setuptools (setup.py) over a plain CMake build of its own
 # (build-wheel/): only the build dependencies are needed.
