@@ -221,18 +221,4 @@ constexpr std::array<std::string_view, kRuleCount> kRuleNames = {
 
 std::string_view rule_name(Rule rule) { return kRuleNames[static_cast<std::size_t>(rule)]; }
 
-std::string format_rule_name(Rule rule) { return std::string(rule_name(rule)); }
-
-std::string format_rule_name_by_ref(const Rule& rule) { return format_rule_name(rule); }
-
-bool rule_from_name(std::string_view name, Rule& out) {
-  for (std::size_t i = 0; i < kRuleCount; ++i) {
-    if (kRuleNames[i] == name) {
-      out = static_cast<Rule>(i);
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace tarn::grammar

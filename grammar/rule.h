@@ -226,10 +226,5 @@ inline constexpr std::size_t kRuleCount = 208;
 
 // The rule's name exactly as parse errors and the syntax-tree builder print it.
 std::string_view rule_name(Rule rule);
-std::string format_rule_name(Rule rule);
-std::string format_rule_name_by_ref(const Rule& rule);
-
-// The rule whose name is `name`, or false when there is none.
-bool rule_from_name(std::string_view name, Rule& out);
 
 }  // namespace tarn::grammar

@@ -7,15 +7,15 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   python3 python3-dev python3-build python3-setuptools python3-wheel
   libre2-dev
-  python3-hypothesis
-  # The fuzz build (make fuzz), llvm-16 for its symbolizer: clang 16 is the oldest Debian clang
-  # that compiles the std::expected of g++ 12's library.
-  clang-16 libclang-rt-16-dev llvm-16
   unicode-data
   tzdata libcctz-dev patchelf
 )
 if [ "${1:-}" != "build" ]; then
-  packages+=(python3-pytest python3-venv libgtest-dev libgmock-dev libbenchmark-dev clang-format)
+  packages+=(python3-pytest python3-hypothesis python3-venv libgtest-dev libgmock-dev
+             libbenchmark-dev clang-format)
+  # The fuzz build (make fuzz), llvm-16 for its symbolizer: clang 16 is the oldest Debian clang
+  # that compiles the std::expected of g++ 12's library.
+  packages+=(clang-16 libclang-rt-16-dev llvm-16)
 fi
 
 missing=()

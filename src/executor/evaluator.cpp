@@ -15,10 +15,6 @@ ExpressionEvaluator::ExpressionEvaluator(StatementRuntime& runtime,
 
 const GraphStorage& ExpressionEvaluator::storage() const { return runtime_.storage(); }
 
-QueryError not_supported(std::string_view what) {
-  return QueryError(QueryErrorKind::InternalError, std::string(what) + " is not supported yet");
-}
-
 Result<Value> ExpressionEvaluator::evaluate(const ast::Expression& expression, const Frame& frame) {
   DepthGuard guard(depth_);
   if (guard.too_deep()) {

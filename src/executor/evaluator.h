@@ -63,7 +63,4 @@ class ExpressionEvaluator {
                                                   const Value& right, RegexCache& regex_cache);
 [[nodiscard]] Result<Value> apply_unary_operator(ast::UnaryOperator op, Value operand);
 
-// The error for an expression or clause form this executor does not run.
-QueryError not_supported(std::string_view what);
-
 }  // namespace tarn

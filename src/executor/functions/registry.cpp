@@ -2,7 +2,6 @@
 #include "executor/functions/registry.h"
 
 #include "executor/functions/function_messages.h"
-#include "result/unicode.h"
 
 namespace tarn {
 
@@ -34,10 +33,6 @@ BuiltinFunction FunctionRegistry::find_lowered(std::string_view lower_name) cons
   return found == functions_.end() ? BuiltinFunction() : BuiltinFunction(found->second);
 }
 
-BuiltinFunction FunctionRegistry::find(std::string_view name) const {
-  return find_lowered(unicode_lower(name));
-}
-
 std::vector<std::string_view> FunctionRegistry::names() const {
   std::vector<std::string_view> keys;
   keys.reserve(functions_.size());
@@ -47,13 +42,6 @@ std::vector<std::string_view> FunctionRegistry::names() const {
 
 QueryError unknown_function_error(std::string_view name) {
   return QueryError(QueryErrorKind::UnknownFunction, std::string(name));
-}
-
-Result<Value> call_function(const FunctionRegistry& registry, std::string_view name,
-                            std::span<Value> arguments, bool /*distinct*/) {
-  const BuiltinFunction function = registry.find(name);
-  if (function == nullptr) return std::unexpected(unknown_function_error(name));
-  return function(arguments);
 }
 
 }  // namespace tarn

@@ -132,9 +132,6 @@ class FunctionRegistry {
   // Looks up an already lower-cased name; null when absent.
   BuiltinFunction find_lowered(std::string_view lower_name) const;
 
-  // Lower-cases `name` (Unicode lower case) and looks it up; null when absent.
-  BuiltinFunction find(std::string_view name) const;
-
   std::size_t size() const { return functions_.size(); }
   // Every registered key, in no particular order.
   std::vector<std::string_view> names() const;
@@ -152,12 +149,6 @@ class FunctionRegistry {
 
 // A fresh registry holding every built-in family. Cannot fail.
 FunctionRegistry build_function_registry();
-
-// Lower-cases `name`, finds the function and calls it with `arguments`. A name the registry
-// lacks fails with UnknownFunction carrying `name` exactly as given (not lower-cased). The
-// `distinct` flag of the call is accepted and ignored: no registered function honours it.
-[[nodiscard]] Result<Value> call_function(const FunctionRegistry& registry, std::string_view name,
-                                          std::span<Value> arguments, bool distinct);
 
 // The error a call of an unregistered name gives, for callers that resolve names themselves.
 QueryError unknown_function_error(std::string_view name);

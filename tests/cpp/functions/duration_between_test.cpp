@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "executor/functions/registry.h"
+#include "registry_calls.h"
 #include "value_builders.h"
 
 namespace tarn {
@@ -16,7 +17,7 @@ using testing::error_text;
 Result<Value> call(std::string_view name, Value first, Value second) {
   const FunctionRegistry registry = build_function_registry();
   std::vector<Value> arguments{std::move(first), std::move(second)};
-  return call_function(registry, name, arguments, false);
+  return testing::call_function(registry, name, arguments);
 }
 
 Value extended_date(std::int64_t year) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "executor/functions/registry.h"
+#include "registry_calls.h"
 #include "value_builders.h"
 
 namespace tarn {
@@ -40,7 +41,7 @@ NodeValue node(std::uint64_t id, std::string label) {
 Result<Value> call(std::string_view name, Value argument) {
   static const FunctionRegistry registry = build_function_registry();
   std::vector<Value> arguments = {std::move(argument)};
-  return call_function(registry, name, arguments, false);
+  return testing::call_function(registry, name, arguments);
 }
 
 void expect_value(std::string_view name, const Value& argument, const Value& expected) {

@@ -8,12 +8,15 @@
 
 #include "executor/functions/function_messages.h"
 #include "result/unicode.h"
+#include "registry_calls.h"
 #include "value_builders.h"
 
 namespace tarn {
 namespace {
 
+using testing::call_function;
 using testing::error_text;
+using testing::find_function;
 using testing::I;
 using testing::N;
 using testing::S;
@@ -50,58 +53,58 @@ TEST(FunctionRegistry, LooksUpNamesInAnyCase) {
   const FunctionRegistry registry = test_registry();
   for (std::string_view name : {"argcount", "ARGCOUNT", "ArgCount", "aRgCoUnT"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(entry_of(registry.find(name)), &kTestFunctions[0]);
+    EXPECT_EQ(entry_of(find_function(registry, name)), &kTestFunctions[0]);
   }
-  EXPECT_EQ(entry_of(registry.find("NS.Failing")), &kTestFunctions[2]);
+  EXPECT_EQ(entry_of(find_function(registry, "NS.Failing")), &kTestFunctions[2]);
   // Lower-casing is Unicode's, not ASCII's.
-  EXPECT_EQ(entry_of(registry.find("\u00c4\u00df")), &kTestFunctions[3]);
+  EXPECT_EQ(entry_of(find_function(registry, "\u00c4\u00df")), &kTestFunctions[3]);
   EXPECT_EQ(registry.find_lowered("ARGCOUNT"), nullptr) << "find_lowered must not lower-case";
-  EXPECT_EQ(registry.find("argcoun"), nullptr);
-  EXPECT_EQ(registry.find("argcountx"), nullptr);
+  EXPECT_EQ(find_function(registry, "argcoun"), nullptr);
+  EXPECT_EQ(find_function(registry, "argcountx"), nullptr);
 }
 
 TEST(FunctionRegistry, CallPassesArgumentsAndResultsThrough) {
   const FunctionRegistry registry = test_registry();
   std::vector<Value> arguments = {S("a"), I(2)};
-  Result<Value> count = call_function(registry, "ArgCount", arguments, false);
+  Result<Value> count = call_function(registry, "ArgCount", arguments);
   ASSERT_TRUE(count) << error_text(count);
   EXPECT_TRUE(same_value(*count, I(2)));
 
-  Result<Value> first = call_function(registry, "FIRST", arguments, true);
+  Result<Value> first = call_function(registry, "FIRST", arguments);
   ASSERT_TRUE(first) << error_text(first);
   EXPECT_TRUE(same_value(*first, S("a")));
 
   // A function's own error comes back unchanged.
-  EXPECT_EQ(error_text(call_function(registry, "ns.failing", {}, false)),
+  EXPECT_EQ(error_text(call_function(registry, "ns.failing", {})),
             "Type error: ns.failing() requires a miracle, got NULL");
 }
 
 TEST(FunctionRegistry, UnknownNameKeepsTheCallersSpelling) {
   const FunctionRegistry registry = test_registry();
-  EXPECT_EQ(error_text(call_function(registry, "foo.bar", {}, false)), "Unknown function: foo.bar");
-  EXPECT_EQ(error_text(call_function(registry, "NoSuch", {}, false)), "Unknown function: NoSuch");
+  EXPECT_EQ(error_text(call_function(registry, "foo.bar", {})), "Unknown function: foo.bar");
+  EXPECT_EQ(error_text(call_function(registry, "NoSuch", {})), "Unknown function: NoSuch");
   // Aggregates are never registry keys, so one reaching a plain call fails the same way.
   const FunctionRegistry built = build_function_registry();
-  EXPECT_EQ(error_text(call_function(built, "count", {}, false)), "Unknown function: count");
-  EXPECT_EQ(error_text(call_function(built, "sum", {}, false)), "Unknown function: sum");
+  EXPECT_EQ(error_text(call_function(built, "count", {})), "Unknown function: count");
+  EXPECT_EQ(error_text(call_function(built, "sum", {})), "Unknown function: sum");
 }
 
 TEST(FunctionRegistry, ChecksTheCountAndTheNullRuleBeforeTheBody) {
   const FunctionRegistry registry = test_registry();
   std::vector<Value> none;
   std::vector<Value> four = {I(1), I(2), I(3), I(4)};
-  EXPECT_EQ(error_text(call_function(registry, "first", none, false)),
+  EXPECT_EQ(error_text(call_function(registry, "first", none)),
             "Invalid argument: first() requires 1 or 3 arguments");
-  EXPECT_EQ(error_text(call_function(registry, "first", four, false)),
+  EXPECT_EQ(error_text(call_function(registry, "first", four)),
             "Invalid argument: first() requires 1 or 3 arguments");
   // Any null argument gives null without running the body, whatever its position.
   std::vector<Value> null_last = {S("a"), I(2), N()};
-  Result<Value> null_result = call_function(registry, "first", null_last, false);
+  Result<Value> null_result = call_function(registry, "first", null_last);
   ASSERT_TRUE(null_result) << error_text(null_result);
   EXPECT_TRUE(same_value(*null_result, N()));
   // A body that lets nulls through sees them.
   std::vector<Value> nulls = {N(), N()};
-  Result<Value> counted = call_function(registry, "argcount", nulls, false);
+  Result<Value> counted = call_function(registry, "argcount", nulls);
   ASSERT_TRUE(counted) << error_text(counted);
   EXPECT_TRUE(same_value(*counted, I(2)));
 }
@@ -178,7 +181,7 @@ TEST(FunctionRegistry, RefusesADuplicateName) {
   static constexpr FunctionEntry kSecondFirst = {"first", "first", any_count(), kReachBody,
                                                  argument_count};
   EXPECT_FALSE(registry.add(kSecondFirst));
-  EXPECT_EQ(entry_of(registry.find("first")), &kTestFunctions[1]) << "the first registration stays";
+  EXPECT_EQ(entry_of(find_function(registry, "first")), &kTestFunctions[1]) << "the first registration stays";
   ASSERT_EQ(registry.duplicate_names().size(), 1u);
   EXPECT_EQ(registry.duplicate_names()[0], "first");
 }
@@ -189,7 +192,7 @@ TEST(FunctionRegistry, BuiltRegistryHasNoClashesAndNoAggregates) {
   for (std::string_view name : {"count", "sum", "avg", "min", "max", "collect", "stdev", "stdevp",
                                 "percentilecont", "percentiledisc"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(registry.find(name), nullptr);
+    EXPECT_EQ(find_function(registry, name), nullptr);
   }
 }
 

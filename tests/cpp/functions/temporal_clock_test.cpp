@@ -8,6 +8,7 @@
 
 #include "executor/functions/registry.h"
 #include "executor/functions/statement_clock.h"
+#include "registry_calls.h"
 #include "value_builders.h"
 
 namespace tarn {
@@ -26,7 +27,7 @@ UtcInstant counted_pinned_instant() {
 
 std::string call_text(const FunctionRegistry& registry, std::string_view name,
                       std::vector<Value> arguments = {}) {
-  const BuiltinFunction function = registry.find(name);
+  const BuiltinFunction function = testing::find_function(registry, name);
   if (!function) return "(unknown)";
   Result<Value> result = function(arguments);
   return result ? format_value(*result) : result.error().text();

@@ -22,8 +22,8 @@ TEST(GrammarLoad, RuleNames) {
   EXPECT_EQ(rule_name(Rule::EOI), "EOI");
   EXPECT_EQ(rule_name(Rule::NULL_), "NULL");
   EXPECT_EQ(rule_name(Rule::namespace_), "namespace");
-  EXPECT_EQ(format_rule_name(Rule::create_constraint), "create_constraint");
-  EXPECT_EQ(format_rule_name_by_ref(Rule::USING), "USING");
+  EXPECT_EQ(rule_name(Rule::create_constraint), "create_constraint");
+  EXPECT_EQ(rule_name(Rule::USING), "USING");
   EXPECT_EQ(static_cast<int>(Rule::COMMA), 207);
 }
 
