@@ -7,7 +7,7 @@ CMAKE_FLAGS  = -G Ninja -DPython3_EXECUTABLE=$(PYTHON)
 # What the checkout's own builds add to a plain build: warnings as errors and the tests.
 CHECK_FLAGS  = -DTARN_WERROR=ON -DTARN_TESTS=ON
 # The C++ and header files clang-format keeps in shape (the peer's installed files excluded).
-FORMAT_FILES = $(shell find src grammar tests bench -path bench/.peer -prune -o \
+FORMAT_FILES = $(shell find src grammar tests bench fuzz -path bench/.peer -prune -o \
                  -type f \( -name '*.cpp' -o -name '*.h' \) -print | sort)
 
 # One compiler cache for every checkout: paths are taken relative to the checkout, so a fresh

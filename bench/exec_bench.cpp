@@ -24,7 +24,8 @@ const Value& input_list() {
     std::vector<Value> items;
     items.reserve(kRows);
     // A fixed shuffle of the distinct values, so grouping and sorting see them out of order.
-    for (std::int64_t i = 0; i < kRows; ++i) items.push_back(Value::integer((i * 7919) % kDistinct));
+    for (std::int64_t i = 0; i < kRows; ++i)
+      items.push_back(Value::integer((i * 7919) % kDistinct));
     return Value::list(std::move(items));
   }();
   return list;

@@ -57,14 +57,16 @@ void BM_Build(benchmark::State& state) {
     const std::string types[] = {"KNOWS", "WORKS_AT", "LIVES_IN"};
     auto rel_start = std::chrono::steady_clock::now();
     for (std::uint64_t i = 0; i < kRelationships; ++i) {
-      auto created = graph->insert_relationship(pick(rng), pick(rng), types[i % 3],
-                                                tarn::PropertyMap{});
+      auto created =
+          graph->insert_relationship(pick(rng), pick(rng), types[i % 3], tarn::PropertyMap{});
       benchmark::DoNotOptimize(created);
     }
     auto rel_end = std::chrono::steady_clock::now();
     const double after_relationships = resident_bytes();
 
-    auto seconds = [](auto from, auto to) { return std::chrono::duration<double>(to - from).count(); };
+    auto seconds = [](auto from, auto to) {
+      return std::chrono::duration<double>(to - from).count();
+    };
     state.counters["bytes_per_node"] = (after_nodes - before) / kNodes;
     state.counters["bytes_per_relationship"] = (after_relationships - after_nodes) / kRelationships;
     state.counters["node_inserts_per_s"] = kNodes / seconds(node_start, node_end);
@@ -87,8 +89,8 @@ void BM_ExpandAll(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(checksum);
   }
-  state.counters["expansions_per_s"] = benchmark::Counter(static_cast<double>(expanded),
-                                                          benchmark::Counter::kIsRate);
+  state.counters["expansions_per_s"] =
+      benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ExpandAll)->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -100,8 +102,8 @@ void BM_LabelScan(benchmark::State& state) {
     scanned += ids.size();
     benchmark::DoNotOptimize(ids.data());
   }
-  state.counters["nodes_per_s"] = benchmark::Counter(static_cast<double>(scanned),
-                                                     benchmark::Counter::kIsRate);
+  state.counters["nodes_per_s"] =
+      benchmark::Counter(static_cast<double>(scanned), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LabelScan)->Iterations(20)->Unit(benchmark::kMillisecond);
 

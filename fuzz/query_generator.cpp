@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.h"
 #include "grammar/cypher_grammar.h"
 #include "grammar/rule.h"
-#include "base/utf8.h"
 
 namespace tarn::fuzz {
 namespace {

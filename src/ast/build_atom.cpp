@@ -97,10 +97,17 @@ Built<Expression> build_list_comprehension(BuildContext& context, NodeView node)
 Built<Expression> build_quantifier(BuildContext& context, NodeView node) {
   QuantifierKind kind = QuantifierKind::All;
   switch (node.rule()) {
-    case Rule::any_expression: kind = QuantifierKind::Any; break;
-    case Rule::none_expression: kind = QuantifierKind::None; break;
-    case Rule::single_expression: kind = QuantifierKind::Single; break;
-    default: break;
+    case Rule::any_expression:
+      kind = QuantifierKind::Any;
+      break;
+    case Rule::none_expression:
+      kind = QuantifierKind::None;
+      break;
+    case Rule::single_expression:
+      kind = QuantifierKind::Single;
+      break;
+    default:
+      break;
   }
   Filter filter;
   for (NodeView child : node.children()) {
@@ -119,8 +126,8 @@ Built<Expression> build_quantifier(BuildContext& context, NodeView node) {
   if (!filter.variable) return std::unexpected(missing_element("variable"));
   if (!filter.list) return std::unexpected(missing_element("list"));
   if (!filter.predicate) return std::unexpected(missing_element("condition"));
-  return Expression(QuantifierExpression{kind, std::move(*filter.variable),
-                                         std::move(*filter.list), std::move(*filter.predicate)});
+  return Expression(QuantifierExpression{kind, std::move(*filter.variable), std::move(*filter.list),
+                                         std::move(*filter.predicate)});
 }
 
 // pattern_comprehension <- "[" (symbol "=")? relationships_pattern where_clause? "|" expression "]"
@@ -166,7 +173,8 @@ Built<Expression> build_pattern_comprehension(BuildContext& context, NodeView no
   return Expression(std::move(result));
 }
 
-// reduce_expression <- ^"reduce" "(" symbol "=" expression "," symbol IN expression "|" expression ")"
+// reduce_expression <- ^"reduce" "(" symbol "=" expression "," symbol IN expression "|" expression
+// ")"
 Built<Expression> build_reduce(BuildContext& context, NodeView node) {
   std::vector<std::string> names;
   std::vector<Expression> expressions;
@@ -210,11 +218,11 @@ Built<Expression> build_exists(BuildContext& context, NodeView node) {
   if (!pattern) return std::unexpected(missing_element("exists subquery content"));
   // The pattern form is the query MATCH pattern WHERE condition RETURN *.
   SingleQuery single;
-  single.clauses.push_back(Clause::make<ClauseKind::Match>(
-      MatchClause{std::move(*pattern), std::move(condition), {}}));
-  single.clauses.push_back(Clause::make<ClauseKind::Return>(ReturnClause{
-      Projection{false, ProjectionItems{ProjectionItems::All{}}, false, std::nullopt,
-                 std::nullopt, std::nullopt}}));
+  single.clauses.push_back(
+      Clause::make<ClauseKind::Match>(MatchClause{std::move(*pattern), std::move(condition), {}}));
+  single.clauses.push_back(Clause::make<ClauseKind::Return>(
+      ReturnClause{Projection{false, ProjectionItems{ProjectionItems::All{}}, false, std::nullopt,
+                              std::nullopt, std::nullopt}}));
   return Expression(ExistsSubquery(query_of_single(std::move(single))));
 }
 
@@ -241,7 +249,8 @@ Built<Expression> build_function_invocation(BuildContext& context, NodeView node
         if (part.rule() == Rule::symbol) call.name = symbol_text(part.text());
         if (part.rule() != Rule::namespace_) continue;
         for (NodeView prefix : part.children()) {
-          if (prefix.rule() == Rule::symbol) call.namespace_parts.push_back(symbol_text(prefix.text()));
+          if (prefix.rule() == Rule::symbol)
+            call.namespace_parts.push_back(symbol_text(prefix.text()));
         }
       }
     } else if (child.rule() == Rule::expression) {

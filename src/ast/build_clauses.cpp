@@ -138,7 +138,8 @@ Built<Clause> build_unwind_clause(BuildContext& context, NodeView node) {
   }
   if (!expression) return std::unexpected(missing_element("expression"));
   if (!variable) return std::unexpected(missing_element("variable"));
-  return Clause::make<ClauseKind::Unwind>(UnwindClause{std::move(*expression), std::move(*variable)});
+  return Clause::make<ClauseKind::Unwind>(
+      UnwindClause{std::move(*expression), std::move(*variable)});
 }
 
 // create_clause <- CREATE pattern
@@ -255,7 +256,8 @@ Built<ProcedureCall> build_procedure_call(BuildContext& context, NodeView node) 
         if (part.rule() == Rule::symbol) call.name = symbol_text(part.text());
         if (part.rule() != Rule::namespace_) continue;
         for (NodeView prefix : part.children()) {
-          if (prefix.rule() == Rule::symbol) call.namespace_parts.push_back(symbol_text(prefix.text()));
+          if (prefix.rule() == Rule::symbol)
+            call.namespace_parts.push_back(symbol_text(prefix.text()));
         }
       }
     } else if (child.rule() == Rule::expression) {

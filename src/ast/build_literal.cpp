@@ -48,12 +48,27 @@ std::string decode_string(std::string_view s) {
     }
     char escaped = s[++i];
     switch (escaped) {
-      case 'b': out += '\b'; break;
-      case 'f': out += '\f'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
-      case '/': case '"': case '\'': case '\\': out += escaped; break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case '/':
+      case '"':
+      case '\'':
+      case '\\':
+        out += escaped;
+        break;
       case 'u': {
         std::uint32_t unit = 0;
         std::size_t taken = read_hex4(s, i + 1, unit);
@@ -189,8 +204,10 @@ Built<Expression> build_literal(BuildContext& context, NodeView node) {
       std::string_view text = child->text();
       std::string lowered(text);
       for (char& c : lowered) c = static_cast<char>(c | 0x20);
-      bool hex_or_octal = lowered.find("0x") != std::string::npos || lowered.find("0o") != std::string::npos;
-      if (!hex_or_octal && text.find_first_of(".eE") != std::string_view::npos) return build_float(text);
+      bool hex_or_octal =
+          lowered.find("0x") != std::string::npos || lowered.find("0o") != std::string::npos;
+      if (!hex_or_octal && text.find_first_of(".eE") != std::string_view::npos)
+        return build_float(text);
       Built<std::int64_t> value = parse_integer_text(text);
       if (!value) return std::unexpected(std::move(value.error()));
       return Expression(Literal::integer(*value));

@@ -105,7 +105,8 @@ Built<Expression> build_not_run(BuildContext& context, NodeView node) {
   Built<Expression> result = build_expression(context, *operand);
   if (!result) return result;
   // Kept, never cancelled: NOT NOT x is two nodes.
-  for (int i = 0; i < count; ++i) result = Expression(UnaryOp{UnaryOperator::Not, std::move(*result)});
+  for (int i = 0; i < count; ++i)
+    result = Expression(UnaryOp{UnaryOperator::Not, std::move(*result)});
   return result;
 }
 
@@ -187,14 +188,16 @@ Built<Expression> build_comparison(BuildContext& context, NodeView node) {
     if (!right) return right;
     // The middle operand stands in two links, as two independent copies.
     Expression link = binary(*left, comparison_operator(parts[0].text()), *right);
-    result = result ? binary(std::move(*result), BinaryOperator::And, std::move(link)) : std::move(link);
+    result =
+        result ? binary(std::move(*result), BinaryOperator::And, std::move(link)) : std::move(link);
     left = std::move(right);
   }
   return std::move(*result);
 }
 
-// add_subtract_expression    <- multiply_divide_expression ((PLUS | MINUS) multiply_divide_expression)*
-// multiply_divide_expression <- power_expression ((MULT | DIV | MOD) power_expression)*
+// add_subtract_expression    <- multiply_divide_expression ((PLUS | MINUS)
+// multiply_divide_expression)* multiply_divide_expression <- power_expression ((MULT | DIV | MOD)
+// power_expression)*
 Built<Expression> build_arithmetic(BuildContext& context, NodeView node) {
   std::vector<NodeView> children = child_list(node);
   if (children.empty()) return std::unexpected(missing_element("expression"));
@@ -205,12 +208,23 @@ Built<Expression> build_arithmetic(BuildContext& context, NodeView node) {
   for (std::size_t i = 1; result && i + 1 < children.size(); i += 2) {
     BinaryOperator op;
     switch (children[i].rule()) {
-      case Rule::PLUS: op = BinaryOperator::Add; break;
-      case Rule::MINUS: op = BinaryOperator::Subtract; break;
-      case Rule::MULT: op = BinaryOperator::Multiply; break;
-      case Rule::DIV: op = BinaryOperator::Divide; break;
-      case Rule::MOD: op = BinaryOperator::Modulo; break;
-      default: return std::unexpected(unexpected_rule("expression", children[i].rule()));
+      case Rule::PLUS:
+        op = BinaryOperator::Add;
+        break;
+      case Rule::MINUS:
+        op = BinaryOperator::Subtract;
+        break;
+      case Rule::MULT:
+        op = BinaryOperator::Multiply;
+        break;
+      case Rule::DIV:
+        op = BinaryOperator::Divide;
+        break;
+      case Rule::MOD:
+        op = BinaryOperator::Modulo;
+        break;
+      default:
+        return std::unexpected(unexpected_rule("expression", children[i].rule()));
     }
     Built<Expression> right = build_expression(context, children[i + 1]);
     if (!right) return right;
@@ -221,8 +235,8 @@ Built<Expression> build_arithmetic(BuildContext& context, NodeView node) {
 
 // string_list_null_predicate_expression <- property_or_labels_expression predicate_expression?
 // predicate_expression <- string_predicate | null_predicate
-// string_predicate <- (STARTS WITH_KW | ENDS WITH_KW | CONTAINS | REGEX_MATCH) property_or_labels_expression
-// null_predicate   <- IS NOT? NULL
+// string_predicate <- (STARTS WITH_KW | ENDS WITH_KW | CONTAINS | REGEX_MATCH)
+// property_or_labels_expression null_predicate   <- IS NOT? NULL
 Built<Expression> build_predicate_expression(BuildContext& context, NodeView node) {
   std::vector<NodeView> children = child_list(node);
   if (children.empty()) return std::unexpected(missing_element("expression"));
@@ -245,17 +259,26 @@ Built<Expression> build_predicate_expression(BuildContext& context, NodeView nod
   std::optional<Expression> operand;
   for (NodeView child : predicate->children()) {
     switch (child.rule()) {
-      case Rule::STARTS: op = StringOperator::StartsWith; break;
-      case Rule::ENDS: op = StringOperator::EndsWith; break;
-      case Rule::CONTAINS: op = StringOperator::Contains; break;
-      case Rule::REGEX_MATCH: regex = true; break;
+      case Rule::STARTS:
+        op = StringOperator::StartsWith;
+        break;
+      case Rule::ENDS:
+        op = StringOperator::EndsWith;
+        break;
+      case Rule::CONTAINS:
+        op = StringOperator::Contains;
+        break;
+      case Rule::REGEX_MATCH:
+        regex = true;
+        break;
       case Rule::property_or_labels_expression: {
         Built<Expression> built = build_expression(context, child);
         if (!built) return built;
         operand = std::move(*built);
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   if (!operand) return std::unexpected(missing_element("predicate expression"));

@@ -260,7 +260,8 @@ std::vector<std::string> build_node_labels(NodeView node) {
 Built<Properties> build_properties(BuildContext& context, NodeView node) {
   std::optional<NodeView> child = first_child(node);
   if (!child) return std::unexpected(missing_element("map or parameter"));
-  if (child->rule() == Rule::parameter) return Properties{Properties::Parameter{parameter_name(*child)}};
+  if (child->rule() == Rule::parameter)
+    return Properties{Properties::Parameter{parameter_name(*child)}};
   if (child->rule() != Rule::map_literal) {
     return std::unexpected(unexpected_rule("map or parameter", child->rule()));
   }
@@ -295,14 +296,16 @@ Built<ExpressionMap> build_map_literal(BuildContext& context, NodeView node) {
     }
   }
   ExpressionMap map;
-  for (std::size_t i = 0; i < keys.size(); ++i) map.append_unique(std::move(keys[i]), std::move(*values[i]));
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    map.append_unique(std::move(keys[i]), std::move(*values[i]));
   return map;
 }
 
 // parameter <- "$" (symbol | digit+)
 std::string parameter_name(NodeView node) {
   // Read from the symbol itself, so a comment after "$" never becomes part of the name.
-  if (std::optional<NodeView> name = find_child_node(node, Rule::symbol)) return symbol_text(name->text());
+  if (std::optional<NodeView> name = find_child_node(node, Rule::symbol))
+    return symbol_text(name->text());
   std::string_view text = node.text();
   if (text.starts_with('$')) text.remove_prefix(1);
   return std::string(trim_white_space(text));

@@ -64,11 +64,16 @@ bool is_multiplicative(Rule rule) {
 
 BinaryOperator bracket_operator(Rule rule) {
   switch (rule) {
-    case Rule::PLUS: return BinaryOperator::Add;
-    case Rule::MINUS: return BinaryOperator::Subtract;
-    case Rule::MULT: return BinaryOperator::Multiply;
-    case Rule::DIV: return BinaryOperator::Divide;
-    default: return BinaryOperator::Modulo;
+    case Rule::PLUS:
+      return BinaryOperator::Add;
+    case Rule::MINUS:
+      return BinaryOperator::Subtract;
+    case Rule::MULT:
+      return BinaryOperator::Multiply;
+    case Rule::DIV:
+      return BinaryOperator::Divide;
+    default:
+      return BinaryOperator::Modulo;
   }
 }
 
@@ -154,7 +159,8 @@ Built<Expression> build_postfix_expression(BuildContext& context, NodeView node)
         std::optional<NodeView> key = first_child(child);
         if (!key) return std::unexpected(missing_element("property key"));
         accesses.push_back({PendingAccess::Kind::Property,
-                            symbol_text(trim_white_space(key->text())), std::nullopt, std::nullopt});
+                            symbol_text(trim_white_space(key->text())), std::nullopt,
+                            std::nullopt});
         break;
       }
       case Rule::bracket_access: {

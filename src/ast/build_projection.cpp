@@ -56,7 +56,8 @@ Built<std::optional<Expression>> build_count_clause(BuildContext& context, NodeV
 // projection_items <- "*" ("," projection_item)* | projection_item ("," projection_item)*
 // order_clause     <- ORDER BY order_item ("," order_item)*
 Built<Projection> build_projection_body(BuildContext& context, NodeView node) {
-  Projection projection{false, ProjectionItems{ProjectionItems::All{}}, false, std::nullopt,
+  Projection projection{false,        ProjectionItems{ProjectionItems::All{}},
+                        false,        std::nullopt,
                         std::nullopt, std::nullopt};
   for (NodeView child : node.children()) {
     switch (child.rule()) {

@@ -45,8 +45,8 @@ Built<SetItem> build_set_item(BuildContext& context, std::string_view text, Node
     if (!target) return std::unexpected(std::move(target.error()));
     Built<Expression> value = build_expression(context, parts[1]);
     if (!value) return std::unexpected(std::move(value.error()));
-    return SetItem{SetItem::Property{std::move(*target->object), std::move(target->key),
-                                     std::move(*value)}};
+    return SetItem{
+        SetItem::Property{std::move(*target->object), std::move(target->key), std::move(*value)}};
   }
   if (parts[0].rule() != Rule::symbol) {
     return std::unexpected(unexpected_rule("property or symbol", parts[0].rule()));

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "ast/builder.h"
-#include "base/stack_headroom.h"
 #include "ast/expression.h"
 #include "ast/pattern.h"
 #include "ast/statement.h"
+#include "base/stack_headroom.h"
 #include "grammar/parse_tree.h"
 #include "grammar/rule.h"
 #include "result/error.h"

@@ -16,10 +16,9 @@ using debug::append_text;
 using debug::append_texts;
 
 constexpr std::array<std::string_view, 16> kBinaryOperatorNames = {
-    "Add",         "Subtract",        "Multiply", "Divide",
-    "Modulo",      "Power",           "Equal",    "NotEqual",
-    "LessThan",    "LessThanOrEqual", "GreaterThan", "GreaterThanOrEqual",
-    "And",         "Or",              "Xor",      "RegexMatch",
+    "Add",   "Subtract", "Multiply", "Divide",          "Modulo",      "Power",
+    "Equal", "NotEqual", "LessThan", "LessThanOrEqual", "GreaterThan", "GreaterThanOrEqual",
+    "And",   "Or",       "Xor",      "RegexMatch",
 };
 constexpr std::array<std::string_view, 3> kUnaryOperatorNames = {"Not", "Negate", "Positive"};
 constexpr std::array<std::string_view, 3> kStringOperatorNames = {"StartsWith", "EndsWith",

@@ -250,7 +250,7 @@ void append_call(std::string& out, const CallClause& call) {
 void append_single_query(std::string& out, const SingleQuery& single) {
   out += "SingleQuery { clauses: ";
   append_sequence(out, single.clauses,
-               [](std::string& o, const Clause& clause) { append_clause_debug(o, clause); });
+                  [](std::string& o, const Clause& clause) { append_clause_debug(o, clause); });
   out += " }";
 }
 
@@ -305,7 +305,8 @@ void append_projection_debug(std::string& out, const Projection& projection) {
   out += "Projection { distinct: ";
   append_bool(out, projection.distinct);
   out += ", items: ";
-  if (const auto* explicit_items = std::get_if<ProjectionItems::Explicit>(&projection.items.value)) {
+  if (const auto* explicit_items =
+          std::get_if<ProjectionItems::Explicit>(&projection.items.value)) {
     out += "Explicit(";
     append_sequence(out, explicit_items->items, append_projection_item);
     out += ')';
@@ -315,9 +316,10 @@ void append_projection_debug(std::string& out, const Projection& projection) {
   // Written only when set, so every projection without `*, items` keeps its established text.
   if (projection.has_star) out += ", has_star: true";
   out += ", order_by: ";
-  append_optional(out, projection.order_by, [](std::string& o, const std::vector<OrderItem>& items) {
-    append_sequence(o, items, append_order_item);
-  });
+  append_optional(out, projection.order_by,
+                  [](std::string& o, const std::vector<OrderItem>& items) {
+                    append_sequence(o, items, append_order_item);
+                  });
   out += ", skip: ";
   append_optional_expr(out, projection.skip);
   out += ", limit: ";

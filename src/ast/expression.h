@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <optional>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -34,9 +34,22 @@ struct Literal {
 };
 
 enum class BinaryOperator {
-  Add, Subtract, Multiply, Divide, Modulo, Power,
-  Equal, NotEqual, LessThan, LessThanOrEqual, GreaterThan, GreaterThanOrEqual,
-  And, Or, Xor, RegexMatch,
+  Add,
+  Subtract,
+  Multiply,
+  Divide,
+  Modulo,
+  Power,
+  Equal,
+  NotEqual,
+  LessThan,
+  LessThanOrEqual,
+  GreaterThan,
+  GreaterThanOrEqual,
+  And,
+  Or,
+  Xor,
+  RegexMatch,
 };
 
 enum class UnaryOperator { Not, Negate, Positive };
@@ -182,18 +195,38 @@ struct Parenthesized {
 
 // The 24 variants, in the order of ExpressionKind.
 enum class ExpressionKind {
-  Literal, Parameter, Variable, PropertyAccess, IndexAccess, ListSlice, LabelCheck, BinaryOp,
-  UnaryOp, FunctionCall, List, Map, Case, ListComprehension, PatternComprehension,
-  ExistsSubquery, CountAll, StringPredicate, InPredicate, NullPredicate, Reduce, Quantifier,
-  PatternPredicate, Parenthesized,
+  Literal,
+  Parameter,
+  Variable,
+  PropertyAccess,
+  IndexAccess,
+  ListSlice,
+  LabelCheck,
+  BinaryOp,
+  UnaryOp,
+  FunctionCall,
+  List,
+  Map,
+  Case,
+  ListComprehension,
+  PatternComprehension,
+  ExistsSubquery,
+  CountAll,
+  StringPredicate,
+  InPredicate,
+  NullPredicate,
+  Reduce,
+  Quantifier,
+  PatternPredicate,
+  Parenthesized,
 };
 
 using ExpressionNode =
     std::variant<Literal, Parameter, Variable, PropertyAccess, IndexAccess, ListSlice, LabelCheck,
                  BinaryOp, UnaryOp, FunctionCall, ListLiteral, MapLiteral, CaseExpression,
-                 ListComprehension, PatternComprehension, ExistsSubquery, CountAll,
-                 StringPredicate, InPredicate, NullPredicate, ReduceExpression,
-                 QuantifierExpression, PatternPredicate, Parenthesized>;
+                 ListComprehension, PatternComprehension, ExistsSubquery, CountAll, StringPredicate,
+                 InPredicate, NullPredicate, ReduceExpression, QuantifierExpression,
+                 PatternPredicate, Parenthesized>;
 
 // Two expressions are the same expression exactly when their debug texts are equal
 // (append_expression_debug in ast/debug_text.h). Copies are deep.
@@ -201,30 +234,30 @@ struct Expression {
   ExpressionNode node;
 
   // Implicit from every alternative, so builders write `Expression e = Variable{...}`.
-  Expression(Literal v) : node(std::move(v)) {}  // NOLINT
-  Expression(Parameter v) : node(std::move(v)) {}  // NOLINT
-  Expression(Variable v) : node(std::move(v)) {}  // NOLINT
-  Expression(PropertyAccess v) : node(std::move(v)) {}  // NOLINT
-  Expression(IndexAccess v) : node(std::move(v)) {}  // NOLINT
-  Expression(ListSlice v) : node(std::move(v)) {}  // NOLINT
-  Expression(LabelCheck v) : node(std::move(v)) {}  // NOLINT
-  Expression(BinaryOp v) : node(std::move(v)) {}  // NOLINT
-  Expression(UnaryOp v) : node(std::move(v)) {}  // NOLINT
-  Expression(FunctionCall v) : node(std::move(v)) {}  // NOLINT
-  Expression(ListLiteral v) : node(std::move(v)) {}  // NOLINT
-  Expression(MapLiteral v) : node(std::move(v)) {}  // NOLINT
-  Expression(CaseExpression v) : node(std::move(v)) {}  // NOLINT
-  Expression(ListComprehension v) : node(std::move(v)) {}  // NOLINT
+  Expression(Literal v) : node(std::move(v)) {}               // NOLINT
+  Expression(Parameter v) : node(std::move(v)) {}             // NOLINT
+  Expression(Variable v) : node(std::move(v)) {}              // NOLINT
+  Expression(PropertyAccess v) : node(std::move(v)) {}        // NOLINT
+  Expression(IndexAccess v) : node(std::move(v)) {}           // NOLINT
+  Expression(ListSlice v) : node(std::move(v)) {}             // NOLINT
+  Expression(LabelCheck v) : node(std::move(v)) {}            // NOLINT
+  Expression(BinaryOp v) : node(std::move(v)) {}              // NOLINT
+  Expression(UnaryOp v) : node(std::move(v)) {}               // NOLINT
+  Expression(FunctionCall v) : node(std::move(v)) {}          // NOLINT
+  Expression(ListLiteral v) : node(std::move(v)) {}           // NOLINT
+  Expression(MapLiteral v) : node(std::move(v)) {}            // NOLINT
+  Expression(CaseExpression v) : node(std::move(v)) {}        // NOLINT
+  Expression(ListComprehension v) : node(std::move(v)) {}     // NOLINT
   Expression(PatternComprehension v) : node(std::move(v)) {}  // NOLINT
-  Expression(ExistsSubquery v) : node(std::move(v)) {}  // NOLINT
-  Expression(CountAll v) : node(std::move(v)) {}  // NOLINT
-  Expression(StringPredicate v) : node(std::move(v)) {}  // NOLINT
-  Expression(InPredicate v) : node(std::move(v)) {}  // NOLINT
-  Expression(NullPredicate v) : node(std::move(v)) {}  // NOLINT
-  Expression(ReduceExpression v) : node(std::move(v)) {}  // NOLINT
+  Expression(ExistsSubquery v) : node(std::move(v)) {}        // NOLINT
+  Expression(CountAll v) : node(std::move(v)) {}              // NOLINT
+  Expression(StringPredicate v) : node(std::move(v)) {}       // NOLINT
+  Expression(InPredicate v) : node(std::move(v)) {}           // NOLINT
+  Expression(NullPredicate v) : node(std::move(v)) {}         // NOLINT
+  Expression(ReduceExpression v) : node(std::move(v)) {}      // NOLINT
   Expression(QuantifierExpression v) : node(std::move(v)) {}  // NOLINT
-  Expression(PatternPredicate v) : node(std::move(v)) {}  // NOLINT
-  Expression(Parenthesized v) : node(std::move(v)) {}  // NOLINT
+  Expression(PatternPredicate v) : node(std::move(v)) {}      // NOLINT
+  Expression(Parenthesized v) : node(std::move(v)) {}         // NOLINT
 
   ExpressionKind kind() const { return static_cast<ExpressionKind>(node.index()); }
 

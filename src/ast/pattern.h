@@ -45,8 +45,8 @@ struct RelationshipLength {
 };
 
 struct RelationshipPattern {
-  std::optional<std::string> variable;  // raw
-  std::vector<std::string> types;       // raw; empty means any type
+  std::optional<std::string> variable;       // raw
+  std::vector<std::string> types;            // raw; empty means any type
   std::optional<RelationshipLength> length;  // absent: exactly one relationship
   std::optional<Properties> properties;
   Direction direction = Direction::Both;

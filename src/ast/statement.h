@@ -82,15 +82,15 @@ struct SetItem {
     std::string key;
     Expression value;
   };
-  struct AllProperties {  // variable = value
+  struct AllProperties {   // variable = value
     std::string variable;  // raw
     Expression value;
   };
   struct MergeProperties {  // variable += value
-    std::string variable;  // raw
+    std::string variable;   // raw
     Expression value;
   };
-  struct Labels {  // variable:Label1:Label2
+  struct Labels {          // variable:Label1:Label2
     std::string variable;  // raw
     std::vector<std::string> labels;
   };
@@ -226,15 +226,26 @@ struct CallClause {
 // ----- Clauses, queries, statements
 
 enum class ClauseKind {
-  Match, OptionalMatch, Create, Merge, Delete, Set, Remove, With, Return, Unwind, Foreach, Call,
+  Match,
+  OptionalMatch,
+  Create,
+  Merge,
+  Delete,
+  Set,
+  Remove,
+  With,
+  Return,
+  Unwind,
+  Foreach,
+  Call,
 };
 
 // Match and OptionalMatch share MatchClause, so the variant holds that type twice: tell them
 // apart with kind() and reach the payload with std::get<index> or the accessors.
 struct Clause {
-  using Node = std::variant<MatchClause, MatchClause, CreateClause, MergeClause, DeleteClause,
-                            SetClause, RemoveClause, WithClause, ReturnClause, UnwindClause,
-                            ForeachClause, CallClause>;
+  using Node =
+      std::variant<MatchClause, MatchClause, CreateClause, MergeClause, DeleteClause, SetClause,
+                   RemoveClause, WithClause, ReturnClause, UnwindClause, ForeachClause, CallClause>;
   Node value;
 
   template <ClauseKind K, class Payload>

@@ -13,44 +13,67 @@ namespace {
 
 std::string_view operator_text(ast::BinaryOperator op) {
   switch (op) {
-    case ast::BinaryOperator::Or: return " OR ";
-    case ast::BinaryOperator::Xor: return " XOR ";
-    case ast::BinaryOperator::And: return " AND ";
-    case ast::BinaryOperator::Equal: return " = ";
-    case ast::BinaryOperator::NotEqual: return " <> ";
-    case ast::BinaryOperator::LessThan: return " < ";
-    case ast::BinaryOperator::LessThanOrEqual: return " <= ";
-    case ast::BinaryOperator::GreaterThan: return " > ";
-    case ast::BinaryOperator::GreaterThanOrEqual: return " >= ";
-    case ast::BinaryOperator::RegexMatch: return " =~ ";
-    case ast::BinaryOperator::Add: return " + ";
-    case ast::BinaryOperator::Subtract: return " - ";
-    case ast::BinaryOperator::Multiply: return " * ";
-    case ast::BinaryOperator::Divide: return " / ";
-    case ast::BinaryOperator::Modulo: return " % ";
-    case ast::BinaryOperator::Power: return " ^ ";
+    case ast::BinaryOperator::Or:
+      return " OR ";
+    case ast::BinaryOperator::Xor:
+      return " XOR ";
+    case ast::BinaryOperator::And:
+      return " AND ";
+    case ast::BinaryOperator::Equal:
+      return " = ";
+    case ast::BinaryOperator::NotEqual:
+      return " <> ";
+    case ast::BinaryOperator::LessThan:
+      return " < ";
+    case ast::BinaryOperator::LessThanOrEqual:
+      return " <= ";
+    case ast::BinaryOperator::GreaterThan:
+      return " > ";
+    case ast::BinaryOperator::GreaterThanOrEqual:
+      return " >= ";
+    case ast::BinaryOperator::RegexMatch:
+      return " =~ ";
+    case ast::BinaryOperator::Add:
+      return " + ";
+    case ast::BinaryOperator::Subtract:
+      return " - ";
+    case ast::BinaryOperator::Multiply:
+      return " * ";
+    case ast::BinaryOperator::Divide:
+      return " / ";
+    case ast::BinaryOperator::Modulo:
+      return " % ";
+    case ast::BinaryOperator::Power:
+      return " ^ ";
   }
   return " ? ";
 }
 
 int precedence(ast::BinaryOperator op) {
   switch (op) {
-    case ast::BinaryOperator::Or: return 1;
-    case ast::BinaryOperator::Xor: return 2;
-    case ast::BinaryOperator::And: return 3;
+    case ast::BinaryOperator::Or:
+      return 1;
+    case ast::BinaryOperator::Xor:
+      return 2;
+    case ast::BinaryOperator::And:
+      return 3;
     case ast::BinaryOperator::Equal:
     case ast::BinaryOperator::NotEqual:
     case ast::BinaryOperator::LessThan:
     case ast::BinaryOperator::LessThanOrEqual:
     case ast::BinaryOperator::GreaterThan:
     case ast::BinaryOperator::GreaterThanOrEqual:
-    case ast::BinaryOperator::RegexMatch: return 4;
+    case ast::BinaryOperator::RegexMatch:
+      return 4;
     case ast::BinaryOperator::Add:
-    case ast::BinaryOperator::Subtract: return 5;
+    case ast::BinaryOperator::Subtract:
+      return 5;
     case ast::BinaryOperator::Multiply:
     case ast::BinaryOperator::Divide:
-    case ast::BinaryOperator::Modulo: return 6;
-    case ast::BinaryOperator::Power: return 7;
+    case ast::BinaryOperator::Modulo:
+      return 6;
+    case ast::BinaryOperator::Power:
+      return 7;
   }
   return 0;
 }
@@ -140,9 +163,12 @@ std::string expression_to_text(const ast::Expression& expression) {
       const auto& unary = *expression.as<ast::UnaryOp>();
       std::string operand = expression_to_text(*unary.operand);
       switch (unary.op) {
-        case ast::UnaryOperator::Not: return "NOT " + operand;
-        case ast::UnaryOperator::Negate: return "-" + operand;
-        case ast::UnaryOperator::Positive: return "+" + operand;
+        case ast::UnaryOperator::Not:
+          return "NOT " + operand;
+        case ast::UnaryOperator::Negate:
+          return "-" + operand;
+        case ast::UnaryOperator::Positive:
+          return "+" + operand;
       }
       return operand;
     }
@@ -154,18 +180,24 @@ std::string expression_to_text(const ast::Expression& expression) {
       return "[" + joined(expression.as<ast::ListLiteral>()->items) + "]";
     case ExpressionKind::Map: {
       std::string text = "{";
-      const std::vector<std::string> entries = map_entry_texts(expression.as<ast::MapLiteral>()->entries);
+      const std::vector<std::string> entries =
+          map_entry_texts(expression.as<ast::MapLiteral>()->entries);
       for (std::size_t i = 0; i < entries.size(); ++i) {
         if (i > 0) text += ", ";
         text += entries[i];
       }
       return text + "}";
     }
-    case ExpressionKind::Case: return "CASE";
-    case ExpressionKind::ListComprehension: return "[...]";
-    case ExpressionKind::PatternComprehension: return "[...]";
-    case ExpressionKind::ExistsSubquery: return "EXISTS {...}";
-    case ExpressionKind::CountAll: return "count(*)";
+    case ExpressionKind::Case:
+      return "CASE";
+    case ExpressionKind::ListComprehension:
+      return "[...]";
+    case ExpressionKind::PatternComprehension:
+      return "[...]";
+    case ExpressionKind::ExistsSubquery:
+      return "EXISTS {...}";
+    case ExpressionKind::CountAll:
+      return "count(*)";
     case ExpressionKind::StringPredicate: {
       const auto& predicate = *expression.as<ast::StringPredicate>();
       std::string_view op = " CONTAINS ";
@@ -183,9 +215,12 @@ std::string expression_to_text(const ast::Expression& expression) {
       return expression_to_text(*predicate.operand) +
              (predicate.is_null ? " IS NULL" : " IS NOT NULL");
     }
-    case ExpressionKind::Reduce: return "reduce(...)";
-    case ExpressionKind::Quantifier: return "quantifier(...)";
-    case ExpressionKind::PatternPredicate: return "(pattern)";
+    case ExpressionKind::Reduce:
+      return "reduce(...)";
+    case ExpressionKind::Quantifier:
+      return "quantifier(...)";
+    case ExpressionKind::PatternPredicate:
+      return "(pattern)";
     case ExpressionKind::Parenthesized:
       return "(" + expression_to_text(*expression.as<ast::Parenthesized>()->inner) + ")";
   }

@@ -81,5 +81,4 @@ Result<Value> ExpressionEvaluator::dispatch(const ast::Expression& expression, c
   return std::unexpected(QueryError(QueryErrorKind::InternalError, "unknown expression kind"));
 }
 
-
 }  // namespace tarn

@@ -32,7 +32,8 @@ class Procedure {
  public:
   virtual ~Procedure() = default;
   virtual const ProcedureSignature& signature() const = 0;
-  [[nodiscard]] virtual Result<std::vector<ProcedureRow>> invoke(std::vector<Value> arguments) const = 0;
+  [[nodiscard]] virtual Result<std::vector<ProcedureRow>> invoke(
+      std::vector<Value> arguments) const = 0;
 };
 
 // Procedures by full name (namespace parts and name joined with "."). Lookups take the read

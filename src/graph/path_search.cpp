@@ -55,8 +55,8 @@ constexpr std::uint32_t kNoEntry = 0xFFFFFFFFu;
 
 struct Frame {
   Slot node;
-  std::uint32_t cursor;                // next predecessor entry to try
-  Slot relationship = kNoSlot;         // relationship into `node` on the path being built
+  std::uint32_t cursor;         // next predecessor entry to try
+  Slot relationship = kNoSlot;  // relationship into `node` on the path being built
 };
 
 }  // namespace

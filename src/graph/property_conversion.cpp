@@ -47,12 +47,18 @@ bool is_plain_kind(ValueKind kind) {
 // The identity of a container payload, shared by every copy of the value.
 const void* payload_of(const Value& value) {
   switch (value.kind()) {
-    case ValueKind::List: return value.as_list();
-    case ValueKind::Map: return value.as_map();
-    case ValueKind::Node: return value.as_node();
-    case ValueKind::Relationship: return value.as_relationship();
-    case ValueKind::Path: return value.as_path();
-    default: return nullptr;
+    case ValueKind::List:
+      return value.as_list();
+    case ValueKind::Map:
+      return value.as_map();
+    case ValueKind::Node:
+      return value.as_node();
+    case ValueKind::Relationship:
+      return value.as_relationship();
+    case ValueKind::Path:
+      return value.as_path();
+    default:
+      return nullptr;
   }
 }
 
@@ -69,7 +75,8 @@ Value convert_leaf(const Value& value) {
     case ValueKind::ExtendedDate:
       return Value::string(format_extended_date_value(*value.as_extended_date()));
     case ValueKind::ExtendedLocalDateTime:
-      return Value::string(format_extended_local_datetime_value(*value.as_extended_local_datetime()));
+      return Value::string(
+          format_extended_local_datetime_value(*value.as_extended_local_datetime()));
     case ValueKind::Vector:
       return float_list(*value.as_vector());
     default:
@@ -185,9 +192,9 @@ Converted finish(Frame& frame) {
     case ValueKind::Path: {
       const PathValue& path = *source.as_path();
       const std::size_t node_count = path.nodes.size();
-      std::vector<Value> nodes(std::make_move_iterator(frame.results.begin()),
-                               std::make_move_iterator(frame.results.begin() +
-                                                       static_cast<std::ptrdiff_t>(node_count)));
+      std::vector<Value> nodes(
+          std::make_move_iterator(frame.results.begin()),
+          std::make_move_iterator(frame.results.begin() + static_cast<std::ptrdiff_t>(node_count)));
       std::vector<Value> rels(
           std::make_move_iterator(frame.results.begin() + static_cast<std::ptrdiff_t>(node_count)),
           std::make_move_iterator(frame.results.end()));

@@ -9,8 +9,7 @@ PropertyValue PropertyValue::extended_date(ExtendedDateValue date) {
   return PropertyValue(Value::extended_date(date));
 }
 
-PropertyValue PropertyValue::extended_local_datetime(ExtendedDateValue date,
-                                                     std::uint32_t seconds,
+PropertyValue PropertyValue::extended_local_datetime(ExtendedDateValue date, std::uint32_t seconds,
                                                      std::uint32_t nanos) {
   ExtendedLocalDateTimeValue value;
   value.date = date;
@@ -30,21 +29,36 @@ PropertyValue PropertyValue::list(PropertyList items) {
 
 PropertyKind PropertyValue::kind() const {
   switch (value_.kind()) {
-    case ValueKind::Null: return PropertyKind::Null;
-    case ValueKind::Boolean: return PropertyKind::Boolean;
-    case ValueKind::Integer: return PropertyKind::Integer;
-    case ValueKind::Float: return PropertyKind::Float;
-    case ValueKind::String: return PropertyKind::String;
-    case ValueKind::List: return PropertyKind::List;
-    case ValueKind::Map: return PropertyKind::Map;
-    case ValueKind::Date: return PropertyKind::Date;
-    case ValueKind::Time: return PropertyKind::Time;
-    case ValueKind::LocalTime: return PropertyKind::LocalTime;
-    case ValueKind::DateTime: return PropertyKind::DateTime;
-    case ValueKind::LocalDateTime: return PropertyKind::LocalDateTime;
-    case ValueKind::Duration: return PropertyKind::Duration;
-    case ValueKind::ExtendedDate: return PropertyKind::ExtendedDate;
-    case ValueKind::ExtendedLocalDateTime: return PropertyKind::ExtendedLocalDateTime;
+    case ValueKind::Null:
+      return PropertyKind::Null;
+    case ValueKind::Boolean:
+      return PropertyKind::Boolean;
+    case ValueKind::Integer:
+      return PropertyKind::Integer;
+    case ValueKind::Float:
+      return PropertyKind::Float;
+    case ValueKind::String:
+      return PropertyKind::String;
+    case ValueKind::List:
+      return PropertyKind::List;
+    case ValueKind::Map:
+      return PropertyKind::Map;
+    case ValueKind::Date:
+      return PropertyKind::Date;
+    case ValueKind::Time:
+      return PropertyKind::Time;
+    case ValueKind::LocalTime:
+      return PropertyKind::LocalTime;
+    case ValueKind::DateTime:
+      return PropertyKind::DateTime;
+    case ValueKind::LocalDateTime:
+      return PropertyKind::LocalDateTime;
+    case ValueKind::Duration:
+      return PropertyKind::Duration;
+    case ValueKind::ExtendedDate:
+      return PropertyKind::ExtendedDate;
+    case ValueKind::ExtendedLocalDateTime:
+      return PropertyKind::ExtendedLocalDateTime;
     // Never held: value_to_property converts these kinds to maps and lists.
     case ValueKind::Node:
     case ValueKind::Relationship:
@@ -107,7 +121,8 @@ PropertyList values_to_properties(std::vector<Value> values) {
 PropertyList node_values_to_properties(std::vector<NodeValue> nodes) {
   PropertyList properties;
   properties.reserve(nodes.size());
-  for (NodeValue& node : nodes) properties.push_back(value_to_property(Value::node(std::move(node))));
+  for (NodeValue& node : nodes)
+    properties.push_back(value_to_property(Value::node(std::move(node))));
   return properties;
 }
 
@@ -132,7 +147,8 @@ PropertyList floats_to_property_list(std::span<const float> elements) {
 PropertyList strings_to_property_list(std::vector<std::string> texts) {
   PropertyList properties;
   properties.reserve(texts.size());
-  for (std::string& text : texts) properties.push_back(value_to_property(Value::string(std::move(text))));
+  for (std::string& text : texts)
+    properties.push_back(value_to_property(Value::string(std::move(text))));
   return properties;
 }
 

@@ -63,8 +63,8 @@ PyResult<void> bind_arguments(const Signature& signature, PyObject* args, PyObje
     PyObject* value = nullptr;
     while (PyDict_Next(kwargs, &position, &key, &value)) {
       if (!PyUnicode_Check(key)) {
-        return std::unexpected(make_type_error(std::string(signature.name) +
-                                               " keywords must be strings"));
+        return std::unexpected(
+            make_type_error(std::string(signature.name) + " keywords must be strings"));
       }
       PyResult<std::string> keyword = utf8_of(key);
       if (!keyword) return std::unexpected(keyword.error());
@@ -72,8 +72,8 @@ PyResult<void> bind_arguments(const Signature& signature, PyObject* args, PyObje
       while (index < parameter_count && signature.parameters[index] != *keyword) ++index;
       if (index == parameter_count) {
         return std::unexpected(make_type_error(std::string(signature.name) +
-                                               " got an unexpected keyword argument '" +
-                                               *keyword + "'"));
+                                               " got an unexpected keyword argument '" + *keyword +
+                                               "'"));
       }
       keywords.emplace_back(index, value);
     }

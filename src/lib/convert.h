@@ -15,11 +15,11 @@
 
 #include "base/limits.h"
 #include "executor/executor.h"
+#include "executor/row.h"
 #include "graph/types.h"
 #include "lib/py_error.h"
 #include "lib/py_ref.h"
 #include "lib/python.h"
-#include "executor/row.h"
 #include "result/value.h"
 
 namespace tarn::py {

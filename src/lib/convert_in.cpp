@@ -147,16 +147,17 @@ PyResult<Value> InboundConverter::convert(PyObject* object) {
 PyResult<void> InboundConverter::enter(PyObject* container, const char* kind) {
   if (std::find(open_containers_.begin(), open_containers_.end(), container) !=
       open_containers_.end()) {
-    return std::unexpected(make_type_error(std::string("Unsupported value: a ") + kind +
-                                           " that contains itself"));
+    return std::unexpected(
+        make_type_error(std::string("Unsupported value: a ") + kind + " that contains itself"));
   }
   if (open_containers_.size() >= kMaxConversionDepth) {
     return std::unexpected(make_type_error("Unsupported value: nested deeper than " +
                                            std::to_string(kMaxConversionDepth) + " levels"));
   }
   if (stack_nearly_exhausted_at(open_containers_.size())) {
-    return std::unexpected(make_type_error("Unsupported value: nested too deeply for this "
-                                           "thread's stack"));
+    return std::unexpected(
+        make_type_error("Unsupported value: nested too deeply for this "
+                        "thread's stack"));
   }
   open_containers_.push_back(container);
   return {};

@@ -37,17 +37,30 @@ PyResult<const Keys*> keys() {
   static Keys cached{};
   static bool ready = false;
   if (ready) return &cached;
-  PyObject** slots[] = {&cached.type,        &cached.id,           &cached.labels,
-                        &cached.properties,  &cached.start,        &cached.end,
-                        &cached.rel_type,    &cached.nodes,        &cached.relationships,
-                        &cached.months,      &cached.days,         &cached.seconds,
-                        &cached.nanoseconds, &cached.dimensions,   &cached.data,
-                        &cached.node_tag,    &cached.relationship_tag, &cached.path_tag,
-                        &cached.duration_tag, &cached.vector_tag};
-  const char* texts[] = {"_type",  "id",     "labels",  "properties", "start",
-                         "end",    "type",   "nodes",   "relationships", "months",
-                         "days",   "seconds", "nanoseconds", "dimensions", "data",
-                         "Node",   "Relationship", "Path", "Duration", "Vector"};
+  PyObject** slots[] = {&cached.type,
+                        &cached.id,
+                        &cached.labels,
+                        &cached.properties,
+                        &cached.start,
+                        &cached.end,
+                        &cached.rel_type,
+                        &cached.nodes,
+                        &cached.relationships,
+                        &cached.months,
+                        &cached.days,
+                        &cached.seconds,
+                        &cached.nanoseconds,
+                        &cached.dimensions,
+                        &cached.data,
+                        &cached.node_tag,
+                        &cached.relationship_tag,
+                        &cached.path_tag,
+                        &cached.duration_tag,
+                        &cached.vector_tag};
+  const char* texts[] = {"_type", "id",           "labels",      "properties",    "start",
+                         "end",   "type",         "nodes",       "relationships", "months",
+                         "days",  "seconds",      "nanoseconds", "dimensions",    "data",
+                         "Node",  "Relationship", "Path",        "Duration",      "Vector"};
   static_assert(std::size(slots) == std::size(texts));
   for (std::size_t i = 0; i < std::size(slots); ++i) {
     if (*slots[i] == nullptr) {
@@ -127,30 +140,45 @@ PyResult<PyRef> OutboundConverter::convert(const Value& value) {
     keys_ = *made;
   }
   switch (value.kind()) {
-    case ValueKind::Null: return PyRef::borrow(Py_None);
-    case ValueKind::Boolean: return PyRef::borrow(*value.as_boolean() ? Py_True : Py_False);
-    case ValueKind::Integer: return checked(PyLong_FromLongLong(*value.as_integer()));
-    case ValueKind::Float: return checked(PyFloat_FromDouble(*value.as_float()));
-    case ValueKind::String: return text_to_python(*value.as_string());
-    case ValueKind::List: return list(*value.as_list());
-    case ValueKind::Map: return map(*value.as_map());
-    case ValueKind::Node: return node(*value.as_node());
-    case ValueKind::Relationship: return relationship(*value.as_relationship());
-    case ValueKind::Path: return path(*value.as_path());
-    case ValueKind::Date: return temporal_text(append_date_value, *value.as_date());
-    case ValueKind::Time: return temporal_text(append_time_value, *value.as_time());
+    case ValueKind::Null:
+      return PyRef::borrow(Py_None);
+    case ValueKind::Boolean:
+      return PyRef::borrow(*value.as_boolean() ? Py_True : Py_False);
+    case ValueKind::Integer:
+      return checked(PyLong_FromLongLong(*value.as_integer()));
+    case ValueKind::Float:
+      return checked(PyFloat_FromDouble(*value.as_float()));
+    case ValueKind::String:
+      return text_to_python(*value.as_string());
+    case ValueKind::List:
+      return list(*value.as_list());
+    case ValueKind::Map:
+      return map(*value.as_map());
+    case ValueKind::Node:
+      return node(*value.as_node());
+    case ValueKind::Relationship:
+      return relationship(*value.as_relationship());
+    case ValueKind::Path:
+      return path(*value.as_path());
+    case ValueKind::Date:
+      return temporal_text(append_date_value, *value.as_date());
+    case ValueKind::Time:
+      return temporal_text(append_time_value, *value.as_time());
     case ValueKind::LocalTime:
       return temporal_text(append_local_time_value, *value.as_local_time());
-    case ValueKind::DateTime: return temporal_text(append_datetime_value, *value.as_datetime());
+    case ValueKind::DateTime:
+      return temporal_text(append_datetime_value, *value.as_datetime());
     case ValueKind::LocalDateTime:
       return temporal_text(append_local_datetime_value, *value.as_local_datetime());
-    case ValueKind::Duration: return duration(*value.as_duration());
+    case ValueKind::Duration:
+      return duration(*value.as_duration());
     case ValueKind::ExtendedDate:
       return temporal_text(append_extended_date_value, *value.as_extended_date());
     case ValueKind::ExtendedLocalDateTime:
       return temporal_text(append_extended_local_datetime_value,
                            *value.as_extended_local_datetime());
-    case ValueKind::Vector: return vector(*value.as_vector());
+    case ValueKind::Vector:
+      return vector(*value.as_vector());
   }
   return std::unexpected(make_fatal_error("value of an unknown kind"));
 }
@@ -290,8 +318,8 @@ PyResult<PyRef> OutboundConverter::vector(const VectorValue& vector) {
   PyResult<PyRef> result = new_tagged_dict(keys_->vector_tag);
   if (!result) return result;
   PyObject* dict = result->get();
-  if (auto set = set_item(dict, keys_->dimensions,
-                          checked(PyLong_FromUnsignedLong(vector.dimensions)));
+  if (auto set =
+          set_item(dict, keys_->dimensions, checked(PyLong_FromUnsignedLong(vector.dimensions)));
       !set) {
     return std::unexpected(set.error());
   }

@@ -8,8 +8,10 @@ namespace {
 
 std::string_view prefix(EngineCall call) {
   switch (call) {
-    case EngineCall::Execute: return "Query execution failed: ";
-    case EngineCall::CreateRelationship: return "Failed to create relationship: ";
+    case EngineCall::Execute:
+      return "Query execution failed: ";
+    case EngineCall::CreateRelationship:
+      return "Failed to create relationship: ";
   }
   return "";
 }

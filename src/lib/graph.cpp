@@ -99,7 +99,8 @@ PyObject* graph_repr(PyObject* self) {
     const GraphStorage& storage = as_graph(self).storage;
     std::string text = "Graph(nodes=" + std::to_string(storage.node_count()) +
                        ", relationships=" + std::to_string(storage.relationship_count()) + ")";
-    PyObject* result = PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+    PyObject* result =
+        PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
     if (result == nullptr) return already_raised();
     return result;
   });

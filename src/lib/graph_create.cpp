@@ -78,9 +78,7 @@ PyResult<std::string> text_argument(PyObject* object, std::string_view parameter
   return utf8_of(object);
 }
 
-PyObject* checked_id(std::uint64_t id) {
-  return PyLong_FromUnsignedLongLong(id);
-}
+PyObject* checked_id(std::uint64_t id) { return PyLong_FromUnsignedLongLong(id); }
 
 }  // namespace
 

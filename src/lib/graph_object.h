@@ -10,8 +10,8 @@
 namespace tarn::py {
 
 struct GraphObject {
-  PyObject_HEAD
-  GraphStorage storage;  // constructed in place by Graph(), destroyed by the deallocator
+  PyObject_HEAD GraphStorage
+      storage;  // constructed in place by Graph(), destroyed by the deallocator
   BorrowFlag borrow_flag;
 };
 

@@ -11,26 +11,33 @@ namespace {
 
 PyObject* exception_class(ErrorClass error_class) {
   switch (error_class) {
-    case ErrorClass::ValueError: return PyExc_ValueError;
-    case ErrorClass::TypeError: return PyExc_TypeError;
-    case ErrorClass::RuntimeError: return PyExc_RuntimeError;
-    case ErrorClass::Fatal: break;  // raised through raise_fatal_error
+    case ErrorClass::ValueError:
+      return PyExc_ValueError;
+    case ErrorClass::TypeError:
+      return PyExc_TypeError;
+    case ErrorClass::RuntimeError:
+      return PyExc_RuntimeError;
+    case ErrorClass::Fatal:
+      break;  // raised through raise_fatal_error
   }
   return PyExc_RuntimeError;
 }
 
 std::string_view wanted_type_name(WantedType wanted) {
   switch (wanted) {
-    case WantedType::Text: return "str";
-    case WantedType::Dict: return "dict";
-    case WantedType::Sequence: return "Sequence";
+    case WantedType::Text:
+      return "str";
+    case WantedType::Dict:
+      return "dict";
+    case WantedType::Sequence:
+      return "Sequence";
   }
   return "object";
 }
 
 void set_error(PyObject* error_class, const std::string& message) {
-  PyRef text = PyRef::steal(PyUnicode_FromStringAndSize(message.data(),
-                                                        static_cast<Py_ssize_t>(message.size())));
+  PyRef text = PyRef::steal(
+      PyUnicode_FromStringAndSize(message.data(), static_cast<Py_ssize_t>(message.size())));
   if (!text) return;  // the encoding or allocation error stays pending instead
   PyErr_SetObject(error_class, text.get());
 }

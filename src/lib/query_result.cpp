@@ -13,7 +13,8 @@ namespace tarn::py {
 namespace {
 
 constexpr const char* kQueryResultDoc = "Query result containing columns and rows.";
-constexpr const char* kColumnsDoc = "Get the column names.\n\nReturns:\n    list[str]: Column names";
+constexpr const char* kColumnsDoc =
+    "Get the column names.\n\nReturns:\n    list[str]: Column names";
 constexpr const char* kToListDoc =
     "to_list($self)\n--\n\n"
     "Convert the result to a list of dictionaries.\n\n"
@@ -122,7 +123,7 @@ PyObject* query_result_repr(PyObject* self) {
 
 PyObject* query_result_iter(PyObject* self) {
   return guarded([&]() -> PyResult<PyObject*> {
-    { // The iterator does not hold the borrow between steps.
+    {  // The iterator does not hold the borrow between steps.
       PyResult<Borrow> borrow = borrow_query_result(self);
       if (!borrow) return std::unexpected(borrow.error());
     }

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "executor/row.h"
 #include "lib/borrow.h"
 #include "lib/py_error.h"
 #include "lib/py_ref.h"
 #include "lib/python.h"
-#include "executor/row.h"
 
 namespace tarn::py {
 
 struct QueryResultObject {
-  PyObject_HEAD
-  std::vector<std::string> columns;  // constructed in place, destroyed by the deallocator
+  PyObject_HEAD std::vector<std::string>
+      columns;  // constructed in place, destroyed by the deallocator
   std::vector<Row> rows;
   BorrowFlag borrow_flag;
 };

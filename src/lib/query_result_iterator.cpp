@@ -9,9 +9,8 @@ namespace {
 constexpr const char* kIteratorDoc = "Iterator for QueryResult rows.";
 
 struct IteratorObject {
-  PyObject_HEAD
-  PyObject* result;   // strong reference: the result outlives its iterators
-  std::size_t index;  // the next row; stays at the row count once exhausted
+  PyObject_HEAD PyObject* result;  // strong reference: the result outlives its iterators
+  std::size_t index;               // the next row; stays at the row count once exhausted
   BorrowFlag borrow_flag;
 };
 

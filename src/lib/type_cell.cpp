@@ -19,8 +19,8 @@ PyObject* type_from_spec_quietly(PyType_Spec& type_spec) {
   if (!manager) return nullptr;
   PyRef entered = PyRef::steal(PyObject_CallMethod(manager.get(), "__enter__", nullptr));
   if (!entered) return nullptr;
-  PyRef filtered = PyRef::steal(PyObject_CallMethod(warnings.get(), "simplefilter", "sO",
-                                                    "ignore", PyExc_DeprecationWarning));
+  PyRef filtered = PyRef::steal(PyObject_CallMethod(warnings.get(), "simplefilter", "sO", "ignore",
+                                                    PyExc_DeprecationWarning));
   PyObject* type = filtered ? PyType_FromSpec(&type_spec) : nullptr;
   PyObject* error_type = nullptr;
   PyObject* error = nullptr;

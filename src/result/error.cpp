@@ -10,25 +10,44 @@ namespace tarn {
 
 std::string_view query_error_prefix(QueryErrorKind kind) {
   switch (kind) {  // no default: a new kind without a text is a compile warning
-    case QueryErrorKind::ParseError: return "Parse error: ";
-    case QueryErrorKind::TypeMismatch: return "Type error: ";
-    case QueryErrorKind::InvalidArgument: return "Invalid argument: ";
-    case QueryErrorKind::UnknownFunction: return "Unknown function: ";
-    case QueryErrorKind::UnknownProcedure: return "Unknown procedure: ";
-    case QueryErrorKind::VariableNotFound: return "Variable not found: ";
-    case QueryErrorKind::PropertyNotFound: return "Property not found: ";
-    case QueryErrorKind::LabelNotFound: return "Label not found: ";
-    case QueryErrorKind::NodeNotFound: return "Node not found: ";
-    case QueryErrorKind::RelationshipNotFound: return "Relationship not found: ";
-    case QueryErrorKind::ConstraintViolation: return "Constraint violation: ";
-    case QueryErrorKind::DeleteError: return "Delete error: ";
-    case QueryErrorKind::DivisionByZero: return "Division by zero";
-    case QueryErrorKind::InvalidRegexPattern: return "Invalid regex pattern: ";
-    case QueryErrorKind::IndexOutOfBounds: return "Index out of bounds: ";
-    case QueryErrorKind::AggregationError: return "Aggregation error: ";
-    case QueryErrorKind::PathError: return "Path error: ";
-    case QueryErrorKind::InternalError: return "Internal error: ";
-    case QueryErrorKind::SyntaxError: return "Syntax error: ";
+    case QueryErrorKind::ParseError:
+      return "Parse error: ";
+    case QueryErrorKind::TypeMismatch:
+      return "Type error: ";
+    case QueryErrorKind::InvalidArgument:
+      return "Invalid argument: ";
+    case QueryErrorKind::UnknownFunction:
+      return "Unknown function: ";
+    case QueryErrorKind::UnknownProcedure:
+      return "Unknown procedure: ";
+    case QueryErrorKind::VariableNotFound:
+      return "Variable not found: ";
+    case QueryErrorKind::PropertyNotFound:
+      return "Property not found: ";
+    case QueryErrorKind::LabelNotFound:
+      return "Label not found: ";
+    case QueryErrorKind::NodeNotFound:
+      return "Node not found: ";
+    case QueryErrorKind::RelationshipNotFound:
+      return "Relationship not found: ";
+    case QueryErrorKind::ConstraintViolation:
+      return "Constraint violation: ";
+    case QueryErrorKind::DeleteError:
+      return "Delete error: ";
+    case QueryErrorKind::DivisionByZero:
+      return "Division by zero";
+    case QueryErrorKind::InvalidRegexPattern:
+      return "Invalid regex pattern: ";
+    case QueryErrorKind::IndexOutOfBounds:
+      return "Index out of bounds: ";
+    case QueryErrorKind::AggregationError:
+      return "Aggregation error: ";
+    case QueryErrorKind::PathError:
+      return "Path error: ";
+    case QueryErrorKind::InternalError:
+      return "Internal error: ";
+    case QueryErrorKind::SyntaxError:
+      return "Syntax error: ";
   }
   return "Internal error: ";
 }

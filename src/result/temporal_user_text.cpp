@@ -150,11 +150,11 @@ void append_extended_local_datetime_value(std::string& out,
   }
 }
 
-#define TARN_FORMAT_AS_STRING(name, type)   \
+#define TARN_FORMAT_AS_STRING(name, type)        \
   std::string format_##name(const type& value) { \
-    std::string out;                         \
-    append_##name(out, value);               \
-    return out;                              \
+    std::string out;                             \
+    append_##name(out, value);                   \
+    return out;                                  \
   }
 TARN_FORMAT_AS_STRING(date_value, DateValue)
 TARN_FORMAT_AS_STRING(time_value, TimeValue)

@@ -23,8 +23,8 @@ struct Digits {
 template <class F>
 Digits shortest_digits(F magnitude) {
   char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                              std::chars_format::scientific);
+  auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
   Digits d;
   const char* p = buffer;
   for (; p < result.ptr && *p != 'e'; ++p) {
@@ -143,13 +143,26 @@ void append_quoted(std::string& out, std::string_view text) {
     char32_t cp = 0;
     if (!decode_utf8(text, pos, cp)) cp = 0xFFFD;
     switch (cp) {
-      case U'\0': out += "\\0"; continue;
-      case U'\t': out += "\\t"; continue;
-      case U'\n': out += "\\n"; continue;
-      case U'\r': out += "\\r"; continue;
-      case U'\\': out += "\\\\"; continue;
-      case U'"': out += "\\\""; continue;
-      default: break;
+      case U'\0':
+        out += "\\0";
+        continue;
+      case U'\t':
+        out += "\\t";
+        continue;
+      case U'\n':
+        out += "\\n";
+        continue;
+      case U'\r':
+        out += "\\r";
+        continue;
+      case U'\\':
+        out += "\\\\";
+        continue;
+      case U'"':
+        out += "\\\"";
+        continue;
+      default:
+        break;
     }
     if (cp == 0xFFFD && pos == start + 1) {
       out += "\\u{fffd}";
@@ -186,8 +199,8 @@ void append_uint(std::string& out, std::uint64_t value) {
 
 void append_int128(std::string& out, __int128 value) {
   if (value < 0) out += '-';
-  unsigned __int128 magnitude =
-      value < 0 ? static_cast<unsigned __int128>(-(value + 1)) + 1 : static_cast<unsigned __int128>(value);
+  unsigned __int128 magnitude = value < 0 ? static_cast<unsigned __int128>(-(value + 1)) + 1
+                                          : static_cast<unsigned __int128>(value);
   char buffer[48];
   int n = 0;
   do {

@@ -73,21 +73,25 @@ Ordering compare_extended_dates(const ExtendedDateValue& a, const ExtendedDateVa
 // Temporal and duration kinds, shared by both comparisons. REQUIRES: same kind.
 Ordering compare_temporal(const Value& a, const Value& b) {
   switch (a.kind()) {
-    case ValueKind::Date: return compare_dates(a.as_date()->date, b.as_date()->date);
-    case ValueKind::Time: return compare_offset_times(*a.as_time(), *b.as_time());
+    case ValueKind::Date:
+      return compare_dates(a.as_date()->date, b.as_date()->date);
+    case ValueKind::Time:
+      return compare_offset_times(*a.as_time(), *b.as_time());
     case ValueKind::LocalTime:
       return compare_times_of_day(a.as_local_time()->time, b.as_local_time()->time);
     case ValueKind::DateTime:
       return compare_datetimes(a.as_datetime()->datetime, b.as_datetime()->datetime);
     case ValueKind::LocalDateTime:
       return compare_datetimes(a.as_local_datetime()->datetime, b.as_local_datetime()->datetime);
-    case ValueKind::Duration: return compare_durations(*a.as_duration(), *b.as_duration());
+    case ValueKind::Duration:
+      return compare_durations(*a.as_duration(), *b.as_duration());
     case ValueKind::ExtendedDate:
       return compare_extended_dates(*a.as_extended_date(), *b.as_extended_date());
     case ValueKind::ExtendedLocalDateTime:
       return compare_extended_local_datetimes(*a.as_extended_local_datetime(),
                                               *b.as_extended_local_datetime());
-    default: return Ordering::Equal;
+    default:
+      return Ordering::Equal;
   }
 }
 
@@ -106,25 +110,40 @@ std::optional<Ordering> compare_vectors(const VectorValue& a, const VectorValue&
 
 int sort_group(const Value& value) {
   switch (value.kind()) {
-    case ValueKind::Map: return 0;
-    case ValueKind::Node: return 1;
-    case ValueKind::Relationship: return 2;
-    case ValueKind::List: return 3;
-    case ValueKind::Path: return 4;
-    case ValueKind::String: return 5;
-    case ValueKind::Boolean: return 6;
-    case ValueKind::Integer: return 7;
-    case ValueKind::Float: return std::isnan(*value.as_float()) ? 8 : 7;
+    case ValueKind::Map:
+      return 0;
+    case ValueKind::Node:
+      return 1;
+    case ValueKind::Relationship:
+      return 2;
+    case ValueKind::List:
+      return 3;
+    case ValueKind::Path:
+      return 4;
+    case ValueKind::String:
+      return 5;
+    case ValueKind::Boolean:
+      return 6;
+    case ValueKind::Integer:
+      return 7;
+    case ValueKind::Float:
+      return std::isnan(*value.as_float()) ? 8 : 7;
     case ValueKind::Date:
-    case ValueKind::ExtendedDate: return 9;
+    case ValueKind::ExtendedDate:
+      return 9;
     case ValueKind::Time:
-    case ValueKind::LocalTime: return 10;
+    case ValueKind::LocalTime:
+      return 10;
     case ValueKind::DateTime:
     case ValueKind::LocalDateTime:
-    case ValueKind::ExtendedLocalDateTime: return 11;
-    case ValueKind::Duration: return 12;
-    case ValueKind::Vector: return 13;
-    case ValueKind::Null: return 14;
+    case ValueKind::ExtendedLocalDateTime:
+      return 11;
+    case ValueKind::Duration:
+      return 12;
+    case ValueKind::Vector:
+      return 13;
+    case ValueKind::Null:
+      return 14;
   }
   return 14;
 }
@@ -144,8 +163,12 @@ struct Frame {
 Frame list_frame(const Value& a, const Value& b) {
   const std::vector<Value>& la = *a.as_list();
   const std::vector<Value>& lb = *b.as_list();
-  return Frame{la.data(), lb.data(), static_cast<std::uint32_t>(la.size()),
-               static_cast<std::uint32_t>(lb.size()), 0, Frame::kNotMap};
+  return Frame{la.data(),
+               lb.data(),
+               static_cast<std::uint32_t>(la.size()),
+               static_cast<std::uint32_t>(lb.size()),
+               0,
+               Frame::kNotMap};
 }
 
 using KeyBuffer = std::vector<const ValueMap::Entry*>;
@@ -159,8 +182,12 @@ void append_sorted_entries(KeyBuffer& keys, const ValueMap& map) {
 }
 
 Frame map_frame(const ValueMap& a, const ValueMap& b, KeyBuffer& keys) {
-  Frame frame{nullptr, nullptr, static_cast<std::uint32_t>(a.size()),
-              static_cast<std::uint32_t>(b.size()), 0, static_cast<std::uint32_t>(keys.size())};
+  Frame frame{nullptr,
+              nullptr,
+              static_cast<std::uint32_t>(a.size()),
+              static_cast<std::uint32_t>(b.size()),
+              0,
+              static_cast<std::uint32_t>(keys.size())};
   append_sorted_entries(keys, a);
   append_sorted_entries(keys, b);
   return frame;
@@ -208,9 +235,15 @@ std::optional<Ordering> partial_compare_values(const Value& a, const Value& b) {
         case ValueKind::Map:
         case ValueKind::Node:
         case ValueKind::Relationship:
-        case ValueKind::Path: result = std::nullopt; break;
-        case ValueKind::Boolean: result = order_of(*x->as_boolean(), *y->as_boolean()); break;
-        case ValueKind::String: result = order_of_texts(*x->as_string(), *y->as_string()); break;
+        case ValueKind::Path:
+          result = std::nullopt;
+          break;
+        case ValueKind::Boolean:
+          result = order_of(*x->as_boolean(), *y->as_boolean());
+          break;
+        case ValueKind::String:
+          result = order_of_texts(*x->as_string(), *y->as_string());
+          break;
         case ValueKind::List:
           step = Step::Descend;
           frames.push_back(list_frame(*x, *y));
@@ -218,7 +251,9 @@ std::optional<Ordering> partial_compare_values(const Value& a, const Value& b) {
         case ValueKind::Vector:
           result = compare_vectors(*x->as_vector(), *y->as_vector(), std::nullopt);
           break;
-        default: result = compare_temporal(*x, *y); break;
+        default:
+          result = compare_temporal(*x, *y);
+          break;
       }
     }
     if (step != Step::Descend && result != Ordering::Equal) return result;
@@ -256,12 +291,23 @@ Ordering sort_compare_values(const Value& a, const Value& b) {
       result = Ordering::Equal;  // kinds that share a group
     } else {
       switch (x->kind()) {
-        case ValueKind::Null: break;
-        case ValueKind::Boolean: result = order_of(*x->as_boolean(), *y->as_boolean()); break;
-        case ValueKind::String: result = order_of_texts(*x->as_string(), *y->as_string()); break;
-        case ValueKind::List: frames.push_back(list_frame(*x, *y)); break;
-        case ValueKind::Map: frames.push_back(map_frame(*x->as_map(), *y->as_map(), keys)); break;
-        case ValueKind::Node: result = order_of(x->as_node()->id, y->as_node()->id); break;
+        case ValueKind::Null:
+          break;
+        case ValueKind::Boolean:
+          result = order_of(*x->as_boolean(), *y->as_boolean());
+          break;
+        case ValueKind::String:
+          result = order_of_texts(*x->as_string(), *y->as_string());
+          break;
+        case ValueKind::List:
+          frames.push_back(list_frame(*x, *y));
+          break;
+        case ValueKind::Map:
+          frames.push_back(map_frame(*x->as_map(), *y->as_map(), keys));
+          break;
+        case ValueKind::Node:
+          result = order_of(x->as_node()->id, y->as_node()->id);
+          break;
         case ValueKind::Relationship:
           result = order_of(x->as_relationship()->id, y->as_relationship()->id);
           break;
@@ -277,7 +323,9 @@ Ordering sort_compare_values(const Value& a, const Value& b) {
         case ValueKind::Vector:
           result = *compare_vectors(*x->as_vector(), *y->as_vector(), Ordering::Equal);
           break;
-        default: result = compare_temporal(*x, *y); break;
+        default:
+          result = compare_temporal(*x, *y);
+          break;
       }
     }
     if (result != Ordering::Equal) return result;

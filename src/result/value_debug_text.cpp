@@ -59,9 +59,15 @@ class DebugWriter {
       const Piece piece = stack_.back();
       stack_.pop_back();
       switch (piece.kind) {
-        case Piece::Kind::Text: out_ += piece.text; break;
-        case Piece::Kind::Quoted: append_quoted(out_, piece.text); break;
-        case Piece::Kind::Value: write_value(*static_cast<const Value*>(piece.item)); break;
+        case Piece::Kind::Text:
+          out_ += piece.text;
+          break;
+        case Piece::Kind::Quoted:
+          append_quoted(out_, piece.text);
+          break;
+        case Piece::Kind::Value:
+          write_value(*static_cast<const Value*>(piece.item));
+          break;
         case Piece::Kind::NodeRecord:
           write_node(*static_cast<const NodeValue*>(piece.item));
           break;
@@ -122,11 +128,20 @@ class DebugWriter {
     out_ += variant_name(kind);
     out_ += '(';
     switch (kind) {
-      case ValueKind::Null: break;
-      case ValueKind::Boolean: out_ += *value.as_boolean() ? "true" : "false"; break;
-      case ValueKind::Integer: append_int(out_, *value.as_integer()); break;
-      case ValueKind::Float: append_float_debug(out_, *value.as_float()); break;
-      case ValueKind::String: append_quoted(out_, *value.as_string()); break;
+      case ValueKind::Null:
+        break;
+      case ValueKind::Boolean:
+        out_ += *value.as_boolean() ? "true" : "false";
+        break;
+      case ValueKind::Integer:
+        append_int(out_, *value.as_integer());
+        break;
+      case ValueKind::Float:
+        append_float_debug(out_, *value.as_float());
+        break;
+      case ValueKind::String:
+        append_quoted(out_, *value.as_string());
+        break;
       case ValueKind::List: {
         const std::vector<Value>& items = *value.as_list();
         out_ += '[';

@@ -48,11 +48,15 @@ bool shallow_equals(const Value& a, const Value& b, PairList& work) {
   if (a.is_number() && b.is_number()) return numbers_equal(a, b);
   if (a.kind() != b.kind()) return false;
   switch (a.kind()) {
-    case ValueKind::Null: return true;
-    case ValueKind::Boolean: return *a.as_boolean() == *b.as_boolean();
+    case ValueKind::Null:
+      return true;
+    case ValueKind::Boolean:
+      return *a.as_boolean() == *b.as_boolean();
     case ValueKind::Integer:
-    case ValueKind::Float: return numbers_equal(a, b);
-    case ValueKind::String: return *a.as_string() == *b.as_string();
+    case ValueKind::Float:
+      return numbers_equal(a, b);
+    case ValueKind::String:
+      return *a.as_string() == *b.as_string();
     case ValueKind::List: {
       const auto& la = *a.as_list();
       const auto& lb = *b.as_list();
@@ -72,8 +76,10 @@ bool shallow_equals(const Value& a, const Value& b, PairList& work) {
       }
       return true;
     }
-    case ValueKind::Node: return a.as_node()->id == b.as_node()->id;
-    case ValueKind::Relationship: return a.as_relationship()->id == b.as_relationship()->id;
+    case ValueKind::Node:
+      return a.as_node()->id == b.as_node()->id;
+    case ValueKind::Relationship:
+      return a.as_relationship()->id == b.as_relationship()->id;
     case ValueKind::Path: {
       const PathValue& pa = *a.as_path();
       const PathValue& pb = *b.as_path();
@@ -89,17 +95,21 @@ bool shallow_equals(const Value& a, const Value& b, PairList& work) {
       }
       return true;
     }
-    case ValueKind::Date: return a.as_date()->date == b.as_date()->date;
+    case ValueKind::Date:
+      return a.as_date()->date == b.as_date()->date;
     case ValueKind::Time:
       return a.as_time()->time == b.as_time()->time && a.as_time()->offset == b.as_time()->offset;
-    case ValueKind::LocalTime: return a.as_local_time()->time == b.as_local_time()->time;
+    case ValueKind::LocalTime:
+      return a.as_local_time()->time == b.as_local_time()->time;
     case ValueKind::DateTime:
       return same_utc(a.as_datetime()->datetime, b.as_datetime()->datetime) &&
              names_equal(a.as_datetime()->timezone_name, b.as_datetime()->timezone_name);
     case ValueKind::LocalDateTime:
       return a.as_local_datetime()->datetime == b.as_local_datetime()->datetime;
-    case ValueKind::Duration: return *a.as_duration() == *b.as_duration();
-    case ValueKind::ExtendedDate: return *a.as_extended_date() == *b.as_extended_date();
+    case ValueKind::Duration:
+      return *a.as_duration() == *b.as_duration();
+    case ValueKind::ExtendedDate:
+      return *a.as_extended_date() == *b.as_extended_date();
     case ValueKind::ExtendedLocalDateTime:
       return *a.as_extended_local_datetime() == *b.as_extended_local_datetime();
     case ValueKind::Vector: {

@@ -77,18 +77,33 @@ void hash_relationship(Hasher& h, const RelationshipValue& rel, Stack& stack) {
 void hash_one(Hasher& h, const Value& value, Stack& stack) {
   h.mix(static_cast<std::uint64_t>(value.kind()));
   switch (value.kind()) {
-    case ValueKind::Null: break;
-    case ValueKind::Boolean: h.mix(*value.as_boolean()); break;
-    case ValueKind::Integer: h.mix(static_cast<std::uint64_t>(*value.as_integer())); break;
-    case ValueKind::Float: h.mix_double(*value.as_float()); break;
-    case ValueKind::String: h.mix_text(*value.as_string()); break;
+    case ValueKind::Null:
+      break;
+    case ValueKind::Boolean:
+      h.mix(*value.as_boolean());
+      break;
+    case ValueKind::Integer:
+      h.mix(static_cast<std::uint64_t>(*value.as_integer()));
+      break;
+    case ValueKind::Float:
+      h.mix_double(*value.as_float());
+      break;
+    case ValueKind::String:
+      h.mix_text(*value.as_string());
+      break;
     case ValueKind::List:
       h.mix(value.as_list()->size());
       for (const Value& item : *value.as_list()) stack.push_back(&item);
       break;
-    case ValueKind::Map: hash_map_keys(h, *value.as_map(), stack); break;
-    case ValueKind::Node: hash_node(h, *value.as_node(), stack); break;
-    case ValueKind::Relationship: hash_relationship(h, *value.as_relationship(), stack); break;
+    case ValueKind::Map:
+      hash_map_keys(h, *value.as_map(), stack);
+      break;
+    case ValueKind::Node:
+      hash_node(h, *value.as_node(), stack);
+      break;
+    case ValueKind::Relationship:
+      hash_relationship(h, *value.as_relationship(), stack);
+      break;
     case ValueKind::Path:
       h.mix(value.as_path()->nodes.size());
       for (const NodeValue& node : value.as_path()->nodes) hash_node(h, node, stack);
@@ -116,7 +131,9 @@ void hash_one(Hasher& h, const Value& value, Stack& stack) {
       if (dt.timezone_name) h.mix_text(*dt.timezone_name);
       break;
     }
-    case ValueKind::LocalDateTime: h.mix_datetime(value.as_local_datetime()->datetime); break;
+    case ValueKind::LocalDateTime:
+      h.mix_datetime(value.as_local_datetime()->datetime);
+      break;
     case ValueKind::Duration: {
       const DurationValue& d = *value.as_duration();
       h.mix(static_cast<std::uint64_t>(d.months));
@@ -169,11 +186,16 @@ bool same_relationship(const RelationshipValue& a, const RelationshipValue& b, P
 bool same_one(const Value& a, const Value& b, PairStack& work) {
   if (a.kind() != b.kind()) return false;
   switch (a.kind()) {
-    case ValueKind::Null: return true;
-    case ValueKind::Boolean: return *a.as_boolean() == *b.as_boolean();
-    case ValueKind::Integer: return *a.as_integer() == *b.as_integer();
-    case ValueKind::Float: return same_double(*a.as_float(), *b.as_float());
-    case ValueKind::String: return *a.as_string() == *b.as_string();
+    case ValueKind::Null:
+      return true;
+    case ValueKind::Boolean:
+      return *a.as_boolean() == *b.as_boolean();
+    case ValueKind::Integer:
+      return *a.as_integer() == *b.as_integer();
+    case ValueKind::Float:
+      return same_double(*a.as_float(), *b.as_float());
+    case ValueKind::String:
+      return *a.as_string() == *b.as_string();
     case ValueKind::List: {
       const auto& la = *a.as_list();
       const auto& lb = *b.as_list();
@@ -181,8 +203,10 @@ bool same_one(const Value& a, const Value& b, PairStack& work) {
       for (std::size_t i = 0; i < la.size(); ++i) work.emplace_back(&la[i], &lb[i]);
       return true;
     }
-    case ValueKind::Map: return same_map_shape(*a.as_map(), *b.as_map(), work);
-    case ValueKind::Node: return same_node(*a.as_node(), *b.as_node(), work);
+    case ValueKind::Map:
+      return same_map_shape(*a.as_map(), *b.as_map(), work);
+    case ValueKind::Node:
+      return same_node(*a.as_node(), *b.as_node(), work);
     case ValueKind::Relationship:
       return same_relationship(*a.as_relationship(), *b.as_relationship(), work);
     case ValueKind::Path: {
@@ -200,18 +224,22 @@ bool same_one(const Value& a, const Value& b, PairStack& work) {
       }
       return true;
     }
-    case ValueKind::Date: return a.as_date()->date == b.as_date()->date;
+    case ValueKind::Date:
+      return a.as_date()->date == b.as_date()->date;
     case ValueKind::Time:
       return a.as_time()->time == b.as_time()->time && a.as_time()->offset == b.as_time()->offset;
-    case ValueKind::LocalTime: return a.as_local_time()->time == b.as_local_time()->time;
+    case ValueKind::LocalTime:
+      return a.as_local_time()->time == b.as_local_time()->time;
     case ValueKind::DateTime:
       return a.as_datetime()->datetime == b.as_datetime()->datetime &&
              a.as_datetime()->offset == b.as_datetime()->offset &&
              same_name(a.as_datetime()->timezone_name, b.as_datetime()->timezone_name);
     case ValueKind::LocalDateTime:
       return a.as_local_datetime()->datetime == b.as_local_datetime()->datetime;
-    case ValueKind::Duration: return *a.as_duration() == *b.as_duration();
-    case ValueKind::ExtendedDate: return *a.as_extended_date() == *b.as_extended_date();
+    case ValueKind::Duration:
+      return *a.as_duration() == *b.as_duration();
+    case ValueKind::ExtendedDate:
+      return *a.as_extended_date() == *b.as_extended_date();
     case ValueKind::ExtendedLocalDateTime:
       return *a.as_extended_local_datetime() == *b.as_extended_local_datetime();
     case ValueKind::Vector: {

@@ -13,8 +13,7 @@ constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
 std::size_t hash_key(std::string_view key) { return std::hash<std::string_view>{}(key); }
 }  // namespace
 
-ValueMap::ValueMap(const ValueMap& other)
-    : entries_(other.begin(), other.end()) {
+ValueMap::ValueMap(const ValueMap& other) : entries_(other.begin(), other.end()) {
   rebuild_index();
 }
 
@@ -82,8 +81,7 @@ std::size_t ValueMap::find_position(std::string_view key) const {
 
 ValueMap::const_iterator ValueMap::find(std::string_view key) const {
   const std::size_t position = find_position(key);
-  return position == kNoPosition ? end()
-                                 : entries_.begin() + static_cast<std::ptrdiff_t>(position);
+  return position == kNoPosition ? end() : entries_.begin() + static_cast<std::ptrdiff_t>(position);
 }
 
 const Value* ValueMap::get(std::string_view key) const {
@@ -98,8 +96,7 @@ Value* ValueMap::get_mutable(std::string_view key) {
 
 void ValueMap::index_insert(std::size_t position) {
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t probe = hash_key(entries_[position].first) & mask;;
-       probe = (probe + 1) & mask) {
+  for (std::size_t probe = hash_key(entries_[position].first) & mask;; probe = (probe + 1) & mask) {
     if (slots_[probe] == kEmptySlot || slots_[probe] == kErasedSlot) {
       if (slots_[probe] == kEmptySlot) ++used_slots_;
       slots_[probe] = static_cast<std::uint32_t>(position + 1);
@@ -180,8 +177,6 @@ void ValueMap::compact() {
   rebuild_index();
 }
 
-void ValueMap::clear() {
-  ValueMap old(std::move(*this));
-}
+void ValueMap::clear() { ValueMap old(std::move(*this)); }
 
 }  // namespace tarn

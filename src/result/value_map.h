@@ -68,9 +68,9 @@ class ValueMap {
   void compact();
 
   std::vector<Entry> entries_;
-  std::size_t head_ = 0;                // leading entries already erased
-  std::vector<std::uint32_t> slots_;    // empty, erased, or absolute position + 1
-  std::size_t used_slots_ = 0;          // live plus erased slots
+  std::size_t head_ = 0;              // leading entries already erased
+  std::vector<std::uint32_t> slots_;  // empty, erased, or absolute position + 1
+  std::size_t used_slots_ = 0;        // live plus erased slots
 };
 
 template <class Pred>

@@ -28,9 +28,15 @@ class UserWriter {
       const Piece piece = stack_.back();
       stack_.pop_back();
       switch (piece.kind) {
-        case Piece::Kind::Text: out_ += piece.text; break;
-        case Piece::Kind::Value: write_value(*static_cast<const Value*>(piece.item)); break;
-        case Piece::Kind::Node: write_node(*static_cast<const NodeValue*>(piece.item)); break;
+        case Piece::Kind::Text:
+          out_ += piece.text;
+          break;
+        case Piece::Kind::Value:
+          write_value(*static_cast<const Value*>(piece.item));
+          break;
+        case Piece::Kind::Node:
+          write_node(*static_cast<const NodeValue*>(piece.item));
+          break;
         case Piece::Kind::Relationship:
           write_relationship(*static_cast<const RelationshipValue*>(piece.item));
           break;
@@ -93,11 +99,21 @@ class UserWriter {
 
   void write_value(const Value& value) {
     switch (value.kind()) {
-      case ValueKind::Null: out_ += "null"; return;
-      case ValueKind::Boolean: out_ += *value.as_boolean() ? "true" : "false"; return;
-      case ValueKind::Integer: append_int(out_, *value.as_integer()); return;
-      case ValueKind::Float: append_float_user(out_, *value.as_float()); return;
-      case ValueKind::String: out_ += *value.as_string(); return;
+      case ValueKind::Null:
+        out_ += "null";
+        return;
+      case ValueKind::Boolean:
+        out_ += *value.as_boolean() ? "true" : "false";
+        return;
+      case ValueKind::Integer:
+        append_int(out_, *value.as_integer());
+        return;
+      case ValueKind::Float:
+        append_float_user(out_, *value.as_float());
+        return;
+      case ValueKind::String:
+        out_ += *value.as_string();
+        return;
       case ValueKind::List: {
         const std::vector<Value>& items = *value.as_list();
         out_ += '[';
@@ -113,17 +129,33 @@ class UserWriter {
         push_text("}");
         push_entries(*value.as_map());
         return;
-      case ValueKind::Node: write_node(*value.as_node()); return;
-      case ValueKind::Relationship: write_relationship(*value.as_relationship()); return;
-      case ValueKind::Path: push_path(*value.as_path()); return;
-      case ValueKind::Date: append_date_value(out_, *value.as_date()); return;
-      case ValueKind::Time: append_time_value(out_, *value.as_time()); return;
-      case ValueKind::LocalTime: append_local_time_value(out_, *value.as_local_time()); return;
-      case ValueKind::DateTime: append_datetime_value(out_, *value.as_datetime()); return;
+      case ValueKind::Node:
+        write_node(*value.as_node());
+        return;
+      case ValueKind::Relationship:
+        write_relationship(*value.as_relationship());
+        return;
+      case ValueKind::Path:
+        push_path(*value.as_path());
+        return;
+      case ValueKind::Date:
+        append_date_value(out_, *value.as_date());
+        return;
+      case ValueKind::Time:
+        append_time_value(out_, *value.as_time());
+        return;
+      case ValueKind::LocalTime:
+        append_local_time_value(out_, *value.as_local_time());
+        return;
+      case ValueKind::DateTime:
+        append_datetime_value(out_, *value.as_datetime());
+        return;
       case ValueKind::LocalDateTime:
         append_local_datetime_value(out_, *value.as_local_datetime());
         return;
-      case ValueKind::Duration: append_duration_value(out_, *value.as_duration()); return;
+      case ValueKind::Duration:
+        append_duration_value(out_, *value.as_duration());
+        return;
       case ValueKind::ExtendedDate:
         append_extended_date_value(out_, *value.as_extended_date());
         return;

@@ -19,16 +19,23 @@ void for_each_child(const Value& value, Visit&& visit) {
     case ValueKind::List:
       for (const Value& item : *value.as_list()) visit(item);
       break;
-    case ValueKind::Map: visit_map(*value.as_map()); break;
-    case ValueKind::Node: visit_map(*value.as_node()->properties); break;
-    case ValueKind::Relationship: visit_map(*value.as_relationship()->properties); break;
+    case ValueKind::Map:
+      visit_map(*value.as_map());
+      break;
+    case ValueKind::Node:
+      visit_map(*value.as_node()->properties);
+      break;
+    case ValueKind::Relationship:
+      visit_map(*value.as_relationship()->properties);
+      break;
     case ValueKind::Path:
       for (const NodeValue& node : value.as_path()->nodes) visit_map(*node.properties);
       for (const RelationshipValue& rel : value.as_path()->relationships) {
         visit_map(*rel.properties);
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -101,11 +101,11 @@ class AggregateAccumulator {
 // arguments are the call's arguments after the first, evaluated once before any row; only the
 // percentiles read one. An unknown name fails with UnknownFunction carrying `name` unchanged;
 // a percentile that is missing or not a number fails with InvalidArgument.
-[[nodiscard]] Result<AggregateAccumulator> create_accumulator(std::string_view name, bool distinct,
-                                                              std::span<const Value> extra_arguments);
+[[nodiscard]] Result<AggregateAccumulator> create_accumulator(
+    std::string_view name, bool distinct, std::span<const Value> extra_arguments);
 // The same for a kind the caller has already resolved (once per query, say).
-[[nodiscard]] Result<AggregateAccumulator> create_accumulator(AggregateKind kind, bool distinct,
-                                                              std::span<const Value> extra_arguments);
+[[nodiscard]] Result<AggregateAccumulator> create_accumulator(
+    AggregateKind kind, bool distinct, std::span<const Value> extra_arguments);
 AggregateAccumulator create_collect_accumulator(bool distinct);
 
 }  // namespace tarn

@@ -10,10 +10,10 @@ namespace {
 // One line per family, in registration order. A name registered twice is refused by `add`;
 // the registry test calls every family and fails on such a clash.
 constexpr std::array kFamilies = {
-    register_scalar_functions,       register_conversion_functions, register_string_functions,
-    register_string_piece_functions, register_math_functions,       register_list_functions,
-    register_vector_functions,       register_temporal_functions,
-    register_truncate_functions,     register_duration_between_functions,
+    register_scalar_functions,           register_conversion_functions, register_string_functions,
+    register_string_piece_functions,     register_math_functions,       register_list_functions,
+    register_vector_functions,           register_temporal_functions,   register_truncate_functions,
+    register_duration_between_functions,
 };
 
 }  // namespace

@@ -44,7 +44,8 @@ Value xor_values(const Value& left, const Value& right) {
   if (left.is_null() || right.is_null()) return Value::null();
   const bool* left_flag = left.as_boolean();
   const bool* right_flag = right.as_boolean();
-  if (left_flag != nullptr && right_flag != nullptr) return Value::boolean(*left_flag != *right_flag);
+  if (left_flag != nullptr && right_flag != nullptr)
+    return Value::boolean(*left_flag != *right_flag);
   return Value::boolean(is_truthy(left) != is_truthy(right));
 }
 

@@ -52,7 +52,8 @@ Result<const re2::RE2*> RegexCache::compile(std::string_view pattern) {
     auto found = entries_.find(pattern);
     if (found == entries_.end()) {
       std::unique_ptr<Entry> compiled = compile_entry(pattern);
-      const std::size_t size = compiled->compiled ? static_cast<std::size_t>(compiled->compiled->ProgramSize()) : 0;
+      const std::size_t size =
+          compiled->compiled ? static_cast<std::size_t>(compiled->compiled->ProgramSize()) : 0;
       if (entries_.size() >= kMaxEntries || program_size_ + size > kMaxProgramSize) {
         entries_.clear();
         program_size_ = 0;

@@ -46,13 +46,19 @@ std::string rewrite_regex_pattern(std::string_view pattern) {
         continue;
       }
       switch (next) {
-        case 'd': append_class(out, kDigitBody, false, in_class); break;
+        case 'd':
+          append_class(out, kDigitBody, false, in_class);
+          break;
         case 'D':
           // \P{Nd} is a single class item, so it works inside brackets as well.
           out.append("\\P{Nd}");
           break;
-        case 'w': append_class(out, kWordBody, false, in_class); break;
-        case 's': append_class(out, kSpaceBody, false, in_class); break;
+        case 'w':
+          append_class(out, kWordBody, false, in_class);
+          break;
+        case 's':
+          append_class(out, kSpaceBody, false, in_class);
+          break;
         case 'W':
         case 'S':
           if (in_class) {

@@ -52,8 +52,8 @@ TEST(BuildExpression, ComparisonsChainIntoConjunctions) {
       {"1 < 2", Bin(I(1), "LessThan", I(2))},
       {"1 < 2 < 3", Bin(Bin(I(1), "LessThan", I(2)), "And", Bin(I(2), "LessThan", I(3)))},
       {"a = b = c", Bin(Bin(a, "Equal", b), "And", Bin(b, "Equal", c))},
-      {"a < b <= c < d", Bin(Bin(Bin(a, "LessThan", b), "And", Bin(b, "LessThanOrEqual", c)),
-                             "And", Bin(c, "LessThan", d))},
+      {"a < b <= c < d", Bin(Bin(Bin(a, "LessThan", b), "And", Bin(b, "LessThanOrEqual", c)), "And",
+                             Bin(c, "LessThan", d))},
       {"a <> b", Bin(a, "NotEqual", b)},
       {"a >= b", Bin(a, "GreaterThanOrEqual", b)},
       {"a > b", Bin(a, "GreaterThan", b)},
@@ -65,7 +65,8 @@ TEST(BuildExpression, ComparisonsChainIntoConjunctions) {
 
 TEST(BuildExpression, Predicates) {
   expect_all({
-      {"n.name STARTS WITH 'A'", "StringPredicate(" + Prop(n, "name") + ", StartsWith, " + S("A") + ")"},
+      {"n.name STARTS WITH 'A'",
+       "StringPredicate(" + Prop(n, "name") + ", StartsWith, " + S("A") + ")"},
       {"s ENDS WITH t", "StringPredicate(" + V("s") + ", EndsWith, " + V("t") + ")"},
       {"s CONTAINS t", "StringPredicate(" + V("s") + ", Contains, " + V("t") + ")"},
       {"a starts /* c */ with b", "StringPredicate(" + a + ", StartsWith, " + b + ")"},
@@ -74,7 +75,8 @@ TEST(BuildExpression, Predicates) {
       {"x IS NOT NULL", "NullPredicate(" + x + ", false)"},
       {"-x IS NULL", Un("Negate", "NullPredicate(" + x + ", true)")},
       {"a + b CONTAINS c", Bin(a, "Add", "StringPredicate(" + b + ", Contains, " + c + ")")},
-      {"a STARTS WITH 'x' + 'y'", Bin("StringPredicate(" + a + ", StartsWith, " + S("x") + ")", "Add", S("y"))},
+      {"a STARTS WITH 'x' + 'y'",
+       Bin("StringPredicate(" + a + ", StartsWith, " + S("x") + ")", "Add", S("y"))},
       {"a STARTS WITH -1", "StringPredicate(" + a + ", StartsWith, " + I(-1) + ")"},
   });
 }
@@ -171,41 +173,52 @@ TEST(BuildExpression, Atoms) {
       {"`my ns`.f()", Call("\"my ns\"", "f", "")},
       {"exists(n.p)", Call("", "exists", Prop(n, "p"))},
       {"extract(x)", Call("", "extract", x)},
-      {"reduce(acc = 0, x IN l)", Call("", "reduce", Bin(V("acc"), "Equal", I(0)) + ", " +
-                                                        "InPredicate(" + x + ", " + l + ")")},
+      {"reduce(acc = 0, x IN l)",
+       Call("", "reduce",
+            Bin(V("acc"), "Equal", I(0)) + ", " + "InPredicate(" + x + ", " + l + ")")},
       {"(1)", Paren(I(1))},
       {"(1 + 2)", Paren(Bin(I(1), "Add", I(2)))},
       {"`a b`", V("a b")},
       {"end", V("end")},
       {"count", V("count")},
-      {"[x IN [1,2,3]]", "List([InPredicate(" + x + ", List([" + I(1) + ", " + I(2) + ", " + I(3) + "]))])"},
-      {"[x IN l WHERE x > 1]", in_l_gt + "Some(" + Bin(x, "GreaterThan", I(1)) + "), projection: None })"},
+      {"[x IN [1,2,3]]",
+       "List([InPredicate(" + x + ", List([" + I(1) + ", " + I(2) + ", " + I(3) + "]))])"},
+      {"[x IN l WHERE x > 1]",
+       in_l_gt + "Some(" + Bin(x, "GreaterThan", I(1)) + "), projection: None })"},
       {"[x IN l | x * 2]", in_l_gt + "None, projection: Some(" + Bin(x, "Multiply", I(2)) + ") })"},
       {"[`e l` IN l WHERE `e l` | `e l`]",
        "ListComprehension(ListComprehension { variable: \"e l\", list: " + l + ", filter: Some(" +
            V("e l") + "), projection: Some(" + V("e l") + ") })"},
-      {"all(x IN l WHERE x > 0)", "Quantifier(QuantifierExpression { quantifier: All, variable: \"x\", list: " + l +
-                                      ", condition: " + Bin(x, "GreaterThan", I(0)) + " })"},
-      {"ANY (x IN l WHERE x)", "Quantifier(QuantifierExpression { quantifier: Any, variable: \"x\", list: " + l + ", condition: " + x + " })"},
-      {"none(x IN l WHERE x)", "Quantifier(QuantifierExpression { quantifier: None, variable: \"x\", list: " + l + ", condition: " + x + " })"},
-      {"Single(x IN l WHERE x)", "Quantifier(QuantifierExpression { quantifier: Single, variable: \"x\", list: " + l + ", condition: " + x + " })"},
+      {"all(x IN l WHERE x > 0)",
+       "Quantifier(QuantifierExpression { quantifier: All, variable: \"x\", list: " + l +
+           ", condition: " + Bin(x, "GreaterThan", I(0)) + " })"},
+      {"ANY (x IN l WHERE x)",
+       "Quantifier(QuantifierExpression { quantifier: Any, variable: \"x\", list: " + l +
+           ", condition: " + x + " })"},
+      {"none(x IN l WHERE x)",
+       "Quantifier(QuantifierExpression { quantifier: None, variable: \"x\", list: " + l +
+           ", condition: " + x + " })"},
+      {"Single(x IN l WHERE x)",
+       "Quantifier(QuantifierExpression { quantifier: Single, variable: \"x\", list: " + l +
+           ", condition: " + x + " })"},
       {"reduce(s = 0, x IN l | s + x)",
-       "Reduce(ReduceExpression { accumulator: \"s\", init: " + I(0) + ", variable: \"x\", list: " + l +
-           ", expression: " + Bin(V("s"), "Add", x) + " })"},
+       "Reduce(ReduceExpression { accumulator: \"s\", init: " + I(0) +
+           ", variable: \"x\", list: " + l + ", expression: " + Bin(V("s"), "Add", x) + " })"},
       {"REDUCE (`a``b` = '', w IN words | 1)",
-       "Reduce(ReduceExpression { accumulator: \"a`b\", init: " + S("") + ", variable: \"w\", list: " +
-           V("words") + ", expression: " + I(1) + " })"},
+       "Reduce(ReduceExpression { accumulator: \"a`b\", init: " + S("") +
+           ", variable: \"w\", list: " + V("words") + ", expression: " + I(1) + " })"},
       {"CASE n.x WHEN 1 THEN 'a' WHEN 2 THEN 'b' ELSE 'c' END",
-       "Case(CaseExpression { operand: Some(" + Prop(n, "x") + "), alternatives: [(" + I(1) + ", " + S("a") +
-           "), (" + I(2) + ", " + S("b") + ")], default: Some(" + S("c") + ") })"},
-      {"CASE WHEN a THEN 1 END",
-       "Case(CaseExpression { operand: None, alternatives: [(" + a + ", " + I(1) + ")], default: None })"},
+       "Case(CaseExpression { operand: Some(" + Prop(n, "x") + "), alternatives: [(" + I(1) + ", " +
+           S("a") + "), (" + I(2) + ", " + S("b") + ")], default: Some(" + S("c") + ") })"},
+      {"CASE WHEN a THEN 1 END", "Case(CaseExpression { operand: None, alternatives: [(" + a +
+                                     ", " + I(1) + ")], default: None })"},
       {"CASE WHEN x = 1 THEN 'one' ELSE null END",
-       "Case(CaseExpression { operand: None, alternatives: [(BinaryOp(Variable(\"x\"), Equal, Literal(Integer(1))), "
+       "Case(CaseExpression { operand: None, alternatives: [(BinaryOp(Variable(\"x\"), Equal, "
+       "Literal(Integer(1))), "
        "Literal(String(\"one\")))], default: Some(Literal(Null)) })"},
-      {"CASE WHEN(x) WHEN 1 THEN 2 END",
-       "Case(CaseExpression { operand: Some(" + Call("", "WHEN", x) + "), alternatives: [(" + I(1) + ", " + I(2) +
-           ")], default: None })"},
+      {"CASE WHEN(x) WHEN 1 THEN 2 END", "Case(CaseExpression { operand: Some(" +
+                                             Call("", "WHEN", x) + "), alternatives: [(" + I(1) +
+                                             ", " + I(2) + ")], default: None })"},
   });
 }
 
@@ -213,29 +226,36 @@ TEST(BuildExpression, PatternsInExpressions) {
   const std::string ab = Pat(Part("", Chain(NodeP("a"), Step(RelP("Outgoing"), NodeP("b")))));
   expect_all({
       {"(a)-->(b)", "PatternPredicate(" + ab + ")"},
-      {"(a) - -(b)", "PatternPredicate(" + Pat(Part("", Chain(NodeP("a"), Step(RelP("Both"), NodeP("b"))))) + ")"},
+      {"(a) - -(b)", "PatternPredicate(" +
+                         Pat(Part("", Chain(NodeP("a"), Step(RelP("Both"), NodeP("b"))))) + ")"},
       {"(1)--(2)", Bin(Paren(I(1)), "Subtract", Un("Negate", Paren(I(2))))},
-      {"[(a)-->(b) | b]", "PatternComprehension(PatternComprehension { variable: None, pattern: " + ab +
-                              ", filter: None, projection: " + b + " })"},
+      {"[(a)-->(b) | b]", "PatternComprehension(PatternComprehension { variable: None, pattern: " +
+                              ab + ", filter: None, projection: " + b + " })"},
       {"[p = (a)-[:R]->(b) WHERE b.x > 1 | b.name]",
        "PatternComprehension(PatternComprehension { variable: Some(\"p\"), pattern: " +
            Pat(Part("", Chain(NodeP("a"), Step(RelP("Outgoing", "", "\"R\""), NodeP("b"))))) +
-           ", filter: Some(" + Bin(Prop(b, "x"), "GreaterThan", I(1)) + "), projection: " + Prop(b, "name") + " })"},
+           ", filter: Some(" + Bin(Prop(b, "x"), "GreaterThan", I(1)) +
+           "), projection: " + Prop(b, "name") + " })"},
       {"[(a)-->(b)]", "List([PatternPredicate(" + ab + ")])"},
       {"EXISTS { MATCH (n)-->(m) RETURN m }",
        "ExistsSubquery(Query { parts: [SingleQuery { clauses: [Match(MatchClause { pattern: " +
            Pat(Part("", Chain(NodeP("n"), Step(RelP("Outgoing"), NodeP("m"))))) +
-           ", where_clause: None, hints: [] }), Return(ReturnClause { projection: Projection { distinct: false, "
-           "items: Explicit([ProjectionItem { expression: Variable(\"m\"), alias: None, original_text: Some(\"m\") }]), "
+           ", where_clause: None, hints: [] }), Return(ReturnClause { projection: Projection { "
+           "distinct: false, "
+           "items: Explicit([ProjectionItem { expression: Variable(\"m\"), alias: None, "
+           "original_text: Some(\"m\") }]), "
            "order_by: None, skip: None, limit: None } })] }], union_all: false })"},
       {"EXISTS { (n)-->(m) WHERE m.x = 1 }",
        "ExistsSubquery(Query { parts: [SingleQuery { clauses: [Match(MatchClause { pattern: " +
-           Pat(Part("", Chain(NodeP("n"), Step(RelP("Outgoing"), NodeP("m"))))) + ", where_clause: Some(" +
-           Bin(Prop(V("m"), "x"), "Equal", I(1)) + "), hints: [] }), Return(ReturnClause { projection: Projection { "
-           "distinct: false, items: All, order_by: None, skip: None, limit: None } })] }], union_all: false })"},
+           Pat(Part("", Chain(NodeP("n"), Step(RelP("Outgoing"), NodeP("m"))))) +
+           ", where_clause: Some(" + Bin(Prop(V("m"), "x"), "Equal", I(1)) +
+           "), hints: [] }), Return(ReturnClause { projection: Projection { "
+           "distinct: false, items: All, order_by: None, skip: None, limit: None } })] }], "
+           "union_all: false })"},
       {"EXISTS { MATCH (n) }",
        "ExistsSubquery(Query { parts: [SingleQuery { clauses: [Match(MatchClause { pattern: " +
-           Pat(Part("", Chain(NodeP("n")))) + ", where_clause: None, hints: [] })] }], union_all: false })"},
+           Pat(Part("", Chain(NodeP("n")))) +
+           ", where_clause: None, hints: [] })] }], union_all: false })"},
   });
 }
 
@@ -294,7 +314,8 @@ TEST(BuildExpression, SurrogateEscapesNeverVanish) {
       {"'x\\ud800y'", S("x\xef\xbf\xbdy")},
       {"'x\\udc00y'", S("x\xef\xbf\xbdy")},
       {"'\\ude00\\ud83d'", S("\xef\xbf\xbd\xef\xbf\xbd")},
-      {"'\\ud83d\\u0041'", S("\xef\xbf\xbd" "A")},
+      {"'\\ud83d\\u0041'", S("\xef\xbf\xbd"
+                             "A")},
   });
 }
 

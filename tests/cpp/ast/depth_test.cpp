@@ -32,8 +32,10 @@ std::string build_outcome(const std::string& query) {
 
 void expect_call_limit_at_column(const std::string& query, std::string_view column) {
   std::string text = build_outcome(query);
-  EXPECT_TRUE(text.starts_with("Parse error:  --> 1:" + std::string(column) + "\n")) << text.substr(0, 120);
-  EXPECT_TRUE(text.ends_with("= call limit reached")) << text.substr(text.size() - std::min<std::size_t>(text.size(), 120));
+  EXPECT_TRUE(text.starts_with("Parse error:  --> 1:" + std::string(column) + "\n"))
+      << text.substr(0, 120);
+  EXPECT_TRUE(text.ends_with("= call limit reached"))
+      << text.substr(text.size() - std::min<std::size_t>(text.size(), 120));
 }
 
 TEST(BuildDepth, LongFoldsEndInTheCallLimitError) {
@@ -56,7 +58,8 @@ TEST(BuildDepth, TheBoundIsExact) {
   int half = kMaxTreeDepth / 2;
   expect_call_limit_at_column("RETURN " + repeat("NOT ", half) + "1" + repeat("+1", half + 1),
                               std::to_string(8 + 4 * half));
-  EXPECT_EQ(build_outcome("RETURN " + repeat("NOT ", half) + "1" + repeat("+1", half - 1)), "built");
+  EXPECT_EQ(build_outcome("RETURN " + repeat("NOT ", half) + "1" + repeat("+1", half - 1)),
+            "built");
 }
 
 // Runs `body` on a thread with a stack of `bytes`.

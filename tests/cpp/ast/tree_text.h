@@ -10,11 +10,15 @@ namespace tarn::ast::testing {
 inline std::string q(std::string_view text) { return "\"" + std::string(text) + "\""; }
 inline std::string V(std::string_view name) { return "Variable(" + q(name) + ")"; }
 inline std::string P(std::string_view name) { return "Parameter(" + q(name) + ")"; }
-inline std::string I(std::string_view digits) { return "Literal(Integer(" + std::string(digits) + "))"; }
+inline std::string I(std::string_view digits) {
+  return "Literal(Integer(" + std::string(digits) + "))";
+}
 inline std::string I(long long value) { return I(std::to_string(value)); }
 inline std::string F(std::string_view text) { return "Literal(Float(" + std::string(text) + "))"; }
 inline std::string S(std::string_view text) { return "Literal(String(" + q(text) + "))"; }
-inline std::string B(bool value) { return std::string("Literal(Boolean(") + (value ? "true" : "false") + "))"; }
+inline std::string B(bool value) {
+  return std::string("Literal(Boolean(") + (value ? "true" : "false") + "))";
+}
 inline const std::string kNull = "Literal(Null)";
 inline std::string Bin(const std::string& l, std::string_view op, const std::string& r) {
   return "BinaryOp(" + l + ", " + std::string(op) + ", " + r + ")";
@@ -37,7 +41,8 @@ inline std::string Paren(const std::string& e) { return "Parenthesized(" + e + "
 inline std::string Call(std::string_view ns, std::string_view name, std::string_view args,
                         bool distinct = false) {
   return "FunctionCall(FunctionCall { namespace: [" + std::string(ns) + "], name: " + q(name) +
-         ", arguments: [" + std::string(args) + "], distinct: " + (distinct ? "true" : "false") + " })";
+         ", arguments: [" + std::string(args) + "], distinct: " + (distinct ? "true" : "false") +
+         " })";
 }
 
 // A node pattern with only a variable (or none), no labels, no properties.

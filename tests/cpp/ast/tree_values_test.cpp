@@ -27,7 +27,9 @@ const Projection& return_projection(const Statement& statement) {
 }
 
 const Expression& first_item(const Statement& statement) {
-  return std::get<ProjectionItems::Explicit>(return_projection(statement).items.value).items.at(0).expression;
+  return std::get<ProjectionItems::Explicit>(return_projection(statement).items.value)
+      .items.at(0)
+      .expression;
 }
 
 // One query touching every kind of node that owns children.
@@ -70,21 +72,25 @@ TEST(TreeCopies, ChangingACopyLeavesTheSourceAlone) {
   const std::string before = debug_text(source.at(0));
   std::vector<Statement> copy = source;
   Query& query = std::get<Query>(copy.at(0).value);
-  auto& match = std::get<static_cast<std::size_t>(ClauseKind::Match)>(query.parts.at(0).clauses.at(0).value);
+  auto& match =
+      std::get<static_cast<std::size_t>(ClauseKind::Match)>(query.parts.at(0).clauses.at(0).value);
   PatternChain& chain = std::get<PatternChain>(match.pattern.parts.at(0).element.value);
   chain.start.variable = "changed";
-  std::get<Properties::Map>(chain.start.properties->value).entries.values().at(0) = Literal::integer(2);
-  auto& items = std::get<ProjectionItems::Explicit>(
-                    std::get<static_cast<std::size_t>(ClauseKind::Return)>(query.parts.at(0).clauses.at(1).value)
-                        .projection.items.value)
-                    .items;
+  std::get<Properties::Map>(chain.start.properties->value).entries.values().at(0) =
+      Literal::integer(2);
+  auto& items =
+      std::get<ProjectionItems::Explicit>(std::get<static_cast<std::size_t>(ClauseKind::Return)>(
+                                              query.parts.at(0).clauses.at(1).value)
+                                              .projection.items.value)
+          .items;
   items.at(0).expression.as<ListComprehension>()->variable = "z";
   EXPECT_EQ(debug_text(source.at(0)), before);
   EXPECT_NE(debug_text(copy.at(0)), before);
 
-  std::vector<PatternPart> parts = clone_pattern_parts(
-      std::get<static_cast<std::size_t>(ClauseKind::Match)>(source.at(0).query()->parts.at(0).clauses.at(0).value)
-          .pattern.parts);
+  std::vector<PatternPart> parts =
+      clone_pattern_parts(std::get<static_cast<std::size_t>(ClauseKind::Match)>(
+                              source.at(0).query()->parts.at(0).clauses.at(0).value)
+                              .pattern.parts);
   EXPECT_EQ(collect_pattern_variables(Pattern{parts}), (std::vector<std::string>{"a", "b"}));
 }
 
@@ -105,7 +111,8 @@ TEST(DebugText, ScalarsAndIdentity) {
       {Literal::floating(0.00000015), "Literal(Float(1.5e-7))"},
       {Literal::floating(9999999999999998.0), "Literal(Float(9999999999999998.0))"},
       {Literal::floating(1.5e16), "Literal(Float(1.5e16))"},
-      {Literal::floating(std::numeric_limits<double>::max()), "Literal(Float(1.7976931348623157e308))"},
+      {Literal::floating(std::numeric_limits<double>::max()),
+       "Literal(Float(1.7976931348623157e308))"},
       {Literal::floating(std::numeric_limits<double>::denorm_min()), "Literal(Float(5e-324))"},
       {Literal::floating(1.0 / 3.0), "Literal(Float(0.3333333333333333))"},
       {Literal::floating(0.0), "Literal(Float(0.0))"},
@@ -113,31 +120,38 @@ TEST(DebugText, ScalarsAndIdentity) {
       {Literal::floating(nan), "Literal(Float(NaN))"},
       {Literal::floating(-nan), "Literal(Float(NaN))"},
       {Literal::floating(-std::numeric_limits<double>::infinity()), "Literal(Float(-inf))"},
-      {Literal::integer(std::numeric_limits<std::int64_t>::min()), "Literal(Integer(-9223372036854775808))"},
+      {Literal::integer(std::numeric_limits<std::int64_t>::min()),
+       "Literal(Integer(-9223372036854775808))"},
       {Literal::integer(1), "Literal(Integer(1))"},
       {Literal::boolean(false), "Literal(Boolean(false))"},
       {Literal::null(), "Literal(Null)"},
       // A text can never close its own quotes.
       {Literal::string("\"\\\n"), "Literal(String(\"\\\"\\\\\\n\"))"},
       {Literal::string(std::string("a\0b\tc\r", 6)), "Literal(String(\"a\\0b\\tc\\r\"))"},
-      {Literal::string("\xc2\xa0\xc2\xad\xe2\x80\x8b\xe2\x80\xa8\x7f"), "Literal(String(\"\\u{a0}\\u{ad}\\u{200b}\\u{2028}\\u{7f}\"))"},
-      {Literal::string("e\xcc\x81 '\xc3\xa9\xe6\x97\xa5"), "Literal(String(\"e\\u{301} '\xc3\xa9\xe6\x97\xa5\"))"},
+      {Literal::string("\xc2\xa0\xc2\xad\xe2\x80\x8b\xe2\x80\xa8\x7f"),
+       "Literal(String(\"\\u{a0}\\u{ad}\\u{200b}\\u{2028}\\u{7f}\"))"},
+      {Literal::string("e\xcc\x81 '\xc3\xa9\xe6\x97\xa5"),
+       "Literal(String(\"e\\u{301} '\xc3\xa9\xe6\x97\xa5\"))"},
   };
   for (const Case& c : cases) EXPECT_EQ(literal_text(c.literal), c.text);
 }
 
 TEST(DebugText, EmptyAndAbsentParts) {
   ProjectionItem item{Expression(Variable{"n"}), std::nullopt, std::string()};
-  Projection projection{false, ProjectionItems{ProjectionItems::Explicit{{item}}}, false,
-                        std::vector<OrderItem>{}, std::nullopt, std::nullopt};
-  EXPECT_EQ(debug_text(projection),
-            "Projection { distinct: false, items: Explicit([ProjectionItem { expression: Variable(\"n\"), "
-            "alias: None, original_text: Some(\"\") }]), order_by: Some([]), skip: None, limit: None }");
+  Projection projection{false,        ProjectionItems{ProjectionItems::Explicit{{item}}},
+                        false,        std::vector<OrderItem>{},
+                        std::nullopt, std::nullopt};
+  EXPECT_EQ(
+      debug_text(projection),
+      "Projection { distinct: false, items: Explicit([ProjectionItem { expression: "
+      "Variable(\"n\"), "
+      "alias: None, original_text: Some(\"\") }]), order_by: Some([]), skip: None, limit: None }");
   EXPECT_EQ(debug_text(Expression(MapLiteral{})), "Map({})");
   EXPECT_EQ(debug_text(Expression(ListLiteral{})), "List([])");
   Statement drop{SchemaCommand{DropConstraint{"n", "L", "p", ConstraintType::NotNull}}};
   EXPECT_EQ(debug_text(drop),
-            "SchemaCommand(DropConstraint(DropConstraint { variable: \"n\", label: \"L\", property: \"p\", "
+            "SchemaCommand(DropConstraint(DropConstraint { variable: \"n\", label: \"L\", "
+            "property: \"p\", "
             "constraint_type: NotNull }))");
 }
 
@@ -146,7 +160,8 @@ TEST(ExpressionMap, RepeatedKeyKeepsItsPlaceAndTakesTheLastValue) {
   map.insert("b", Literal::integer(1));
   map.insert("a", Literal::integer(2));
   map.insert("b", Literal::integer(3));
-  EXPECT_EQ(debug_text(Expression(MapLiteral{map})), "Map({\"b\": Literal(Integer(3)), \"a\": Literal(Integer(2))})");
+  EXPECT_EQ(debug_text(Expression(MapLiteral{map})),
+            "Map({\"b\": Literal(Integer(3)), \"a\": Literal(Integer(2))})");
   ASSERT_NE(map.find("a"), nullptr);
   EXPECT_EQ(debug_text(*map.find("a")), "Literal(Integer(2))");
   EXPECT_EQ(map.find("c"), nullptr);
@@ -175,15 +190,18 @@ TEST(Lookups, PatternVariablesAndFullNames) {
   }
 
   std::vector<Statement> calls = build("RETURN Math.Max(x), count(n), x.y.z()");
-  const auto& items = std::get<ProjectionItems::Explicit>(return_projection(calls.at(0)).items.value).items;
+  const auto& items =
+      std::get<ProjectionItems::Explicit>(return_projection(calls.at(0)).items.value).items;
   std::vector<std::string> names;
-  for (const ProjectionItem& item : items) names.push_back(function_full_name(*item.expression.as<FunctionCall>()));
+  for (const ProjectionItem& item : items)
+    names.push_back(function_full_name(*item.expression.as<FunctionCall>()));
   EXPECT_EQ(names, (std::vector<std::string>{"Math.Max", "count", "x.y.z"}));
 
-  for (auto [query, name] : {std::pair{"CALL db.labels()", "db.labels"}, std::pair{"CALL a.b.c()", "a.b.c"},
-                             std::pair{"CALL p", "p"}}) {
+  for (auto [query, name] : {std::pair{"CALL db.labels()", "db.labels"},
+                             std::pair{"CALL a.b.c()", "a.b.c"}, std::pair{"CALL p", "p"}}) {
     std::vector<Statement> statements = build(query);
-    const CallClause& call = statements.at(0).query()->parts.at(0).clauses.at(0).get<ClauseKind::Call>();
+    const CallClause& call =
+        statements.at(0).query()->parts.at(0).clauses.at(0).get<ClauseKind::Call>();
     EXPECT_EQ(procedure_full_name(call.procedure), name);
   }
 
@@ -203,8 +221,10 @@ namespace {
 
 TEST(SymbolText, RemovesOuterBackticksAndUndoublesInnerOnes) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"abc", "abc"},         {"`my name`", "my name"}, {"`a``b`", "a`b"}, {"``", ""},
-      {"``````", "``"},       {"`", "`"},               {"`abc", "`abc"},  {"a`", "a`"},
+      {"abc", "abc"},    {"`my name`", "my name"},
+      {"`a``b`", "a`b"}, {"``", ""},
+      {"``````", "``"},  {"`", "`"},
+      {"`abc", "`abc"},  {"a`", "a`"},
       {"`a```", "a`"},
   };
   for (const auto& [text, name] : cases) EXPECT_EQ(symbol_text(text), name) << text;

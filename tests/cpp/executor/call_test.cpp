@@ -66,8 +66,9 @@ class CallTest : public ::testing::Test {
     });
     procedures.emplace("test.rows", rows_);
     procedures.emplace("test.none", std::make_shared<FixedRows>(std::vector<ProcedureRow>{}));
-    procedures.emplace("test.echo", std::make_shared<Echo>(ProcedureSignature{
-                                        {{"x", false}, {"y", true}, {"z", false}}}));
+    procedures.emplace(
+        "test.echo",
+        std::make_shared<Echo>(ProcedureSignature{{{"x", false}, {"y", true}, {"z", false}}}));
     procedures.emplace("test.fail", std::make_shared<Failing>());
     registry_ = std::make_unique<ProcedureRegistry>(std::move(procedures));
   }
@@ -96,8 +97,9 @@ TEST_F(CallTest, UnknownProceduresFailBeforeAnyRow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
     // Neither the process-wide registry nor the test's knows these names.
-    for (const ProcedureRegistry* registry : {static_cast<const ProcedureRegistry*>(nullptr),
-                                              static_cast<const ProcedureRegistry*>(registry_.get())}) {
+    for (const ProcedureRegistry* registry :
+         {static_cast<const ProcedureRegistry*>(nullptr),
+          static_cast<const ProcedureRegistry*>(registry_.get())}) {
       Outcome outcome = run_query(c.query, {}, registry);
       ASSERT_FALSE(outcome.ok);
       EXPECT_EQ(outcome.error, c.error);
@@ -118,10 +120,10 @@ TEST_F(CallTest, YieldShapesEachResultRow) {
       // A missing entry yields null under the alias.
       {"UNWIND [10, 20] AS i CALL test.rows() YIELD a AS z, b RETURN i, z, b",
        {"i", "z", "b"},
-       {"i: 10, z: 1, b: 2", "i: 10, z: 3, b: null", "i: 20, z: 1, b: 2",
-        "i: 20, z: 3, b: null"}},
+       {"i: 10, z: 1, b: 2", "i: 10, z: 3, b: null", "i: 20, z: 1, b: 2", "i: 20, z: 3, b: null"}},
       // A result entry overwrites an existing column in its place.
-      {"WITH 5 AS b, 6 AS c CALL test.rows() RETURN *", {"b", "c", "a"},
+      {"WITH 5 AS b, 6 AS c CALL test.rows() RETURN *",
+       {"b", "c", "a"},
        {"b: 2, c: 6, a: 1", "b: 5, c: 6, a: 3"}},
       // No result rows: every input row passes unchanged.
       {"UNWIND [1, 2] AS i CALL test.none() RETURN i", {"i"}, {"i: 1", "i: 2"}},

@@ -7,8 +7,8 @@
 namespace tarn::testing {
 namespace {
 
-// Nodes 1..4: (:Person {name: 'Ann', age: 40}), (:Person:Admin {name: 'Bob'}), (:Pet {name: 'Rex'}),
-// and one without labels or properties.
+// Nodes 1..4: (:Person {name: 'Ann', age: 40}), (:Person:Admin {name: 'Bob'}), (:Pet {name:
+// 'Rex'}), and one without labels or properties.
 class MatchTest : public ::testing::Test {
  protected:
   MatchTest() {
@@ -39,8 +39,9 @@ TEST_F(MatchTest, NodePatternsJoinsAndOptional) {
   };
   const Case cases[] = {
       {"MATCH (n) RETURN count(*) AS c", {"c"}, {"c: 4"}},
-      {"MATCH (n:Person) RETURN n", {"n"}, {"n: (:Person {name: Ann, age: 40})",
-                                            "n: (:Person:Admin {name: Bob})"}},
+      {"MATCH (n:Person) RETURN n",
+       {"n"},
+       {"n: (:Person {name: Ann, age: 40})", "n: (:Person:Admin {name: Bob})"}},
       {"MATCH (n:Person:Admin) RETURN n", {"n"}, {"n: (:Person:Admin {name: Bob})"}},
       {"MATCH (n:Missing) RETURN n", {"n"}, {}},
       {"MATCH (n {name: 'Rex'}) RETURN n", {"n"}, {"n: (:Pet {name: Rex})"}},
@@ -83,8 +84,8 @@ TEST_F(MatchTest, ParameterPropertyMaps) {
   ASSERT_TRUE(by_map.ok) << by_map.error;
   EXPECT_EQ(by_map.rows, (std::vector<std::string>{"c: 1"}));
   // A missing parameter, or one that is not a map, imposes no condition.
-  for (std::string_view query : {"MATCH (n $notmap) RETURN count(*) AS c",
-                                 "MATCH (n $missing) RETURN count(*) AS c"}) {
+  for (std::string_view query :
+       {"MATCH (n $notmap) RETURN count(*) AS c", "MATCH (n $missing) RETURN count(*) AS c"}) {
     Outcome outcome = run(query, parameters);
     ASSERT_TRUE(outcome.ok) << outcome.error;
     EXPECT_EQ(outcome.rows, (std::vector<std::string>{"c: 4"}));

@@ -10,9 +10,9 @@
 namespace tarn {
 namespace {
 
+using testing::B;
 using testing::error_text;
 using testing::F;
-using testing::B;
 using testing::I;
 using testing::L;
 using testing::M;
@@ -62,8 +62,12 @@ TEST(Aggregates, Results) {
       {"collect skips null", "collect", false, {}, {N(), I(1), N()}, L({I(1)})},
       // DISTINCT by debug-text identity, honoured by count and collect only.
       {"count distinct 1 vs 1.0", "count", true, {}, {I(1), I(1), F(1.0)}, I(2)},
-      {"count distinct maps by order", "count", true, {},
-       {M({{"a", I(1)}, {"b", I(2)}}), M({{"b", I(2)}, {"a", I(1)}})}, I(2)},
+      {"count distinct maps by order",
+       "count",
+       true,
+       {},
+       {M({{"a", I(1)}, {"b", I(2)}}), M({{"b", I(2)}, {"a", I(1)}})},
+       I(2)},
       {"count distinct NaN", "count", true, {}, {NaN(), NaN()}, I(1)},
       {"collect distinct", "collect", true, {}, {I(1), I(1), I(2)}, L({I(1), I(2)})},
       {"collect keeps order", "collect", false, {}, {I(3), S("a"), I(3)}, L({I(3), S("a"), I(3)})},
@@ -74,10 +78,16 @@ TEST(Aggregates, Results) {
       {"sum with a float", "sum", false, {}, {I(1), F(2.5)}, F(3.5)},
       {"sum of whole floats", "sum", false, {}, {F(1.0), F(2.0)}, F(3.0)},
       {"sum through doubles", "sum", false, {}, {I(9007199254740993), I(0)}, I(9007199254740992)},
-      {"sum saturates", "sum", false, {},
+      {"sum saturates",
+       "sum",
+       false,
+       {},
        {I(std::numeric_limits<std::int64_t>::max()), I(std::numeric_limits<std::int64_t>::max())},
        I(std::numeric_limits<std::int64_t>::max())},
-      {"sum saturates low", "sum", false, {},
+      {"sum saturates low",
+       "sum",
+       false,
+       {},
        {I(std::numeric_limits<std::int64_t>::min()), I(-1024)},
        I(std::numeric_limits<std::int64_t>::min())},
       {"avg", "avg", false, {}, {I(1), I(2)}, F(1.5)},
@@ -106,7 +116,11 @@ TEST(Aggregates, Results) {
       {"disc negative", "percentileDisc", false, {F(-0.5)}, one_to_three, F(1.0)},
       {"disc NaN sorts last", "percentileDisc", false, {F(0.0)}, {NaN(), I(2), I(1)}, F(1.0)},
       {"disc NaN is the largest", "percentileDisc", false, {F(1.0)}, {I(2), NaN(), I(1)}, NaN()},
-      {"cont extra arguments ignored", "percentileCont", false, {F(0.5), S("x")}, one_to_four,
+      {"cont extra arguments ignored",
+       "percentileCont",
+       false,
+       {F(0.5), S("x")},
+       one_to_four,
        F(2.5)},
       // Names in any case.
       {"COUNT", "COUNT", false, {}, {I(1)}, I(1)},
@@ -140,14 +154,22 @@ TEST(Aggregates, Errors) {
       {"avg", {}, {L({})}, "Type error: avg() requires numeric values, got LIST"},
       {"stdev", {}, {B(true)}, "Type error: stdev() requires numeric values, got BOOLEAN"},
       {"stdevp", {}, {S("a")}, "Type error: stdev() requires numeric values, got STRING"},
-      {"percentileCont", {F(0.5)}, {S("a")},
+      {"percentileCont",
+       {F(0.5)},
+       {S("a")},
        "Type error: percentile functions require numeric values, got STRING"},
-      {"percentileDisc", {F(0.5)}, {M({})},
+      {"percentileDisc",
+       {F(0.5)},
+       {M({})},
        "Type error: percentile functions require numeric values, got MAP"},
       {"percentileCont", {}, {}, "Invalid argument: percentileCont requires a percentile argument"},
-      {"percentileDisc", {S("a")}, {},
+      {"percentileDisc",
+       {S("a")},
+       {},
        "Invalid argument: percentileDisc requires a percentile argument"},
-      {"percentileCont", {N()}, {},
+      {"percentileCont",
+       {N()},
+       {},
        "Invalid argument: percentileCont requires a percentile argument"},
       {"x.count", {}, {}, "Unknown function: x.count"},
       {"Counts", {}, {}, "Unknown function: Counts"},

@@ -43,10 +43,10 @@ Value run_or(const Value& left, const Value& right) {
 
 TEST(Logic, And) {
   const BinaryCase cases[] = {
-      {N(), B(false), B(false)}, {N(), I(0), N()},          {N(), B(true), N()},
-      {N(), N(), N()},           {N(), S(""), N()},         {I(1), S("a"), B(true)},
-      {I(1), N(), N()},          {B(true), I(0), B(false)}, {S("x"), L({}), B(false)},
-      {B(false), N(), B(false)}, {I(0), N(), B(false)},     {F(-0.0), B(true), B(false)},
+      {N(), B(false), B(false)}, {N(), I(0), N()},           {N(), B(true), N()},
+      {N(), N(), N()},           {N(), S(""), N()},          {I(1), S("a"), B(true)},
+      {I(1), N(), N()},          {B(true), I(0), B(false)},  {S("x"), L({}), B(false)},
+      {B(false), N(), B(false)}, {I(0), N(), B(false)},      {F(-0.0), B(true), B(false)},
       {NaN(), B(true), B(true)}, {M({}), B(true), B(false)},
   };
   for (const BinaryCase& c : cases) {
@@ -59,10 +59,17 @@ TEST(Logic, And) {
 
 TEST(Logic, Or) {
   const BinaryCase cases[] = {
-      {N(), B(true), B(true)},    {N(), I(1), N()},         {N(), S("a"), N()},
-      {N(), B(false), N()},       {N(), N(), N()},          {B(true), N(), B(true)},
-      {I(2), N(), B(true)},       {B(false), N(), N()},     {I(0), S("a"), B(true)},
-      {S(""), L({}), B(false)},   {F(0.0), B(false), B(false)},
+      {N(), B(true), B(true)},
+      {N(), I(1), N()},
+      {N(), S("a"), N()},
+      {N(), B(false), N()},
+      {N(), N(), N()},
+      {B(true), N(), B(true)},
+      {I(2), N(), B(true)},
+      {B(false), N(), N()},
+      {I(0), S("a"), B(true)},
+      {S(""), L({}), B(false)},
+      {F(0.0), B(false), B(false)},
   };
   for (const BinaryCase& c : cases) {
     SCOPED_TRACE(format_value_debug(c.left) + " OR " + format_value_debug(c.right));
@@ -84,7 +91,7 @@ TEST(Logic, ShortCircuitLeavesOnlyOpenCasesToTheRightOperand) {
 
 TEST(Logic, XorAndNot) {
   const BinaryCase xor_cases[] = {
-      {B(true), N(), N()},        {N(), B(false), N()},       {I(1), I(0), B(true)},
+      {B(true), N(), N()},        {N(), B(false), N()},         {I(1), I(0), B(true)},
       {S("a"), S("b"), B(false)}, {B(true), B(true), B(false)}, {B(true), B(false), B(true)},
       {B(false), I(0), B(false)}, {NaN(), I(0), B(true)},
   };
@@ -146,8 +153,8 @@ TEST(Comparison, Table) {
       {L({I(1), I(2)}), Op::LessThan, L({I(1), I(3)}), B(true)},
   };
   for (const ComparisonCase& c : cases) {
-    SCOPED_TRACE(format_value_debug(c.left) + " op" + std::to_string(static_cast<int>(c.op)) +
-                 " " + format_value_debug(c.right));
+    SCOPED_TRACE(format_value_debug(c.left) + " op" + std::to_string(static_cast<int>(c.op)) + " " +
+                 format_value_debug(c.right));
     Result<Value> result = evaluate_comparison(c.op, c.left, c.right);
     ASSERT_TRUE(result) << error_text(result);
     EXPECT_TRUE(same_value(*result, c.expected));
@@ -190,7 +197,8 @@ TEST(Membership, In) {
   }
   EXPECT_EQ(error_text(evaluate_in(I(1), I(5))),
             "Type error: IN requires a list or string, got INTEGER");
-  EXPECT_EQ(error_text(evaluate_in(N(), M({}))), "Type error: IN requires a list or string, got MAP");
+  EXPECT_EQ(error_text(evaluate_in(N(), M({}))),
+            "Type error: IN requires a list or string, got MAP");
 }
 
 TEST(StringPredicates, StartsEndsContains) {
@@ -243,11 +251,16 @@ TEST(LabelCheck, NodesRelationshipsAndOthers) {
     Value expected;
   };
   const Case cases[] = {
-      {node, {"A", "B"}, B(true)},          {node, {"B"}, B(true)},
-      {node, {"A", "C"}, B(false)},         {node, {"a"}, B(false)},
-      {relationship, {"T"}, B(true)},       {relationship, {"T", "T"}, B(true)},
-      {relationship, {"T", "U"}, B(false)}, {relationship, {"A"}, B(false)},
-      {I(1), {"A"}, B(false)},              {N(), {"A"}, N()},
+      {node, {"A", "B"}, B(true)},
+      {node, {"B"}, B(true)},
+      {node, {"A", "C"}, B(false)},
+      {node, {"a"}, B(false)},
+      {relationship, {"T"}, B(true)},
+      {relationship, {"T", "T"}, B(true)},
+      {relationship, {"T", "U"}, B(false)},
+      {relationship, {"A"}, B(false)},
+      {I(1), {"A"}, B(false)},
+      {N(), {"A"}, N()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(format_value_debug(c.value));

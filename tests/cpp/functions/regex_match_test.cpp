@@ -22,12 +22,18 @@ TEST(RegexMatch, Results) {
     Value expected;
   };
   const Case cases[] = {
-      {S("abc"), S("b"), B(true)},           {S("abc"), S("^b"), B(false)},
-      {S("abc"), S("^abc$"), B(true)},       {S("abc"), S("c$"), B(true)},
-      {S("abc\n"), S("c$"), B(false)},       {S("ABC"), S("(?i)b"), B(true)},
-      {S("\u0663"), S("^\\d$"), B(true)},    {S("\u00e9"), S("^\\w$"), B(true)},
-      {S("a"), S(""), B(true)},              {S(""), S("a*"), B(true)},
-      {N(), S("a"), N()},                    {S("a"), N(), N()},
+      {S("abc"), S("b"), B(true)},
+      {S("abc"), S("^b"), B(false)},
+      {S("abc"), S("^abc$"), B(true)},
+      {S("abc"), S("c$"), B(true)},
+      {S("abc\n"), S("c$"), B(false)},
+      {S("ABC"), S("(?i)b"), B(true)},
+      {S("\u0663"), S("^\\d$"), B(true)},
+      {S("\u00e9"), S("^\\w$"), B(true)},
+      {S("a"), S(""), B(true)},
+      {S(""), S("a*"), B(true)},
+      {N(), S("a"), N()},
+      {S("a"), N(), N()},
       {N(), I(1), N()},
   };
   RegexCache cache;
@@ -44,7 +50,8 @@ TEST(RegexMatch, Errors) {
   // Invalid patterns, back-references and look-around are all rejected.
   for (std::string_view pattern : {"(", "a{2,1}", "(a)\\1", "(?=a)", "(?<!a)b", "[z-a]", "\\"}) {
     SCOPED_TRACE(pattern);
-    const std::string text = error_text(evaluate_regex_match(S("a"), S(std::string(pattern)), cache));
+    const std::string text =
+        error_text(evaluate_regex_match(S("a"), S(std::string(pattern)), cache));
     EXPECT_TRUE(text.starts_with("Invalid regex pattern: ")) << text;
     EXPECT_GT(text.size(), std::string_view("Invalid regex pattern: ").size()) << "no description";
   }
@@ -89,7 +96,8 @@ TEST(RegexMatch, LongTextAndHostilePatternsFinishQuickly) {
   ASSERT_TRUE(result) << error_text(result);
   EXPECT_TRUE(same_value(*result, B(false)));
   // A repetition too large to compile is an error, not a hang or a crash.
-  const std::string huge = error_text(evaluate_regex_match(S("a"), S("((a{1000}){1000}){1000}"), cache));
+  const std::string huge =
+      error_text(evaluate_regex_match(S("a"), S("((a{1000}){1000}){1000}"), cache));
   EXPECT_TRUE(huge.starts_with("Invalid regex pattern: ")) << huge;
 }
 

@@ -7,8 +7,8 @@
 #include <iterator>
 
 #include "executor/functions/function_messages.h"
-#include "result/unicode.h"
 #include "registry_calls.h"
+#include "result/unicode.h"
 #include "value_builders.h"
 
 namespace tarn {
@@ -181,7 +181,8 @@ TEST(FunctionRegistry, RefusesADuplicateName) {
   static constexpr FunctionEntry kSecondFirst = {"first", "first", any_count(), kReachBody,
                                                  argument_count};
   EXPECT_FALSE(registry.add(kSecondFirst));
-  EXPECT_EQ(entry_of(find_function(registry, "first")), &kTestFunctions[1]) << "the first registration stays";
+  EXPECT_EQ(entry_of(find_function(registry, "first")), &kTestFunctions[1])
+      << "the first registration stays";
   ASSERT_EQ(registry.duplicate_names().size(), 1u);
   EXPECT_EQ(registry.duplicate_names()[0], "first");
 }

@@ -19,7 +19,9 @@ inline Value B(bool value) { return Value::boolean(value); }
 inline Value I(std::int64_t value) { return Value::integer(value); }
 inline Value F(double value) { return Value::floating(value); }
 inline Value S(std::string text) { return Value::string(std::move(text)); }
-inline Value L(std::initializer_list<Value> items) { return Value::list(std::vector<Value>(items)); }
+inline Value L(std::initializer_list<Value> items) {
+  return Value::list(std::vector<Value>(items));
+}
 inline Value M(std::initializer_list<std::pair<std::string, Value>> entries) {
   ValueMap map;
   for (const auto& [key, value] : entries) map.insert_or_assign(key, value);

@@ -34,8 +34,8 @@ struct EdgeListGraph {
 // Paths as relationship ids; all shortest paths from `start` to `end` in the order the searches
 // must give them. For start == end, one empty path.
 inline std::vector<std::vector<std::uint64_t>> reference_all_shortest(const EdgeListGraph& g,
-                                                                     std::uint64_t start,
-                                                                     std::uint64_t end) {
+                                                                      std::uint64_t start,
+                                                                      std::uint64_t end) {
   if (start == end) return {{}};
   // Breadth-first discovery order, level by level: the rank of a node is its queue position.
   std::map<std::uint64_t, std::size_t> rank;

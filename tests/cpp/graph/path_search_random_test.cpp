@@ -46,8 +46,8 @@ void build_random(std::mt19937& rng, Built& built) {
     auto id = static_cast<RelationshipId>(e + 1);
     graph.reserve_relationship_slot();
     Slot slot = graph.add_relationship(id, built.node_slot[from], built.node_slot[to], RelData{});
-    built.reference.edges.push_back({id, static_cast<std::uint64_t>(from + 1),
-                                     static_cast<std::uint64_t>(to + 1)});
+    built.reference.edges.push_back(
+        {id, static_cast<std::uint64_t>(from + 1), static_cast<std::uint64_t>(to + 1)});
     live.emplace_back(slot, built.reference.edges.size() - 1);
     if (delete_some(rng) && !live.empty()) {
       std::uniform_int_distribution<std::size_t> victim(0, live.size() - 1);
@@ -91,8 +91,8 @@ TEST(PathSearchRandom, AgreesWithBruteForce) {
     const int n = static_cast<int>(built.node_slot.size());
     for (int a = 0; a < n; ++a) {
       for (int b = 0; b < n; ++b) {
-        SCOPED_TRACE(::testing::Message() << "round " << round << " from " << a + 1 << " to "
-                                          << b + 1);
+        SCOPED_TRACE(::testing::Message()
+                     << "round " << round << " from " << a + 1 << " to " << b + 1);
         auto expected = testing::reference_all_shortest(built.reference, a + 1, b + 1);
         Slot from = built.node_slot[a];
         Slot to = built.node_slot[b];

@@ -21,8 +21,8 @@ std::shared_ptr<const ValueMap> props(std::vector<std::pair<std::string, Value>>
 }
 
 NodeValue person(std::uint64_t id) {
-  return NodeValue{id, {"Person"},
-                   props({{"name", Value::string("Alice")}, {"age", Value::integer(30)}})};
+  return NodeValue{
+      id, {"Person"}, props({{"name", Value::string("Alice")}, {"age", Value::integer(30)}})};
 }
 
 RelationshipValue knows(std::uint64_t id, std::uint64_t from, std::uint64_t to) {
@@ -52,8 +52,8 @@ TEST(PropertyConversion, StoredForms) {
        R"(_relationships: [{_id: 5, _type: "KNOWS", _start: 1, _end: 2, since: 2020}]})"},
       // A property named like a fixed key overwrites its value and keeps the first position.
       {"node property _id",
-       Value::node(NodeValue{4, {"A", "B"}, props({{"k", Value::integer(1)},
-                                                    {"_id", Value::string("x")}})}),
+       Value::node(NodeValue{
+           4, {"A", "B"}, props({{"k", Value::integer(1)}, {"_id", Value::string("x")}})}),
        R"({_id: "x", _labels: ["A", "B"], k: 1})"},
       {"relationship property _end",
        Value::relationship(RelationshipValue{2, "T", 1, 1, props({{"_end", Value()}})}),
@@ -64,8 +64,9 @@ TEST(PropertyConversion, StoredForms) {
       {"extended date", Value::extended_date(ExtendedDateValue{-44, 3, 15}), R"("-0044-03-15")"},
       {"extended local date-time",
        Value::extended_local_datetime(ExtendedLocalDateTimeValue{{12345, 1, 2}, 3, 4, 5, 0}),
-       "\"" + format_extended_local_datetime_value(
-                  ExtendedLocalDateTimeValue{{12345, 1, 2}, 3, 4, 5, 0}) +
+       "\"" +
+           format_extended_local_datetime_value(
+               ExtendedLocalDateTimeValue{{12345, 1, 2}, 3, 4, 5, 0}) +
            "\""},
       {"nested in lists and maps",
        Value::list({Value::map([] {
@@ -87,8 +88,9 @@ TEST(PropertyConversion, StoredForms) {
 }
 
 TEST(PropertyConversion, ExtendedKindsReadBackAsExtendedValues) {
-  EXPECT_EQ(shape(property_to_value(PropertyValue::extended_local_datetime({-5000, 1, 1}, 3661, 7))),
-            "extendedlocaldatetime(-5000,1:1:1.7)");
+  EXPECT_EQ(
+      shape(property_to_value(PropertyValue::extended_local_datetime({-5000, 1, 1}, 3661, 7))),
+      "extendedlocaldatetime(-5000,1:1:1.7)");
   PropertyValue date = PropertyValue::extended_date({1000000, 2, 3});
   EXPECT_EQ(date.kind(), PropertyKind::ExtendedDate);
   EXPECT_EQ(shape(property_to_value(date)), "extendeddate(1000000,2,3)");
@@ -112,8 +114,8 @@ TEST(PropertyConversion, Storability) {
       {"node", Value::node(person(1)), false},
       {"relationship", Value::relationship(knows(1, 1, 1)), false},
       {"path", Value::path(PathValue{{person(1)}, {}}), false},
-      {"map deep in a list", Value::list({Value::integer(1), Value::list({Value::list({map_value})})}),
-       false},
+      {"map deep in a list",
+       Value::list({Value::integer(1), Value::list({Value::list({map_value})})}), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

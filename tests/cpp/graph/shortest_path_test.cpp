@@ -13,7 +13,8 @@ namespace {
 std::string render(const StoredPath& path, const std::vector<std::string>& names) {
   std::string out = names.at(path.nodes.at(0).id);
   for (std::size_t i = 0; i < path.relationships.size(); ++i) {
-    out += "-" + std::to_string(path.relationships[i].id) + "->" + names.at(path.nodes.at(i + 1).id);
+    out +=
+        "-" + std::to_string(path.relationships[i].id) + "->" + names.at(path.nodes.at(i + 1).id);
   }
   return out;
 }
@@ -117,14 +118,14 @@ TEST(ShortestPath, AllShortestPathsComeOutDepthFirstFromTheEnd) {
   NodeId top2 = g.node("t2");
   NodeId bottom2 = g.node("b2");
   NodeId e = g.node("e");
-  g.rel(s, top1);      // 1
-  g.rel(s, bottom1);   // 2
-  g.rel(top1, m);      // 3
-  g.rel(bottom1, m);   // 4
-  g.rel(m, top2);      // 5
-  g.rel(m, bottom2);   // 6
-  g.rel(top2, e);      // 7
-  g.rel(bottom2, e);   // 8
+  g.rel(s, top1);     // 1
+  g.rel(s, bottom1);  // 2
+  g.rel(top1, m);     // 3
+  g.rel(bottom1, m);  // 4
+  g.rel(m, top2);     // 5
+  g.rel(m, bottom2);  // 6
+  g.rel(top2, e);     // 7
+  g.rel(bottom2, e);  // 8
   // Queue order: s, b1, t1, m, b2, t2. e's predecessors: b2 (queued first), then t2; m's:
   // b1, then t1.
   EXPECT_EQ(g.all(s, e),
@@ -140,7 +141,8 @@ TEST(ShortestPath, PathsHoldCopiesOfTheRecords) {
   NodeId a = store.insert_node(person, PropertyMap{});
   NodeId b = store.insert_node({}, PropertyMap{});
   RelationshipId r = store.insert_relationship(a, b, "KNOWS", PropertyMap{}).value();
-  ASSERT_TRUE(store.set_relationship_property(r, "since", value_to_property(Value::integer(1))).has_value());
+  ASSERT_TRUE(store.set_relationship_property(r, "since", value_to_property(Value::integer(1)))
+                  .has_value());
   auto path = store.shortest_path(a, b);
   ASSERT_TRUE(path.has_value());
   ASSERT_TRUE(store.detach_delete_node(a).has_value());

@@ -146,7 +146,7 @@ TEST(Storage, DetachDeleteRemovesOutgoingThenIncomingNewestFirst) {
   RelationshipId loop = add_rel(store, a, a);     // slot 2
   RelationshipId in_new = add_rel(store, c, a);   // slot 3
   RelationshipId keep = add_rel(store, b, c);     // slot 4
-  std::vector<Slot> removal_order;  // out: loop, out_old; in: in_new, (loop), in_old
+  std::vector<Slot> removal_order;                // out: loop, out_old; in: in_new, (loop), in_old
   for (RelationshipId id : {loop, out_old, in_new, in_old}) {
     removal_order.push_back(store.slot_of_relationship(id));
   }

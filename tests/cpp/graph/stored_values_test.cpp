@@ -33,7 +33,8 @@ TEST(StoredValues, NodeValueKeepsIdLabelsAndPropertyOrder) {
     EXPECT_EQ(shape(*value.properties), R"({name: "Ann", age: 40})");
   }
   // Later changes reach neither copy.
-  ASSERT_TRUE(store.set_node_property(id, "age", value_to_property(Value::integer(41))).has_value());
+  ASSERT_TRUE(
+      store.set_node_property(id, "age", value_to_property(Value::integer(41))).has_value());
   ASSERT_TRUE(store.remove_label(id, "Admin").has_value());
   EXPECT_EQ(shape(*from_store.properties), R"({name: "Ann", age: 40})");
   EXPECT_EQ(from_record.labels, labels);
@@ -45,7 +46,8 @@ TEST(StoredValues, RelationshipEndpointsComeFromTheStore) {
   GraphStorage store;
   NodeId n1 = store.insert_node({}, PropertyMap{});
   NodeId n2 = store.insert_node({}, PropertyMap{});
-  RelationshipId forward = store.insert_relationship(n2, n1, "T", properties_of({{"w", Value::integer(2)}})).value();
+  RelationshipId forward =
+      store.insert_relationship(n2, n1, "T", properties_of({{"w", Value::integer(2)}})).value();
   RelationshipId loop = store.insert_relationship(n1, n1, "L", PropertyMap{}).value();
   std::vector<StoredRelationship> stored{store.get_relationship(forward).value(),
                                          store.get_relationship(loop).value()};
@@ -72,9 +74,9 @@ TEST(StoredValues, RelationshipEndpointsComeFromTheStore) {
 
 TEST(StoredValues, PropertyChangesKeepKeyOrder) {
   GraphStorage store;
-  NodeId id = store.insert_node({}, properties_of({{"a", Value::integer(1)},
-                                                    {"b", Value::integer(2)},
-                                                    {"c", Value::integer(3)}}));
+  NodeId id = store.insert_node(
+      {}, properties_of(
+              {{"a", Value::integer(1)}, {"b", Value::integer(2)}, {"c", Value::integer(3)}}));
   ASSERT_TRUE(store.set_node_property(id, "a", value_to_property(Value::integer(9))).has_value());
   EXPECT_EQ(shape(*store.node_value(id)->properties), "{a: 9, b: 2, c: 3}");
   auto removed = store.remove_node_property(id, "a");

@@ -10,15 +10,19 @@ namespace tarn::testing {
 
 inline std::string shape(const Value& value) {
   switch (value.kind()) {
-    case ValueKind::Null: return "null";
-    case ValueKind::Boolean: return *value.as_boolean() ? "true" : "false";
-    case ValueKind::Integer: return std::to_string(*value.as_integer());
+    case ValueKind::Null:
+      return "null";
+    case ValueKind::Boolean:
+      return *value.as_boolean() ? "true" : "false";
+    case ValueKind::Integer:
+      return std::to_string(*value.as_integer());
     case ValueKind::Float: {
       char buffer[64];
       std::snprintf(buffer, sizeof buffer, "%.17g", *value.as_float());
       return std::string(buffer) + "f";
     }
-    case ValueKind::String: return "\"" + *value.as_string() + "\"";
+    case ValueKind::String:
+      return "\"" + *value.as_string() + "\"";
     case ValueKind::List: {
       std::string out = "[";
       for (const Value& item : *value.as_list()) {
@@ -35,16 +39,24 @@ inline std::string shape(const Value& value) {
       }
       return out + "}";
     }
-    case ValueKind::Node: return "node(" + std::to_string(value.as_node()->id) + ")";
+    case ValueKind::Node:
+      return "node(" + std::to_string(value.as_node()->id) + ")";
     case ValueKind::Relationship:
       return "relationship(" + std::to_string(value.as_relationship()->id) + ")";
-    case ValueKind::Path: return "path";
-    case ValueKind::Date: return "date";
-    case ValueKind::Time: return "time";
-    case ValueKind::LocalTime: return "localtime";
-    case ValueKind::DateTime: return "datetime";
-    case ValueKind::LocalDateTime: return "localdatetime";
-    case ValueKind::Duration: return "duration";
+    case ValueKind::Path:
+      return "path";
+    case ValueKind::Date:
+      return "date";
+    case ValueKind::Time:
+      return "time";
+    case ValueKind::LocalTime:
+      return "localtime";
+    case ValueKind::DateTime:
+      return "datetime";
+    case ValueKind::LocalDateTime:
+      return "localdatetime";
+    case ValueKind::Duration:
+      return "duration";
     case ValueKind::ExtendedDate: {
       const ExtendedDateValue& d = *value.as_extended_date();
       return "extendeddate(" + std::to_string(d.year) + "," + std::to_string(d.month) + "," +
@@ -52,11 +64,12 @@ inline std::string shape(const Value& value) {
     }
     case ValueKind::ExtendedLocalDateTime: {
       const ExtendedLocalDateTimeValue& d = *value.as_extended_local_datetime();
-      return "extendedlocaldatetime(" + std::to_string(d.date.year) + "," +
-             std::to_string(d.hour) + ":" + std::to_string(d.minute) + ":" +
-             std::to_string(d.second) + "." + std::to_string(d.nanosecond) + ")";
+      return "extendedlocaldatetime(" + std::to_string(d.date.year) + "," + std::to_string(d.hour) +
+             ":" + std::to_string(d.minute) + ":" + std::to_string(d.second) + "." +
+             std::to_string(d.nanosecond) + ")";
     }
-    case ValueKind::Vector: return "vector";
+    case ValueKind::Vector:
+      return "vector";
   }
   return "?";
 }

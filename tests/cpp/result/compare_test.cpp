@@ -201,10 +201,9 @@ TEST(Compare, SortOrderWithinKinds) {
       {"{a:2} > {a:1}", M({{"a", I(2)}}), M({{"a", I(1)}}), kGreater},
       {"{a:1} < {b:0}", M({{"a", I(1)}}), M({{"b", I(0)}}), kLess},
       {"{a:1} < {a:1,b:0}", M({{"a", I(1)}}), M({{"a", I(1)}, {"b", I(0)}}), kLess},
-      {"maps by sorted keys", M({{"b", I(1)}, {"a", I(2)}}), M({{"a", I(2)}, {"b", I(1)}}),
-       kEqual},
-      {"nested map values", M({{"a", L({M({{"x", I(1)}})})}}),
-       M({{"a", L({M({{"x", I(0)}})})}}), kGreater},
+      {"maps by sorted keys", M({{"b", I(1)}, {"a", I(2)}}), M({{"a", I(2)}, {"b", I(1)}}), kEqual},
+      {"nested map values", M({{"a", L({M({{"x", I(1)}})})}}), M({{"a", L({M({{"x", I(0)}})})}}),
+       kGreater},
       {"lists shorter first", L({I(1)}), L({I(1), N()}), kLess},
       {"lists of mixed kinds", L({S("a")}), L({I(1)}), kLess},
       {"month > 400 days", duration(1, 0, 0), duration(0, 400, 0), kGreater},
@@ -242,10 +241,11 @@ TEST(Compare, Truthiness) {
     Value value;
     bool truthy;
   } cases[] = {
-      {N(), false},          {B(false), false},     {I(0), false},          {F(-0.0), false},
-      {F(kNaN), true},       {I(-1), true},         {S(""), false},         {S("x"), true},
-      {L({}), false},        {L({N()}), true},      {M({}), false},         {vec(0, {}), false},
-      {vec(1, {0}), true},   {node(1), true},       {duration(0, 0, 0), true},
+      {N(), false},        {B(false), false}, {I(0), false},
+      {F(-0.0), false},    {F(kNaN), true},   {I(-1), true},
+      {S(""), false},      {S("x"), true},    {L({}), false},
+      {L({N()}), true},    {M({}), false},    {vec(0, {}), false},
+      {vec(1, {0}), true}, {node(1), true},   {duration(0, 0, 0), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(format_value_debug(c.value));

@@ -77,8 +77,7 @@ TEST(DebugText, WholeValues) {
        "Duration(DurationValue { months: 14, days: 2, seconds: 30, nanos: 0 })"},
       {"extended date", ext_date(12345, 1, 2),
        "ExtendedDate(ExtendedDateValue { year: 12345, month: 1, day: 2 })"},
-      {"extended local datetime",
-       Value::extended_local_datetime({{-300000, 12, 31}, 23, 5, 9, 10}),
+      {"extended local datetime", Value::extended_local_datetime({{-300000, 12, 31}, 23, 5, 9, 10}),
        "ExtendedLocalDateTime(ExtendedLocalDateTimeValue { date: ExtendedDateValue { year: "
        "-300000, month: 12, day: 31 }, hour: 23, minute: 5, second: 9, nanosecond: 10 })"},
       {"vector", vec(2, {1.0f, 0.5f}), "Vector(VectorValue { dimensions: 2, data: [1.0, 0.5] })"},
@@ -132,17 +131,17 @@ TEST(DebugText, QuotedTextEscapes) {
       {"a\nb\tc\\d\"e", "\"a\\nb\\tc\\\\d\\\"e\""},
       {"\r", "\"\\r\""},
       {"it's", "\"it's\""},
-      {"caf\xC3\xA9", "\"caf\xC3\xA9\""},                // é as itself
-      {"e\xCC\x81", "\"e\\u{301}\""},                    // combining acute accent
-      {"\xC2\xA0", "\"\\u{a0}\""},                       // no-break space
+      {"caf\xC3\xA9", "\"caf\xC3\xA9\""},  // é as itself
+      {"e\xCC\x81", "\"e\\u{301}\""},      // combining acute accent
+      {"\xC2\xA0", "\"\\u{a0}\""},         // no-break space
       {"\x7F", "\"\\u{7f}\""},
       {"\x01", "\"\\u{1}\""},
-      {"\xE2\x80\x8B", "\"\\u{200b}\""},                 // zero-width space (Cf)
-      {"\xE2\x80\xA8", "\"\\u{2028}\""},                 // line separator
-      {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},      // emoji as itself
-      {"\xF3\xB0\x80\x80", "\"\\u{f0000}\""},            // private use
-      {"\xEF\xBF\xBF", "\"\\u{ffff}\""},                 // unassigned
-      {"\xFF", "\"\\u{fffd}\""},                         // invalid byte
+      {"\xE2\x80\x8B", "\"\\u{200b}\""},             // zero-width space (Cf)
+      {"\xE2\x80\xA8", "\"\\u{2028}\""},             // line separator
+      {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},  // emoji as itself
+      {"\xF3\xB0\x80\x80", "\"\\u{f0000}\""},        // private use
+      {"\xEF\xBF\xBF", "\"\\u{ffff}\""},             // unassigned
+      {"\xFF", "\"\\u{fffd}\""},                     // invalid byte
       {" ", "\" \""},
   };
   for (const auto& c : cases) {

@@ -41,7 +41,8 @@ TEST(DeepValues, ListsNestedAMillionLevels) {
   EXPECT_TRUE(value_identity_equal(a, copy));
   EXPECT_EQ(value_identity_hash(a), value_identity_hash(b));
   const std::string text = format_value_debug(a);
-  EXPECT_EQ(text.size(), kDepth * std::string("List([])").size() + std::string("Integer(1)").size());
+  EXPECT_EQ(text.size(),
+            kDepth * std::string("List([])").size() + std::string("Integer(1)").size());
   EXPECT_EQ(text.find("Integer(1)"), kDepth * std::string("List([").size());
   const std::string user = format_value(a);
   EXPECT_EQ(user.size(), 2 * kDepth + 1);

@@ -48,9 +48,16 @@ TEST(StableSort, SurvivesComparatorsThatAreNotOrders) {
 
 TEST(StableSort, ValuesSharingASortGroupKeepTheirOrder) {
   // Date and ExtendedDate compare equal whatever their dates; NaN in vectors ends a comparison.
-  std::vector<Value> values = {
-      ext_date(5, 1, 1), date(2024, 1, 1), I(3), ext_date(-5, 1, 1), F(1.5), date(1, 1, 1),
-      vec(1, {std::numeric_limits<float>::quiet_NaN()}), vec(1, {0}), N(), I(-2)};
+  std::vector<Value> values = {ext_date(5, 1, 1),
+                               date(2024, 1, 1),
+                               I(3),
+                               ext_date(-5, 1, 1),
+                               F(1.5),
+                               date(1, 1, 1),
+                               vec(1, {std::numeric_limits<float>::quiet_NaN()}),
+                               vec(1, {0}),
+                               N(),
+                               I(-2)};
   stable_sort_by(values, [](const Value& a, const Value& b) {
     return sort_compare_values(a, b) == Ordering::Less;
   });

@@ -15,7 +15,9 @@ inline Value F(double v) { return Value::floating(v); }
 inline Value S(std::string v) { return Value::string(std::move(v)); }
 inline Value B(bool v) { return Value::boolean(v); }
 inline Value N() { return Value(); }
-inline Value L(std::initializer_list<Value> items) { return Value::list(std::vector<Value>(items)); }
+inline Value L(std::initializer_list<Value> items) {
+  return Value::list(std::vector<Value>(items));
+}
 
 inline ValueMap entries(std::initializer_list<std::pair<const char*, Value>> items) {
   ValueMap map;
@@ -81,8 +83,7 @@ inline Value duration(std::int64_t months, std::int64_t days, std::int64_t secon
   return Value::duration({months, days, seconds, nanos});
 }
 inline Value ext_date(std::int64_t y, int m, int d) {
-  return Value::extended_date(
-      {y, static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(d)});
+  return Value::extended_date({y, static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(d)});
 }
 inline Value vec(std::uint32_t dims, std::vector<float> data) {
   return Value::vector({dims, std::move(data)});
