@@ -1,19 +1,9 @@
 """Durations between temporal values: duration.between, inMonths, inDays and inSeconds."""
 import pytest
 
-import tarn
+from query_helpers import full_error as error, value
 
 PREFIX = "Query execution failed: Invalid argument: "
-
-
-def value(expression):
-    return tarn.Graph().execute("RETURN " + expression + " AS v").to_list()[0]["v"]
-
-
-def error(expression):
-    with pytest.raises(RuntimeError) as info:
-        value(expression)
-    return str(info.value)
 
 
 def duration(months=0, days=0, seconds=0, nanoseconds=0):

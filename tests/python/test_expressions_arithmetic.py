@@ -5,19 +5,10 @@ Values are compared through repr, so 1, 1.0 and True stay apart, and NaN compare
 import pytest
 
 import tarn
+from query_helpers import full_error as failure, value
 
 MAX = 9223372036854775807
 MIN = -9223372036854775808
-
-
-def value(expression, params=None):
-    return tarn.Graph().execute("RETURN " + expression + " AS v", params)[0]["v"]
-
-
-def failure(expression):
-    with pytest.raises(RuntimeError) as caught:
-        tarn.Graph().execute("RETURN " + expression + " AS v")
-    return str(caught.value)
 
 
 VALUES = [

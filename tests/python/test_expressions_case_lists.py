@@ -5,17 +5,7 @@ Values are compared through repr, so 1, 1.0 and True stay apart.
 import pytest
 
 import tarn
-
-
-def value(expression, params=None):
-    return tarn.Graph().execute("RETURN " + expression + " AS v", params)[0]["v"]
-
-
-def failure(query, params=None):
-    with pytest.raises(RuntimeError) as caught:
-        tarn.Graph().execute(query, params)
-    return str(caught.value)
-
+from query_helpers import query_error as failure, value
 
 VALUES = [
     # Simple CASE matches by structural equality: null matches null, 1 matches 1.0.

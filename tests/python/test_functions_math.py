@@ -5,18 +5,9 @@ import math
 import pytest
 
 import tarn
+from query_helpers import error, value
 
 INT_MIN = -9223372036854775808
-
-
-def value(expression, params=None):
-    return tarn.Graph().execute("RETURN " + expression + " AS v", params)[0]["v"]
-
-
-def error(expression):
-    with pytest.raises(RuntimeError) as caught:
-        tarn.Graph().execute("RETURN " + expression + " AS v")
-    return str(caught.value).removeprefix("Query execution failed: ")
 
 
 # repr() keeps the kind apart (3 against 3.0) and the sign of zero.

@@ -8,19 +8,10 @@ import time
 import pytest
 
 import tarn
+from query_helpers import error, value
 
 INT_MAX = 9223372036854775807
 INT_MIN = -9223372036854775808
-
-
-def value(expression, params=None):
-    return tarn.Graph().execute("RETURN " + expression + " AS v", params)[0]["v"]
-
-
-def error(expression, graph=None):
-    with pytest.raises(RuntimeError) as caught:
-        (graph or tarn.Graph()).execute("RETURN " + expression + " AS v")
-    return str(caught.value).removeprefix("Query execution failed: ")
 
 
 @pytest.fixture

@@ -4,18 +4,7 @@ import math
 
 import pytest
 
-import tarn
-
-
-def value(expression, params=None):
-    return tarn.Graph().execute("RETURN " + expression + " AS v", params)[0]["v"]
-
-
-def error(expression):
-    with pytest.raises(RuntimeError) as caught:
-        tarn.Graph().execute("RETURN " + expression + " AS v")
-    return str(caught.value).removeprefix("Query execution failed: ")
-
+from query_helpers import error, value
 
 RESULTS = [
     # toString

@@ -2,17 +2,7 @@
 import pytest
 
 import tarn
-
-
-def run(expression):
-    return tarn.Graph().execute("RETURN " + expression + " AS v")[0]["v"]
-
-
-def failure(expression):
-    with pytest.raises(RuntimeError) as caught:
-        run(expression)
-    return str(caught.value).removeprefix("Query execution failed: ")
-
+from query_helpers import error as failure, value as run
 
 FRIDAY = "date('2024-05-17')"
 LOCAL = "localdatetime('2024-05-17T13:14:15.123456789')"

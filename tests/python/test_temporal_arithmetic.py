@@ -3,22 +3,7 @@ duration sums and scaling, and the results too large to store."""
 import pytest
 
 import tarn
-
-
-def run(expression):
-    return tarn.Graph().execute("RETURN " + expression + " AS v")[0]["v"]
-
-
-def fields(expression):
-    d = run(expression)
-    return (d["months"], d["days"], d["seconds"], d["nanoseconds"])
-
-
-def failure(expression):
-    with pytest.raises(RuntimeError) as caught:
-        run(expression)
-    return str(caught.value).removeprefix("Query execution failed: ")
-
+from query_helpers import error as failure, duration_fields as fields, value as run
 
 MOVES = [
     ("date('2024-01-31') + duration('P1M')", "2024-02-29"),

@@ -3,17 +3,7 @@ epoch constructors."""
 import pytest
 
 import tarn
-
-
-def run(expression):
-    return tarn.Graph().execute("RETURN " + expression + " AS v")[0]["v"]
-
-
-def failure(expression):
-    with pytest.raises(RuntimeError) as caught:
-        run(expression)
-    return str(caught.value).removeprefix("Query execution failed: ")
-
+from query_helpers import error as failure, value as run
 
 READERS = ["datetime()", "date()", "time()", "localtime()", "localdatetime()"] + [
     f"{base}.{suffix}()"

@@ -3,17 +3,7 @@ a base date), other temporal values, and the messages of each check."""
 import pytest
 
 import tarn
-
-
-def run(expression):
-    return tarn.Graph().execute("RETURN " + expression + " AS v")[0]["v"]
-
-
-def failure(expression):
-    with pytest.raises(RuntimeError) as caught:
-        run(expression)
-    return str(caught.value).removeprefix("Query execution failed: ")
-
+from query_helpers import error as failure, value as run
 
 VALUES = [
     ("date({year: 2020, month: 6, day: 15})", "2020-06-15"),

@@ -3,17 +3,7 @@ maps with bases, offset conversion, and the messages of each check."""
 import pytest
 
 import tarn
-
-
-def run(expression):
-    return tarn.Graph().execute("RETURN " + expression + " AS v")[0]["v"]
-
-
-def failure(expression):
-    with pytest.raises(RuntimeError) as caught:
-        run(expression)
-    return str(caught.value).removeprefix("Query execution failed: ")
-
+from query_helpers import error as failure, value as run
 
 VALUES = [
     ("datetime('2020-06-15T12:30:00Z')", "2020-06-15T12:30Z"),

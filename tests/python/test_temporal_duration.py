@@ -3,18 +3,7 @@ and totals too large for the stored fields."""
 import pytest
 
 import tarn
-
-
-def fields(expression):
-    d = tarn.Graph().execute("RETURN " + expression + " AS v")[0]["v"]
-    return (d["months"], d["days"], d["seconds"], d["nanoseconds"])
-
-
-def failure(expression):
-    with pytest.raises(RuntimeError) as caught:
-        tarn.Graph().execute("RETURN " + expression + " AS v")
-    return str(caught.value).removeprefix("Query execution failed: ")
-
+from query_helpers import error as failure, duration_fields as fields
 
 MAX = 9223372036854775807
 

@@ -1,18 +1,7 @@
 """Date and time texts: every form the date and time parsers read, and the texts they refuse."""
 import pytest
 
-import tarn
-
-
-def run(expression):
-    return tarn.Graph().execute("RETURN " + expression + " AS v")[0]["v"]
-
-
-def failure(expression):
-    with pytest.raises(RuntimeError) as caught:
-        run(expression)
-    return str(caught.value)
-
+from query_helpers import full_error as failure, value as run
 
 DATES = [
     ("2020-06-15", "2020-06-15"),

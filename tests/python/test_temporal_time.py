@@ -2,18 +2,7 @@
 offsets, leap seconds, and the numeric offset layouts every zone text goes through."""
 import pytest
 
-import tarn
-
-
-def run(expression):
-    return tarn.Graph().execute("RETURN " + expression + " AS v")[0]["v"]
-
-
-def failure(expression):
-    with pytest.raises(RuntimeError) as caught:
-        run(expression)
-    return str(caught.value).removeprefix("Query execution failed: ")
-
+from query_helpers import error as failure, value as run
 
 VALUES = [
     ("time('12:30:00+01:00')", "12:30:00+01:00"),

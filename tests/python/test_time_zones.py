@@ -9,18 +9,9 @@ import zoneinfo
 import pytest
 
 import tarn
+from query_helpers import full_error as error, value
 
 PREFIX = "Query execution failed: Invalid argument: "
-
-
-def value(expression, params=None):
-    return tarn.Graph().execute("RETURN " + expression + " AS v", params).to_list()[0]["v"]
-
-
-def error(expression):
-    with pytest.raises(RuntimeError) as info:
-        value(expression)
-    return str(info.value)
 
 
 VALUES = [

@@ -2,19 +2,9 @@
 the argument checks of the six truncation functions."""
 import pytest
 
-import tarn
+from query_helpers import full_error as error, value
 
 PREFIX = "Query execution failed: Invalid argument: "
-
-
-def value(expression):
-    return tarn.Graph().execute("RETURN " + expression + " AS v").to_list()[0]["v"]
-
-
-def error(expression):
-    with pytest.raises(RuntimeError) as info:
-        value(expression)
-    return str(info.value)
 
 
 UNITS = [

@@ -1,0 +1,36 @@
+"""Running one expression or query and reading its value or the exact text of its error, shared
+by the test files that compare results in tables."""
+import pytest
+
+import tarn
+
+# Every failed query's message starts with this; tables of error texts leave it out.
+FAILED = "Query execution failed: "
+
+
+def value(expression, params=None, graph=None):
+    """The value of `RETURN expression AS v` on a fresh graph (or the given one)."""
+    return (graph or tarn.Graph()).execute("RETURN " + expression + " AS v", params)[0]["v"]
+
+
+def query_error(query, params=None, graph=None):
+    """The whole error message of a query that must fail."""
+    with pytest.raises(RuntimeError) as caught:
+        (graph or tarn.Graph()).execute(query, params)
+    return str(caught.value)
+
+
+def full_error(expression, params=None, graph=None):
+    """The whole error message of `RETURN expression AS v`, which must fail."""
+    return query_error("RETURN " + expression + " AS v", params, graph)
+
+
+def error(expression, graph=None):
+    """The error message of `RETURN expression AS v` after the common failure prefix."""
+    return full_error(expression, graph=graph).removeprefix(FAILED)
+
+
+def duration_fields(expression):
+    """The stored fields of the duration an expression returns."""
+    d = value(expression)
+    return (d["months"], d["days"], d["seconds"], d["nanoseconds"])
