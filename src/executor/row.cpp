@@ -34,6 +34,32 @@ std::vector<Row> unit_rows() {
   return rows;
 }
 
+Row RowMerger::merge(const Row& left, const Row& right) {
+  if (left.schema.get() != left_ || right.schema.get() != right_) prepare(left, right);
+  Row merged{schema_, {}};
+  merged.values.reserve(schema_->size());
+  merged.values = left.values;
+  merged.values.resize(schema_->size());
+  for (std::size_t i = 0; i < right.values.size(); ++i) merged.values[slots_[i]] = right.values[i];
+  return merged;
+}
+
+void RowMerger::prepare(const Row& left, const Row& right) {
+  left_ = left.schema.get();
+  right_ = right.schema.get();
+  holders_[0] = left.schema;
+  holders_[1] = right.schema;
+  std::vector<std::string> names = left.schema->names();
+  slots_.clear();
+  for (const std::string& name : right.schema->names()) {
+    auto found = std::find(names.begin(), names.end(), name);
+    slots_.push_back(static_cast<std::size_t>(found - names.begin()));
+    if (found == names.end()) names.push_back(name);
+  }
+  schema_ = names.size() == left.schema->size() ? left.schema
+                                                : std::make_shared<const ColumnSchema>(names);
+}
+
 std::pair<std::size_t, const SchemaPtr&> SchemaExtender::extend(const SchemaPtr& base) {
   if (base.get() != last_base_) {
     last_base_ = base.get();

@@ -78,6 +78,23 @@ class SchemaExtender {
 // with "__". `*` and the result leave such columns out.
 inline bool is_hidden_column(std::string_view name) { return name.starts_with("__"); }
 
+// Merges rows of one schema into rows of another as records do (the right side's values
+// replace the left side's of the same name, new names are appended), computing the merged
+// schema once per pair of schemas rather than once per row.
+class RowMerger {
+ public:
+  Row merge(const Row& left, const Row& right);
+
+ private:
+  void prepare(const Row& left, const Row& right);
+
+  const ColumnSchema* left_ = nullptr;
+  const ColumnSchema* right_ = nullptr;
+  SchemaPtr holders_[2];  // keep the cached addresses alive
+  SchemaPtr schema_;
+  std::vector<std::size_t> slots_;
+};
+
 // The slot of `name` among `names`, appending it when absent: how a step lays out the columns
 // it writes (a repeated name keeps its first place).
 std::size_t slot_of_column(std::vector<std::string>& names, std::string_view name);

@@ -38,45 +38,6 @@ std::size_t equality_hash(const Value& value) {
   }
 }
 
-// Merges right rows into left rows as records do, the merged schema made once per pair of
-// schemas: the right side's values replace the left side's, new names are appended.
-class RowMerger {
- public:
-  Row merge(const Row& left, const Row& right) {
-    if (left.schema.get() != left_ || right.schema.get() != right_) prepare(left, right);
-    Row merged{schema_, {}};
-    merged.values.reserve(schema_->size());
-    merged.values.assign(left.values.begin(), left.values.end());
-    merged.values.resize(schema_->size());
-    for (std::size_t i = 0; i < right.values.size(); ++i)
-      merged.values[slots_[i]] = right.values[i];
-    return merged;
-  }
-
- private:
-  void prepare(const Row& left, const Row& right) {
-    left_ = left.schema.get();
-    right_ = right.schema.get();
-    holders_[0] = left.schema;
-    holders_[1] = right.schema;
-    std::vector<std::string> names = left.schema->names();
-    slots_.clear();
-    for (const std::string& name : right.schema->names()) {
-      auto found = std::find(names.begin(), names.end(), name);
-      slots_.push_back(static_cast<std::size_t>(found - names.begin()));
-      if (found == names.end()) names.push_back(name);
-    }
-    schema_ = names.size() == left.schema->size() ? left.schema
-                                                  : std::make_shared<const ColumnSchema>(names);
-  }
-
-  const ColumnSchema* left_ = nullptr;
-  const ColumnSchema* right_ = nullptr;
-  SchemaPtr holders_[2];
-  SchemaPtr schema_;
-  std::vector<std::size_t> slots_;
-};
-
 // The shared visible columns of two schemas as (left index, right index) pairs.
 std::vector<std::pair<std::size_t, std::size_t>> shared_columns(const ColumnSchema& left,
                                                                 const ColumnSchema& right) {

@@ -11,46 +11,6 @@
 namespace tarn {
 namespace {
 
-// Merges rows of one schema into rows of another as records do (the right side's values
-// replace the left side's of the same name, new names are appended), computing the merged
-// schema once per pair of schemas rather than once per row.
-class RowMerger {
- public:
-  Row merge(const Row& left, const Row& right) {
-    if (left.schema.get() != left_ || right.schema.get() != right_) prepare(left, right);
-    Row merged{schema_, {}};
-    merged.values.reserve(schema_->size());
-    merged.values = left.values;
-    merged.values.resize(schema_->size());
-    for (std::size_t i = 0; i < right.values.size(); ++i)
-      merged.values[slots_[i]] = right.values[i];
-    return merged;
-  }
-
- private:
-  void prepare(const Row& left, const Row& right) {
-    left_ = left.schema.get();
-    right_ = right.schema.get();
-    holders_[0] = left.schema;  // keep the cached addresses alive
-    holders_[1] = right.schema;
-    std::vector<std::string> names = left.schema->names();
-    slots_.clear();
-    for (const std::string& name : right.schema->names()) {
-      auto found = std::find(names.begin(), names.end(), name);
-      slots_.push_back(static_cast<std::size_t>(found - names.begin()));
-      if (found == names.end()) names.push_back(name);
-    }
-    schema_ = names.size() == left.schema->size() ? left.schema
-                                                  : std::make_shared<const ColumnSchema>(names);
-  }
-
-  const ColumnSchema* left_ = nullptr;
-  const ColumnSchema* right_ = nullptr;
-  SchemaPtr holders_[2];
-  SchemaPtr schema_;
-  std::vector<std::size_t> slots_;
-};
-
 ClauseRows run_match_clause(StatementRuntime& runtime, const ast::MatchClause& clause,
                             bool optional, std::vector<Row> rows) {
   std::vector<Row> output;

@@ -17,21 +17,6 @@ QueryError not_storable(const Value& value) {
                                    std::string(type_name(value)));
 }
 
-// The kinds a single property may hold; a list only of such kinds (nested lists included).
-bool storable(const Value& value) {
-  switch (value.kind()) {
-    case ValueKind::Map:
-    case ValueKind::Node:
-    case ValueKind::Relationship:
-    case ValueKind::Path:
-      return false;
-    case ValueKind::List:
-      return is_storable_property(value);
-    default:
-      return true;
-  }
-}
-
 enum class Target : std::uint8_t { Node, Relationship };
 
 struct PropertyUpdate {
@@ -70,7 +55,7 @@ Result<void> collect(StatementRuntime& runtime, const ast::SetItem& item, const 
     if (!target) return std::unexpected(std::move(target.error()));
     auto value = evaluator.evaluate(property->value, frame);
     if (!value) return std::unexpected(std::move(value.error()));
-    if (!storable(*value)) return std::unexpected(not_storable(*value));
+    if (!is_storable_property(*value)) return std::unexpected(not_storable(*value));
     if (const NodeValue* node = target->as_node()) {
       updates.push_back(
           PropertyUpdate{Target::Node, node->id, property->key, value_to_property(*value)});
