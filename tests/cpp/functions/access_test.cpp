@@ -7,23 +7,10 @@
 
 #include "executor/predicates/access.h"
 #include "result/value_map.h"
-#include "value_builders.h"
+#include "value_test_prelude.h"
 
 namespace tarn {
 namespace {
-
-using testing::B;
-using testing::error_text;
-using testing::F;
-using testing::I;
-using testing::L;
-using testing::M;
-using testing::N;
-using testing::S;
-using testing::same_value;
-
-constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
 Value node_with_name() {
   NodeValue node;

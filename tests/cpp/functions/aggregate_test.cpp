@@ -5,21 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "value_builders.h"
+#include "value_test_prelude.h"
 
 namespace tarn {
 namespace {
-
-using testing::B;
-using testing::error_text;
-using testing::F;
-using testing::I;
-using testing::L;
-using testing::M;
-using testing::N;
-using testing::NaN;
-using testing::S;
-using testing::same_value;
 
 struct AggregateCase {
   std::string_view label;

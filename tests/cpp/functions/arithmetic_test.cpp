@@ -7,26 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "executor/predicates/arithmetic.h"
-#include "value_builders.h"
+#include "value_test_prelude.h"
 
 namespace tarn {
 namespace {
 
-using testing::B;
-using testing::error_text;
-using testing::F;
-using testing::I;
-using testing::L;
-using testing::M;
-using testing::N;
-using testing::NaN;
-using testing::S;
-using testing::same_value;
 using Op = ArithmeticOperator;
-
-constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-const double kInf = std::numeric_limits<double>::infinity();
 
 Value node() {
   NodeValue node;

@@ -5,18 +5,10 @@
 
 #include "executor/functions/registry.h"
 #include "registry_calls.h"
-#include "value_builders.h"
+#include "value_test_prelude.h"
 
 namespace tarn {
 namespace {
-
-using testing::error_text;
-using testing::I;
-using testing::L;
-using testing::M;
-using testing::N;
-using testing::S;
-using testing::same_value;
 
 RelationshipValue knows(std::uint64_t id, std::uint64_t from, std::uint64_t to) {
   ValueMap properties;

@@ -9,21 +9,10 @@
 #include "executor/predicates/membership.h"
 #include "executor/predicates/string_predicates.h"
 #include "executor/predicates/unary_sign.h"
-#include "value_builders.h"
+#include "value_test_prelude.h"
 
 namespace tarn {
 namespace {
-
-using testing::B;
-using testing::error_text;
-using testing::F;
-using testing::I;
-using testing::L;
-using testing::M;
-using testing::N;
-using testing::NaN;
-using testing::S;
-using testing::same_value;
 
 struct BinaryCase {
   Value left;
@@ -228,7 +217,6 @@ TEST(StringPredicates, StartsEndsContains) {
 }
 
 TEST(UnarySign, MinusAndPlus) {
-  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
   EXPECT_TRUE(same_value(*negate_value(I(kMin)), I(kMin)));
   EXPECT_TRUE(same_value(*negate_value(I(5)), I(-5)));
   EXPECT_TRUE(same_value(*negate_value(F(0.0)), F(-0.0)));
