@@ -14,21 +14,17 @@
 
 #include "allocation_hooks.h"
 #include "graph/storage.h"
+#include "property_maps.h"
 #include "value_shape.h"
 
 namespace tarn {
 namespace {
 
+using testing::properties_of;
 using testing::shape;
 
 const std::vector<std::string> kLabels = {"A", "B", "New"};
 const std::vector<std::string> kTypes = {"R", "S", "NewType"};
-
-PropertyMap properties_of(std::vector<std::pair<std::string, Value>> entries) {
-  ValueMap map;
-  for (auto& [key, value] : entries) map.insert_or_assign(key, value);
-  return value_map_to_property_map(std::move(map));
-}
 
 // Everything a caller can observe, as text.
 std::string describe(const GraphStorage& store) {

@@ -5,18 +5,14 @@
 #include <vector>
 
 #include "graph/stored_values.h"
+#include "property_maps.h"
 #include "value_shape.h"
 
 namespace tarn {
 namespace {
 
+using testing::properties_of;
 using testing::shape;
-
-PropertyMap properties_of(std::vector<std::pair<std::string, Value>> entries) {
-  ValueMap map;
-  for (auto& [key, value] : entries) map.insert_or_assign(key, value);
-  return value_map_to_property_map(std::move(map));
-}
 
 TEST(StoredValues, NodeValueKeepsIdLabelsAndPropertyOrder) {
   GraphStorage store;
