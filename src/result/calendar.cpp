@@ -4,13 +4,22 @@
 
 namespace tarn {
 
-namespace {
-
 __int128 floor_div(__int128 a, __int128 b) {
   __int128 q = a / b;
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
   return q;
 }
+
+FloorSplit floor_split(__int128 value, __int128 unit) {
+  FloorSplit split{value / unit, value % unit};
+  if (split.remainder < 0) {
+    split.remainder += unit;
+    --split.quotient;
+  }
+  return split;
+}
+
+namespace {
 
 struct YearMonthDay {
   __int128 year;

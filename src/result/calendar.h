@@ -19,6 +19,15 @@ std::uint32_t days_in_month(std::int64_t year, std::uint32_t month);
 // The date when the year lies in the extended range and the month and day exist; else none.
 std::optional<ExtendedDateValue> validate_extended_date(std::int64_t year, std::uint32_t month,
                                                         std::uint32_t day);
+// The quotient rounded towards negative infinity. REQUIRES: b != 0.
+__int128 floor_div(__int128 a, __int128 b);
+// `value` as whole units (rounded down) and the rest in [0, unit). REQUIRES: unit > 0.
+struct FloorSplit {
+  __int128 quotient;
+  __int128 remainder;
+};
+FloorSplit floor_split(__int128 value, __int128 unit);
+
 // Day 0 is 1970-01-01, negative days lie before it. None outside the extended year range.
 std::optional<ExtendedDateValue> civil_from_days(__int128 days);
 // The inverse of civil_from_days; defined for any year, month 1..12 and day 1..31.

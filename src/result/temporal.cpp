@@ -28,12 +28,7 @@ CivilDateTime add_seconds(const CivilDateTime& datetime, std::int64_t seconds) {
 std::optional<CivilDateTime> checked_add_seconds(const CivilDateTime& datetime, __int128 seconds) {
   const __int128 total =
       days_from_civil(datetime.date) * kSecondsPerDay + datetime.time.seconds + seconds;
-  __int128 days = total / kSecondsPerDay;
-  __int128 second_of_day = total % kSecondsPerDay;
-  if (second_of_day < 0) {
-    second_of_day += kSecondsPerDay;
-    --days;
-  }
+  const auto [days, second_of_day] = floor_split(total, kSecondsPerDay);
   const std::optional<CivilDate> date = civil_date_from_days(days);
   if (!date) return std::nullopt;
   return CivilDateTime{*date, {static_cast<std::uint32_t>(second_of_day), datetime.time.nanos}};
@@ -46,12 +41,7 @@ __int128 nanos_since_epoch(const CivilDateTime& datetime) {
 
 std::optional<CivilDateTime> datetime_from_nanos(__int128 nanos) {
   constexpr __int128 kNanosPerDay = static_cast<__int128>(kSecondsPerDay) * kNanosPerSecond;
-  __int128 days = nanos / kNanosPerDay;
-  __int128 rest = nanos % kNanosPerDay;
-  if (rest < 0) {
-    rest += kNanosPerDay;
-    --days;
-  }
+  const auto [days, rest] = floor_split(nanos, kNanosPerDay);
   const std::optional<CivilDate> date = civil_date_from_days(days);
   if (!date) return std::nullopt;
   return CivilDateTime{*date,

@@ -12,12 +12,7 @@ QueryError invalid(std::string text) { return QueryError::invalid_argument(std::
 // The UTC date-time of whole seconds since the epoch and a sub-second part; none when the date
 // leaves the Date range or the nanoseconds are not a (leap) sub-second.
 std::optional<DateTimeValue> from_epoch(std::int64_t seconds, std::int64_t nanos) {
-  __int128 days = seconds / kSecondsPerDay;
-  __int128 second_of_day = seconds % kSecondsPerDay;
-  if (second_of_day < 0) {
-    second_of_day += kSecondsPerDay;
-    --days;
-  }
+  const auto [days, second_of_day] = floor_split(seconds, kSecondsPerDay);
   const std::optional<CivilDate> date = civil_date_from_days(days);
   const std::int64_t limit = second_of_day % 60 == 59 ? 1'999'999'999 : 999'999'999;
   if (!date || nanos < 0 || nanos > limit) return std::nullopt;

@@ -25,12 +25,6 @@ QueryError date_overflow() { return invalid("Date overflow"); }
 Answer answer(Result<Value> result) { return Answer(std::move(result)); }
 Answer fail(QueryError error) { return Answer(std::unexpected(std::move(error))); }
 
-__int128 floor_div(__int128 a, __int128 b) {
-  __int128 q = a / b;
-  if (a % b != 0 && ((a < 0) != (b < 0))) --q;
-  return q;
-}
-
 // The month step: the day of the month kept, or lowered to the new month's last day.
 Result<CivilDate> add_months(const CivilDate& date, std::int64_t months) {
   if (months == 0) return date;
