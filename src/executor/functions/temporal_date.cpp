@@ -23,18 +23,9 @@ Result<Value> date_value(const Result<CivilDate>& date) {
 
 // The map form over a base date given under "date".
 Result<Value> date_from_base(const CivilDate& base, const ValueMap& map) {
-  const __int128 base_days = days_from_civil(base);
   if (map.contains("week")) {
-    const auto week_given = integer_component(map, "week");
-    if (!week_given) return std::unexpected(must_be_integer("week"));
-    const IsoWeekDate base_week = iso_week_date(base_days);
-    const std::int64_t week = unsigned_component(*week_given);
-    const std::int64_t year = integer_component(map, "year").value_or(base_week.week_year);
-    const std::int64_t weekday =
-        unsigned_component(integer_component(map, "dayOfWeek").value_or(base_week.weekday));
-    if (weekday < 1 || weekday > 7) return std::unexpected(day_of_week_error(weekday));
-    const std::optional<CivilDate> date = civil_date_of_week(year, week, weekday);
-    if (!date) return std::unexpected(invalid_week_date_error(year, week, weekday));
+    const Result<CivilDate> date = date_from_week_over_base(map, base, true);
+    if (!date) return std::unexpected(date.error());
     return date_value(*date);
   }
   if (map.contains("ordinalDay")) {

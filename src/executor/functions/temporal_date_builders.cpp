@@ -119,26 +119,31 @@ Result<CivilDate> date_from_quarter_map(const ValueMap& map) {
   return *date;
 }
 
+Result<CivilDate> date_from_week_over_base(const ValueMap& map, const CivilDate& base,
+                                           bool name_weekday) {
+  const auto week_given = integer_component(map, "week");
+  if (!week_given) return std::unexpected(QueryError::invalid_argument("week must be an integer"));
+  const IsoWeekDate base_week = iso_week_date(days_from_civil(base));
+  const std::int64_t week = unsigned_component(*week_given);
+  const std::int64_t year = integer_component(map, "year").value_or(base_week.week_year);
+  const std::int64_t weekday =
+      unsigned_component(integer_component(map, "dayOfWeek").value_or(base_week.weekday));
+  if (weekday < 1 || weekday > 7) return std::unexpected(day_of_week_error(weekday));
+  const std::optional<CivilDate> date = civil_date_of_week(year, week, weekday);
+  if (!date) {
+    return std::unexpected(invalid_week_date_error(
+        year, week, name_weekday ? std::optional<std::int64_t>(weekday) : std::nullopt));
+  }
+  return *date;
+}
+
 Result<CivilDate> date_for_datetime_map(const ValueMap& map, const std::optional<CivilDate>& base) {
   if (!base) {
     if (map.contains("week")) return date_from_week_map(map);
     if (map.contains("ordinalDay")) return date_from_ordinal_map(map);
     if (map.contains("quarter")) return date_from_quarter_map(map);
   }
-  if (base && map.contains("week")) {
-    const auto week_given = integer_component(map, "week");
-    if (!week_given)
-      return std::unexpected(QueryError::invalid_argument("week must be an integer"));
-    const IsoWeekDate base_week = iso_week_date(days_from_civil(*base));
-    const std::int64_t week = unsigned_component(*week_given);
-    const std::int64_t year = integer_component(map, "year").value_or(base_week.week_year);
-    const std::int64_t weekday =
-        unsigned_component(integer_component(map, "dayOfWeek").value_or(base_week.weekday));
-    if (weekday < 1 || weekday > 7) return std::unexpected(day_of_week_error(weekday));
-    const std::optional<CivilDate> date = civil_date_of_week(year, week, weekday);
-    if (!date) return std::unexpected(invalid_week_date_error(year, week, std::nullopt));
-    return *date;
-  }
+  if (base && map.contains("week")) return date_from_week_over_base(map, *base, false);
   const auto year_given = integer_component(map, "year");
   const std::int64_t year =
       year_given ? *year_given : (base ? base->year : statement_utc_datetime().date.year);

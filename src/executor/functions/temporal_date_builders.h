@@ -25,6 +25,11 @@ namespace tarn {
 [[nodiscard]] Result<CivilDate> date_for_datetime_map(const ValueMap& map,
                                                       const std::optional<CivilDate>& base);
 
+// The date of a "week" map over `base`: "year" and "dayOfWeek" default to the base's ISO week
+// year and weekday. `name_weekday` adds the weekday to the invalid-week-date message.
+[[nodiscard]] Result<CivilDate> date_from_week_over_base(const ValueMap& map, const CivilDate& base,
+                                                         bool name_weekday);
+
 // The date of an ISO week date in the ordinary range, or none.
 std::optional<CivilDate> civil_date_of_week(std::int64_t week_year, std::int64_t week,
                                             std::int64_t weekday);
