@@ -25,20 +25,17 @@ constexpr Messages kTruncate = {"truncate() first argument must be a string unit
                                 "truncate() requires a temporal value, got "};
 
 // The namespaced five share the texts of their unit and map checks.
-constexpr Messages kDateTruncate = {"First argument must be a string unit",
-                                    "Third argument must be a map",
+constexpr std::string_view kUnitNotString = "First argument must be a string unit";
+constexpr std::string_view kMapNotMap = "Third argument must be a map";
+constexpr Messages kDateTruncate = {kUnitNotString, kMapNotMap,
                                     "date.truncate() requires a temporal value, got "};
-constexpr Messages kDateTimeTruncate = {"First argument must be a string unit",
-                                        "Third argument must be a map",
+constexpr Messages kDateTimeTruncate = {kUnitNotString, kMapNotMap,
                                         "datetime.truncate() requires a temporal value, got "};
 constexpr Messages kLocalDateTimeTruncate = {
-    "First argument must be a string unit", "Third argument must be a map",
-    "localdatetime.truncate() requires a temporal value, got "};
-constexpr Messages kTimeTruncate = {"First argument must be a string unit",
-                                    "Third argument must be a map",
+    kUnitNotString, kMapNotMap, "localdatetime.truncate() requires a temporal value, got "};
+constexpr Messages kTimeTruncate = {kUnitNotString, kMapNotMap,
                                     "time.truncate() requires a temporal value, got "};
-constexpr Messages kLocalTimeTruncate = {"First argument must be a string unit",
-                                         "Third argument must be a map",
+constexpr Messages kLocalTimeTruncate = {kUnitNotString, kMapNotMap,
                                          "localtime.truncate() requires a temporal value, got "};
 
 QueryError message(std::string_view text) {
