@@ -7,11 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ast/builder.h"
-#include "executor/executor.h"
-#include "executor/functions/registry.h"
-#include "grammar/parser.h"
-#include "graph/storage.h"
+#include "query_rows.h"
 
 namespace tarn {
 namespace {
@@ -32,34 +28,10 @@ const Value& input_list() {
 }
 
 void run_query(benchmark::State& state, std::string_view text) {
-  auto tree = grammar::parse_rule(grammar::Rule::script, text);
-  if (!tree) {
-    state.SkipWithError("parse failed");
-    return;
-  }
-  auto statements = ast::build_statements(*tree);
-  if (!statements) {
-    state.SkipWithError("build failed");
-    return;
-  }
-  GraphStorage storage;
-  FunctionRegistry functions = build_function_registry();
-  std::size_t result_rows = 0;
-  for (auto _ : state) {
-    ParameterMap parameters;
-    parameters.emplace("xs", input_list());  // shares the list: no conversion in the loop
-    QueryExecutor executor{storage, functions, std::move(parameters)};
-    auto result = execute_statement(executor, statements->front());
-    if (!result) {
-      state.SkipWithError(result.error().text().c_str());
-      return;
-    }
-    result_rows = result->rows.size();
-    benchmark::DoNotOptimize(result);
-  }
-  state.counters["input_rows_per_s"] =
-      benchmark::Counter(static_cast<double>(kRows), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["result_rows"] = static_cast<double>(result_rows);
+  auto result_rows = bench::time_query(state, text, input_list());
+  if (!result_rows) return;
+  state.counters["input_rows_per_s"] = bench::rows_per_second(kRows);
+  state.counters["result_rows"] = static_cast<double>(*result_rows);
 }
 
 void BM_UnwindGroupCount(benchmark::State& state) {

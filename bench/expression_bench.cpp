@@ -7,11 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ast/builder.h"
-#include "executor/executor.h"
-#include "executor/functions/registry.h"
-#include "grammar/parser.h"
-#include "graph/storage.h"
+#include "query_rows.h"
 
 namespace tarn {
 namespace {
@@ -29,34 +25,9 @@ const Value& input_list() {
 }
 
 void run_query(benchmark::State& state, std::string_view text) {
-  auto tree = grammar::parse_rule(grammar::Rule::script, text);
-  if (!tree) {
-    state.SkipWithError("parse failed");
-    return;
-  }
-  auto statements = ast::build_statements(*tree);
-  if (!statements) {
-    state.SkipWithError("build failed");
-    return;
-  }
-  GraphStorage storage;
-  FunctionRegistry functions = build_function_registry();
-  for (auto _ : state) {
-    ParameterMap parameters;
-    parameters.emplace("xs", input_list());
-    QueryExecutor executor{storage, functions, std::move(parameters)};
-    auto result = execute_statement(executor, statements->front());
-    if (!result) {
-      state.SkipWithError(result.error().text().c_str());
-      return;
-    }
-    benchmark::DoNotOptimize(result);
-  }
-  state.counters["rows_per_s"] =
-      benchmark::Counter(static_cast<double>(kRows), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["ns_per_row"] =
-      benchmark::Counter(static_cast<double>(kRows), benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+  if (!bench::time_query(state, text, input_list())) return;
+  state.counters["rows_per_s"] = bench::rows_per_second(kRows);
+  state.counters["ns_per_row"] = bench::time_per_row(kRows);
 }
 
 void BM_ReturnPlain(benchmark::State& state) { run_query(state, "UNWIND $xs AS x RETURN x"); }
