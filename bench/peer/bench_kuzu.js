@@ -122,10 +122,10 @@ function run(cypher, params) {
 function asArrays(objs, columns) { return objs.map(o => columns.map(c => o[c[0]])); }
 
 // ---- write-cycle parameters (same rules as bench_common.py) ---------------------
-function genValue(spec, rnd, persons) {
-  if (!(spec && typeof spec === 'object' && '$gen' in spec)) return spec;
+function genValue(pattern, rnd, persons) {
+  if (!(pattern && typeof pattern === 'object' && '$gen' in pattern)) return pattern;
   const C = W.cycle, G = W.graph, b = C.batch, lo = C.id_base + rnd * b;
-  switch (spec.$gen) {
+  switch (pattern.$gen) {
     case 'new_persons': {
       const span = G.age_max - G.age_min + 1;
       return Array.from({ length: b }, (_, i) => ({ id: lo + i, name: 'New ' + (lo + i), age: G.age_min + (lo + i) % span }));
@@ -135,13 +135,13 @@ function genValue(spec, rnd, persons) {
       return Array.from({ length: b }, (_, i) => ({ src: lo + i, dst: (i * 7919 + rnd * 104729) % 10000, since: G.since_min + i % span }));
     }
     case 'existing_persons':
-      return Array.from({ length: spec.count }, (_, i) => {
-        const p = persons[((rnd * spec.count + i) * spec.stride) % 10000];
+      return Array.from({ length: pattern.count }, (_, i) => {
+        const p = persons[((rnd * pattern.count + i) * pattern.stride) % 10000];
         return { id: p.id, name: p.name, age: p.age };
       });
     case 'batch_lo': return lo;
     case 'batch_hi': return lo + b;
-    default: throw new Error('unknown $gen ' + spec.$gen);
+    default: throw new Error('unknown $gen ' + pattern.$gen);
   }
 }
 function genParams(params, rnd, persons) {
