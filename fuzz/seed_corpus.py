@@ -16,8 +16,15 @@ STATEMENT_START = re.compile(
     re.IGNORECASE)
 
 
+# Tests whose queries are built to exhaust memory (run there in a child with capped address
+# space): as seeds they only spend the fuzzer's time limit on one input.
+MEMORY_EXHAUSTING = {"test_functions_memory.py"}
+
+
 def queries(tests_dir):
     for path in sorted(pathlib.Path(tests_dir).rglob("*.py")):
+        if path.name in MEMORY_EXHAUSTING:
+            continue
         try:
             tree = ast.parse(path.read_text(encoding="utf-8"))
         except (SyntaxError, UnicodeDecodeError):
