@@ -7,6 +7,7 @@
 
 #include "executor/executor.h"
 #include "graph/storage.h"
+#include "lib/statement_cache.h"
 #include "result/error.h"
 
 namespace tarn {
@@ -20,5 +21,12 @@ namespace tarn {
 // error, never as an exception. Touches no Python object and keeps no state between calls.
 [[nodiscard]] std::expected<ExecutionResult, EngineError> execute_with_params(
     GraphStorage& storage, std::string_view query, ParameterMap parameters);
+
+// execute_with_params with the built statement looked up in `cache` by the query text first, and
+// remembered there after a successful build. Every outcome is the one execute_with_params
+// gives: only texts that built are remembered, and a remembered statement is the one the text
+// builds.
+[[nodiscard]] std::expected<ExecutionResult, EngineError> execute_remembered(
+    StatementCache& cache, GraphStorage& storage, std::string_view query, ParameterMap parameters);
 
 }  // namespace tarn

@@ -44,7 +44,8 @@ PyObject* graph_execute(PyObject* self, PyObject* args, PyObject* kwargs) {
     PyResult<ParameterMap> parameters = parameters_argument(bound[1].get());
     if (!parameters) return std::unexpected(parameters.error());
 
-    auto executed = execute_with_params(as_graph(self).storage, *query, std::move(*parameters));
+    auto executed = execute_remembered(process_statement_cache(), as_graph(self).storage, *query,
+                                       std::move(*parameters));
     if (!executed) return std::unexpected(engine_failure(executed.error()));
     PyResult<PyRef> result =
         new_query_result(std::move(executed->columns), std::move(executed->rows));
