@@ -23,13 +23,47 @@ ast::Literal to_literal(const Value& value) {
 
 // The item map of grouped ORDER BY: an item's expression, by its debug text, to its name.
 using ItemMap = std::unordered_map<std::string, std::string>;
+// The parts of one ORDER BY expression that repeat an item, found once per query rather than
+// by rendering every part again for every row.
+using PartItems = std::unordered_map<const ast::Expression*, const std::string*>;
+
+// Walks the parts rewrite_sort_expression visits, recording those that repeat an item.
+void find_part_items(const ast::Expression& expression, const ItemMap& items, PartItems& out) {
+  using ast::ExpressionKind;
+  if (auto found = items.find(ast::debug_text(expression)); found != items.end()) {
+    out.emplace(&expression, &found->second);
+  }
+  switch (expression.kind()) {
+    case ExpressionKind::BinaryOp: {
+      const auto& binary = *expression.as<ast::BinaryOp>();
+      find_part_items(*binary.left, items, out);
+      find_part_items(*binary.right, items, out);
+      return;
+    }
+    case ExpressionKind::UnaryOp:
+      find_part_items(*expression.as<ast::UnaryOp>()->operand, items, out);
+      return;
+    case ExpressionKind::FunctionCall:
+      for (const ast::Expression& argument : expression.as<ast::FunctionCall>()->arguments) {
+        find_part_items(argument, items, out);
+      }
+      return;
+    case ExpressionKind::List:
+      for (const ast::Expression& item : expression.as<ast::ListLiteral>()->items) {
+        find_part_items(item, items, out);
+      }
+      return;
+    default:
+      return;
+  }
+}
 
 // An ORDER BY expression rebuilt over the literal values of the grouped row, or none.
 std::optional<ast::Expression> rewrite_sort_expression(const ast::Expression& expression,
-                                                       const Row& row, const ItemMap& items) {
+                                                       const Row& row, const PartItems& items) {
   using ast::ExpressionKind;
-  if (auto found = items.find(ast::debug_text(expression)); found != items.end()) {
-    if (const Value* value = row.find(found->second)) return ast::Expression(to_literal(*value));
+  if (auto found = items.find(&expression); found != items.end()) {
+    if (const Value* value = row.find(*found->second)) return ast::Expression(to_literal(*value));
   }
   switch (expression.kind()) {
     case ExpressionKind::Variable: {
@@ -106,6 +140,15 @@ void add_grouped_sort_keys(StatementRuntime& runtime, const ast::Projection& pro
     }
     keyed_schema = std::make_shared<const ColumnSchema>(std::move(keyed_names));
   };
+  // What each key repeats, found once.
+  std::vector<PartItems> part_items(order.size());
+  std::vector<const std::string*> repeated_item(order.size(), nullptr);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    find_part_items(order[k].expression, item_map, part_items[k]);
+    if (auto found = part_items[k].find(&order[k].expression); found != part_items[k].end()) {
+      repeated_item[k] = found->second;
+    }
+  }
   // Rewritten keys hold literals alone: they are evaluated over an empty scope.
   const Scope fresh;
   const Frame fresh_frame(fresh);
@@ -114,8 +157,8 @@ void add_grouped_sort_keys(StatementRuntime& runtime, const ast::Projection& pro
     for (std::size_t k = 0; k < order.size(); ++k) {
       const ast::Expression& expression = order[k].expression;
       keys[k] = Value();
-      if (auto found = item_map.find(ast::debug_text(expression)); found != item_map.end()) {
-        if (const Value* value = row.find(found->second)) {
+      if (repeated_item[k] != nullptr) {
+        if (const Value* value = row.find(*repeated_item[k])) {
           keys[k] = *value;
           continue;
         }
@@ -126,7 +169,7 @@ void add_grouped_sort_keys(StatementRuntime& runtime, const ast::Projection& pro
           continue;
         }
       }
-      if (auto rewritten = rewrite_sort_expression(expression, row, item_map)) {
+      if (auto rewritten = rewrite_sort_expression(expression, row, part_items[k])) {
         if (auto value = evaluator.evaluate(*rewritten, fresh_frame)) {
           keys[k] = std::move(*value);
           continue;

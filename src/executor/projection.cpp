@@ -6,6 +6,7 @@
 #include "ast/statement.h"
 #include "executor/column_names.h"
 #include "executor/runtime.h"
+#include "executor/sort_selection.h"
 #include "result/stable_sort.h"
 
 namespace tarn {
@@ -193,9 +194,34 @@ bool is_aggregating_projection(const ast::Projection& projection) {
   return false;
 }
 
+Result<RowWindow> evaluate_row_window(StatementRuntime& runtime,
+                                      const ast::Projection& projection) {
+  RowWindow window;
+  if (projection.skip) {
+    auto skip = row_count_argument(runtime, *projection.skip, "SKIP");
+    if (!skip) return std::unexpected(std::move(skip.error()));
+    if (*skip) window.skip = **skip;
+  }
+  if (projection.limit) {
+    auto limit = row_count_argument(runtime, *projection.limit, "LIMIT");
+    if (!limit) return std::unexpected(std::move(limit.error()));
+    window.limit = *limit;
+  }
+  return window;
+}
+
 Result<std::vector<Row>> finish_projection(StatementRuntime& runtime,
                                            const ast::Projection& projection, std::vector<Row> rows,
                                            bool distinct, std::vector<std::uint32_t>* sources) {
+  // Nothing before the window can fail, so evaluating it first changes no answer.
+  return finish_projection(projection, std::move(rows), distinct, sources,
+                           evaluate_row_window(runtime, projection));
+}
+
+Result<std::vector<Row>> finish_projection(const ast::Projection& projection, std::vector<Row> rows,
+                                           bool distinct, std::vector<std::uint32_t>* sources,
+                                           const Result<RowWindow>& window) {
+  if (!window) return std::unexpected(window.error());
   if (distinct) dedup_rows(rows, sources);
 
   if (projection.order_by) {
@@ -218,6 +244,18 @@ Result<std::vector<Row>> finish_projection(StatementRuntime& runtime,
       std::vector<std::uint32_t> order_of_rows(rows.size());
       for (std::size_t r = 0; r < rows.size(); ++r)
         order_of_rows[r] = static_cast<std::uint32_t>(r);
+      // With a LIMIT, only the rows it keeps need their places: the smallest by (keys,
+      // arrival), when the keys allow choosing them that way.
+      std::size_t selected = rows.size();
+      if (const std::optional<std::size_t> needed = window->needed();
+          needed && *needed < selected) {
+        SortKeyCheck check(key_count);
+        for (std::size_t i = 0; i < keys.size() && check.total(); ++i) {
+          check.observe(i % key_count, *keys[i]);
+        }
+        if (check.total()) selected = *needed;
+      }
+      const auto prefix_end = order_of_rows.begin() + static_cast<std::ptrdiff_t>(selected);
       bool integer_keys = key_count == 1;
       for (std::size_t r = 0; r < rows.size() && integer_keys; ++r) {
         integer_keys = keys[r]->as_integer() != nullptr;
@@ -227,13 +265,34 @@ Result<std::vector<Row>> finish_projection(StatementRuntime& runtime,
         // passes compare plain numbers instead of chasing each key into its row.
         std::vector<std::int64_t> numbers(rows.size());
         for (std::size_t r = 0; r < rows.size(); ++r) numbers[r] = *keys[r]->as_integer();
-        if (order[0].direction == ast::SortDirection::Ascending) {
+        const bool ascending = order[0].direction == ast::SortDirection::Ascending;
+        if (selected < rows.size()) {
+          std::partial_sort(order_of_rows.begin(), prefix_end, order_of_rows.end(),
+                            [&](std::uint32_t a, std::uint32_t b) {
+                              if (numbers[a] != numbers[b]) {
+                                return ascending ? numbers[a] < numbers[b]
+                                                 : numbers[a] > numbers[b];
+                              }
+                              return a < b;
+                            });
+        } else if (ascending) {
           stable_sort_by(order_of_rows,
                          [&](std::uint32_t a, std::uint32_t b) { return numbers[a] < numbers[b]; });
         } else {
           stable_sort_by(order_of_rows,
                          [&](std::uint32_t a, std::uint32_t b) { return numbers[a] > numbers[b]; });
         }
+      } else if (selected < rows.size()) {
+        std::partial_sort(
+            order_of_rows.begin(), prefix_end, order_of_rows.end(),
+            [&](std::uint32_t a, std::uint32_t b) {
+              for (std::size_t k = 0; k < key_count; ++k) {
+                const int c = sort_compare(*keys[a * key_count + k], *keys[b * key_count + k]);
+                if (c == 0) continue;
+                return order[k].direction == ast::SortDirection::Ascending ? c < 0 : c > 0;
+              }
+              return a < b;
+            });
       } else {
         // Copies in one dense table read faster in the merge passes than the keys in place.
         std::vector<Value> flat;
@@ -248,13 +307,14 @@ Result<std::vector<Row>> finish_projection(StatementRuntime& runtime,
           return false;
         });
       }
+      order_of_rows.resize(selected);
       std::vector<Row> sorted;
-      sorted.reserve(rows.size());
+      sorted.reserve(selected);
       for (std::uint32_t r : order_of_rows) sorted.push_back(std::move(rows[r]));
       rows = std::move(sorted);
       if (sources != nullptr) {
         std::vector<std::uint32_t> sorted_sources;
-        sorted_sources.reserve(sources->size());
+        sorted_sources.reserve(selected);
         for (std::uint32_t r : order_of_rows) sorted_sources.push_back((*sources)[r]);
         *sources = std::move(sorted_sources);
       }
@@ -275,18 +335,15 @@ Result<std::vector<Row>> finish_projection(StatementRuntime& runtime,
     }
   }
 
-  std::size_t first = 0;
+  apply_row_window(*window, rows, sources);
+  return rows;
+}
+
+void apply_row_window(const RowWindow& window, std::vector<Row>& rows,
+                      std::vector<std::uint32_t>* sources) {
+  const std::size_t first = std::min(window.skip, rows.size());
   std::size_t last = rows.size();
-  if (projection.skip) {
-    auto skip = row_count_argument(runtime, *projection.skip, "SKIP");
-    if (!skip) return std::unexpected(std::move(skip.error()));
-    if (*skip) first = std::min(**skip, last);
-  }
-  if (projection.limit) {
-    auto limit = row_count_argument(runtime, *projection.limit, "LIMIT");
-    if (!limit) return std::unexpected(std::move(limit.error()));
-    if (*limit) last = first + std::min(**limit, last - first);
-  }
+  if (window.limit) last = first + std::min(*window.limit, last - first);
   if (first > 0 || last < rows.size()) {
     rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(last), rows.end());
     rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(first));
@@ -295,7 +352,6 @@ Result<std::vector<Row>> finish_projection(StatementRuntime& runtime,
       sources->erase(sources->begin(), sources->begin() + static_cast<std::ptrdiff_t>(first));
     }
   }
-  return rows;
 }
 
 Result<std::vector<Row>> execute_projection(StatementRuntime& runtime,

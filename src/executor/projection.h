@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,13 +46,38 @@ bool is_aggregating_projection(const ast::Projection& projection);
 // "__sort_<i>__".
 std::string sort_key_name(std::size_t index);
 
+// SKIP and LIMIT, evaluated once: the rows skipped and the most rows kept after them.
+struct RowWindow {
+  std::size_t skip = 0;
+  std::optional<std::size_t> limit;
+
+  // How many rows from the front of the ordered rows the window can keep; none without LIMIT.
+  std::optional<std::size_t> needed() const {
+    if (!limit) return std::nullopt;
+    const std::size_t most = static_cast<std::size_t>(-1);
+    return skip > most - *limit ? most : skip + *limit;
+  }
+};
+
+// SKIP, then LIMIT, each evaluated in the runtime's scope; the first failure.
+[[nodiscard]] Result<RowWindow> evaluate_row_window(StatementRuntime& runtime,
+                                                    const ast::Projection& projection);
+
 // The steps after the rows (and their sort keys) are built, shared by both modes: DISTINCT,
 // the sort, removal of the key columns, SKIP and LIMIT. `sources`, when given, is permuted
-// and cut along with the rows.
+// and cut along with the rows. The first form evaluates the window itself; the second takes
+// one evaluated before (or its error, returned once the rows are known to have none).
 [[nodiscard]] Result<std::vector<Row>> finish_projection(StatementRuntime& runtime,
                                                          const ast::Projection& projection,
                                                          std::vector<Row> rows, bool distinct,
                                                          std::vector<std::uint32_t>* sources);
+[[nodiscard]] Result<std::vector<Row>> finish_projection(const ast::Projection& projection,
+                                                         std::vector<Row> rows, bool distinct,
+                                                         std::vector<std::uint32_t>* sources,
+                                                         const Result<RowWindow>& window);
+// Cuts rows (and `sources`, when given) to the window.
+void apply_row_window(const RowWindow& window, std::vector<Row>& rows,
+                      std::vector<std::uint32_t>* sources);
 
 // Aggregating mode; `rows` come back with their sort keys, ready for finish_projection.
 [[nodiscard]] Result<std::vector<Row>> project_groups(StatementRuntime& runtime,
