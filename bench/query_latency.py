@@ -19,10 +19,15 @@ QUERY_200 = ("MATCH (p:Person {id: $id}) WHERE p.age >= $lo AND p.age <= $hi "
              "AND p.name STARTS WITH 'Person' "
              "RETURN p.id AS id, p.name AS name, p.age AS age, p.age + 1 AS next_age, "
              "toUpper(p.name) AS shout_name")
+# name, text of the k-th call, parameters of a call on person i. The `unseen` form gives every
+# call a text of its own (a different literal), so parsing and building are paid on each call.
 QUERIES = (
-    ("return_1", "RETURN 1 AS one", lambda i: {}),
-    ("point_lookup", "MATCH (p:Person {id: $id}) RETURN p.name AS name", lambda i: {"id": i}),
-    ("query_200", QUERY_200, lambda i: {"id": i, "lo": 0, "hi": 200}),
+    ("return_1", lambda k: "RETURN 1 AS one", lambda i: {}),
+    ("point_lookup", lambda k: "MATCH (p:Person {id: $id}) RETURN p.name AS name",
+     lambda i: {"id": i}),
+    ("query_200", lambda k: QUERY_200, lambda i: {"id": i, "lo": 0, "hi": 200}),
+    ("query_200_unseen", lambda k: QUERY_200.replace("p.age + 1", "p.age + %d" % (100000 + k)),
+     lambda i: {"id": i, "lo": 0, "hi": 200}),
 )
 
 
@@ -40,25 +45,25 @@ def main():
     for i in range(a.n):
         g.create_node(["Person"], {"id": i, "name": "Person %d" % i, "age": 18 + i % 63})
     only = set(a.only.split(",")) if a.only else None
-    print("%-14s %6s %10s %10s" % ("query", "chars", "median us", "p10 us"))
-    for name, text, params in QUERIES:
+    print("%-16s %6s %10s %10s" % ("query", "chars", "median_us", "p10_us"))
+    for name, text_of, params in QUERIES:
         if only and name not in only:
             continue
         ids = [(i * 7919) % a.n for i in range(a.calls)]
         for i in ids[:1000]:  # warm-up
-            list(g.execute(text, params(i)))
+            list(g.execute(text_of(0), params(i)))
         times = []
         clock = time.perf_counter
-        for i in ids:
-            p = params(i)
+        for k, i in enumerate(ids):
+            text, p = text_of(k), params(i)
             t0 = clock()
             rows = list(g.execute(text, p))
             times.append(clock() - t0)
             if len(rows) != 1:
                 sys.exit("%s: expected one row for id %d, got %d" % (name, i, len(rows)))
         times.sort()
-        print("%-14s %6d %10.1f %10.1f" % (name, len(text), statistics.median(times) * 1e6,
-                                         times[len(times) // 10] * 1e6))
+        print("%-16s %6d %10.1f %10.1f" % (name, len(text_of(0)), statistics.median(times) * 1e6,
+                                           times[len(times) // 10] * 1e6))
 
 
 if __name__ == "__main__":

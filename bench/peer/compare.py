@@ -32,12 +32,28 @@ WHOLE_GRAPH = ("topk_filter", "top_in_degree", "full_scan_agg", "rel_prop_filter
 BULK = ("bulk_create_unwind", "bulk_rel_unwind", "merge_upsert", "detach_delete")
 
 
+# The issue's other targets, reported beside the figures they judge.
+LOAD_TARGET_S = 2.0        # loading 100,000 persons and their KNOWS through the direct calls
+LOAD_TARGET_N = 100000
+OWN_MEMORY_SHARE = 0.5     # the graph's own memory, against the peer's
+QUERY_200_TARGET_S = 30e-6  # one 200-character query that touches one node, end to end
+
+
 def target_of(name):
+    """-> (target ratio, which target it is)."""
     if name in ANCHORED:
-        return 0.05
-    if name in WHOLE_GRAPH or name in BULK:
-        return 0.5
-    return 1.0
+        return 0.05, "from one node"
+    if name in WHOLE_GRAPH:
+        return 0.5, "whole graph"
+    if name in BULK:
+        return 0.5, "bulk write"
+    return 1.0, "any query"
+
+
+def met_text(value, limit):
+    if value is None or (isinstance(value, float) and math.isnan(value)):
+        return "-"
+    return "met" if value <= limit else "NOT met"
 
 
 def run_child(label, argv, out_path, env, timeout_s):
@@ -146,16 +162,22 @@ def table_for(n, workload, tarn, peer, tarn_status, peer_status, peaks):
     out = []
     out.append("### N = %d" % n)
     out.append("")
-    out.append("| query | tarn | peer (1 thread) | ratio | target | rows agree |")
-    out.append("|---|---|---|---|---|---|")
+    out.append("| query | tarn | peer (1 thread) | ratio | target | target met | rows agree |")
+    out.append("|---|---|---|---|---|---|---|")
     for name in names:
         mine, theirs = t_lines.get(name), p_lines.get(name)
         ok = agreement(name, mine, theirs, why_of.get(name))
-        ratio = "-"
+        ratio, ratio_value = "-", None
         if mine and theirs and mine[0] > 0 and theirs[0] > 0 and ok in ("yes", "-"):
             if not (math.isnan(mine[0]) or math.isnan(theirs[0])):
-                ratio = "%.3f" % (mine[0] / theirs[0])
-        target = "-" if name == workload["cycle"]["check"]["name"] else "≤ %.2g" % target_of(name)
+                ratio_value = mine[0] / theirs[0]
+                ratio = "%.3f" % ratio_value
+        if name == workload["cycle"]["check"]["name"]:
+            target, met = "-", "-"
+        else:
+            limit, which = target_of(name)
+            target = "≤ %.2g (%s)" % (limit, which)
+            met = met_text(ratio_value, limit)
         tarn_text = seconds_text(mine[0]) if mine else "-"
         if ok == "failed":
             reason = t_fail.get(name) or (t_fail.get("cycle") if name in cycle_names else None)
@@ -166,8 +188,8 @@ def table_for(n, workload, tarn, peer, tarn_status, peer_status, peaks):
         peer_text = seconds_text(theirs[0]) if theirs and theirs[1] > 0 else "-"
         if mine and mine[1] == 0 and ok != "failed":
             tarn_text = "-"  # a check line: rows only, no time
-        out.append("| `%s` | %s | %s | %s | %s | %s |" % (name, tarn_text, peer_text, ratio, target,
-                                                          ok))
+        out.append("| `%s` | %s | %s | %s | %s | %s | %s |" % (name, tarn_text, peer_text, ratio,
+                                                               target, met, ok))
     out.append("")
 
     def load_total(lines, prefix):
@@ -179,24 +201,79 @@ def table_for(n, workload, tarn, peer, tarn_status, peer_status, peaks):
             return meta["rss_after_load_mb"] - meta["rss_before_load_mb"]
         return None
 
-    out.append("| | tarn | peer (1 thread) |")
-    out.append("|---|---|---|")
+    out.append("| | tarn | peer (1 thread) | target | target met |")
+    out.append("|---|---|---|---|---|")
     t_load = ", ".join("%s %s" % (k, seconds_text(v[0])) for k, v in t_lines.items()
                        if k.startswith("load_")) or "-"
     p_load = ", ".join("%s %s" % (k, seconds_text(v[0])) for k, v in p_lines.items()
                        if k.startswith("load_")) or "-"
-    out.append("| load | %s | %s |" % (t_load, p_load))
+    out.append("| load | %s | %s | | |" % (t_load, p_load))
     t_total, p_total = load_total(t_lines, "load_"), load_total(p_lines, "load_")
-    out.append("| load total | %s | %s |" % (seconds_text(t_total), seconds_text(p_total)))
+    load_target, load_met = "-", "-"
+    if n == LOAD_TARGET_N:
+        load_target = "tarn < %.0f s" % LOAD_TARGET_S
+        load_met = met_text(t_total, LOAD_TARGET_S)
+    out.append("| load total | %s | %s | %s | %s |" % (seconds_text(t_total), seconds_text(p_total),
+                                                      load_target, load_met))
     t_own, p_own = own_mb(t_meta), own_mb(p_meta)
     fmt = lambda v: "-" if v is None else "%.1f MB" % v
-    out.append("| graph's own memory (RSS after load − before) | %s | %s |" % (fmt(t_own), fmt(p_own)))
-    out.append("| RSS at the end | %s | %s |" % (fmt(t_meta.get("rss_end_mb")),
-                                                fmt(p_meta.get("rss_end_mb"))))
-    out.append("| peak RSS (whole process) | %s | %s |" % (fmt(peaks[0]), fmt(peaks[1])))
-    out.append("| runner | %s | %s |" % (tarn_status, peer_status))
+    own_met = "-"
+    if t_own is not None and p_own is not None:
+        own_met = met_text(t_own, OWN_MEMORY_SHARE * p_own)
+    out.append("| graph's own memory (RSS after load − before) | %s | %s | tarn ≤ %.2g × peer | %s |"
+               % (fmt(t_own), fmt(p_own), OWN_MEMORY_SHARE, own_met))
+    out.append("| RSS at the end | %s | %s | | |" % (fmt(t_meta.get("rss_end_mb")),
+                                                    fmt(p_meta.get("rss_end_mb"))))
+    out.append("| peak RSS (whole process) | %s | %s | | |" % (fmt(peaks[0]), fmt(peaks[1])))
+    out.append("| runner | %s | %s | | |" % (tarn_status, peer_status))
     out.append("")
     return out
+
+
+def growth_table(ns, medians):
+    """tarn's median at the largest N over the smallest, per query: scans and aggregations
+    should grow with N (about the ratio of the sizes), traversals from one node stay flat."""
+    lo, hi = min(ns), max(ns)
+    out = ["### tarn's growth from N = %d to N = %d (size ratio %g)" % (lo, hi, hi / lo), "",
+           "| query | tarn at %d | tarn at %d | growth | expected |" % (lo, hi), "|---|---|---|---|---|"]
+    for name in ANCHORED + WHOLE_GRAPH:
+        a, b = medians.get((lo, name)), medians.get((hi, name))
+        growth = "-"
+        if a and b and not (math.isnan(a) or math.isnan(b)):
+            growth = "%.2f" % (b / a)
+        expected = "flat (about 1)" if name in ANCHORED else "linear (about %g)" % (hi / lo)
+        out.append("| `%s` | %s | %s | %s | %s |" % (name, seconds_text(a), seconds_text(b), growth,
+                                                    expected))
+    out.append("")
+    return out
+
+
+def latency_lines(module_path, n, timeout_s):
+    """Runs bench/query_latency.py; -> table rows for its queries, the target beside the
+    200-character one."""
+    script = os.path.join(HERE, "..", "query_latency.py")
+    try:
+        done = subprocess.run([sys.executable, script, "--module-path", module_path, "--n", str(n),
+                               "--calls", "5000"], capture_output=True, text=True,
+                              timeout=timeout_s)
+    except subprocess.TimeoutExpired:
+        return ["| query latency | killed after %.0f s (timeout) | | |" % timeout_s]
+    if done.returncode != 0:
+        tail = (done.stderr.strip().splitlines() or ["?"])[-1]
+        return ["| query latency | failed: %s | | |" % tail.replace("|", "/")]
+    rows = []
+    for line in done.stdout.splitlines()[1:]:
+        parts = line.split()
+        if len(parts) != 4:
+            continue
+        name, chars, median_us = parts[0], int(parts[1]), float(parts[2])
+        target, met = "-", "-"
+        if name.startswith("query_200"):
+            target = "< %.0f µs" % (QUERY_200_TARGET_S * 1e6)
+            met = met_text(median_us * 1e-6, QUERY_200_TARGET_S)
+        rows.append("| `%s` (%d characters) | %.1f µs | %s | %s |" % (name, chars, median_us, target,
+                                                                     met))
+    return rows
 
 
 def main():
@@ -220,7 +297,9 @@ def main():
     env = dict(os.environ, NODE_PATH=os.path.abspath(a.node_path))
     module_path = os.path.abspath(a.module_path)
     report = ["## tarn against the peer: %d cores, one thread each" % os.cpu_count(), ""]
-    for n in [int(x) for x in a.n.split(",")]:
+    ns = [int(x) for x in a.n.split(",")]
+    medians = {}
+    for n in ns:
         tarn_out = os.path.join(a.out, "tarn-n%d.tsv" % n)
         peer_out = os.path.join(a.out, "peer-t1-n%d.tsv" % n)
         sys.stderr.write("== N=%d: tarn\n" % n)
@@ -231,8 +310,19 @@ def main():
         p_status, p_peak, _ = run_child("peer", ["node", "bench_kuzu.js", "--n", str(n),
                                                  "--threads", "1"] + extra,
                                         peer_out, env, a.timeout)
-        report += table_for(n, workload, read_result(tarn_out), read_result(peer_out),
+        tarn_result = read_result(tarn_out)
+        for name, line in tarn_result[0].items():
+            medians[(n, name)] = line[0]
+        report += table_for(n, workload, tarn_result, read_result(peer_out),
                             t_status, p_status, (t_peak, p_peak))
+        if not a.only:
+            sys.stderr.write("== N=%d: tarn query latency\n" % n)
+            report += ["| per call, end to end from Python, one row read (tarn) | median | target |"
+                       " target met |", "|---|---|---|---|"]
+            report += latency_lines(module_path, n, a.timeout)
+            report.append("")
+    if len(ns) > 1 and not a.only:
+        report += growth_table(ns, medians)
     text = "\n".join(report)
     print(text)
     with open(os.path.join(a.out, "summary.md"), "w") as f:
