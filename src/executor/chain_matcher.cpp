@@ -158,6 +158,59 @@ Result<std::size_t> ChainMatcher::stream(const RowVisitor* visit,
   return streamed_;
 }
 
+Result<std::size_t> ChainMatcher::stream_matches(const MatchVisitor& visit) {
+  streaming_ = true;
+  visit_match_ = &visit;
+  if (auto searched = search_all(); !searched) return std::unexpected(std::move(searched.error()));
+  return streamed_;
+}
+
+const Value& ChainMatcher::column_value(std::size_t column) {
+  const Source& source = sources_[column];
+  switch (source.kind) {
+    case Source::Kind::Start:
+      return start_value();
+    case Source::Kind::StepNode:
+      return node_value(static_cast<std::size_t>(source.step));
+    case Source::Kind::StepRelationship:
+      if (bindings_[static_cast<std::size_t>(source.step)].kind == Binding::Kind::Single) {
+        return single_relationship_value(static_cast<std::size_t>(source.step));
+      }
+      break;
+    case Source::Kind::AllRelationships:
+    case Source::Kind::Path:
+      break;
+  }
+  if (!match_values_made_) {
+    match_values_.clear();
+    fill_values(sources_, match_values_);
+    match_values_made_ = true;
+  }
+  return match_values_[column];
+}
+
+StoredEntity ChainMatcher::stored_column(std::size_t column) const {
+  const Source& source = sources_[column];
+  switch (source.kind) {
+    case Source::Kind::Start:
+      // A start the frame binds is its value there, not the store's record.
+      if (start_bound_ != nullptr) return {};
+      return StoredEntity{StoredEntity::Kind::Node, start_id_};
+    case Source::Kind::StepNode:
+      return StoredEntity{StoredEntity::Kind::Node,
+                          bindings_[static_cast<std::size_t>(source.step)].node};
+    case Source::Kind::StepRelationship: {
+      const Binding& binding = bindings_[static_cast<std::size_t>(source.step)];
+      if (binding.kind != Binding::Kind::Single) return {};
+      return StoredEntity{StoredEntity::Kind::Relationship, binding.relationship};
+    }
+    case Source::Kind::AllRelationships:
+    case Source::Kind::Path:
+      return {};
+  }
+  return {};
+}
+
 Row ChainMatcher::full_row() {
   Row row{schema_, {}};
   row.values.reserve(sources_.size());
@@ -375,6 +428,11 @@ void ChainMatcher::emit() {
   }
   if (streaming_) {
     ++streamed_;
+    if (visit_match_ != nullptr) {
+      match_values_made_ = false;
+      (*visit_match_)();
+      return;
+    }
     if (visit_ == nullptr) return;
     reused_row_.values.clear();
     fill_values(reused_sources_, reused_row_.values);

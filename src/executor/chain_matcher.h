@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ast/pattern.h"
+#include "executor/compiled/compiled_expression.h"
 #include "executor/frame.h"
 #include "executor/pattern_tests.h"
 #include "executor/row.h"
@@ -47,6 +48,20 @@ class ChainMatcher {
                              const std::vector<std::string>* only = nullptr);
   // While a streamed row is visited: that row with every column.
   Row full_row();
+
+  // Each match, in search order, shown to `visit` without any row being built: while it
+  // runs, column_value, stored_column and full_row read the match. The number of matches.
+  using MatchVisitor = std::function<void()>;
+  Result<std::size_t> stream_matches(const MatchVisitor& visit);
+  // The columns of the chain's rows.
+  const SchemaPtr& schema() const { return schema_; }
+  // While a match is visited: the value of a column of its row, made on first use and kept
+  // while the bindings it comes from stand.
+  const Value& column_value(std::size_t column);
+  // While a match is visited: the stored record a column holds when the column's value is
+  // that record as the store holds it now (a node or single relationship the search found);
+  // Kind::None for every other column.
+  StoredEntity stored_column(std::size_t column) const;
 
  private:
   // What the part's row holds under a name before a step: nothing, a node (the start, or the
@@ -159,6 +174,9 @@ class ChainMatcher {
   bool streaming_ = false;
   std::size_t streamed_ = 0;
   const RowVisitor* visit_ = nullptr;
+  const MatchVisitor* visit_match_ = nullptr;
+  std::vector<Value> match_values_;  // the visited match's row, once a column needed it
+  bool match_values_made_ = false;
   Row reused_row_;
   std::vector<Source> reused_sources_;  // the sources of the reused row's columns
 };

@@ -15,13 +15,26 @@ ExpressionEvaluator::ExpressionEvaluator(StatementRuntime& runtime,
 
 const GraphStorage& ExpressionEvaluator::storage() const { return runtime_.storage(); }
 
+QueryError nested_too_deeply() {
+  return QueryError(QueryErrorKind::InvalidArgument, "expression nested too deeply to evaluate");
+}
+
+bool too_deep_at(int level) {
+  return level > kMaxEvaluationDepth || stack_nearly_exhausted_at(static_cast<std::size_t>(level));
+}
+
 Result<Value> ExpressionEvaluator::evaluate(const ast::Expression& expression, const Frame& frame) {
   DepthGuard guard(depth_);
-  if (guard.too_deep()) {
-    return std::unexpected(
-        QueryError(QueryErrorKind::InvalidArgument, "expression nested too deeply to evaluate"));
-  }
+  if (guard.too_deep()) return std::unexpected(nested_too_deeply());
   return dispatch(expression, frame);
+}
+
+Result<Value> ExpressionEvaluator::evaluate_below(const ast::Expression& expression,
+                                                  const Frame& frame, int levels) {
+  depth_ += levels;
+  auto value = evaluate(expression, frame);
+  depth_ -= levels;
+  return value;
 }
 
 Result<Value> ExpressionEvaluator::dispatch(const ast::Expression& expression, const Frame& frame) {

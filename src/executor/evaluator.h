@@ -22,6 +22,7 @@ namespace ast {
 struct Expression;
 enum class BinaryOperator;
 enum class UnaryOperator;
+enum class StringOperator;
 }  // namespace ast
 
 // Owned by the statement's runtime, one per running statement; not thread-safe. Holds only
@@ -36,6 +37,12 @@ class ExpressionEvaluator {
   // The first error in evaluation order (left to right) ends the evaluation and is returned
   // unchanged. Nesting deeper than kMaxEvaluationDepth fails instead of overflowing the stack.
   [[nodiscard]] Result<Value> evaluate(const ast::Expression& expression, const Frame& frame);
+  // As evaluate, for an expression nested `levels` below one evaluated at the current depth
+  // by other means (a compiled expression): the depth limit counts those levels too.
+  [[nodiscard]] Result<Value> evaluate_below(const ast::Expression& expression, const Frame& frame,
+                                             int levels);
+  // The nesting depth of the evaluation under way (0 outside any).
+  int depth() const { return depth_; }
 
   StatementRuntime& runtime() { return runtime_; }
   const GraphStorage& storage() const;
@@ -57,10 +64,17 @@ class ExpressionEvaluator {
   CallSites call_sites_;
 };
 
+// The error of an evaluation nested deeper than the evaluator allows.
+QueryError nested_too_deeply();
+// Whether an evaluation at nesting level `level` must end with nested_too_deeply(): past the
+// depth limit, or nearly out of machine stack.
+bool too_deep_at(int level);
+
 // One operator over evaluated operands, with the full three-valued tables for AND and OR
 // (callers that short-circuit decide before evaluating the right side).
 [[nodiscard]] Result<Value> apply_binary_operator(ast::BinaryOperator op, const Value& left,
                                                   const Value& right, RegexCache& regex_cache);
 [[nodiscard]] Result<Value> apply_unary_operator(ast::UnaryOperator op, Value operand);
+Value apply_string_operator(ast::StringOperator op, const Value& left, const Value& right);
 
 }  // namespace tarn

@@ -1,8 +1,12 @@
 // The MATCH / OPTIONAL MATCH clauses: each input row extended with every match of the
 // pattern, filtered by the WHERE; an OPTIONAL MATCH keeps an unmatched row with nulls.
-#include "executor/pattern_matcher.h"
-
 #include <algorithm>
+#include <optional>
+
+#include "executor/chain_matcher.h"
+#include "executor/compiled/compiled_expression.h"
+#include "executor/compiled/slot_sources.h"
+#include "executor/pattern_matcher.h"
 
 #include "ast/statement.h"
 #include "executor/clauses/clauses.h"
@@ -11,6 +15,57 @@
 namespace tarn {
 namespace {
 
+// A single chain with a WHERE: the WHERE is tested on each match as the search finds it, and a
+// row is built only for a match that passes. The collecting run would find every match of an
+// input row before testing any, so a search error beats a WHERE error of the same input row:
+// after a WHERE error no match is tested, and the error is reported once the search ends well.
+class FilteredChain {
+ public:
+  FilteredChain(StatementRuntime& runtime, const ast::MatchClause& clause)
+      : runtime_(runtime),
+        part_(clause.pattern.parts.front()),
+        where_(*clause.where_clause, runtime) {}
+
+  static bool applies(const ast::MatchClause& clause) {
+    return clause.where_clause && clause.pattern.parts.size() == 1 &&
+           clause.pattern.parts.front().element.kind() == ast::PatternElementKind::Chain;
+  }
+
+  // Appends the passing matches for `input` to `output` (merged over it unless it is bare);
+  // whether any passed.
+  Result<bool> run(const Row& input, const Frame& input_frame, RowMerger& merger,
+                   std::vector<Row>& output) {
+    ChainMatcher matcher(runtime_, std::get<ast::PatternChain>(part_.element.value), part_.variable,
+                         input_frame);
+    MatchSlots slots(where_, matcher, input_frame);
+    const bool bare = input.values.empty();
+    bool passed = false;
+    std::optional<QueryError> where_error;
+    const ChainMatcher::MatchVisitor visit = [&]() {
+      if (where_error) return;
+      slots.next_match();
+      auto test = where_.test(slots);
+      if (!test) {
+        where_error = std::move(test.error());
+        return;
+      }
+      if (!*test) return;
+      passed = true;
+      Row row = slots.take_row();
+      output.push_back(bare ? std::move(row) : merger.merge(input, row));
+    };
+    auto searched = matcher.stream_matches(visit);
+    if (!searched) return std::unexpected(std::move(searched.error()));
+    if (where_error) return std::unexpected(std::move(*where_error));
+    return passed;
+  }
+
+ private:
+  StatementRuntime& runtime_;
+  const ast::PatternPart& part_;
+  CompiledExpression where_;
+};
+
 ClauseRows run_match_clause(StatementRuntime& runtime, const ast::MatchClause& clause,
                             bool optional, std::vector<Row> rows) {
   std::vector<Row> output;
@@ -18,8 +73,23 @@ ClauseRows run_match_clause(StatementRuntime& runtime, const ast::MatchClause& c
   RowMerger merger;
   std::vector<std::string> pattern_variables;
   if (optional) pattern_variables = ast::collect_pattern_variables(clause.pattern);
+  std::optional<FilteredChain> filtered;
+  if (FilteredChain::applies(clause)) filtered.emplace(runtime, clause);
+  auto pad = [&](const Row& input) {
+    Row padded = input;
+    for (const std::string& name : pattern_variables) {
+      if (padded.find(name) == nullptr) insert_value(padded, name, Value());
+    }
+    output.push_back(std::move(padded));
+  };
   for (const Row& input : rows) {
     const Frame input_frame(base, input);
+    if (filtered) {
+      auto passed = filtered->run(input, input_frame, merger, output);
+      if (!passed) return std::unexpected(std::move(passed.error()));
+      if (!*passed && optional) pad(input);
+      continue;
+    }
     auto matches = match_pattern(runtime, clause.pattern, input_frame, optional);
     if (!matches) return std::unexpected(std::move(matches.error()));
     bool matched = false;
@@ -43,11 +113,7 @@ ClauseRows run_match_clause(StatementRuntime& runtime, const ast::MatchClause& c
       output.push_back(std::move(merged));
     }
     if (matched || !optional) continue;
-    Row padded = input;
-    for (const std::string& name : pattern_variables) {
-      if (padded.find(name) == nullptr) insert_value(padded, name, Value());
-    }
-    output.push_back(std::move(padded));
+    pad(input);
   }
   return output;
 }

@@ -20,17 +20,33 @@ const Value* projected_column(const Frame& frame, std::string_view variable, std
 
 }  // namespace
 
+std::string projected_column_name(std::string_view variable, std::string_view key) {
+  std::string name(variable);
+  name += '.';
+  name += key;
+  return name;
+}
+
+QueryError unbound_parameter(std::string_view name) {
+  std::string detail = "parameter $";
+  detail += name;
+  return QueryError(QueryErrorKind::VariableNotFound, std::move(detail));
+}
+
+QueryError unbound_variable(std::string_view name) {
+  return QueryError(QueryErrorKind::VariableNotFound, std::string(name));
+}
+
 Result<Value> evaluate_parameter(ExpressionEvaluator& evaluator, const ast::Parameter& parameter,
                                  const Frame&) {
   if (const Value* value = evaluator.runtime().parameter(parameter.name)) return *value;
-  return std::unexpected(
-      QueryError(QueryErrorKind::VariableNotFound, "parameter $" + parameter.name));
+  return std::unexpected(unbound_parameter(parameter.name));
 }
 
 Result<Value> evaluate_variable(ExpressionEvaluator&, const ast::Variable& variable,
                                 const Frame& frame) {
   if (const Value* value = frame.variable(variable.name)) return *value;
-  return std::unexpected(QueryError(QueryErrorKind::VariableNotFound, variable.name));
+  return std::unexpected(unbound_variable(variable.name));
 }
 
 Result<Value> evaluate_property_access(ExpressionEvaluator& evaluator,

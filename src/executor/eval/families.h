@@ -3,6 +3,9 @@
 // of its kind and the frame of bindings.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "ast/expression.h"
 #include "executor/evaluator.h"
 #include "executor/frame.h"
@@ -12,6 +15,11 @@
 namespace tarn {
 
 // access.cpp: names and the parts of values.
+QueryError unbound_parameter(std::string_view name);  // "parameter $<name>"
+QueryError unbound_variable(std::string_view name);
+// The column name an unaliased projection of `variable.key` makes: a property read on a
+// variable gives that column's value first, when a frame holds it.
+std::string projected_column_name(std::string_view variable, std::string_view key);
 Result<Value> evaluate_parameter(ExpressionEvaluator& evaluator, const ast::Parameter& parameter,
                                  const Frame& frame);
 Result<Value> evaluate_variable(ExpressionEvaluator& evaluator, const ast::Variable& variable,

@@ -97,16 +97,20 @@ Result<Value> evaluate_unary(ExpressionEvaluator& evaluator, const ast::UnaryOp&
   return apply_unary_operator(unary.op, std::move(*operand));
 }
 
+Value apply_string_operator(ast::StringOperator op, const Value& left, const Value& right) {
+  StringPredicate predicate = StringPredicate::Contains;
+  if (op == ast::StringOperator::StartsWith) predicate = StringPredicate::StartsWith;
+  if (op == ast::StringOperator::EndsWith) predicate = StringPredicate::EndsWith;
+  return evaluate_string_predicate(predicate, left, right);
+}
+
 Result<Value> evaluate_string_predicate(ExpressionEvaluator& evaluator,
                                         const ast::StringPredicate& predicate, const Frame& frame) {
   auto left = evaluator.evaluate(*predicate.left, frame);
   if (!left) return left;
   auto right = evaluator.evaluate(*predicate.right, frame);
   if (!right) return right;
-  StringPredicate op = StringPredicate::Contains;
-  if (predicate.op == ast::StringOperator::StartsWith) op = StringPredicate::StartsWith;
-  if (predicate.op == ast::StringOperator::EndsWith) op = StringPredicate::EndsWith;
-  return evaluate_string_predicate(op, *left, *right);
+  return apply_string_operator(predicate.op, *left, *right);
 }
 
 Result<Value> evaluate_in_predicate(ExpressionEvaluator& evaluator,

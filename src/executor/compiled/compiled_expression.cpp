@@ -1,0 +1,283 @@
+// Compiling the common expression shapes, and evaluating them over slots.
+#include "executor/compiled/compiled_expression.h"
+
+#include <algorithm>
+
+#include "ast/expression.h"
+#include "executor/eval/families.h"
+#include "executor/predicates/access.h"
+#include "executor/predicates/logic.h"
+#include "executor/predicates/membership.h"
+#include "executor/predicates/string_predicates.h"
+#include "executor/runtime.h"
+#include "graph/storage.h"
+
+namespace tarn {
+namespace {
+
+// Compiled nodes below this depth are left to the general evaluator, which guards its own
+// recursion; compiling stays shallow whatever the tree's depth.
+constexpr int kMaxCompiledDepth = 48;
+
+const Value& null_constant() {
+  static const Value null;
+  return null;
+}
+
+}  // namespace
+
+CompiledExpression::CompiledExpression(const ast::Expression& expression, StatementRuntime& runtime)
+    : runtime_(runtime) {
+  compile(expression, 0);
+}
+
+std::uint32_t CompiledExpression::slot_of(const std::string& name) {
+  auto found = std::find(slot_names_.begin(), slot_names_.end(), name);
+  if (found != slot_names_.end()) return static_cast<std::uint32_t>(found - slot_names_.begin());
+  slot_names_.push_back(name);
+  return static_cast<std::uint32_t>(slot_names_.size() - 1);
+}
+
+std::uint32_t CompiledExpression::compile(const ast::Expression& expression, int depth) {
+  using ast::ExpressionKind;
+  if (expression.kind() == ExpressionKind::Parenthesized) {
+    // The evaluator spends a level on the parentheses.
+    return compile(*expression.as<ast::Parenthesized>()->inner, depth + 1);
+  }
+  const auto index = static_cast<std::uint32_t>(nodes_.size());
+  nodes_.push_back(Node{});
+  nodes_[index].depth = depth;
+  auto set = [&](Op op, std::uint8_t detail = 0) {
+    nodes_[index].op = op;
+    nodes_[index].detail = detail;
+  };
+  if (depth >= kMaxCompiledDepth) {
+    nodes_[index].general = &expression;
+    return index;
+  }
+  switch (expression.kind()) {
+    case ExpressionKind::Literal:
+      literals_.push_back(*evaluate_literal(*expression.as<ast::Literal>()));
+      nodes_[index].constant = &literals_.back();
+      set(Op::Constant);
+      return index;
+    case ExpressionKind::Parameter: {
+      const std::string& name = expression.as<ast::Parameter>()->name;
+      nodes_[index].name = &name;
+      nodes_[index].constant = runtime_.parameter(name);
+      set(nodes_[index].constant != nullptr ? Op::Constant : Op::Parameter);
+      return index;
+    }
+    case ExpressionKind::Variable: {
+      const std::string& name = expression.as<ast::Variable>()->name;
+      nodes_[index].name = &name;
+      nodes_[index].slot = slot_of(name);
+      set(Op::Variable);
+      return index;
+    }
+    case ExpressionKind::PropertyAccess: {
+      const auto& access = *expression.as<ast::PropertyAccess>();
+      nodes_[index].name = &access.key;
+      if (const ast::Variable* variable = access.object->as<ast::Variable>()) {
+        nodes_[index].slot = slot_of(projected_column_name(variable->name, access.key));
+      }
+      const std::uint32_t object = compile(*access.object, depth + 1);
+      nodes_[index].left = object;
+      set(Op::Property);
+      return index;
+    }
+    case ExpressionKind::BinaryOp: {
+      const auto& binary = *expression.as<ast::BinaryOp>();
+      const std::uint32_t left = compile(*binary.left, depth + 1);
+      const std::uint32_t right = compile(*binary.right, depth + 1);
+      nodes_[index].left = left;
+      nodes_[index].right = right;
+      set(Op::Binary, static_cast<std::uint8_t>(binary.op));
+      return index;
+    }
+    case ExpressionKind::UnaryOp: {
+      const auto& unary = *expression.as<ast::UnaryOp>();
+      const std::uint32_t operand = compile(*unary.operand, depth + 1);
+      nodes_[index].left = operand;
+      set(Op::Unary, static_cast<std::uint8_t>(unary.op));
+      return index;
+    }
+    case ExpressionKind::NullPredicate: {
+      const auto& predicate = *expression.as<ast::NullPredicate>();
+      const std::uint32_t operand = compile(*predicate.operand, depth + 1);
+      nodes_[index].left = operand;
+      set(Op::NullTest, predicate.is_null ? 1 : 0);
+      return index;
+    }
+    case ExpressionKind::InPredicate: {
+      const auto& predicate = *expression.as<ast::InPredicate>();
+      const std::uint32_t element = compile(*predicate.element, depth + 1);
+      const std::uint32_t list = compile(*predicate.list, depth + 1);
+      nodes_[index].left = element;
+      nodes_[index].right = list;
+      set(Op::In);
+      return index;
+    }
+    case ExpressionKind::StringPredicate: {
+      const auto& predicate = *expression.as<ast::StringPredicate>();
+      const std::uint32_t left = compile(*predicate.left, depth + 1);
+      const std::uint32_t right = compile(*predicate.right, depth + 1);
+      nodes_[index].left = left;
+      nodes_[index].right = right;
+      set(Op::StringTest, static_cast<std::uint8_t>(predicate.op));
+      return index;
+    }
+    default:
+      nodes_[index].general = &expression;
+      return index;
+  }
+}
+
+Result<Value> CompiledExpression::evaluate(SlotSource& source) const {
+  Value scratch;
+  auto value = eval(0, source, scratch, runtime_.evaluator().depth());
+  if (!value) return std::unexpected(std::move(value.error()));
+  if (*value == &scratch) return scratch;
+  return **value;
+}
+
+Result<bool> CompiledExpression::test(SlotSource& source) const {
+  Value scratch;
+  auto value = eval(0, source, scratch, runtime_.evaluator().depth());
+  if (!value) return std::unexpected(std::move(value.error()));
+  return is_truthy(**value);
+}
+
+Result<const Value*> CompiledExpression::eval(std::uint32_t index, SlotSource& source,
+                                              Value& scratch, int base) const {
+  const Node& node = nodes_[index];
+  if (node.op == Op::General) {
+    ExpressionEvaluator& evaluator = runtime_.evaluator();
+    auto value = evaluator.evaluate_below(*node.general, source.frame(),
+                                          base + node.depth - evaluator.depth());
+    if (!value) return std::unexpected(std::move(value.error()));
+    scratch = std::move(*value);
+    return &scratch;
+  }
+  // The evaluator enters one level per expression it evaluates, the root one below `base`.
+  if (too_deep_at(base + node.depth + 1)) return std::unexpected(nested_too_deeply());
+  switch (node.op) {
+    case Op::Constant:
+      return node.constant;
+    case Op::Parameter:
+      return std::unexpected(unbound_parameter(*node.name));
+    case Op::Variable:
+      if (const Value* value = source.value(node.slot)) return value;
+      return std::unexpected(unbound_variable(*node.name));
+    case Op::Property:
+      return eval_property(node, source, scratch, base);
+    case Op::Binary: {
+      const auto op = static_cast<ast::BinaryOperator>(node.detail);
+      Value left_scratch;
+      auto left = eval(node.left, source, left_scratch, base);
+      if (!left) return left;
+      if (op == ast::BinaryOperator::And) {
+        if (std::optional<Value> decided = and_decided_by_left(**left)) {
+          scratch = std::move(*decided);
+          return &scratch;
+        }
+      } else if (op == ast::BinaryOperator::Or) {
+        if (std::optional<Value> decided = or_decided_by_left(**left)) {
+          scratch = std::move(*decided);
+          return &scratch;
+        }
+      }
+      Value right_scratch;
+      auto right = eval(node.right, source, right_scratch, base);
+      if (!right) return right;
+      auto value = apply_binary_operator(op, **left, **right, runtime_.evaluator().regex_cache());
+      if (!value) return std::unexpected(std::move(value.error()));
+      scratch = std::move(*value);
+      return &scratch;
+    }
+    case Op::Unary: {
+      auto operand = eval(node.left, source, scratch, base);
+      if (!operand) return operand;
+      Value copy = *operand == &scratch ? std::move(scratch) : **operand;
+      auto value =
+          apply_unary_operator(static_cast<ast::UnaryOperator>(node.detail), std::move(copy));
+      if (!value) return std::unexpected(std::move(value.error()));
+      scratch = std::move(*value);
+      return &scratch;
+    }
+    case Op::NullTest: {
+      Value operand_scratch;
+      auto operand = eval(node.left, source, operand_scratch, base);
+      if (!operand) return operand;
+      scratch = evaluate_null_predicate(**operand, node.detail != 0);
+      return &scratch;
+    }
+    case Op::In:
+    case Op::StringTest: {
+      Value left_scratch;
+      auto left = eval(node.left, source, left_scratch, base);
+      if (!left) return left;
+      Value right_scratch;
+      auto right = eval(node.right, source, right_scratch, base);
+      if (!right) return right;
+      if (node.op == Op::StringTest) {
+        scratch =
+            apply_string_operator(static_cast<ast::StringOperator>(node.detail), **left, **right);
+        return &scratch;
+      }
+      auto value = evaluate_in(**left, **right);
+      if (!value) return std::unexpected(std::move(value.error()));
+      scratch = std::move(*value);
+      return &scratch;
+    }
+    case Op::General:
+      break;
+  }
+  return std::unexpected(QueryError::internal("unknown compiled expression"));
+}
+
+// As the general evaluator reads `object.key`: the projected `v.key` column first, then the
+// object, a deleted node or relationship failing, then the property.
+Result<const Value*> CompiledExpression::eval_property(const Node& node, SlotSource& source,
+                                                       Value& scratch, int base) const {
+  if (node.slot != kNone) {
+    if (const Value* column = source.value(node.slot)) return column;
+  }
+  const Node& object_node = nodes_[node.left];
+  if (object_node.op == Op::Variable) {
+    if (too_deep_at(base + object_node.depth + 1)) return std::unexpected(nested_too_deeply());
+    // A record the store holds now was not deleted (deletion removes it at once), and an
+    // absent one reads as null either way.
+    const StoredEntity stored = source.stored(object_node.slot);
+    if (stored.kind == StoredEntity::Kind::Node) {
+      const Value* value = runtime_.storage().node_property(stored.id, *node.name);
+      return value != nullptr ? value : &null_constant();
+    }
+    if (stored.kind == StoredEntity::Kind::Relationship) {
+      const Value* value = runtime_.storage().relationship_property(stored.id, *node.name);
+      return value != nullptr ? value : &null_constant();
+    }
+  }
+  Value object_scratch;
+  auto object = object_node.op == Op::Variable ? [&]() -> Result<const Value*> {
+    if (const Value* value = source.value(object_node.slot)) return value;
+    return std::unexpected(unbound_variable(*object_node.name));
+  }()
+      : eval(node.left, source, object_scratch, base);
+  if (!object) return object;
+  const Value& value = **object;
+  if (const NodeValue* entity = value.as_node();
+      entity != nullptr && runtime_.is_node_deleted(entity->id)) {
+    return std::unexpected(QueryError::node_not_found(entity->id));
+  }
+  if (const RelationshipValue* entity = value.as_relationship();
+      entity != nullptr && runtime_.is_relationship_deleted(entity->id)) {
+    return std::unexpected(QueryError::relationship_not_found(entity->id));
+  }
+  auto property = property_value(value, *node.name);
+  if (!property) return std::unexpected(std::move(property.error()));
+  scratch = std::move(*property);
+  return &scratch;
+}
+
+}  // namespace tarn

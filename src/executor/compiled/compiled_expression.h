@@ -1,0 +1,112 @@
+// A per-row expression prepared once per clause: variables become slots a caller binds once
+// per row layout instead of names searched per row, parameters are looked up once, literals
+// are made once, and a property read on a variable bound to a stored node or relationship is
+// taken from the store without the node or relationship value being built.
+//
+// The common shapes are compiled: literals, parameters, variables, property access, the
+// comparisons, AND / OR / XOR / NOT, arithmetic, unary signs, IS [NOT] NULL, IN and the string
+// predicates. Every other expression (function calls, CASE, list and map literals,
+// comprehensions, subqueries, ...) stays a node the general evaluator evaluates against the
+// frame the caller provides. Compiled nodes apply the same value-level operations
+// (predicates/) in the same order as the general evaluator, and count nesting depth as it
+// does, so values, errors and which error comes first are the same.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "executor/frame.h"
+#include "result/error.h"
+#include "result/value.h"
+
+namespace tarn {
+
+class StatementRuntime;
+
+namespace ast {
+struct Expression;
+}  // namespace ast
+
+// A node or relationship a binding holds by id, as the store holds it now.
+struct StoredEntity {
+  enum class Kind : std::uint8_t { None, Node, Relationship } kind = Kind::None;
+  std::uint64_t id = 0;
+};
+
+// Where a compiled expression reads what its slots name while it is evaluated. A slot names a
+// variable, or the column an unaliased projection `v.key` would have made (read first by
+// `v.key`, as the general evaluator does).
+class SlotSource {
+ public:
+  virtual ~SlotSource() = default;
+  // The value bound to the slot's name, or nullptr when nothing binds it. It stays valid for
+  // the evaluation.
+  virtual const Value* value(std::uint32_t slot) = 0;
+  // The stored record the slot is bound to, when the slot's value would be exactly that record
+  // as the store holds it now: its properties are then read from the store. Kind::None
+  // otherwise (the value is read instead).
+  virtual StoredEntity stored(std::uint32_t slot) = 0;
+  // Every binding as a frame, for the parts the general evaluator evaluates.
+  virtual const Frame& frame() = 0;
+};
+
+class CompiledExpression {
+ public:
+  // Parameters are resolved here, against the statement's parameters.
+  // REQUIRES: `expression` and `runtime` outlive the compiled form.
+  CompiledExpression(const ast::Expression& expression, StatementRuntime& runtime);
+  CompiledExpression(CompiledExpression&&) = default;
+
+  // The names the slots stand for, by slot.
+  const std::vector<std::string>& slot_names() const { return slot_names_; }
+  // Whether the whole expression is left to the general evaluator.
+  bool is_general() const { return nodes_.size() == 1 && nodes_.front().op == Op::General; }
+
+  // The value, as the general evaluator gives it against source.frame().
+  [[nodiscard]] Result<Value> evaluate(SlotSource& source) const;
+  // Whether the value is truthy (a WHERE's test), without copying it.
+  [[nodiscard]] Result<bool> test(SlotSource& source) const;
+
+ private:
+  enum class Op : std::uint8_t {
+    Constant,   // a literal, or a parameter the statement has
+    Parameter,  // a parameter the statement lacks: fails when reached
+    Variable,
+    Property,  // `left.key`
+    Binary,    // detail: the ast::BinaryOperator
+    Unary,     // detail: the ast::UnaryOperator
+    NullTest,  // detail: 1 for IS NULL, 0 for IS NOT NULL
+    In,
+    StringTest,  // detail: the ast::StringOperator
+    General,
+  };
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+  struct Node {
+    Op op = Op::General;
+    std::uint8_t detail = 0;  // the operator within the op
+    int depth = 0;            // levels below the root, as the evaluator counts them
+    std::uint32_t left = kNone;
+    std::uint32_t right = kNone;
+    std::uint32_t slot = kNone;         // Variable: its slot; Property: the `v.key` column
+    const Value* constant = nullptr;    // Constant
+    const std::string* name = nullptr;  // Variable and Parameter: the name; Property: the key
+    const ast::Expression* general = nullptr;
+  };
+
+  std::uint32_t compile(const ast::Expression& expression, int depth);
+  std::uint32_t slot_of(const std::string& name);
+  Result<const Value*> eval(std::uint32_t index, SlotSource& source, Value& scratch,
+                            int base) const;
+  Result<const Value*> eval_property(const Node& node, SlotSource& source, Value& scratch,
+                                     int base) const;
+
+  StatementRuntime& runtime_;
+  std::vector<Node> nodes_;  // the root first
+  std::vector<std::string> slot_names_;
+  std::deque<Value> literals_;  // nodes point into it
+};
+
+}  // namespace tarn

@@ -1,0 +1,77 @@
+// Binding a compiled expression's slots to rows and to matches.
+#include "executor/compiled/slot_sources.h"
+
+#include "executor/chain_matcher.h"
+
+namespace tarn {
+
+RowSlots::RowSlots(const CompiledExpression& expression, const Frame& below)
+    : expression_(expression), below_(below) {
+  const std::vector<std::string>& names = expression.slot_names();
+  below_values_.reserve(names.size());
+  for (const std::string& name : names) below_values_.push_back(below.variable(name));
+  columns_.assign(names.size(), ColumnSchema::kNoColumn);
+}
+
+void RowSlots::set_row(const Row& row) {
+  row_ = &row;
+  if (row.schema != schema_) {
+    schema_ = row.schema;
+    const std::vector<std::string>& names = expression_.slot_names();
+    for (std::size_t slot = 0; slot < names.size(); ++slot) {
+      columns_[slot] = schema_->find(names[slot]);
+    }
+  }
+  frame_.emplace(below_, row);
+}
+
+const Value* RowSlots::value(std::uint32_t slot) {
+  const std::size_t column = columns_[slot];
+  return column != ColumnSchema::kNoColumn ? &row_->values[column] : below_values_[slot];
+}
+
+MatchSlots::MatchSlots(const CompiledExpression& expression, ChainMatcher& matcher,
+                       const Frame& below)
+    : matcher_(matcher), below_(below) {
+  const std::vector<std::string>& names = expression.slot_names();
+  columns_.reserve(names.size());
+  below_values_.reserve(names.size());
+  for (const std::string& name : names) {
+    const std::size_t column = matcher.schema()->find(name);
+    columns_.push_back(column);
+    below_values_.push_back(column == ColumnSchema::kNoColumn ? below.variable(name) : nullptr);
+  }
+}
+
+void MatchSlots::next_match() {
+  row_made_ = false;
+  frame_.reset();
+}
+
+Row MatchSlots::take_row() {
+  if (!row_made_) return matcher_.full_row();
+  row_made_ = false;
+  frame_.reset();
+  return std::move(row_);
+}
+
+const Value* MatchSlots::value(std::uint32_t slot) {
+  const std::size_t column = columns_[slot];
+  return column != ColumnSchema::kNoColumn ? &matcher_.column_value(column) : below_values_[slot];
+}
+
+StoredEntity MatchSlots::stored(std::uint32_t slot) {
+  const std::size_t column = columns_[slot];
+  return column != ColumnSchema::kNoColumn ? matcher_.stored_column(column) : StoredEntity{};
+}
+
+const Frame& MatchSlots::frame() {
+  if (!row_made_) {
+    row_ = matcher_.full_row();
+    row_made_ = true;
+    frame_.emplace(below_, row_);
+  }
+  return *frame_;
+}
+
+}  // namespace tarn

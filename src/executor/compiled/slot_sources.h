@@ -1,0 +1,71 @@
+// The two places a compiled expression reads its slots from: the rows a clause passes along,
+// and the match a chain matcher is visiting (before any row of it is built).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "executor/compiled/compiled_expression.h"
+#include "executor/frame.h"
+#include "executor/row.h"
+
+namespace tarn {
+
+class ChainMatcher;
+
+// Rows seen as the general evaluator sees them through `Frame(below, row)`: a name the row's
+// schema holds reads the row's column, any other the frame below. Names are resolved once
+// per schema, and once for the frame below, which must therefore bind the same values while
+// this reads (true for the frame a clause's rows are evaluated over).
+// REQUIRES: `expression` and `below` outlive this; a row set outlives its evaluations.
+class RowSlots final : public SlotSource {
+ public:
+  RowSlots(const CompiledExpression& expression, const Frame& below);
+
+  // Makes `row` the row the slots read.
+  void set_row(const Row& row);
+
+  const Value* value(std::uint32_t slot) override;
+  StoredEntity stored(std::uint32_t) override { return {}; }
+  const Frame& frame() override { return *frame_; }
+
+ private:
+  const CompiledExpression& expression_;
+  const Frame& below_;
+  std::vector<const Value*> below_values_;  // per slot: the frame below's binding, or nullptr
+  std::vector<std::size_t> columns_;        // per slot: the column in the row's schema
+  SchemaPtr schema_;                        // the schema `columns_` was resolved for
+  const Row* row_ = nullptr;
+  std::optional<Frame> frame_;
+};
+
+// The match a ChainMatcher is visiting, seen as through `Frame(below, row of the match)` (the
+// frame the matcher matches in, beneath the match's row): the matcher's columns first, then
+// the frame below. Stored nodes and relationships the search found are read in the store;
+// the match's row is built only when a value or the frame is needed.
+// REQUIRES: `expression`, `matcher` and `below` outlive this.
+class MatchSlots final : public SlotSource {
+ public:
+  MatchSlots(const CompiledExpression& expression, ChainMatcher& matcher, const Frame& below);
+
+  // Forgets what was built for the previous match; call as each match is visited.
+  void next_match();
+  // The visited match's row with every column (the one frame() built, when it did).
+  Row take_row();
+
+  const Value* value(std::uint32_t slot) override;
+  StoredEntity stored(std::uint32_t slot) override;
+  const Frame& frame() override;
+
+ private:
+  ChainMatcher& matcher_;
+  const Frame& below_;
+  std::vector<std::size_t> columns_;        // per slot: the matcher's column, or kNoColumn
+  std::vector<const Value*> below_values_;  // per slot without a column: the frame's binding
+  Row row_;
+  bool row_made_ = false;
+  std::optional<Frame> frame_;
+};
+
+}  // namespace tarn
