@@ -119,7 +119,9 @@ Result<bool> NodeTest::test_stored(NodeId id) {
   for (LabelCode code : codes_) {
     if (!storage_->node_has_label(id, code)) return false;
   }
-  return properties_.test([&](std::string_view key) { return storage_->node_property(id, key); });
+  return properties_.test([&](std::string_view key, const Value& wanted) {
+    return storage_->node_property_equals(id, key, wanted);
+  });
 }
 
 Result<bool> NodeTest::test_value(const NodeValue& node) {
@@ -128,7 +130,10 @@ Result<bool> NodeTest::test_value(const NodeValue& node) {
       return false;
     }
   }
-  return properties_.test([&](std::string_view key) { return node.properties->get(key); });
+  return properties_.test([&](std::string_view key, const Value& wanted) {
+    const Value* have = node.properties->get(key);
+    return value_equals(wanted, have != nullptr ? *have : null_value());
+  });
 }
 
 RelationshipTest::RelationshipTest(StatementRuntime& runtime,
@@ -146,8 +151,9 @@ bool RelationshipTest::type_passes(TypeCode type) const {
 }
 
 Result<bool> RelationshipTest::properties_pass(RelationshipId id) {
-  return properties_.test(
-      [&](std::string_view key) { return storage_->relationship_property(id, key); });
+  return properties_.test([&](std::string_view key, const Value& wanted) {
+    return storage_->relationship_property_equals(id, key, wanted);
+  });
 }
 
 }  // namespace tarn

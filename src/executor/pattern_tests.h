@@ -33,9 +33,10 @@ class PropertyTest {
   PropertyTest(const std::optional<ast::Properties>& properties, StatementRuntime& runtime,
                const Frame& frame);
 
-  // `stored(key)` gives the candidate's value under the key, nullptr when absent (read as null).
-  template <class Stored>
-  Result<bool> test(Stored&& stored);
+  // `matches(key, wanted)` says whether the candidate's value under the key equals `wanted`
+  // (value_equals, an absent key read as null).
+  template <class Matches>
+  Result<bool> test(Matches&& matches);
   // The first entry's key and wanted value when both are known before any candidate is tested
   // (a parameter map, or a first expression that gives the same value for every candidate),
   // evaluating it as the first test would; none otherwise.
@@ -56,12 +57,11 @@ class PropertyTest {
 
 const Value& null_value();
 
-template <class Stored>
-Result<bool> PropertyTest::test(Stored&& stored) {
+template <class Matches>
+Result<bool> PropertyTest::test(Matches&& matches) {
   if (parameter_map_ != nullptr) {
     for (const auto& [key, value] : *parameter_map_) {
-      const Value* have = stored(key);
-      if (!value_equals(value, have != nullptr ? *have : null_value())) return false;
+      if (!matches(std::string_view(key), value)) return false;
     }
     return true;
   }
@@ -69,8 +69,7 @@ Result<bool> PropertyTest::test(Stored&& stored) {
   for (std::size_t i = 0; i < keys_->size(); ++i) {
     auto value = wanted(i);
     if (!value) return std::unexpected(std::move(value.error()));
-    const Value* have = stored((*keys_)[i]);
-    if (!value_equals(**value, have != nullptr ? *have : null_value())) return false;
+    if (!matches(std::string_view((*keys_)[i]), **value)) return false;
   }
   return true;
 }

@@ -38,10 +38,14 @@ std::optional<std::uint64_t> property_index_hash(const Value& value) {
       return mix(kNumberSeed ^ std::bit_cast<std::uint64_t>(number));
     }
     case ValueKind::String:
-      return mix(kStringSeed ^ std::hash<std::string_view>{}(*value.as_string()));
+      return property_index_text_hash(*value.as_string());
     default:
       return std::nullopt;
   }
+}
+
+std::uint64_t property_index_text_hash(std::string_view text) {
+  return mix(kStringSeed ^ std::hash<std::string_view>{}(text));
 }
 
 }  // namespace tarn

@@ -21,13 +21,14 @@
 #include <vector>
 
 #include "graph/ids.h"
+#include "graph/property_keys.h"
 #include "result/value.h"
 
 namespace tarn {
 
 struct PropertyIndex {
   LabelCode label = 0;
-  std::string key;
+  PropertyKey key = 0;
   std::unordered_map<std::uint64_t, std::vector<Slot>> buckets;
 
   // Files `slot` under `hash`. May throw std::bad_alloc.
@@ -51,5 +52,7 @@ inline constexpr std::size_t kMaxIndexes = 8;
 
 // The hash a value is filed under, or none when equality lookups for it are not indexed.
 std::optional<std::uint64_t> property_index_hash(const Value& value);
+// The hash of a string value with this text.
+std::uint64_t property_index_text_hash(std::string_view text);
 
 }  // namespace tarn

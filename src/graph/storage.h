@@ -3,7 +3,7 @@
 //
 // Ownership: one Python Graph owns one GraphStorage and makes every change exclusive. Nothing
 // this API returns refers into the store: callers get ids, small records and copies whose
-// property maps are shared immutable snapshots, so a later change to the store never reaches
+// property maps are immutable (built from the store's blocks), so a later change never reaches
 // what a caller holds, and nothing a caller holds can dangle.
 //
 // Invariants (after every public call):
@@ -34,6 +34,7 @@
 #include "graph/name_index.h"
 #include "graph/path_search.h"
 #include "graph/property_index.h"
+#include "graph/property_keys.h"
 #include "graph/property_table.h"
 #include "graph/records.h"
 #include "graph/snapshot_cache.h"
@@ -100,7 +101,7 @@ class GraphStorage {
   bool contains_relationship(RelationshipId id) const { return relationship_slot(id) != kNoSlot; }
   std::optional<StoredNode> get_node(NodeId id) const;
   std::optional<StoredRelationship> get_relationship(RelationshipId id) const;
-  // The node or relationship as a value (properties shared, not copied).
+  // The node or relationship as a value (properties built from the record's block).
   std::optional<NodeValue> node_value(NodeId id) const;
   std::optional<RelationshipValue> relationship_value(RelationshipId id) const;
   std::optional<Endpoints> relationship_endpoints(RelationshipId id) const;
@@ -114,10 +115,18 @@ class GraphStorage {
   std::shared_ptr<const RelationshipValue> shared_relationship_value(RelationshipId id) const;
 
   // ---- Properties read in place -------------------------------------------------------------
-  // The stored value under `key`, or nullptr when the record or the key is absent. A view,
-  // valid until the store next changes.
-  const Value* node_property(NodeId id, std::string_view key) const;
-  const Value* relationship_property(RelationshipId id, std::string_view key) const;
+  // The stored value under `key`, or none when the record or the key is absent. Scalars and
+  // short texts are built from the stored bytes; other payloads are shared.
+  std::optional<Value> node_property(NodeId id, std::string_view key) const;
+  std::optional<Value> relationship_property(RelationshipId id, std::string_view key) const;
+  // Property keys as codes, for loops that read one key from many records: a code names the
+  // same text for the life of the store; none for a text no record ever held.
+  std::optional<PropertyKey> find_property_key(std::string_view key) const {
+    return property_keys_.find(key);
+  }
+  // REQUIRES: `key` came from find_property_key of this store.
+  std::optional<Value> node_property(NodeId id, PropertyKey key) const;
+  std::optional<Value> relationship_property(RelationshipId id, PropertyKey key) const;
   // Whether the property equals `wanted` as a pattern's property map compares: value_equals
   // with an absent key read as null (so a null `wanted` matches an absent key, and 1 matches
   // 1.0). False for an absent record. Builds no value.
@@ -294,12 +303,23 @@ class GraphStorage {
   void unindex_node(Slot slot) noexcept;
   void index_node(Slot slot) noexcept;
   // The index of the label and key, built when missing. May throw std::bad_alloc.
-  const PropertyIndex& property_index(LabelCode label, std::string_view key) const;
+  const PropertyIndex& property_index(LabelCode label, PropertyKey key) const;
+  // The block of a live record.
+  const PropertyBlock& node_block(Slot slot) const {
+    return node_properties_.get(graph_.node(slot).data.properties);
+  }
+  const PropertyBlock& relationship_block(Slot slot) const {
+    return relationship_properties_.get(graph_.relationship(slot).data.properties);
+  }
+  // The stored form of `properties`, its keys interned. May throw std::bad_alloc.
+  PropertyBlock encode(const PropertyMap& properties) {
+    return encode_properties(properties.entries(), property_keys_);
+  }
   // Walks one list of a node (Outgoing or Incoming); false when the visitor stopped it.
   template <class Visit>
   bool walk_list(Slot slot, bool outgoing, const TypeFilter& types, Visit& visit) const;
   // Unlinks and frees a relationship slot, keeping ids, the type index and properties in step.
-  StoredRelationship remove_relationship_slot(Slot slot) noexcept;
+  void remove_relationship_slot(Slot slot) noexcept;
   // Takes the node out of every label set it is in (the node keeps its labels).
   void leave_label_index(Slot slot) noexcept;
   // Frees a node slot whose lists are empty, keeping ids, the label index and properties in step.
@@ -323,8 +343,9 @@ class GraphStorage {
   // Id to slot, indexed by id (ids are dense and never reused); kNoSlot for ids not live.
   std::vector<Slot> node_slots_;
   std::vector<Slot> relationship_slots_;
-  NameIndex labels_;  // label text -> node slots
-  NameIndex types_;   // relationship type -> relationship slots
+  NameIndex labels_;            // label text -> node slots
+  NameIndex types_;             // relationship type -> relationship slots
+  PropertyKeys property_keys_;  // the key texts of both kinds of record
   PropertyTable node_properties_;
   PropertyTable relationship_properties_;
   // Filled by the const readers above; the store is used by one thread at a time.

@@ -6,9 +6,18 @@ namespace tarn {
 
 namespace {
 
-bool equals_as_pattern(const Value* stored, const Value& wanted) {
-  if (stored == nullptr) return wanted.is_null();
-  return value_equals(wanted, *stored);
+bool equals_as_pattern(const PropertyBlock& block, std::optional<PropertyKey> key,
+                       const Value& wanted) {
+  const std::optional<StoredProperty> stored = key ? block.find(*key) : std::nullopt;
+  if (!stored) return wanted.is_null();
+  return stored->equals(wanted);
+}
+
+std::optional<Value> value_of(const PropertyBlock& block, std::optional<PropertyKey> key) {
+  if (!key) return std::nullopt;
+  const std::optional<StoredProperty> stored = block.find(*key);
+  if (!stored) return std::nullopt;
+  return stored->value();
 }
 
 }  // namespace
@@ -32,28 +41,43 @@ std::shared_ptr<const RelationshipValue> GraphStorage::shared_relationship_value
   return value;
 }
 
-const Value* GraphStorage::node_property(NodeId id, std::string_view key) const {
+std::optional<Value> GraphStorage::node_property(NodeId id, std::string_view key) const {
   const Slot slot = node_slot(id);
-  if (slot == kNoSlot) return nullptr;
-  return node_properties_.get(graph_.node(slot).data.properties).get(key);
+  if (slot == kNoSlot) return std::nullopt;
+  return value_of(node_block(slot), property_keys_.find(key));
 }
 
-const Value* GraphStorage::relationship_property(RelationshipId id, std::string_view key) const {
+std::optional<Value> GraphStorage::relationship_property(RelationshipId id,
+                                                         std::string_view key) const {
   const Slot slot = relationship_slot(id);
-  if (slot == kNoSlot) return nullptr;
-  return relationship_properties_.get(graph_.relationship(slot).data.properties).get(key);
+  if (slot == kNoSlot) return std::nullopt;
+  return value_of(relationship_block(slot), property_keys_.find(key));
+}
+
+std::optional<Value> GraphStorage::node_property(NodeId id, PropertyKey key) const {
+  const Slot slot = node_slot(id);
+  if (slot == kNoSlot) return std::nullopt;
+  return value_of(node_block(slot), key);
+}
+
+std::optional<Value> GraphStorage::relationship_property(RelationshipId id, PropertyKey key) const {
+  const Slot slot = relationship_slot(id);
+  if (slot == kNoSlot) return std::nullopt;
+  return value_of(relationship_block(slot), key);
 }
 
 bool GraphStorage::node_property_equals(NodeId id, std::string_view key,
                                         const Value& wanted) const {
-  if (!contains_node(id)) return false;
-  return equals_as_pattern(node_property(id, key), wanted);
+  const Slot slot = node_slot(id);
+  if (slot == kNoSlot) return false;
+  return equals_as_pattern(node_block(slot), property_keys_.find(key), wanted);
 }
 
 bool GraphStorage::relationship_property_equals(RelationshipId id, std::string_view key,
                                                 const Value& wanted) const {
-  if (!contains_relationship(id)) return false;
-  return equals_as_pattern(relationship_property(id, key), wanted);
+  const Slot slot = relationship_slot(id);
+  if (slot == kNoSlot) return false;
+  return equals_as_pattern(relationship_block(slot), property_keys_.find(key), wanted);
 }
 
 std::vector<NodeId> GraphStorage::nodes_with_labels(std::span<const std::string> labels) const {

@@ -7,39 +7,53 @@ namespace tarn {
 
 namespace {
 
-// Sets `key` on the map behind `handle`, storing a new map when the record had none.
-void set_property(PropertyTable& table, PropertyHandle& handle, std::string_view key,
-                  PropertyValue value) {
+// Sets `key` in the block behind `handle`, storing a new block when the record had none.
+void set_property(PropertyKeys& keys, PropertyTable& table, PropertyHandle& handle,
+                  std::string_view key, const PropertyValue& value) {
+  const PropertyKey code = keys.intern(key);
   if (handle != kNoProperties) {
-    table.get(handle).set(key, std::move(value));
+    PropertyBlock& block = table.get(handle);
+    if (!block.overwrite_in_place(code, value.value())) {
+      block = block_with(block, code, value.value());
+    }
     return;
   }
   table.reserve();
-  PropertyMap map;
-  map.set(key, std::move(value));
-  handle = table.store(std::move(map));
+  PropertyBlockWriter writer;
+  writer.add(code, value.value());
+  handle = table.store(writer.finish());
 }
 
-std::optional<PropertyValue> remove_property(PropertyTable& table, PropertyHandle& handle,
-                                             std::string_view key) {
+std::optional<PropertyValue> remove_property(const PropertyKeys& keys, PropertyTable& table,
+                                             PropertyHandle& handle, std::string_view key) {
   if (handle == kNoProperties) return std::nullopt;
-  std::optional<PropertyValue> removed = table.get(handle).remove(key);
-  if (table.get(handle).empty()) {
+  const std::optional<PropertyKey> code = keys.find(key);
+  if (!code) return std::nullopt;
+  PropertyBlock& block = table.get(handle);
+  const std::optional<StoredProperty> stored = block.find(*code);
+  if (!stored) return std::nullopt;
+  PropertyValue removed = PropertyValue::adopt(stored->value());
+  PropertyBlock rest = block_without(block, *code);
+  if (rest.empty()) {
     table.release(handle);
     handle = kNoProperties;
+  } else {
+    block = std::move(rest);
   }
   return removed;
 }
 
-void replace_properties(PropertyTable& table, PropertyHandle& handle, PropertyMap map) {
-  if (map.empty()) {
+void replace_properties(PropertyKeys& keys, PropertyTable& table, PropertyHandle& handle,
+                        const PropertyMap& map) {
+  PropertyBlock block = encode_properties(map.entries(), keys);
+  if (block.empty()) {
     table.release(handle);
     handle = kNoProperties;
   } else if (handle == kNoProperties) {
     table.reserve();
-    handle = table.store(std::move(map));
+    handle = table.store(std::move(block));
   } else {
-    table.get(handle) = std::move(map);
+    table.get(handle) = std::move(block);
   }
 }
 
@@ -83,7 +97,8 @@ Result<void> GraphStorage::set_node_property(NodeId id, std::string_view key, Pr
   if (slot == kNoSlot) return std::unexpected(node_not_found(id));
   node_values_.forget(slot);
   const Reindex reindex(*this, slot);
-  set_property(node_properties_, graph_.node(slot).data.properties, key, std::move(value));
+  set_property(property_keys_, node_properties_, graph_.node(slot).data.properties, key,
+               std::move(value));
   return {};
 }
 
@@ -92,8 +107,8 @@ Result<void> GraphStorage::set_relationship_property(RelationshipId id, std::str
   const Slot slot = relationship_slot(id);
   if (slot == kNoSlot) return std::unexpected(relationship_not_found(id));
   relationship_values_.forget(slot);
-  set_property(relationship_properties_, graph_.relationship(slot).data.properties, key,
-               std::move(value));
+  set_property(property_keys_, relationship_properties_, graph_.relationship(slot).data.properties,
+               key, std::move(value));
   return {};
 }
 
@@ -103,7 +118,7 @@ Result<std::optional<PropertyValue>> GraphStorage::remove_node_property(NodeId i
   if (slot == kNoSlot) return std::unexpected(node_not_found(id));
   node_values_.forget(slot);
   const Reindex reindex(*this, slot);
-  return remove_property(node_properties_, graph_.node(slot).data.properties, key);
+  return remove_property(property_keys_, node_properties_, graph_.node(slot).data.properties, key);
 }
 
 Result<std::optional<PropertyValue>> GraphStorage::remove_relationship_property(
@@ -111,7 +126,8 @@ Result<std::optional<PropertyValue>> GraphStorage::remove_relationship_property(
   const Slot slot = relationship_slot(id);
   if (slot == kNoSlot) return std::unexpected(relationship_not_found(id));
   relationship_values_.forget(slot);
-  return remove_property(relationship_properties_, graph_.relationship(slot).data.properties, key);
+  return remove_property(property_keys_, relationship_properties_,
+                         graph_.relationship(slot).data.properties, key);
 }
 
 bool GraphStorage::replace_node_properties(NodeId id, PropertyMap properties) {
@@ -119,7 +135,8 @@ bool GraphStorage::replace_node_properties(NodeId id, PropertyMap properties) {
   if (slot == kNoSlot) return false;
   node_values_.forget(slot);
   const Reindex reindex(*this, slot);
-  replace_properties(node_properties_, graph_.node(slot).data.properties, std::move(properties));
+  replace_properties(property_keys_, node_properties_, graph_.node(slot).data.properties,
+                     std::move(properties));
   return true;
 }
 
@@ -127,8 +144,8 @@ bool GraphStorage::replace_relationship_properties(RelationshipId id, PropertyMa
   const Slot slot = relationship_slot(id);
   if (slot == kNoSlot) return false;
   relationship_values_.forget(slot);
-  replace_properties(relationship_properties_, graph_.relationship(slot).data.properties,
-                     std::move(properties));
+  replace_properties(property_keys_, relationship_properties_,
+                     graph_.relationship(slot).data.properties, std::move(properties));
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "graph/storage.h"
+#include "result/value_map.h"
 
 namespace tarn {
 
@@ -16,6 +17,21 @@ std::string text(std::string what, std::uint64_t number) {
 }
 
 Check fail(std::string message) { return std::unexpected(std::move(message)); }
+
+// Whether `map` holds exactly the block's entries, in its order.
+bool holds_block(const ValueMap& map, const PropertyBlock& block, const PropertyKeys& keys) {
+  std::size_t i = 0;
+  bool same = true;
+  block.for_each([&](PropertyKey key, StoredProperty property) {
+    if (!same || i >= map.size()) {
+      same = false;
+      return;
+    }
+    const auto& [text, value] = map.at_position(i++);
+    same = text == keys.text(key) && value_identity_equal(value, property.value());
+  });
+  return same && i == map.size();
+}
 
 }  // namespace
 
@@ -120,6 +136,9 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
     if (!claim(node_handle_used, node_properties_, record.data.properties)) {
       return fail(text("node", id) + " has a bad property handle");
     }
+    if (std::string fault = node_block(slot).fault(property_keys_.size()); !fault.empty()) {
+      return fail(text("node", id) + " has a property block with " + fault);
+    }
   }
   // Every relationship is in exactly one outgoing and one incoming list: each list entry was
   // checked to belong there, so equal totals leave no room for a missing or doubled one.
@@ -145,6 +164,9 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
     if (!claim(relationship_handle_used, relationship_properties_, record.data.properties)) {
       return fail(text("relationship", id) + " has a bad property handle");
     }
+    if (std::string fault = relationship_block(slot).fault(property_keys_.size()); !fault.empty()) {
+      return fail(text("relationship", id) + " has a property block with " + fault);
+    }
   }
 
   for (PropertyHandle handle : node_properties_.free_handles()) {
@@ -161,6 +183,7 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
   }
 
   // Index sets: every member is a live record that carries the name, at that position.
+  if (!property_keys_.codes_agree()) return fail("property key texts and codes disagree");
   if (!labels_.codes_agree()) return fail("label names and codes disagree");
   if (!types_.codes_agree()) return fail("type names and codes disagree");
   for (LabelCode code = 0; code < labels_.size(); ++code) {
@@ -201,31 +224,32 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
   // that value's hash.
   for (const PropertyIndex& index : indexes_) {
     if (index.label >= labels_.size()) return fail("property index on an unknown label");
+    if (index.key >= property_keys_.size()) return fail("property index on an unknown key");
+    const std::string& key = property_keys_.text(index.key);
     std::uint64_t filed = 0;
     std::vector<bool> seen(node_slots, false);
     for (const auto& [hash, slots] : index.buckets) {
-      if (slots.empty()) return fail("property index keeps an empty bucket: " + index.key);
+      if (slots.empty()) return fail("property index keeps an empty bucket: " + key);
       for (Slot slot : slots) {
         ++filed;
         if (!graph_.node_occupied(slot) || seen[slot]) {
-          return fail("property index holds a vacant or repeated slot: " + index.key);
+          return fail("property index holds a vacant or repeated slot: " + key);
         }
         seen[slot] = true;
         const NodeLabels& labels = graph_.node(slot).data.labels;
-        const Value* value = node_properties_.get(graph_.node(slot).data.properties).get(index.key);
-        if (labels.find(index.label) == labels.size() || value == nullptr ||
-            property_index_hash(*value) != hash) {
-          return fail("property index on " + index.key + " files " +
+        const std::optional<StoredProperty> value = node_block(slot).find(index.key);
+        if (labels.find(index.label) == labels.size() || !value || value->index_hash() != hash) {
+          return fail("property index on " + key + " files " +
                       text("node", graph_.node(slot).id.get()) + " wrongly");
         }
       }
     }
     std::uint64_t expected = 0;
     labels_.entry(index.label).members.for_each([&](Slot slot) {
-      const Value* value = node_properties_.get(graph_.node(slot).data.properties).get(index.key);
-      if (value != nullptr && property_index_hash(*value)) ++expected;
+      const std::optional<StoredProperty> value = node_block(slot).find(index.key);
+      if (value && value->index_hash()) ++expected;
     });
-    if (filed != expected) return fail("property index on " + index.key + " misses nodes");
+    if (filed != expected) return fail("property index on " + key + " misses nodes");
   }
 
   // Values handed out for binding show their record as it is now.
@@ -234,8 +258,7 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
     if (!cached) return;
     if (!graph_.node_occupied(slot) || value.id != graph_.node(slot).id.get() ||
         value.labels != label_names(slot) ||
-        value.properties.get() !=
-            &node_properties_.get(graph_.node(slot).data.properties).entries()) {
+        !holds_block(*value.properties, node_block(slot), property_keys_)) {
       cached = fail(text("bound value of node slot", slot) + " is stale");
     }
   });
@@ -250,7 +273,7 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
     if (value.id != record.id.get() || value.rel_type != *types_.entry(record.data.type).name ||
         value.start_node_id != graph_.node(record.start).id.get() ||
         value.end_node_id != graph_.node(record.end).id.get() ||
-        value.properties.get() != &relationship_properties_.get(record.data.properties).entries()) {
+        !holds_block(*value.properties, relationship_block(slot), property_keys_)) {
       cached = fail(text("bound value of relationship slot", slot) + " is stale");
     }
   });

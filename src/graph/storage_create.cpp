@@ -33,6 +33,7 @@ NodeId GraphStorage::insert_node(std::span<const std::string> labels, PropertyMa
   graph_.reserve_node_slot();
   reserve_id_entry(node_slots_);
   if (!properties.empty()) node_properties_.reserve();
+  PropertyBlock block = encode(properties);
   NewEntries fresh(labels_);
   std::vector<LabelCode> codes;
   codes.reserve(labels.size());
@@ -50,7 +51,7 @@ NodeId GraphStorage::insert_node(std::span<const std::string> labels, PropertyMa
 
   // Commit: nothing below can fail.
   fresh.commit();
-  data.properties = node_properties_.store(std::move(properties));
+  data.properties = node_properties_.store(std::move(block));
   const Slot slot = graph_.add_node(id, std::move(data));
   for (NodeLabels::Member& member : graph_.node(slot).data.labels.members()) {
     member.position = labels_.entry(member.label).members.add(slot);
@@ -74,6 +75,7 @@ Result<RelationshipId> GraphStorage::insert_relationship(NodeId start, NodeId en
   graph_.reserve_relationship_slot();
   reserve_id_entry(relationship_slots_);
   if (!properties.empty()) relationship_properties_.reserve();
+  PropertyBlock block = encode(properties);
   NewEntries fresh(types_);
   const TypeCode type = types_.intern(rel_type);
   types_.entry(type).members.reserve_one(type_moved());
@@ -81,7 +83,7 @@ Result<RelationshipId> GraphStorage::insert_relationship(NodeId start, NodeId en
   fresh.commit();
   RelData data;
   data.type = type;
-  data.properties = relationship_properties_.store(std::move(properties));
+  data.properties = relationship_properties_.store(std::move(block));
   const Slot slot = graph_.add_relationship(id, start_slot, end_slot, std::move(data));
   graph_.relationship(slot).data.type_position = types_.entry(type).members.add(slot);
   relationship_slots_.push_back(slot);

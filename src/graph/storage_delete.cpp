@@ -17,17 +17,14 @@ void GraphStorage::leave_label_index(Slot slot) noexcept {
   }
 }
 
-StoredRelationship GraphStorage::remove_relationship_slot(Slot slot) noexcept {
+void GraphStorage::remove_relationship_slot(Slot slot) noexcept {
   auto& record = graph_.relationship(slot);
   const RelationshipId id = record.id.get();
-  StoredRelationship removed;
-  removed.id = id;
   relationship_values_.forget(slot);
   types_.entry(record.data.type).members.remove(record.data.type_position, type_moved());
-  removed.properties = relationship_properties_.release(record.data.properties);
+  relationship_properties_.release(record.data.properties);
   graph_.remove_relationship(slot);
   relationship_slots_[id] = kNoSlot;
-  return removed;
 }
 
 void GraphStorage::remove_node_slot(Slot slot) noexcept {
@@ -73,9 +70,8 @@ Result<StoredNode> GraphStorage::detach_delete_node(NodeId id) {
 Result<StoredRelationship> GraphStorage::delete_relationship(RelationshipId id) {
   const Slot slot = relationship_slot(id);
   if (slot == kNoSlot) return std::unexpected(relationship_not_found(id));
-  std::string rel_type = *types_.entry(graph_.relationship(slot).data.type).name;
-  StoredRelationship removed = remove_relationship_slot(slot);
-  removed.rel_type = std::move(rel_type);
+  StoredRelationship removed = stored_relationship(slot);  // may throw; nothing changed yet
+  remove_relationship_slot(slot);
   return removed;
 }
 

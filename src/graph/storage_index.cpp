@@ -10,25 +10,25 @@ namespace tarn {
 void GraphStorage::unindex_node(Slot slot) noexcept {
   if (indexes_.empty()) return;
   const auto& record = graph_.node(slot);
-  const PropertyMap& properties = node_properties_.get(record.data.properties);
+  const PropertyBlock& properties = node_block(slot);
   for (PropertyIndex& index : indexes_) {
     if (record.data.labels.find(index.label) == record.data.labels.size()) continue;
-    const Value* value = properties.get(index.key);
-    if (value == nullptr) continue;
-    if (auto hash = property_index_hash(*value)) index.remove(*hash, slot);
+    const std::optional<StoredProperty> value = properties.find(index.key);
+    if (!value) continue;
+    if (auto hash = value->index_hash()) index.remove(*hash, slot);
   }
 }
 
 void GraphStorage::index_node(Slot slot) noexcept {
   if (indexes_.empty() || !graph_.node_occupied(slot)) return;
   const auto& record = graph_.node(slot);
-  const PropertyMap& properties = node_properties_.get(record.data.properties);
+  const PropertyBlock& properties = node_block(slot);
   for (std::size_t i = indexes_.size(); i-- > 0;) {
     PropertyIndex& index = indexes_[i];
     if (record.data.labels.find(index.label) == record.data.labels.size()) continue;
-    const Value* value = properties.get(index.key);
-    if (value == nullptr) continue;
-    if (auto hash = property_index_hash(*value)) {
+    const std::optional<StoredProperty> value = properties.find(index.key);
+    if (!value) continue;
+    if (auto hash = value->index_hash()) {
       try {
         index.add(*hash, slot);
       } catch (...) {
@@ -39,17 +39,17 @@ void GraphStorage::index_node(Slot slot) noexcept {
   }
 }
 
-const PropertyIndex& GraphStorage::property_index(LabelCode label, std::string_view key) const {
+const PropertyIndex& GraphStorage::property_index(LabelCode label, PropertyKey key) const {
   for (const PropertyIndex& index : indexes_) {
     if (index.label == label && index.key == key) return index;
   }
   PropertyIndex built;
   built.label = label;
-  built.key = std::string(key);
+  built.key = key;
   labels_.entry(label).members.for_each([&](Slot slot) {
-    const Value* value = node_properties_.get(graph_.node(slot).data.properties).get(key);
-    if (value == nullptr) return;
-    if (auto hash = property_index_hash(*value)) built.add(*hash, slot);
+    const std::optional<StoredProperty> value = node_block(slot).find(key);
+    if (!value) return;
+    if (auto hash = value->index_hash()) built.add(*hash, slot);
   });
   if (indexes_.size() == indexes_.capacity()) indexes_.reserve(kMaxIndexes);
   if (indexes_.size() == kMaxIndexes) indexes_.erase(indexes_.begin());
@@ -78,7 +78,10 @@ std::vector<NodeId> GraphStorage::nodes_with_labels_where(std::span<const std::s
       smallest = *code;
     }
   }
-  const PropertyIndex& index = property_index(smallest, key);
+  // A key no record ever held: no node has it, and a non-null value matches only that key.
+  const std::optional<PropertyKey> code = property_keys_.find(key);
+  if (!code) return ids;
+  const PropertyIndex& index = property_index(smallest, *code);
   auto bucket = index.buckets.find(*hash);
   if (bucket == index.buckets.end()) return ids;
 
@@ -95,7 +98,9 @@ std::vector<NodeId> GraphStorage::nodes_with_labels_where(std::span<const std::s
       has_all = has_all && carried.find(*code) != carried.size();
     }
     const NodeId id = graph_.node(slot).id.get();
-    if (!has_all || !node_property_equals(id, key, wanted)) continue;
+    if (!has_all) continue;
+    const std::optional<StoredProperty> value = node_block(slot).find(*code);
+    if (!value || !value->equals(wanted)) continue;
     found.push_back(Candidate{carried.members()[carried.find(smallest)].position, id});
   }
   std::sort(found.begin(), found.end(),

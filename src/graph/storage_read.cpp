@@ -18,13 +18,13 @@ std::vector<std::string> GraphStorage::label_names(Slot slot) const {
 StoredNode GraphStorage::stored_node(Slot slot) const {
   const auto& record = graph_.node(slot);
   return StoredNode{record.id.get(), label_names(slot),
-                    node_properties_.get(record.data.properties)};
+                    decode_property_map(node_block(slot), property_keys_)};
 }
 
 StoredRelationship GraphStorage::stored_relationship(Slot slot) const {
   const auto& record = graph_.relationship(slot);
   return StoredRelationship{record.id.get(), *types_.entry(record.data.type).name,
-                            relationship_properties_.get(record.data.properties)};
+                            decode_property_map(relationship_block(slot), property_keys_)};
 }
 
 std::optional<StoredNode> GraphStorage::get_node(NodeId id) const {

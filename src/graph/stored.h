@@ -1,5 +1,5 @@
 // Copies of stored records, as the store hands them out. Nothing here refers into the store:
-// labels and types are owned texts, property maps are shared immutable snapshots.
+// labels and types are owned texts, property maps are immutable copies.
 #pragma once
 
 #include <string>

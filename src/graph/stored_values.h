@@ -1,5 +1,5 @@
 // Node and relationship values copied out of the store. The copies never refer to the store;
-// their property maps share the store's immutable snapshots, so making one is O(labels).
+// their property maps are built from the store's blocks, sharing every boxed payload.
 #pragma once
 
 #include <span>

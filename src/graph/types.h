@@ -8,11 +8,12 @@
 // of floats, and an extended date or local date-time into its text. Each reads back in that
 // stored form, never as the kind it had.
 //
-// Representation: a PropertyValue holds the runtime Value it reads back as. So reading a
-// property (property_to_value) and reading a whole property map into a node value share the
-// payloads instead of converting them, which keeps reading a node O(1). The conversions never
-// recurse on the machine stack, and a payload shared several times inside one value is
-// converted once, so neither deep nesting nor heavy sharing can overflow the stack or explode.
+// Representation: a PropertyValue holds the runtime Value it reads back as, and a PropertyMap
+// is the form properties travel in between the store and its callers. The store itself keeps
+// each record's properties in a compact block (graph/property_block.h) and builds these forms
+// from it when asked. The conversions never recurse on the machine stack, and a payload shared
+// several times inside one value is converted once, so neither deep nesting nor heavy sharing
+// can overflow the stack or explode.
 #pragma once
 
 #include <cstdint>
@@ -63,6 +64,8 @@ class PropertyValue {
 
   // The List kind over the given elements, in order.
   static PropertyValue list(PropertyList items);
+  // A property over `stored`, which is already in stored form (as the store reads it back).
+  static PropertyValue adopt(Value stored) { return PropertyValue(std::move(stored)); }
 
   PropertyKind kind() const;
   // The value this property reads back as; lists and maps hold stored forms all the way down.
@@ -98,6 +101,13 @@ class PropertyMap {
   void set(std::string_view key, PropertyValue value);
   // Removes the key, the others keeping their order; returns its value, or none when absent.
   std::optional<PropertyValue> remove(std::string_view key);
+
+  // A map over `map`, which already holds stored forms (as the store's own blocks read back).
+  static PropertyMap adopt(std::shared_ptr<ValueMap> map) {
+    PropertyMap properties;
+    if (map && !map->empty()) properties.map_ = std::move(map);
+    return properties;
+  }
 
  private:
   friend PropertyMap value_map_to_property_map(ValueMap map);

@@ -122,15 +122,23 @@ TEST(AllocationFailure, EveryChangeGivesTheStrongGuarantee) {
        [](GraphStorage& s) {
          (void)s.set_relationship_property(1, "v", value_to_property(Value::integer(5)));
        }},
-      {"remove_node_property", [](GraphStorage& s) { (void)s.remove_node_property(1, "x"); }},
+      // What is left fits inside the record's block: nothing to allocate.
+      {"remove_node_property", [](GraphStorage& s) { (void)s.remove_node_property(1, "x"); },
+       nothing, false},
+      {"remove_node_property leaving a block on the heap",
+       [](GraphStorage& s) { (void)s.remove_node_property(3, "b"); },
+       [](GraphStorage& s) {
+         s.replace_node_properties(3, properties_of({{"a", Value::string("longer than a block")},
+                                                     {"b", Value::integer(1)}}));
+       }},
       {"remove_relationship_property",
        [](GraphStorage& s) { (void)s.remove_relationship_property(1, "w"); }, nothing, false},
       {"replace_node_properties",
        [](GraphStorage& s) {
          s.replace_node_properties(3, properties_of({{"k", Value::integer(1)}}));
        }},
-      {"delete_relationship", [](GraphStorage& s) { (void)s.delete_relationship(1); }, nothing,
-       false},
+      // The copy it returns is built before the change.
+      {"delete_relationship", [](GraphStorage& s) { (void)s.delete_relationship(1); }},
       {"delete_node", [](GraphStorage& s) { (void)s.delete_node(3); },
        [](GraphStorage& s) { (void)s.delete_relationship(3); }, false},
       {"detach_delete_node", [](GraphStorage& s) { (void)s.detach_delete_node(2); }},

@@ -164,9 +164,18 @@ TEST(Invariants, NoticeEachKindOfBreakage) {
       {"property changed without forgetting the bound value",
        [](GraphStorage& s) {
          const PropertyHandle handle = Access::graph(s).node(s.slot_of_node(1)).data.properties;
-         Access::node_properties(s).get(handle).set("name", value_to_property(Value::string("Bo")));
+         PropertyBlock& block = Access::node_properties(s).get(handle);
+         block = block_with(block, *s.find_property_key("name"), Value::string("Bo"));
        },
        "bound value of node slot 0 is stale"},
+      {"property block naming a key never interned",
+       [](GraphStorage& s) {
+         const PropertyHandle handle = Access::graph(s).node(s.slot_of_node(1)).data.properties;
+         PropertyBlockWriter writer;
+         writer.add(PropertyKey{300}, Value::integer(1));
+         Access::node_properties(s).get(handle) = writer.finish();
+       },
+       "node 1 has a property block with an unknown key"},
       {"two nodes share one property map",
        [](GraphStorage& s) {
          auto& graph = Access::graph(s);

@@ -147,7 +147,7 @@ TEST(PropertyTests, CompareAsPatternMaps) {
     EXPECT_EQ(store.node_property_equals(n, c.key, c.wanted), c.expected);
   }
   EXPECT_FALSE(store.node_property_equals(99, "absent", Value::null()));
-  EXPECT_EQ(store.node_property(n, "absent"), nullptr);
+  EXPECT_EQ(store.node_property(n, "absent"), std::nullopt);
   EXPECT_EQ(shape(*store.node_property(n, "s")), "\"x\"");
 
   RelationshipId r =
