@@ -249,13 +249,14 @@ Result<const Value*> CompiledExpression::eval_property(const Node& node, SlotSou
     // A record the store holds now was not deleted (deletion removes it at once), and an
     // absent one reads as null either way.
     const StoredEntity stored = source.stored(object_node.slot);
-    if (stored.kind == StoredEntity::Kind::Node) {
-      const Value* value = runtime_.storage().node_property(stored.id, *node.name);
-      return value != nullptr ? value : &null_constant();
-    }
-    if (stored.kind == StoredEntity::Kind::Relationship) {
-      const Value* value = runtime_.storage().relationship_property(stored.id, *node.name);
-      return value != nullptr ? value : &null_constant();
+    if (stored.kind != StoredEntity::Kind::None) {
+      std::optional<Value> value =
+          stored.kind == StoredEntity::Kind::Node
+              ? runtime_.storage().node_property(stored.id, *node.name)
+              : runtime_.storage().relationship_property(stored.id, *node.name);
+      if (!value) return &null_constant();
+      scratch = std::move(*value);
+      return &scratch;
     }
   }
   Value object_scratch;
