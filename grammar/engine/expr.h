@@ -32,6 +32,17 @@ struct Expr {
   ExprKind kind;
   std::uint32_t a = 0;
   std::uint32_t b = 0;
+  // For a Choice of single characters: its entry in CompiledGrammar::byte_classes.
+  std::uint32_t byte_class = 0xFFFFFFFF;
+};
+
+// A choice whose alternatives each match one character (a one-byte literal, a character range,
+// any character) decided by table on an ASCII byte: whether it matches, and the work the
+// alternative by alternative run would count, so that the work limit trips exactly as it would.
+struct ByteClass {
+  std::bitset<128> matches;
+  std::array<std::uint8_t, 128> steps{};
+  std::uint32_t steps_at_end = 0;  // every alternative tried and failed
 };
 
 enum class RuleKind : std::uint8_t {
@@ -76,6 +87,9 @@ struct CompiledGrammar {
   static constexpr std::uint32_t kNoSummary = 0xFFFFFFFF;
   std::vector<std::uint32_t> failure_summary;
   std::vector<std::uint16_t> summary_pool;
+
+  static constexpr std::uint32_t kNoByteClass = 0xFFFFFFFF;
+  std::vector<ByteClass> byte_classes;
 };
 
 }  // namespace tarn::grammar::engine

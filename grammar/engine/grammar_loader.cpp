@@ -4,6 +4,7 @@
 #include <cctype>
 #include <unordered_map>
 
+#include "grammar/engine/byte_classes.h"
 #include "grammar/engine/failure_summaries.h"
 #include "grammar/engine/grammar_checks.h"
 
@@ -377,6 +378,7 @@ std::expected<CompiledGrammar, std::string> load_grammar(std::string_view text) 
     }
     grammar.skip_first.bytes |= first.bytes;
   }
+  compute_byte_classes(grammar);
   compute_failure_summaries(grammar, nullable);
   return grammar;
 }

@@ -1,5 +1,6 @@
-// Replaying precomputed failure records, and replaying remembered rule results, must give
-// exactly what running the rules gives: the same trees and the same error texts. Checked on
+// Replaying precomputed failure records, deciding choices of single characters by table, and
+// replaying remembered rule results, must give exactly what running the rules gives: the same
+// trees and the same error texts. Checked on
 // every prefix of a set of queries, since prefixes end at every kind of place a parse can fail.
 #include <gtest/gtest.h>
 
@@ -24,6 +25,15 @@ std::string outcome(const engine::CompiledGrammar& grammar, std::string_view tex
   return result ? dump_tree(*result) : result.error().text();
 }
 
+// The grammar with every precomputed shortcut taken out: each expression runs as written.
+engine::CompiledGrammar without_shortcuts(const engine::CompiledGrammar& grammar) {
+  engine::CompiledGrammar plain = grammar;
+  plain.failure_summary.clear();
+  for (engine::Expr& expr : plain.exprs) expr.byte_class = engine::CompiledGrammar::kNoByteClass;
+  plain.byte_classes.clear();
+  return plain;
+}
+
 // Every way of answering a rule without running it, against running every rule every time.
 void expect_same_outcomes(const engine::CompiledGrammar& grammar,
                           const engine::CompiledGrammar& plain, std::string_view text) {
@@ -36,8 +46,7 @@ void expect_same_outcomes(const engine::CompiledGrammar& grammar,
 TEST(ReplayedResults, MatchFullRuns) {
   const auto& grammar = cypher_grammar();
   ASSERT_TRUE(grammar.has_value());
-  engine::CompiledGrammar plain = *grammar;
-  plain.failure_summary.clear();
+  const engine::CompiledGrammar plain = without_shortcuts(*grammar);
 
   const std::string_view queries[] = {
       "MATCH (a:Person {name: $name})-[:KNOWS*1..3]->(b) WHERE b.age >= 18 AND NOT b.x STARTS WITH "
@@ -72,8 +81,7 @@ TEST(ReplayedResults, MatchFullRuns) {
 TEST(ReplayedResults, MatchFullRunsOnEditedQueries) {
   const auto& grammar = cypher_grammar();
   ASSERT_TRUE(grammar.has_value());
-  engine::CompiledGrammar plain = *grammar;
-  plain.failure_summary.clear();
+  const engine::CompiledGrammar plain = without_shortcuts(*grammar);
 
   const std::string seeds[] = {
       "MATCH (a:P {x: 1})-[r:T*1..2]->(b) WHERE a.x STARTS WITH 'q' AND NOT b IS NULL "

@@ -128,6 +128,28 @@ TEST(GrammarEngine, BacktrackingDropsNodes) {
   EXPECT_EQ(tree->text_of(tree->nodes()[0]), "x");
 }
 
+TEST(GrammarEngine, ChoicesOfSingleCharactersGetByteTables) {
+  // Only the first rule's choice is all single characters; a two-byte literal, a rule reference
+  // or a sequence among the alternatives leaves a choice to run alternative by alternative.
+  auto grammar = engine::load_grammar(
+      "top, normal: (\"x\" | 'b'..'d' | ^\"q\") other\n"
+      "other, normal: \"x\" | \"yz\" | other2 | (\"a\" \"b\")\nother2, normal: \"w\"");
+  ASSERT_TRUE(grammar.has_value()) << grammar.error();
+  ASSERT_EQ(grammar->byte_classes.size(), 1u);
+  const engine::ByteClass& table = grammar->byte_classes.front();
+  // byte -> whether it matches, and how many alternatives the plain run tries.
+  const std::pair<char, std::pair<bool, int>> cases[] = {
+      {'x', {true, 1}},  {'c', {true, 2}},  {'Q', {true, 3}},   {'q', {true, 3}},
+      {'a', {false, 3}}, {'e', {false, 3}}, {'\0', {false, 3}},
+  };
+  for (const auto& [byte, expected] : cases) {
+    SCOPED_TRACE(static_cast<int>(byte));
+    EXPECT_EQ(table.matches.test(static_cast<unsigned char>(byte)), expected.first);
+    EXPECT_EQ(table.steps[static_cast<unsigned char>(byte)], expected.second);
+  }
+  EXPECT_EQ(table.steps_at_end, 3u);
+}
+
 TEST(GrammarEngine, LiteralEscapesAndCharacterRanges) {
   auto grammar = engine::load_grammar("top, normal: \"\\u{e9}\\t\" ('\u00e0'..'\u00ff')+ !ANY");
   ASSERT_TRUE(grammar.has_value()) << grammar.error();
