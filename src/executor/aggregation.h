@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -82,6 +83,12 @@ struct GroupKeyEqual {
     return equal(a, b);
   }
 };
+
+class ProjectionStream;
+// The row-by-row form of an aggregating projection (REQUIRES: can_stream_groups).
+std::unique_ptr<ProjectionStream> make_group_stream(StatementRuntime& runtime,
+                                                    const ast::Projection& projection,
+                                                    bool distinct);
 
 // Adds the ORDER BY keys to grouped rows as hidden columns, ready for finish_projection. A key
 // never fails: one that cannot be computed is null.

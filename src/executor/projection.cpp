@@ -5,6 +5,7 @@
 
 #include "ast/statement.h"
 #include "executor/column_names.h"
+#include "executor/projection_stream.h"
 #include "executor/runtime.h"
 #include "executor/sort_selection.h"
 #include "result/stable_sort.h"
@@ -13,107 +14,6 @@ namespace tarn {
 namespace {
 
 const std::vector<ast::ProjectionItem> kNoItems;
-
-// The output layout of explicit items: the schema they build by inserting their names in
-// order (a repeated name keeps its first place) and, per item, its slot.
-struct ItemLayout {
-  std::vector<std::string> names;
-  std::vector<std::size_t> slots;
-};
-
-void place_items(const std::vector<ast::ProjectionItem>& items, ItemLayout& layout) {
-  for (const ast::ProjectionItem& item : items) {
-    layout.slots.push_back(slot_of_column(layout.names, projection_item_name(item)));
-  }
-}
-
-// The layout of a projection over rows of one input schema, with the schema the rows get
-// before their sort keys and the one they get with them.
-struct PlainLayout {
-  std::vector<std::size_t> star_columns;  // input columns copied by `*`, in order
-  ItemLayout items;                       // names start with the copied columns
-  SchemaPtr schema;                       // without sort keys
-  SchemaPtr keyed_schema;                 // with sort keys inserted
-  std::vector<std::size_t> key_slots;     // slot of each sort key in keyed_schema
-};
-
-PlainLayout plain_layout(const ast::Projection& projection, const ColumnSchema* input) {
-  PlainLayout layout;
-  const bool star = is_star_only(projection) || projection.has_star;
-  if (star && input != nullptr) {
-    for (std::size_t i = 0; i < input->size(); ++i) {
-      if (is_hidden_column(input->names()[i])) continue;
-      layout.star_columns.push_back(i);
-      layout.items.names.push_back(input->names()[i]);
-    }
-  }
-  place_items(explicit_items(projection), layout.items);
-  layout.schema = std::make_shared<const ColumnSchema>(layout.items.names);
-  std::vector<std::string> keyed = layout.items.names;
-  const std::size_t key_count = projection.order_by ? projection.order_by->size() : 0;
-  for (std::size_t i = 0; i < key_count; ++i) {
-    layout.key_slots.push_back(slot_of_column(keyed, sort_key_name(i)));
-  }
-  layout.keyed_schema =
-      key_count == 0 ? layout.schema : std::make_shared<const ColumnSchema>(keyed);
-  return layout;
-}
-
-Result<std::vector<Row>> project_plain(StatementRuntime& runtime, const ast::Projection& projection,
-                                       const std::vector<Row>& rows) {
-  const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
-  const bool uses_input_schema = is_star_only(projection) || projection.has_star;
-  const std::size_t key_count = projection.order_by ? projection.order_by->size() : 0;
-
-  ExpressionEvaluator& evaluator = runtime.evaluator();
-  std::vector<Row> output;
-  output.reserve(rows.size());
-  const Frame base(runtime.scope());
-  PlainLayout layout;
-  const ColumnSchema* layout_for = nullptr;
-  bool have_layout = false;
-  for (const Row& row : rows) {
-    if (!have_layout || (uses_input_schema && row.schema.get() != layout_for)) {
-      layout = plain_layout(projection, row.schema.get());
-      layout_for = row.schema.get();
-      have_layout = true;
-    }
-    const Frame row_frame(base, row);
-    Row projected{layout.schema, {}};
-    projected.values.reserve(layout.keyed_schema->size());
-    projected.values.resize(layout.schema->size());
-    for (std::size_t i = 0; i < layout.star_columns.size(); ++i) {
-      projected.values[i] = row.values[layout.star_columns[i]];
-    }
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      auto value = evaluator.evaluate(items[i].expression, row_frame);
-      if (!value) return std::unexpected(std::move(value.error()));
-      projected.values[layout.items.slots[i]] = std::move(*value);
-    }
-    if (key_count > 0) {
-      // Keys see the projected names over the input row's; a key that fails sorts as null.
-      std::array<Value, 4> inline_keys;
-      std::vector<Value> many_keys(key_count > inline_keys.size() ? key_count : 0);
-      std::span<Value> keys = key_count > inline_keys.size()
-                                  ? std::span<Value>(many_keys)
-                                  : std::span<Value>(inline_keys.data(), key_count);
-      {
-        const Frame projected_frame(row_frame, projected);
-        for (std::size_t i = 0; i < key_count; ++i) {
-          auto key = evaluator.evaluate((*projection.order_by)[i].expression, projected_frame);
-          if (key) keys[i] = std::move(*key);
-        }
-      }
-      projected.schema = layout.keyed_schema;
-      projected.values.resize(layout.keyed_schema->size());
-      for (std::size_t i = 0; i < key_count; ++i) {
-        projected.values[layout.key_slots[i]] = std::move(keys[i]);
-      }
-    }
-    output.push_back(std::move(projected));
-  }
-  return output;
-}
 
 // SKIP or LIMIT: the number of rows it names, or none when the value has no effect.
 Result<std::optional<std::size_t>> row_count_argument(StatementRuntime& runtime,
@@ -359,20 +259,22 @@ Result<std::vector<Row>> execute_projection(StatementRuntime& runtime,
                                             const std::vector<Row>& rows,
                                             const ProjectionOptions& options) {
   const bool distinct = projection.distinct && !options.withhold_distinct;
-  if (is_aggregating_projection(projection)) {
+  std::unique_ptr<ProjectionStream> stream = make_projection_stream(runtime, projection, distinct);
+  if (stream == nullptr) {
     auto grouped = project_groups(runtime, projection, rows);
     if (!grouped) return grouped;
     return finish_projection(runtime, projection, std::move(*grouped), distinct, nullptr);
   }
-  auto projected = project_plain(runtime, projection, rows);
-  if (!projected) return projected;
-  if (options.sources != nullptr) {
-    options.sources->resize(projected->size());
-    for (std::size_t i = 0; i < projected->size(); ++i) {
-      (*options.sources)[i] = static_cast<std::uint32_t>(i);
+  for (const Row& row : rows) {
+    if (!stream->add(row)) break;
+  }
+  if (stream->gave_up()) {
+    stream = make_projection_stream(runtime, projection, distinct, false);
+    for (const Row& row : rows) {
+      if (!stream->add(row)) break;
     }
   }
-  return finish_projection(runtime, projection, std::move(*projected), distinct, options.sources);
+  return stream->finish(options.sources);
 }
 
 }  // namespace tarn

@@ -1,0 +1,349 @@
+// The aggregating projection, row by row: each row's grouping items are evaluated, its group
+// found (or made, its accumulators created), and its aggregate operands fed to the group's
+// accumulators at once, so no group keeps its rows.
+//
+// The answer and the error are those of the whole-list projection, which first evaluates the
+// grouping items of every row, then, group by group in order of first rows and aggregate by
+// aggregate, feeds each aggregate its group's rows. So a grouping error wins over every
+// aggregate error, and among aggregate errors the one of the earliest (group, aggregate) wins,
+// the first row's within it. A (group, aggregate) past the earliest failed one needs no work.
+#include <algorithm>
+#include <cstring>
+
+#include "ast/statement.h"
+#include "executor/aggregation.h"
+#include "executor/column_names.h"
+#include "executor/functions/aggregate.h"
+#include "executor/projection.h"
+#include "executor/projection_stream.h"
+#include "executor/read_names.h"
+#include "executor/runtime.h"
+
+namespace tarn {
+namespace {
+
+// Group keys stored flat (`width` values per group, in group order), found through an open
+// addressing table of group numbers. A key of one integer hashes the integer alone: integers
+// are identical only to integers, so it never needs the general hash to meet another kind.
+class GroupTable {
+ public:
+  explicit GroupTable(std::size_t width) : width_(width) {}
+
+  std::size_t size() const { return count_; }
+  std::span<const Value> key(std::size_t group) const {
+    return std::span<const Value>(keys_).subspan(group * width_, width_);
+  }
+
+  // The group of `key`, made (taking the key's values) when new; `made` says which.
+  std::uint32_t find_or_add(std::vector<Value>& key, bool& made) {
+    if (slots_.empty()) rehash(16);
+    const std::size_t hash = hash_of(key);
+    std::size_t slot = hash & (slots_.size() - 1);
+    while (slots_[slot] != kEmpty) {
+      const std::uint32_t group = slots_[slot];
+      if (hashes_[group] == hash && GroupKeyEqual::equal(this->key(group), key)) {
+        made = false;
+        return group;
+      }
+      slot = (slot + 1) & (slots_.size() - 1);
+    }
+    made = true;
+    const auto group = static_cast<std::uint32_t>(count_++);
+    for (Value& value : key) keys_.push_back(std::move(value));
+    hashes_.push_back(hash);
+    slots_[slot] = group;
+    if (count_ * 2 > slots_.size()) rehash(slots_.size() * 2);
+    return group;
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+
+  std::size_t hash_of(std::span<const Value> key) const {
+    if (key.size() == 1) {
+      if (const std::int64_t* integer = key.front().as_integer()) {
+        std::uint64_t x = static_cast<std::uint64_t>(*integer);
+        x ^= x >> 33;
+        x *= 0xff51afd7ed558ccdULL;
+        x ^= x >> 33;
+        x *= 0xc4ceb9fe1a85ec53ULL;
+        x ^= x >> 33;
+        return static_cast<std::size_t>(x);
+      }
+    }
+    return GroupKeyHash{}(key);
+  }
+
+  void rehash(std::size_t size) {
+    slots_.assign(size, kEmpty);
+    for (std::uint32_t group = 0; group < count_; ++group) {
+      std::size_t slot = hashes_[group] & (size - 1);
+      while (slots_[slot] != kEmpty) slot = (slot + 1) & (size - 1);
+      slots_[slot] = group;
+    }
+  }
+
+  std::size_t width_;
+  std::size_t count_ = 0;
+  std::vector<Value> keys_;
+  std::vector<std::size_t> hashes_;
+  std::vector<std::uint32_t> slots_;
+};
+
+// How one aggregating item accumulates.
+struct AggregatePlan {
+  std::size_t item = 0;
+  const ast::FunctionCall* call = nullptr;  // null for count(*)
+  std::string name;                         // the call's full name
+};
+
+class GroupStream final : public ProjectionStream {
+ public:
+  GroupStream(StatementRuntime& runtime, const ast::Projection& projection, bool distinct);
+
+  bool add(const Row& row) override;
+  bool gave_up() const override { return false; }
+  Result<std::vector<Row>> finish(std::vector<std::uint32_t>* sources) override;
+
+ private:
+  // The group of the row, or none after a grouping error.
+  std::optional<std::uint32_t> group_of(const Row& row, const Frame& frame);
+  void make_accumulators(std::uint32_t group);
+  // Records a failure of aggregate `a` in `group`; the earliest (group, aggregate) wins.
+  void fail(std::uint32_t group, std::size_t a, QueryError error);
+  bool past_failure(std::uint32_t group, std::size_t a) const {
+    return failed_at_ && std::pair(group, a) >= *failed_at_;
+  }
+
+  StatementRuntime& runtime_;
+  const ast::Projection& projection_;
+  const std::vector<ast::ProjectionItem>& items_;
+  const bool distinct_;
+  const Frame base_;
+  std::vector<std::size_t> grouping_;
+  std::vector<AggregatePlan> aggregates_;
+  GroupTable table_;
+  std::vector<Value> key_;
+  // Per (group, aggregate): count(*)'s count, or the accumulator (empty once failed).
+  std::vector<std::int64_t> counts_;
+  std::vector<std::optional<AggregateAccumulator>> accumulators_;
+  std::optional<std::pair<std::uint32_t, std::size_t>> failed_at_;
+  std::optional<QueryError> aggregate_error_;
+  std::optional<QueryError> grouping_error_;
+  bool any_row_ = false;
+
+  // Consecutive rows often share the values the grouping items read (a node and its many
+  // relationships): then they share a group, and the items need no evaluation.
+  bool reuse_group_ = false;
+  std::vector<std::string> read_;
+  const ColumnSchema* read_for_ = nullptr;
+  std::vector<std::size_t> read_slots_;
+  std::vector<Value> last_read_;
+  std::optional<std::uint32_t> last_group_;
+};
+
+GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& projection,
+                         bool distinct)
+    : runtime_(runtime),
+      projection_(projection),
+      items_(explicit_items(projection)),
+      distinct_(distinct),
+      base_(runtime.scope()),
+      table_(0) {
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const ast::Expression& expression = items_[i].expression;
+    if (!is_aggregate_expression(expression)) {
+      grouping_.push_back(i);
+      continue;
+    }
+    AggregatePlan plan;
+    plan.item = i;
+    if (const auto* call = expression.as<ast::FunctionCall>()) {
+      plan.call = call;
+      plan.name = ast::function_full_name(*call);
+    }
+    aggregates_.push_back(std::move(plan));
+  }
+  table_ = GroupTable(grouping_.size());
+  reuse_group_ = true;
+  for (std::size_t item : grouping_) {
+    reuse_group_ = reuse_group_ && collect_read_names(items_[item].expression, read_);
+  }
+}
+
+std::optional<std::uint32_t> GroupStream::group_of(const Row& row, const Frame& frame) {
+  if (reuse_group_) {
+    if (row.schema.get() != read_for_) {
+      read_for_ = row.schema.get();
+      read_slots_.clear();
+      for (const std::string& name : read_) read_slots_.push_back(row.schema->find(name));
+      last_group_.reset();
+    }
+    bool same = last_group_.has_value();
+    for (std::size_t i = 0; i < read_slots_.size() && same; ++i) {
+      const std::size_t slot = read_slots_[i];
+      same = slot == ColumnSchema::kNoColumn || same_value(row.values[slot], last_read_[i]);
+    }
+    if (same) return last_group_;
+  }
+  ExpressionEvaluator& evaluator = runtime_.evaluator();
+  key_.clear();
+  for (std::size_t item : grouping_) {
+    auto value = evaluator.evaluate(items_[item].expression, frame);
+    if (!value) {
+      grouping_error_ = std::move(value.error());
+      return std::nullopt;
+    }
+    key_.push_back(std::move(*value));
+  }
+  bool made = false;
+  const std::uint32_t group = table_.find_or_add(key_, made);
+  if (made) make_accumulators(group);
+  if (reuse_group_) {
+    last_read_.resize(read_slots_.size());
+    for (std::size_t i = 0; i < read_slots_.size(); ++i) {
+      const std::size_t slot = read_slots_[i];
+      last_read_[i] = slot == ColumnSchema::kNoColumn ? Value() : row.values[slot];
+    }
+    last_group_ = group;
+  }
+  return group;
+}
+
+// The accumulator of one aggregate call for a new group: the operands after the first are
+// evaluated once per group, with no row bound.
+Result<AggregateAccumulator> accumulator_for(ExpressionEvaluator& evaluator,
+                                             const AggregatePlan& plan, const Frame& base) {
+  std::vector<Value> extra;
+  for (std::size_t i = 1; i < plan.call->arguments.size(); ++i) {
+    auto value = evaluator.evaluate(plan.call->arguments[i], base);
+    if (!value) return std::unexpected(std::move(value.error()));
+    extra.push_back(std::move(*value));
+  }
+  return create_accumulator(plan.name, plan.call->distinct, extra);
+}
+
+void GroupStream::make_accumulators(std::uint32_t group) {
+  for (std::size_t a = 0; a < aggregates_.size(); ++a) {
+    counts_.push_back(0);
+    accumulators_.emplace_back();
+    if (aggregates_[a].call == nullptr || past_failure(group, a)) continue;
+    Result<AggregateAccumulator> made =
+        accumulator_for(runtime_.evaluator(), aggregates_[a], base_);
+    if (made) {
+      accumulators_.back().emplace(std::move(*made));
+    } else {
+      fail(group, a, std::move(made.error()));
+    }
+  }
+}
+
+void GroupStream::fail(std::uint32_t group, std::size_t a, QueryError error) {
+  accumulators_[group * aggregates_.size() + a].reset();
+  if (past_failure(group, a)) return;
+  failed_at_ = std::pair(group, a);
+  aggregate_error_ = std::move(error);
+}
+
+bool GroupStream::add(const Row& row) {
+  if (grouping_error_) return false;
+  any_row_ = true;
+  const Frame frame(base_, row);
+  const std::optional<std::uint32_t> group = group_of(row, frame);
+  if (!group) return false;
+  ExpressionEvaluator& evaluator = runtime_.evaluator();
+  const std::size_t at = *group * aggregates_.size();
+  for (std::size_t a = 0; a < aggregates_.size(); ++a) {
+    const ast::FunctionCall* call = aggregates_[a].call;
+    if (call == nullptr) {
+      ++counts_[at + a];
+      continue;
+    }
+    std::optional<AggregateAccumulator>& accumulator = accumulators_[at + a];
+    if (!accumulator || past_failure(*group, a)) continue;
+    if (call->arguments.empty()) {
+      if (auto added = accumulator->add(Value::integer(1)); !added) {
+        fail(*group, a, std::move(added.error()));
+      }
+      continue;
+    }
+    auto value = evaluator.evaluate(call->arguments.front(), frame);
+    if (!value) {
+      fail(*group, a, std::move(value.error()));
+      continue;
+    }
+    if (auto added = accumulator->add(std::move(*value)); !added) {
+      fail(*group, a, std::move(added.error()));
+    }
+  }
+  return true;
+}
+
+Result<std::vector<Row>> GroupStream::finish(std::vector<std::uint32_t>*) {
+  if (grouping_error_) return std::unexpected(std::move(*grouping_error_));
+  // Without grouping items, no rows still make one group.
+  if (!any_row_ && grouping_.empty()) {
+    key_.clear();
+    bool made = false;
+    table_.find_or_add(key_, made);
+    make_accumulators(0);
+  }
+  if (aggregate_error_) return std::unexpected(std::move(*aggregate_error_));
+
+  // Grouping items first, then aggregates, each inserted by name.
+  std::vector<std::string> names;
+  std::vector<std::size_t> slot_of_item(items_.size());
+  for (std::size_t item : grouping_) {
+    slot_of_item[item] = slot_of_column(names, projection_item_name(items_[item]));
+  }
+  for (const AggregatePlan& plan : aggregates_) {
+    slot_of_item[plan.item] = slot_of_column(names, projection_item_name(items_[plan.item]));
+  }
+  const SchemaPtr schema = std::make_shared<const ColumnSchema>(std::move(names));
+  std::vector<Row> output;
+  output.reserve(table_.size());
+  for (std::uint32_t g = 0; g < table_.size(); ++g) {
+    Row row{schema, std::vector<Value>(schema->size())};
+    const std::span<const Value> key = table_.key(g);
+    for (std::size_t i = 0; i < grouping_.size(); ++i) {
+      row.values[slot_of_item[grouping_[i]]] = key[i];
+    }
+    const std::size_t at = g * aggregates_.size();
+    for (std::size_t a = 0; a < aggregates_.size(); ++a) {
+      Value& out = row.values[slot_of_item[aggregates_[a].item]];
+      if (aggregates_[a].call == nullptr) {
+        out = Value::integer(counts_[at + a]);
+      } else {
+        out = std::move(*accumulators_[at + a]).finish();
+      }
+    }
+    output.push_back(std::move(row));
+  }
+  if (projection_.order_by) add_grouped_sort_keys(runtime_, projection_, output);
+  return finish_projection(runtime_, projection_, std::move(output), distinct_, nullptr);
+}
+
+}  // namespace
+
+bool can_stream_groups(const ast::Projection& projection) {
+  if (projection.has_star) return false;
+  for (const ast::ProjectionItem& item : explicit_items(projection)) {
+    const ast::Expression& expression = item.expression;
+    if (!is_aggregate_expression(expression)) continue;
+    if (expression.kind() == ast::ExpressionKind::CountAll) continue;
+    const auto* call = expression.as<ast::FunctionCall>();
+    if (call == nullptr || !is_aggregate_function(ast::function_full_name(*call))) return false;
+    for (const ast::Expression& argument : call->arguments) {
+      if (is_aggregate_expression(argument)) return false;
+    }
+  }
+  return true;
+}
+
+std::unique_ptr<ProjectionStream> make_group_stream(StatementRuntime& runtime,
+                                                    const ast::Projection& projection,
+                                                    bool distinct) {
+  return std::make_unique<GroupStream>(runtime, projection, distinct);
+}
+
+}  // namespace tarn

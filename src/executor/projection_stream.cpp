@@ -1,0 +1,273 @@
+// The plain projection, row by row. Each row's items are evaluated in item order and its sort
+// keys over them (a key that fails sorts as null), as the whole-list projection does; what
+// differs is only which rows are kept: with ORDER BY and a LIMIT, the rows that can still be
+// among the first (a bounded heap by keys, then arrival); with a LIMIT alone, the first rows.
+#include "executor/projection_stream.h"
+
+#include <algorithm>
+
+#include "ast/statement.h"
+#include "executor/aggregation.h"
+#include "executor/column_names.h"
+#include "executor/runtime.h"
+#include "executor/sort_selection.h"
+
+namespace tarn {
+namespace {
+
+// The layout of a projection over rows of one input schema, with the schema the rows get
+// before their sort keys and the one they get with them.
+struct PlainLayout {
+  std::vector<std::size_t> star_columns;  // input columns copied by `*`, in order
+  std::vector<std::size_t> item_slots;    // per explicit item
+  SchemaPtr schema;                       // without sort keys
+  SchemaPtr keyed_schema;                 // with sort keys inserted
+  std::vector<std::size_t> key_slots;     // slot of each sort key in keyed_schema
+  bool keys_collide = false;              // an item is named like a sort key column
+};
+
+PlainLayout plain_layout(const ast::Projection& projection, const ColumnSchema* input) {
+  PlainLayout layout;
+  std::vector<std::string> names;
+  const bool star = is_star_only(projection) || projection.has_star;
+  if (star && input != nullptr) {
+    for (std::size_t i = 0; i < input->size(); ++i) {
+      if (is_hidden_column(input->names()[i])) continue;
+      layout.star_columns.push_back(i);
+      names.push_back(input->names()[i]);
+    }
+  }
+  for (const ast::ProjectionItem& item : explicit_items(projection)) {
+    layout.item_slots.push_back(slot_of_column(names, projection_item_name(item)));
+  }
+  layout.schema = std::make_shared<const ColumnSchema>(names);
+  const std::size_t key_count = projection.order_by ? projection.order_by->size() : 0;
+  for (std::size_t i = 0; i < key_count; ++i) {
+    const std::size_t before = names.size();
+    layout.key_slots.push_back(slot_of_column(names, sort_key_name(i)));
+    if (layout.key_slots.back() < before) layout.keys_collide = true;
+  }
+  layout.keyed_schema =
+      key_count == 0 ? layout.schema : std::make_shared<const ColumnSchema>(std::move(names));
+  return layout;
+}
+
+class PlainStream final : public ProjectionStream {
+ public:
+  PlainStream(StatementRuntime& runtime, const ast::Projection& projection, bool distinct,
+              bool select)
+      : runtime_(runtime),
+        projection_(projection),
+        items_(explicit_items(projection)),
+        uses_input_schema_(is_star_only(projection) || projection.has_star),
+        key_count_(projection.order_by ? projection.order_by->size() : 0),
+        distinct_(distinct),
+        select_allowed_(select),
+        base_(runtime.scope()),
+        keys_(key_count_),
+        check_(key_count_) {}
+
+  bool add(const Row& row) override;
+  bool gave_up() const override { return gave_up_; }
+  Result<std::vector<Row>> finish(std::vector<std::uint32_t>* sources) override;
+
+ private:
+  enum class Keep : std::uint8_t { Every, First, Best };
+
+  void choose_keep();
+  // Whether entry `a` comes before entry `b`: by keys, then by arrival.
+  bool entry_before(std::uint32_t a, std::uint32_t b) const;
+  // Whether the keys in keys_ come strictly before those of entry `e`.
+  bool keys_before(std::uint32_t e) const;
+
+  StatementRuntime& runtime_;
+  const ast::Projection& projection_;
+  const std::vector<ast::ProjectionItem>& items_;
+  const bool uses_input_schema_;
+  const std::size_t key_count_;
+  const bool distinct_;
+  const bool select_allowed_;
+  const Frame base_;
+
+  std::optional<Result<RowWindow>> window_;  // evaluated when the first row arrives
+  Keep keep_ = Keep::Every;
+  std::size_t cap_ = 0;  // First and Best: the most rows kept
+
+  PlainLayout layout_;
+  const ColumnSchema* layout_for_ = nullptr;
+  bool have_layout_ = false;
+
+  Row projected_;
+  std::vector<Value> keys_;
+  SortKeyCheck check_;
+  std::vector<Row> kept_;                // Every and First: in arrival order; Best: entries
+  std::vector<std::uint32_t> arrivals_;  // per kept row
+  std::vector<Value> entry_keys_;        // Best: key_count_ per entry
+  std::vector<std::uint32_t> heap_;      // Best: entries, the last in order on top
+  std::uint32_t arrived_ = 0;
+  std::optional<QueryError> error_;
+  bool gave_up_ = false;
+};
+
+void PlainStream::choose_keep() {
+  window_ = evaluate_row_window(runtime_, projection_);
+  // A failed window is reported after every row's items, which are all evaluated first.
+  if (!*window_ || distinct_) return;
+  const std::optional<std::size_t> needed = (**window_).needed();
+  if (!needed) return;
+  if (!projection_.order_by) {
+    keep_ = Keep::First;
+    cap_ = *needed;
+  } else if (select_allowed_ && *needed <= kMaxSelectedRows) {
+    keep_ = Keep::Best;
+    cap_ = *needed;
+  }
+}
+
+bool PlainStream::keys_before(std::uint32_t e) const {
+  const std::vector<ast::OrderItem>& order = *projection_.order_by;
+  for (std::size_t k = 0; k < key_count_; ++k) {
+    const int c = sort_compare(keys_[k], entry_keys_[e * key_count_ + k]);
+    if (c == 0) continue;
+    return order[k].direction == ast::SortDirection::Ascending ? c < 0 : c > 0;
+  }
+  return false;
+}
+
+bool PlainStream::entry_before(std::uint32_t a, std::uint32_t b) const {
+  const std::vector<ast::OrderItem>& order = *projection_.order_by;
+  for (std::size_t k = 0; k < key_count_; ++k) {
+    const int c = sort_compare(entry_keys_[a * key_count_ + k], entry_keys_[b * key_count_ + k]);
+    if (c == 0) continue;
+    return order[k].direction == ast::SortDirection::Ascending ? c < 0 : c > 0;
+  }
+  return arrivals_[a] < arrivals_[b];
+}
+
+bool PlainStream::add(const Row& row) {
+  if (error_ || gave_up_) return false;
+  if (!window_) choose_keep();
+  if (!have_layout_ || (uses_input_schema_ && row.schema.get() != layout_for_)) {
+    layout_ = plain_layout(projection_, row.schema.get());
+    layout_for_ = row.schema.get();
+    have_layout_ = true;
+    if (layout_.keys_collide && keep_ == Keep::Best) keep_ = Keep::Every;
+  }
+  const std::uint32_t arrival = arrived_++;
+  ExpressionEvaluator& evaluator = runtime_.evaluator();
+  const Frame row_frame(base_, row);
+  projected_.schema = layout_.schema;
+  projected_.values.resize(layout_.schema->size());
+  for (std::size_t i = 0; i < layout_.star_columns.size(); ++i) {
+    projected_.values[i] = row.values[layout_.star_columns[i]];
+  }
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    auto value = evaluator.evaluate(items_[i].expression, row_frame);
+    if (!value) {
+      error_ = std::move(value.error());
+      return false;
+    }
+    projected_.values[layout_.item_slots[i]] = std::move(*value);
+  }
+  if (key_count_ > 0) {
+    // Keys see the projected names over the input row's; a key that fails sorts as null.
+    const Frame projected_frame(row_frame, projected_);
+    for (std::size_t k = 0; k < key_count_; ++k) {
+      auto key = evaluator.evaluate((*projection_.order_by)[k].expression, projected_frame);
+      keys_[k] = key ? std::move(*key) : Value();
+    }
+  }
+  switch (keep_) {
+    case Keep::Every: {
+      Row kept{layout_.schema, std::move(projected_.values)};
+      projected_.values = {};
+      if (key_count_ > 0) {
+        kept.schema = layout_.keyed_schema;
+        kept.values.resize(layout_.keyed_schema->size());
+        for (std::size_t k = 0; k < key_count_; ++k) {
+          kept.values[layout_.key_slots[k]] = std::move(keys_[k]);
+        }
+      }
+      kept_.push_back(std::move(kept));
+      arrivals_.push_back(arrival);
+      return true;
+    }
+    case Keep::First:
+      if (kept_.size() < cap_) {
+        kept_.push_back(projected_);
+        arrivals_.push_back(arrival);
+      }
+      return true;
+    case Keep::Best:
+      break;
+  }
+  if (cap_ == 0) return true;
+  for (std::size_t k = 0; k < key_count_; ++k) check_.observe(k, keys_[k]);
+  if (!check_.total()) {
+    gave_up_ = true;
+    return false;
+  }
+  auto before = [this](std::uint32_t a, std::uint32_t b) { return entry_before(a, b); };
+  if (kept_.size() < cap_) {
+    const auto entry = static_cast<std::uint32_t>(kept_.size());
+    kept_.push_back(projected_);
+    arrivals_.push_back(arrival);
+    for (Value& key : keys_) entry_keys_.push_back(std::move(key));
+    heap_.push_back(entry);
+    std::push_heap(heap_.begin(), heap_.end(), before);
+    return true;
+  }
+  // A later row displaces the last kept one only when its keys come strictly first.
+  const std::uint32_t last = heap_.front();
+  if (!keys_before(last)) return true;
+  std::pop_heap(heap_.begin(), heap_.end(), before);
+  kept_[last].schema = projected_.schema;
+  kept_[last].values = projected_.values;
+  arrivals_[last] = arrival;
+  for (std::size_t k = 0; k < key_count_; ++k) {
+    entry_keys_[last * key_count_ + k] = std::move(keys_[k]);
+  }
+  std::push_heap(heap_.begin(), heap_.end(), before);
+  return true;
+}
+
+Result<std::vector<Row>> PlainStream::finish(std::vector<std::uint32_t>* sources) {
+  if (error_) return std::unexpected(std::move(*error_));
+  if (!window_) window_ = evaluate_row_window(runtime_, projection_);
+  if (sources != nullptr) *sources = arrivals_;
+  if (keep_ == Keep::Every) {
+    return finish_projection(projection_, std::move(kept_), distinct_, sources, *window_);
+  }
+  if (keep_ == Keep::First) {
+    apply_row_window(**window_, kept_, sources);
+    return std::move(kept_);
+  }
+  // The kept entries in order; the window's SKIP drops the first of them.
+  std::vector<std::uint32_t> order(kept_.size());
+  for (std::uint32_t e = 0; e < order.size(); ++e) order[e] = e;
+  std::sort(order.begin(), order.end(),
+            [this](std::uint32_t a, std::uint32_t b) { return entry_before(a, b); });
+  const std::size_t skip = std::min((**window_).skip, order.size());
+  std::vector<Row> rows;
+  rows.reserve(order.size() - skip);
+  if (sources != nullptr) sources->clear();
+  for (std::size_t i = skip; i < order.size(); ++i) {
+    rows.push_back(std::move(kept_[order[i]]));
+    if (sources != nullptr) sources->push_back(arrivals_[order[i]]);
+  }
+  return rows;
+}
+
+}  // namespace
+
+std::unique_ptr<ProjectionStream> make_projection_stream(StatementRuntime& runtime,
+                                                         const ast::Projection& projection,
+                                                         bool distinct, bool select) {
+  if (is_aggregating_projection(projection)) {
+    if (!can_stream_groups(projection)) return nullptr;
+    return make_group_stream(runtime, projection, distinct);
+  }
+  return std::make_unique<PlainStream>(runtime, projection, distinct, select);
+}
+
+}  // namespace tarn

@@ -1,0 +1,48 @@
+// A projection fed one row at a time, so the rows it reads need not be kept: plain items are
+// evaluated as each row arrives (an ORDER BY with LIMIT keeping only the rows that can still
+// be among the first, a LIMIT alone keeping only the first), and aggregates accumulate into
+// their group as its rows arrive. Results and errors are those of the projection over the
+// whole list of rows.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "executor/projection.h"
+#include "executor/row.h"
+#include "result/error.h"
+
+namespace tarn {
+
+class StatementRuntime;
+
+namespace ast {
+struct Projection;
+}
+
+class ProjectionStream {
+ public:
+  virtual ~ProjectionStream() = default;
+
+  // Projects one more row (the caller may change or drop it after the call). False once the
+  // projection has failed or given up: later rows change nothing, and need not be fed.
+  virtual bool add(const Row& row) = 0;
+  // The selection of an ORDER BY ... LIMIT met sort keys it cannot choose by (see
+  // sort_selection.h): the caller projects every row again with `select` off.
+  virtual bool gave_up() const = 0;
+  // The projected rows after DISTINCT, ORDER BY, SKIP and LIMIT, or the projection's error.
+  // `sources` (plain mode) receives the input index of each output row.
+  [[nodiscard]] virtual Result<std::vector<Row>> finish(std::vector<std::uint32_t>* sources) = 0;
+};
+
+// Whether an aggregating projection can accumulate row by row: no `*`, and each aggregating
+// item one aggregate call whose operands aggregate nothing, or count(*).
+bool can_stream_groups(const ast::Projection& projection);
+
+// A stream for `projection`: plain, or aggregating when can_stream_groups holds (nullptr
+// otherwise). `distinct` says whether DISTINCT applies; `select` allows the bounded selection.
+std::unique_ptr<ProjectionStream> make_projection_stream(StatementRuntime& runtime,
+                                                         const ast::Projection& projection,
+                                                         bool distinct, bool select = true);
+
+}  // namespace tarn
