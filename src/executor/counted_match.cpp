@@ -1,7 +1,8 @@
-// Counting the rows of a MATCH without keeping them. The clause-by-clause run would match
-// every row first, then test each against the WHERE, then count: a matching error therefore
-// wins over a WHERE error, which this run keeps by testing no further row once the WHERE has
-// failed and reporting its error only when the match itself ends well.
+// Projecting the rows of a MATCH without keeping them. The clause-by-clause run would match
+// every row first, then test each against the WHERE, then project: a matching error therefore
+// wins over a WHERE error, and a WHERE error over the projection's, which this run keeps by
+// testing no further row once the WHERE has failed, projecting no further row once the
+// projection has failed, and reporting the match's error first, then the WHERE's.
 #include "executor/counted_match.h"
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include "executor/chain_matcher.h"
 #include "executor/column_names.h"
 #include "executor/projection.h"
+#include "executor/projection_stream.h"
+#include "executor/read_names.h"
 #include "executor/runtime.h"
 #include "result/unicode.h"
 
@@ -31,71 +34,55 @@ bool is_plain_count(const ast::Expression& expression, const std::vector<std::st
   return std::find(bound.begin(), bound.end(), name) != bound.end();
 }
 
-// Adds the variables `expression` names to `names` and says whether that is all it can read:
-// operators, property access and literals only (no subquery, comprehension or function,
-// which could bind or reach further).
-bool collect_plain_variables(const ast::Expression& expression, std::vector<std::string>& names) {
-  using ast::ExpressionKind;
-  switch (expression.kind()) {
-    case ExpressionKind::Literal:
-    case ExpressionKind::Parameter:
-      return true;
-    case ExpressionKind::Variable:
-      names.push_back(expression.as<ast::Variable>()->name);
-      return true;
-    case ExpressionKind::PropertyAccess:
-      return collect_plain_variables(*expression.as<ast::PropertyAccess>()->object, names);
-    case ExpressionKind::Parenthesized:
-      return collect_plain_variables(*expression.as<ast::Parenthesized>()->inner, names);
-    case ExpressionKind::UnaryOp:
-      return collect_plain_variables(*expression.as<ast::UnaryOp>()->operand, names);
-    case ExpressionKind::NullPredicate:
-      return collect_plain_variables(*expression.as<ast::NullPredicate>()->operand, names);
-    case ExpressionKind::BinaryOp: {
-      const auto& binary = *expression.as<ast::BinaryOp>();
-      return collect_plain_variables(*binary.left, names) &&
-             collect_plain_variables(*binary.right, names);
+// The names the match's rows must hold for the WHERE and the projection, or none when some
+// expression may read more than the names it spells (the rows then hold every column).
+std::optional<std::vector<std::string>> names_read(const ast::MatchClause& match,
+                                                   const ast::Projection& projection) {
+  std::vector<std::string> read;
+  bool plain = !match.where_clause || collect_read_names(*match.where_clause, read);
+  const bool aggregating = is_aggregating_projection(projection);
+  for (const ast::ProjectionItem& item : explicit_items(projection)) {
+    const ast::Expression& expression = item.expression;
+    if (!aggregating || !is_aggregate_expression(expression)) {
+      plain = plain && collect_read_names(expression, read);
+    } else if (const auto* call = expression.as<ast::FunctionCall>()) {
+      for (const ast::Expression& argument : call->arguments) {
+        plain = plain && collect_read_names(argument, read);
+      }
     }
-    default:
-      return false;
   }
+  // Plain sort keys see the input row under the projected names; grouped ones see only the
+  // grouped rows and the scope.
+  if (projection.order_by && !aggregating) {
+    for (const ast::OrderItem& key : *projection.order_by) {
+      plain = plain && collect_read_names(key.expression, read);
+    }
+  }
+  if (!plain) return std::nullopt;
+  return read;
 }
 
-// The grouped form: grouping items beside the counts, with DISTINCT, ORDER BY, SKIP and
-// LIMIT as the projection applies them. Each row is tested and grouped as it is found; a
-// group keeps its first row, on which its grouping items are evaluated for the output, as the
-// aggregating projection does. Errors keep the clause-by-clause precedence: the match's, then
-// the WHERE's, then the grouping items'. The scope takes the first row that passes the WHERE,
-// as the clause loop gives it the MATCH's first row.
-Result<QueryRows> grouped_counts(StatementRuntime& runtime, const ast::MatchClause& match,
-                                 const ast::Projection& projection) {
-  const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
-  std::vector<std::size_t> grouping;
-  std::vector<std::size_t> counts;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    (is_aggregate_expression(items[i].expression) ? counts : grouping).push_back(i);
-  }
+// The projection fed from the matcher row by row. Errors keep the clause-by-clause
+// precedence: the match's, then the WHERE's, then the projection's. The scope takes the first
+// row that passes the WHERE, as the clause loop gives it the MATCH's first row. When the
+// projection gives up, the scope is emptied again and the query runs clause by clause.
+std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime,
+                                                const ast::MatchClause& match,
+                                                const ast::Projection& projection) {
+  std::unique_ptr<ProjectionStream> stream =
+      make_projection_stream(runtime, projection, projection.distinct);
+  if (stream == nullptr) return std::nullopt;
   const ast::PatternPart& part = match.pattern.parts.front();
   const Frame base(runtime.scope());
   const Row unit{empty_schema(), {}};
   const Frame input_frame(base, unit);
   ChainMatcher matcher(runtime, std::get<ast::PatternChain>(part.element.value), part.variable,
                        input_frame);
-  // When the WHERE and the grouping items read only the variables they name, the rows hold
-  // just those (the scope still gets the whole first row).
-  std::vector<std::string> read;
-  bool pruned = !match.where_clause || collect_plain_variables(*match.where_clause, read);
-  for (std::size_t item : grouping) {
-    pruned = pruned && collect_plain_variables(items[item].expression, read);
-  }
+  const std::optional<std::vector<std::string>> read = names_read(match, projection);
   ExpressionEvaluator& evaluator = runtime.evaluator();
-  std::unordered_map<std::vector<Value>, std::uint32_t, GroupKeyHash, GroupKeyEqual> group_of_key;
-  std::vector<Row> first_rows;
-  std::vector<std::int64_t> sizes;
-  std::vector<Value> key;
   bool any_passed = false;
+  bool projecting = true;
   std::optional<QueryError> where_error;
-  std::optional<QueryError> key_error;
   const ChainMatcher::RowVisitor visit = [&](const Row& row) {
     if (where_error) return;
     if (match.where_clause) {
@@ -108,61 +95,22 @@ Result<QueryRows> grouped_counts(StatementRuntime& runtime, const ast::MatchClau
       if (!is_truthy(*test)) return;
     }
     if (!any_passed) {
-      runtime.scope().replace_with_row(pruned ? matcher.full_row() : row);
+      runtime.scope().replace_with_row(read ? matcher.full_row() : row);
       any_passed = true;
     }
-    if (key_error) return;
-    const Frame frame(base, row);
-    key.clear();
-    for (std::size_t item : grouping) {
-      auto value = evaluator.evaluate(items[item].expression, frame);
-      if (!value) {
-        key_error = std::move(value.error());
-        return;
-      }
-      key.push_back(std::move(*value));
-    }
-    auto found = group_of_key.find(std::span<const Value>(key));
-    if (found == group_of_key.end()) {
-      found = group_of_key.emplace(key, static_cast<std::uint32_t>(first_rows.size())).first;
-      first_rows.push_back(row);
-      sizes.push_back(0);
-    }
-    ++sizes[found->second];
+    if (projecting) projecting = stream->add(row);
   };
-  auto matched = matcher.stream(&visit, pruned ? &read : nullptr);
+  auto matched = matcher.stream(&visit, read ? &*read : nullptr);
   if (!matched) return std::unexpected(std::move(matched.error()));
   if (where_error) return std::unexpected(std::move(*where_error));
-  if (key_error) return std::unexpected(std::move(*key_error));
-
-  std::vector<std::string> names;
-  std::vector<std::size_t> slot_of_item(items.size());
-  for (std::size_t item : grouping) {
-    slot_of_item[item] = slot_of_column(names, projection_item_name(items[item]));
+  if (stream->gave_up()) {
+    runtime.scope().replace_with_row(unit);
+    return std::nullopt;
   }
-  for (std::size_t item : counts) {
-    slot_of_item[item] = slot_of_column(names, projection_item_name(items[item]));
-  }
-  const SchemaPtr schema = std::make_shared<const ColumnSchema>(std::move(names));
-  std::vector<Row> output;
-  output.reserve(first_rows.size());
-  for (std::size_t g = 0; g < first_rows.size(); ++g) {
-    Row row{schema, std::vector<Value>(schema->size())};
-    const Frame frame(base, first_rows[g]);
-    for (std::size_t item : grouping) {
-      auto value = evaluator.evaluate(items[item].expression, frame);
-      if (!value) return std::unexpected(std::move(value.error()));
-      row.values[slot_of_item[item]] = std::move(*value);
-    }
-    for (std::size_t item : counts) row.values[slot_of_item[item]] = Value::integer(sizes[g]);
-    output.push_back(std::move(row));
-  }
-  if (projection.order_by) add_grouped_sort_keys(runtime, projection, output);
-  auto finished =
-      finish_projection(runtime, projection, std::move(output), projection.distinct, nullptr);
+  auto finished = stream->finish(nullptr);
   if (!finished) return std::unexpected(std::move(finished.error()));
   QueryRows result;
-  result.columns = projection_column_names(items);
+  result.columns = projection_column_names(explicit_items(projection));
   result.rows = std::move(*finished);
   return result;
 }
@@ -190,15 +138,14 @@ std::optional<Result<QueryRows>> try_counted_match(StatementRuntime& runtime,
     if (is_plain_count(item.expression, bound)) {
       counted = true;
     } else if (is_aggregate_expression(item.expression)) {
-      return std::nullopt;
+      return streamed_match(runtime, match, projection);
     } else {
       grouped = true;
     }
   }
-  if (!counted) return std::nullopt;
-  if (grouped) return grouped_counts(runtime, match, projection);
-  if (projection.distinct || projection.order_by || projection.skip || projection.limit) {
-    return std::nullopt;
+  if (!counted || grouped || projection.distinct || projection.order_by || projection.skip ||
+      projection.limit) {
+    return streamed_match(runtime, match, projection);
   }
 
   const ast::PatternPart& part = match.pattern.parts.front();
@@ -224,7 +171,7 @@ std::optional<Result<QueryRows>> try_counted_match(StatementRuntime& runtime,
     };
     // A WHERE that can only read the variables it names sees a row of just those.
     std::vector<std::string> read;
-    const bool plain = collect_plain_variables(*match.where_clause, read);
+    const bool plain = collect_read_names(*match.where_clause, read);
     matched = matcher.stream(&visit, plain ? &read : nullptr);
   } else {
     matched = matcher.stream(nullptr);

@@ -63,3 +63,91 @@ def test_grouped_errors(query, message):
     with pytest.raises(RuntimeError) as raised:
         run(query)
     assert str(raised.value) == "Query execution failed: " + message
+
+
+# a -R-> b -R-> c, a -T-> c, a self-loop on c, two nodes whose v is a list, one unlabelled node.
+GRAPH = ("CREATE (a:P {n: 'a', v: 1})-[:R {w: 1}]->(b:P {n: 'b', v: 2})-[:R {w: 2}]->"
+         "(c:P {n: 'c', v: 'x'}), (a)-[:T]->(c), (c)-[:L]->(c), (:P {n: 'd', v: [1, 2]}), "
+         "(:P {n: 'e', v: [1]}), ()")
+
+
+@pytest.fixture(scope="module")
+def graph():
+    g = tarn.Graph()
+    g.execute(GRAPH)
+    return g
+
+
+def outcome(g, query):
+    try:
+        return g.execute(query).to_list()
+    except RuntimeError as error:
+        return str(error).replace("Query execution failed: ", "")
+
+
+# MATCH then RETURN projects the matcher's rows as they are found; each answer (rows or error)
+# is also that of the same query run clause by clause (a `WITH *` in between). Errors: the
+# match's wins over the WHERE's, which wins over the projection's.
+MATCH_CASES = [
+    ('MATCH (x:P) RETURN x.n AS n, x.v AS v',
+     [{'n': 'a', 'v': 1}, {'n': 'b', 'v': 2}, {'n': 'c', 'v': 'x'}, {'n': 'd', 'v': [1, 2]}, {'n': 'e', 'v': [1]}]),
+    ('MATCH (x:P) RETURN x.n AS n ORDER BY n DESC LIMIT 2',
+     [{'n': 'e'}, {'n': 'd'}]),
+    ('MATCH (x:P) RETURN x.n AS n ORDER BY x.v LIMIT 3',
+     [{'n': 'e'}, {'n': 'd'}, {'n': 'c'}]),
+    ('MATCH (x:P) RETURN x.n AS n ORDER BY x.v DESC SKIP 1 LIMIT 2',
+     [{'n': 'a'}, {'n': 'c'}]),
+    ("MATCH (x:P) WHERE x.n > 'a' RETURN x.n AS n LIMIT 2",
+     [{'n': 'b'}, {'n': 'c'}]),
+    ('MATCH (x:P) RETURN DISTINCT size(x.n) AS s ORDER BY s LIMIT 1',
+     [{'s': 1}]),
+    ('MATCH (x)-[r]->(y) RETURN x.n AS n, r.w AS w ORDER BY w DESC, n LIMIT 3',
+     [{'n': 'a', 'w': None}, {'n': 'c', 'w': None}, {'n': 'b', 'w': 2}]),
+    ('MATCH (x)-[r]-(y) RETURN y.n AS n, count(*) AS c, collect(r.w) AS ws, min(x.n) AS lo, max(x.n) AS hi ORDER BY c DESC, n LIMIT 3',
+     [{'n': 'c', 'c': 3, 'ws': [2], 'lo': 'a', 'hi': 'c'}, {'n': 'a', 'c': 2, 'ws': [1], 'lo': 'b', 'hi': 'c'}, {'n': 'b', 'c': 2, 'ws': [1, 2], 'lo': 'a', 'hi': 'c'}]),
+    ('MATCH (x)-[r]->(y) RETURN avg(r.w) AS a, sum(r.w) AS s, count(DISTINCT x) AS d',
+     [{'a': 1.5, 's': 3, 'd': 3}]),
+    ('MATCH (x:P) WHERE x.v <> 1 RETURN percentileCont(x.v, x.v - 2.0) AS p',
+     'Type error: percentile functions require numeric values, got STRING'),
+    ("MATCH (x:P) WHERE x.n IN ['a', 'b'] RETURN percentileCont(x.v, x.v - 1.0) AS p",
+     [{'p': 1.0}]),
+    ('MATCH (x:P) RETURN x.n AS n LIMIT x.v',
+     [{'n': 'a'}]),
+    ('MATCH (x:Missing) RETURN x.n AS n LIMIT -1',
+     'Invalid argument: LIMIT requires a non-negative integer'),
+    ('MATCH (x:Missing) RETURN count(*) AS c, collect(x) AS l',
+     [{'c': 0, 'l': []}]),
+    ('MATCH (x:Missing) RETURN x.n AS n, count(*) AS c',
+     []),
+    ('MATCH (x:P) RETURN x.v - 1 AS k ORDER BY k LIMIT 1',
+     'Type error: Cannot subtract INTEGER from STRING'),
+    ('MATCH (x:P) WHERE x.v.k IS NULL RETURN x.v - 1 AS k ORDER BY k LIMIT 1',
+     "Type error: Cannot access property 'k' on type INTEGER"),
+    ("MATCH (x:P) WHERE x.n <> 'c' RETURN x.v - 1 AS k, sum(x.v) AS s",
+     'Type error: Cannot subtract INTEGER from LIST'),
+    ('MATCH (x:P) RETURN x.n AS k, sum(x.v) AS s',
+     'Type error: sum() requires numeric values, got STRING'),
+    ("MATCH (x {n: 'a'})-[rs*0..1 {w: 'a' - 1}]->(y) RETURN y.n AS n ORDER BY n LIMIT 1",
+     'Type error: Cannot subtract INTEGER from STRING'),
+    ("MATCH (x {n: 'a'})-[rs*0..1 {w: 'a' - 1}]->(y) WHERE x.v.k = 1 RETURN y.n AS n ORDER BY n LIMIT 1",
+     'Type error: Cannot subtract INTEGER from STRING'),
+    ("MATCH (x {n: 'a'})-[rs*0..1 {w: 'a' - 1}]->(y) RETURN y.v - 1 AS n, avg(y.v) AS a",
+     'Type error: Cannot subtract INTEGER from STRING'),
+    ("MATCH p = (x {n: 'a'})-[*1..2]->(y) RETURN length(p) AS l, y.n AS n ORDER BY l DESC, n LIMIT 2",
+     [{'l': 2, 'n': 'c'}, {'l': 2, 'n': 'c'}]),
+    ('MATCH (x:P) RETURN x.n AS n, [x.v] AS l ORDER BY l LIMIT 2',
+     [{'n': 'e', 'l': [[1]]}, {'n': 'd', 'l': [[1, 2]]}]),
+    ('MATCH (x:P) RETURN x AS node ORDER BY x.n DESC LIMIT 1',
+     [{'node': {'_type': 'Node', 'id': 5, 'labels': ['P'], 'properties': {'n': 'e', 'v': [1]}}}]),
+    ('MATCH (x:P) RETURN x.n AS __sort_0__ ORDER BY x.n DESC LIMIT 2',
+     [{}, {}]),
+    ('MATCH (x)-->(y) RETURN y AS y, count(*) AS c ORDER BY c DESC LIMIT 1',
+     [{'y': {'_type': 'Node', 'id': 3, 'labels': ['P'], 'properties': {'n': 'c', 'v': 'x'}}, 'c': 3}]),
+]
+
+
+@pytest.mark.parametrize("query, expected", MATCH_CASES)
+def test_match_projected_row_by_row(graph, query, expected):
+    got = outcome(graph, query)
+    assert got == expected
+    assert got == outcome(graph, query.replace(" RETURN ", " WITH * RETURN ", 1))
