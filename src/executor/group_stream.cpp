@@ -9,6 +9,7 @@
 // the first row's within it. A (group, aggregate) past the earliest failed one needs no work.
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 #include "ast/statement.h"
 #include "executor/aggregation.h"
@@ -17,6 +18,7 @@
 #include "executor/projection.h"
 #include "executor/projection_stream.h"
 #include "executor/read_names.h"
+#include "executor/row_expression.h"
 #include "executor/runtime.h"
 
 namespace tarn {
@@ -94,6 +96,7 @@ class GroupTable {
 struct AggregatePlan {
   std::size_t item = 0;
   const ast::FunctionCall* call = nullptr;  // null for count(*)
+  std::size_t operand = 0;                  // its first operand's compiled form, when it has one
   std::string name;                         // the call's full name
 };
 
@@ -107,7 +110,7 @@ class GroupStream final : public ProjectionStream {
 
  private:
   // The group of the row, or none after a grouping error.
-  std::optional<std::uint32_t> group_of(const Row& row, const Frame& frame);
+  std::optional<std::uint32_t> group_of(const Row& row);
   void make_accumulators(std::uint32_t group);
   // Records a failure of aggregate `a` in `group`; the earliest (group, aggregate) wins.
   void fail(std::uint32_t group, std::size_t a, QueryError error);
@@ -121,6 +124,9 @@ class GroupStream final : public ProjectionStream {
   const bool distinct_;
   const Frame base_;
   std::vector<std::size_t> grouping_;
+  // Per grouping item, then per aggregate with an operand: the compiled expression.
+  std::deque<RowExpression> compiled_grouping_;
+  std::deque<RowExpression> compiled_operands_;
   std::vector<AggregatePlan> aggregates_;
   GroupTable table_;
   std::vector<Value> key_;
@@ -154,6 +160,7 @@ GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& proje
     const ast::Expression& expression = items_[i].expression;
     if (!is_aggregate_expression(expression)) {
       grouping_.push_back(i);
+      compiled_grouping_.emplace_back(expression, runtime, base_);
       continue;
     }
     AggregatePlan plan;
@@ -161,6 +168,10 @@ GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& proje
     if (const auto* call = expression.as<ast::FunctionCall>()) {
       plan.call = call;
       plan.name = ast::function_full_name(*call);
+      if (!call->arguments.empty()) {
+        plan.operand = compiled_operands_.size();
+        compiled_operands_.emplace_back(call->arguments.front(), runtime, base_);
+      }
     }
     aggregates_.push_back(std::move(plan));
   }
@@ -171,7 +182,7 @@ GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& proje
   }
 }
 
-std::optional<std::uint32_t> GroupStream::group_of(const Row& row, const Frame& frame) {
+std::optional<std::uint32_t> GroupStream::group_of(const Row& row) {
   if (reuse_group_) {
     if (row.schema.get() != read_for_) {
       read_for_ = row.schema.get();
@@ -186,10 +197,9 @@ std::optional<std::uint32_t> GroupStream::group_of(const Row& row, const Frame& 
     }
     if (same) return last_group_;
   }
-  ExpressionEvaluator& evaluator = runtime_.evaluator();
   key_.clear();
-  for (std::size_t item : grouping_) {
-    auto value = evaluator.evaluate(items_[item].expression, frame);
+  for (RowExpression& item : compiled_grouping_) {
+    auto value = item.evaluate(row);
     if (!value) {
       grouping_error_ = std::move(value.error());
       return std::nullopt;
@@ -248,10 +258,8 @@ void GroupStream::fail(std::uint32_t group, std::size_t a, QueryError error) {
 bool GroupStream::add(const Row& row) {
   if (grouping_error_) return false;
   any_row_ = true;
-  const Frame frame(base_, row);
-  const std::optional<std::uint32_t> group = group_of(row, frame);
+  const std::optional<std::uint32_t> group = group_of(row);
   if (!group) return false;
-  ExpressionEvaluator& evaluator = runtime_.evaluator();
   const std::size_t at = *group * aggregates_.size();
   for (std::size_t a = 0; a < aggregates_.size(); ++a) {
     const ast::FunctionCall* call = aggregates_[a].call;
@@ -267,7 +275,7 @@ bool GroupStream::add(const Row& row) {
       }
       continue;
     }
-    auto value = evaluator.evaluate(call->arguments.front(), frame);
+    auto value = compiled_operands_[aggregates_[a].operand].evaluate(row);
     if (!value) {
       fail(*group, a, std::move(value.error()));
       continue;

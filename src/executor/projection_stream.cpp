@@ -5,10 +5,12 @@
 #include "executor/projection_stream.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "ast/statement.h"
 #include "executor/aggregation.h"
 #include "executor/column_names.h"
+#include "executor/row_expression.h"
 #include "executor/runtime.h"
 #include "executor/sort_selection.h"
 
@@ -65,7 +67,11 @@ class PlainStream final : public ProjectionStream {
         select_allowed_(select),
         base_(runtime.scope()),
         keys_(key_count_),
-        check_(key_count_) {}
+        check_(key_count_) {
+    for (const ast::ProjectionItem& item : items_) {
+      compiled_items_.emplace_back(item.expression, runtime, base_);
+    }
+  }
 
   bool add(const Row& row) override;
   bool gave_up() const override { return gave_up_; }
@@ -88,6 +94,7 @@ class PlainStream final : public ProjectionStream {
   const bool distinct_;
   const bool select_allowed_;
   const Frame base_;
+  std::deque<RowExpression> compiled_items_;
 
   std::optional<Result<RowWindow>> window_;  // evaluated when the first row arrives
   Keep keep_ = Keep::Every;
@@ -162,7 +169,7 @@ bool PlainStream::add(const Row& row) {
     projected_.values[i] = row.values[layout_.star_columns[i]];
   }
   for (std::size_t i = 0; i < items_.size(); ++i) {
-    auto value = evaluator.evaluate(items_[i].expression, row_frame);
+    auto value = compiled_items_[i].evaluate(row);
     if (!value) {
       error_ = std::move(value.error());
       return false;

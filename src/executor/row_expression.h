@@ -1,0 +1,35 @@
+// A per-row expression of a projection, compiled once and bound to each row as it arrives:
+// its variables are found once per row layout, its parameters once, instead of by name on
+// every row. Values and errors are those of the general evaluator over `Frame(below, row)`.
+#pragma once
+
+#include <optional>
+
+#include "executor/compiled/compiled_expression.h"
+#include "executor/compiled/slot_sources.h"
+
+namespace tarn {
+
+class RowExpression {
+ public:
+  // REQUIRES: `expression`, `runtime` and `below` outlive this; `below` binds the same values
+  // from the first evaluation on. Not movable once evaluated (the slots point at the form).
+  RowExpression(const ast::Expression& expression, StatementRuntime& runtime, const Frame& below)
+      : compiled_(expression, runtime), below_(below) {}
+  RowExpression(const RowExpression&) = delete;
+  RowExpression& operator=(const RowExpression&) = delete;
+
+  [[nodiscard]] Result<Value> evaluate(const Row& row) {
+    // Bound on first use: the frame below may be settled only when the first row arrives.
+    if (!slots_) slots_.emplace(compiled_, below_);
+    slots_->set_row(row);
+    return compiled_.evaluate(*slots_);
+  }
+
+ private:
+  CompiledExpression compiled_;
+  const Frame& below_;
+  std::optional<RowSlots> slots_;
+};
+
+}  // namespace tarn
