@@ -241,7 +241,7 @@ Result<void> ChainMatcher::search_all() {
     rows_.reserve(candidates->size());
   }
   for (NodeId id : *candidates) {
-    auto passes = start_test_.test_stored(id);
+    auto passes = start_test_.test_candidate(id);
     if (!passes) return std::unexpected(std::move(passes.error()));
     if (!*passes) continue;
     start_id_ = id;

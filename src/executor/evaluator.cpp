@@ -19,10 +19,6 @@ QueryError nested_too_deeply() {
   return QueryError(QueryErrorKind::InvalidArgument, "expression nested too deeply to evaluate");
 }
 
-bool too_deep_at(int level) {
-  return level > kMaxEvaluationDepth || stack_nearly_exhausted_at(static_cast<std::size_t>(level));
-}
-
 Result<Value> ExpressionEvaluator::evaluate(const ast::Expression& expression, const Frame& frame) {
   DepthGuard guard(depth_);
   if (guard.too_deep()) return std::unexpected(nested_too_deeply());

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "executor/depth_guard.h"
 #include "executor/eval/call_sites.h"
 #include "executor/frame.h"
 #include "executor/predicates/regex_match.h"
@@ -68,7 +69,9 @@ class ExpressionEvaluator {
 QueryError nested_too_deeply();
 // Whether an evaluation at nesting level `level` must end with nested_too_deeply(): past the
 // depth limit, or nearly out of machine stack.
-bool too_deep_at(int level);
+inline bool too_deep_at(int level) {
+  return level > kMaxEvaluationDepth || stack_nearly_exhausted_at(static_cast<std::size_t>(level));
+}
 
 // One operator over evaluated operands, with the full three-valued tables for AND and OR
 // (callers that short-circuit decide before evaluating the right side).

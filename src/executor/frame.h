@@ -28,6 +28,8 @@ class Scope {
 
   // The scope's binding of `name`, or nullptr.
   const Value* variable(std::string_view name) const;
+  // The scope's binding of the name `variable` + "." + `key`, or nullptr.
+  const Value* dotted_variable(std::string_view variable, std::string_view key) const;
 
   // Empties the scope and binds the row's columns into it (the clause loop, after a clause
   // that produced rows, with its first row).
@@ -54,6 +56,9 @@ class Frame {
 
   // The innermost binding of `name`, or nullptr when nothing binds it.
   const Value* variable(std::string_view name) const;
+  // variable(`variable` + "." + `key`), without the name being composed: the column an
+  // unaliased projection of a property made, which a property read gives first.
+  const Value* dotted_variable(std::string_view variable, std::string_view key) const;
 
  private:
   const Scope* scope_;

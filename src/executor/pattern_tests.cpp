@@ -119,6 +119,10 @@ Result<bool> NodeTest::test_stored(NodeId id) {
   for (LabelCode code : codes_) {
     if (!storage_->node_has_label(id, code)) return false;
   }
+  return test_candidate(id);
+}
+
+Result<bool> NodeTest::test_candidate(NodeId id) {
   return properties_.test([&](std::string_view key, const Value& wanted) {
     return storage_->node_property_equals(id, key, wanted);
   });

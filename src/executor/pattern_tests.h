@@ -81,6 +81,8 @@ class NodeTest {
 
   // REQUIRES: the store holds `id`.
   Result<bool> test_stored(NodeId id);
+  // test_stored for a node candidates() gave, which has every label already.
+  Result<bool> test_candidate(NodeId id);
   // A node value as it is, whatever the store holds now.
   Result<bool> test_value(const NodeValue& node);
   // No stored node can pass: the pattern names a label the store never saw.

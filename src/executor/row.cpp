@@ -11,8 +11,19 @@ namespace tarn {
 
 ColumnSchema::ColumnSchema(std::vector<std::string> names) : names_(std::move(names)) {
   std::size_t hash = names_.size();
-  for (const std::string& name : names_) hash = hash_combine(hash, std::hash<std::string>{}(name));
+  for (const std::string& name : names_) {
+    hash = hash_combine(hash, std::hash<std::string>{}(name));
+    has_dotted_ = has_dotted_ || name.find('.') != std::string::npos;
+  }
   hash_ = hash;
+}
+
+std::size_t ColumnSchema::find_dotted(std::string_view variable, std::string_view key) const {
+  if (!has_dotted_) return kNoColumn;
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (is_dotted_name(names_[i], variable, key)) return i;
+  }
+  return kNoColumn;
 }
 
 std::size_t ColumnSchema::find(std::string_view name) const {

@@ -24,6 +24,9 @@ class ColumnSchema {
   std::size_t size() const { return names_.size(); }
   // Index of `name`, or kNoColumn.
   std::size_t find(std::string_view name) const;
+  // Index of the name `variable` + "." + `key` (an unaliased projection's column), or
+  // kNoColumn; answered without composing the name, and at once when no name has a dot.
+  std::size_t find_dotted(std::string_view variable, std::string_view key) const;
   // Hash of the names in order, so identical schemas built apart hash alike.
   std::size_t hash() const { return hash_; }
   bool same_names(const ColumnSchema& other) const {
@@ -35,7 +38,14 @@ class ColumnSchema {
  private:
   std::vector<std::string> names_;
   std::size_t hash_;
+  bool has_dotted_ = false;
 };
+
+// Whether `name` is `variable` + "." + `key`.
+inline bool is_dotted_name(std::string_view name, std::string_view variable, std::string_view key) {
+  return name.size() == variable.size() + 1 + key.size() && name.starts_with(variable) &&
+         name[variable.size()] == '.' && name.ends_with(key);
+}
 
 using SchemaPtr = std::shared_ptr<const ColumnSchema>;
 

@@ -129,3 +129,22 @@ def test_match_where(query, columns, rows):
         return
     result = graph.execute(query, {"v": 2})
     assert (result.columns, result.to_list()) == (columns, rows)
+
+
+# A property read on a variable gives the column an unaliased `v.key` projection made, when
+# any binding layer holds that exact name: a row, a comprehension variable, an outer row.
+PROJECTED_COLUMNS = [
+    ("WITH {a: 1} AS x, 5 AS `x.a` RETURN x.a AS v", 5),
+    ("WITH {a: 1} AS x RETURN [`x.a` IN [7] | x.a] AS v", [7]),
+    ("WITH {a: 1} AS x RETURN [`x.b` IN [7] | x.a] AS v", [1]),
+    ("WITH {a: 1} AS x, 3 AS `x.a` RETURN [y IN [1] | x.a + y] AS v", [4]),
+    ("WITH {a: 1} AS x, 3 AS `x.ab` RETURN x.a AS v", 1),
+    ("WITH {ab: 1} AS x, 3 AS `x.a` RETURN x.ab AS v", 1),
+    ("WITH {a: 1} AS x, 3 AS `y.a` RETURN x.a AS v", 1),
+    ("CREATE (n {a: 1}) WITH n, 9 AS `n.a` MATCH (m) WHERE m.a = n.a RETURN count(*) AS v", 0),
+]
+
+
+@pytest.mark.parametrize("query,expected", PROJECTED_COLUMNS)
+def test_projected_column_read_first(query, expected):
+    assert tarn.Graph().execute(query).to_list() == [{"v": expected}]

@@ -38,6 +38,17 @@ std::uint32_t CompiledExpression::slot_of(const std::string& name) {
   return static_cast<std::uint32_t>(slot_names_.size() - 1);
 }
 
+std::uint32_t CompiledExpression::memo_of(std::uint32_t slot, const std::string& key) {
+  for (std::size_t i = 0; i < memo_keys_.size(); ++i) {
+    if (memo_keys_[i].first == slot && *memo_keys_[i].second == key) {
+      return static_cast<std::uint32_t>(i);
+    }
+  }
+  if (memo_keys_.size() == kMaxMemos) return kNone;
+  memo_keys_.emplace_back(slot, &key);
+  return static_cast<std::uint32_t>(memo_keys_.size() - 1);
+}
+
 std::uint32_t CompiledExpression::compile(const ast::Expression& expression, int depth) {
   using ast::ExpressionKind;
   if (expression.kind() == ExpressionKind::Parenthesized) {
@@ -83,6 +94,9 @@ std::uint32_t CompiledExpression::compile(const ast::Expression& expression, int
       }
       const std::uint32_t object = compile(*access.object, depth + 1);
       nodes_[index].left = object;
+      if (nodes_[object].op == Op::Variable) {
+        nodes_[index].memo = memo_of(nodes_[object].slot, access.key);
+      }
       set(Op::Property);
       return index;
     }
@@ -134,22 +148,26 @@ std::uint32_t CompiledExpression::compile(const ast::Expression& expression, int
 }
 
 Result<Value> CompiledExpression::evaluate(SlotSource& source) const {
+  Evaluation evaluation{source, runtime_.evaluator().depth()};
   Value scratch;
-  auto value = eval(0, source, scratch, runtime_.evaluator().depth());
+  auto value = eval(0, evaluation, scratch);
   if (!value) return std::unexpected(std::move(value.error()));
   if (*value == &scratch) return scratch;
   return **value;
 }
 
 Result<bool> CompiledExpression::test(SlotSource& source) const {
+  Evaluation evaluation{source, runtime_.evaluator().depth()};
   Value scratch;
-  auto value = eval(0, source, scratch, runtime_.evaluator().depth());
+  auto value = eval(0, evaluation, scratch);
   if (!value) return std::unexpected(std::move(value.error()));
   return is_truthy(**value);
 }
 
-Result<const Value*> CompiledExpression::eval(std::uint32_t index, SlotSource& source,
-                                              Value& scratch, int base) const {
+Result<const Value*> CompiledExpression::eval(std::uint32_t index, Evaluation& evaluation,
+                                              Value& scratch) const {
+  SlotSource& source = evaluation.source;
+  const int base = evaluation.base;
   const Node& node = nodes_[index];
   if (node.op == Op::General) {
     ExpressionEvaluator& evaluator = runtime_.evaluator();
@@ -170,11 +188,11 @@ Result<const Value*> CompiledExpression::eval(std::uint32_t index, SlotSource& s
       if (const Value* value = source.value(node.slot)) return value;
       return std::unexpected(unbound_variable(*node.name));
     case Op::Property:
-      return eval_property(node, source, scratch, base);
+      return eval_property(node, evaluation, scratch);
     case Op::Binary: {
       const auto op = static_cast<ast::BinaryOperator>(node.detail);
       Value left_scratch;
-      auto left = eval(node.left, source, left_scratch, base);
+      auto left = eval(node.left, evaluation, left_scratch);
       if (!left) return left;
       if (op == ast::BinaryOperator::And) {
         if (std::optional<Value> decided = and_decided_by_left(**left)) {
@@ -188,7 +206,7 @@ Result<const Value*> CompiledExpression::eval(std::uint32_t index, SlotSource& s
         }
       }
       Value right_scratch;
-      auto right = eval(node.right, source, right_scratch, base);
+      auto right = eval(node.right, evaluation, right_scratch);
       if (!right) return right;
       auto value = apply_binary_operator(op, **left, **right, runtime_.evaluator().regex_cache());
       if (!value) return std::unexpected(std::move(value.error()));
@@ -196,7 +214,7 @@ Result<const Value*> CompiledExpression::eval(std::uint32_t index, SlotSource& s
       return &scratch;
     }
     case Op::Unary: {
-      auto operand = eval(node.left, source, scratch, base);
+      auto operand = eval(node.left, evaluation, scratch);
       if (!operand) return operand;
       Value copy = *operand == &scratch ? std::move(scratch) : **operand;
       auto value =
@@ -207,7 +225,7 @@ Result<const Value*> CompiledExpression::eval(std::uint32_t index, SlotSource& s
     }
     case Op::NullTest: {
       Value operand_scratch;
-      auto operand = eval(node.left, source, operand_scratch, base);
+      auto operand = eval(node.left, evaluation, operand_scratch);
       if (!operand) return operand;
       scratch = evaluate_null_predicate(**operand, node.detail != 0);
       return &scratch;
@@ -215,10 +233,10 @@ Result<const Value*> CompiledExpression::eval(std::uint32_t index, SlotSource& s
     case Op::In:
     case Op::StringTest: {
       Value left_scratch;
-      auto left = eval(node.left, source, left_scratch, base);
+      auto left = eval(node.left, evaluation, left_scratch);
       if (!left) return left;
       Value right_scratch;
-      auto right = eval(node.right, source, right_scratch, base);
+      auto right = eval(node.right, evaluation, right_scratch);
       if (!right) return right;
       if (node.op == Op::StringTest) {
         scratch =
@@ -236,10 +254,26 @@ Result<const Value*> CompiledExpression::eval(std::uint32_t index, SlotSource& s
   return std::unexpected(QueryError::internal("unknown compiled expression"));
 }
 
+std::optional<Value> CompiledExpression::stored_property(const StoredEntity& stored,
+                                                         const Node& node) const {
+  const GraphStorage& storage = runtime_.storage();
+  // A key the store has never seen is on no record. Codes are never reused, so one found
+  // stays right; one not found is looked for again, in case a write has made it since.
+  if (!node.key) {
+    node.key = storage.find_property_key(*node.name);
+    if (!node.key) return std::nullopt;
+  }
+  return stored.kind == StoredEntity::Kind::Node
+             ? storage.node_property(stored.id, *node.key)
+             : storage.relationship_property(stored.id, *node.key);
+}
+
 // As the general evaluator reads `object.key`: the projected `v.key` column first, then the
 // object, a deleted node or relationship failing, then the property.
-Result<const Value*> CompiledExpression::eval_property(const Node& node, SlotSource& source,
-                                                       Value& scratch, int base) const {
+Result<const Value*> CompiledExpression::eval_property(const Node& node, Evaluation& evaluation,
+                                                       Value& scratch) const {
+  SlotSource& source = evaluation.source;
+  const int base = evaluation.base;
   if (node.slot != kNone) {
     if (const Value* column = source.value(node.slot)) return column;
   }
@@ -248,15 +282,20 @@ Result<const Value*> CompiledExpression::eval_property(const Node& node, SlotSou
     if (too_deep_at(base + object_node.depth + 1)) return std::unexpected(nested_too_deeply());
     // A record the store holds now was not deleted (deletion removes it at once), and an
     // absent one reads as null either way.
+    if (node.memo != kNone && evaluation.memo_made[node.memo]) {
+      return &evaluation.memo_values[node.memo];
+    }
     const StoredEntity stored = source.stored(object_node.slot);
     if (stored.kind != StoredEntity::Kind::None) {
-      std::optional<Value> value =
-          stored.kind == StoredEntity::Kind::Node
-              ? runtime_.storage().node_property(stored.id, *node.name)
-              : runtime_.storage().relationship_property(stored.id, *node.name);
+      std::optional<Value> value = stored_property(stored, node);
       if (!value) return &null_constant();
-      scratch = std::move(*value);
-      return &scratch;
+      if (node.memo == kNone) {
+        scratch = std::move(*value);
+        return &scratch;
+      }
+      evaluation.memo_values[node.memo] = std::move(*value);
+      evaluation.memo_made[node.memo] = true;
+      return &evaluation.memo_values[node.memo];
     }
   }
   Value object_scratch;
@@ -264,7 +303,7 @@ Result<const Value*> CompiledExpression::eval_property(const Node& node, SlotSou
     if (const Value* value = source.value(object_node.slot)) return value;
     return std::unexpected(unbound_variable(*object_node.name));
   }()
-      : eval(node.left, source, object_scratch, base);
+      : eval(node.left, evaluation, object_scratch);
   if (!object) return object;
   const Value& value = **object;
   if (const NodeValue* entity = value.as_node();

@@ -14,10 +14,12 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "executor/frame.h"
+#include "graph/property_keys.h"
 #include "result/error.h"
 #include "result/value.h"
 
@@ -91,21 +93,37 @@ class CompiledExpression {
     std::uint32_t left = kNone;
     std::uint32_t right = kNone;
     std::uint32_t slot = kNone;         // Variable: its slot; Property: the `v.key` column
+    std::uint32_t memo = kNone;         // Property of a variable: its (variable, key) pair
     const Value* constant = nullptr;    // Constant
     const std::string* name = nullptr;  // Variable and Parameter: the name; Property: the key
     const ast::Expression* general = nullptr;
+    mutable std::optional<PropertyKey> key;  // Property: the store's code for the key
+  };
+
+  // One evaluation: the source, the evaluator's depth it started at, and the stored
+  // properties read so far, by (variable, key) pair: the store does not change while an
+  // expression is evaluated, so `p.age >= $lo AND p.age <= $hi` reads the store once.
+  static constexpr std::uint32_t kMaxMemos = 4;
+  struct Evaluation {
+    Evaluation(SlotSource& from, int depth) : source(from), base(depth) {}
+    SlotSource& source;
+    int base;
+    Value memo_values[kMaxMemos];
+    bool memo_made[kMaxMemos] = {};
   };
 
   std::uint32_t compile(const ast::Expression& expression, int depth);
   std::uint32_t slot_of(const std::string& name);
-  Result<const Value*> eval(std::uint32_t index, SlotSource& source, Value& scratch,
-                            int base) const;
-  Result<const Value*> eval_property(const Node& node, SlotSource& source, Value& scratch,
-                                     int base) const;
+  std::uint32_t memo_of(std::uint32_t slot, const std::string& key);
+  Result<const Value*> eval(std::uint32_t index, Evaluation& evaluation, Value& scratch) const;
+  std::optional<Value> stored_property(const StoredEntity& stored, const Node& node) const;
+  Result<const Value*> eval_property(const Node& node, Evaluation& evaluation,
+                                     Value& scratch) const;
 
   StatementRuntime& runtime_;
   std::vector<Node> nodes_;  // the root first
   std::vector<std::string> slot_names_;
+  std::vector<std::pair<std::uint32_t, const std::string*>> memo_keys_;
   std::deque<Value> literals_;  // nodes point into it
 };
 

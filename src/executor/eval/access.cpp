@@ -6,19 +6,6 @@
 #include "executor/runtime.h"
 
 namespace tarn {
-namespace {
-
-// The column an unaliased projection of `variable.key` made, when the frame holds one. The
-// name is composed in a reused buffer: this runs for every property read.
-const Value* projected_column(const Frame& frame, std::string_view variable, std::string_view key) {
-  thread_local std::string name;
-  name.assign(variable);
-  name += '.';
-  name += key;
-  return frame.variable(name);
-}
-
-}  // namespace
 
 std::string projected_column_name(std::string_view variable, std::string_view key) {
   std::string name(variable);
@@ -52,7 +39,7 @@ Result<Value> evaluate_variable(ExpressionEvaluator&, const ast::Variable& varia
 Result<Value> evaluate_property_access(ExpressionEvaluator& evaluator,
                                        const ast::PropertyAccess& access, const Frame& frame) {
   if (const ast::Variable* variable = access.object->as<ast::Variable>()) {
-    if (const Value* column = projected_column(frame, variable->name, access.key)) return *column;
+    if (const Value* column = frame.dotted_variable(variable->name, access.key)) return *column;
   }
   auto object = evaluator.evaluate(*access.object, frame);
   if (!object) return object;
