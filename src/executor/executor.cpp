@@ -11,6 +11,7 @@
 #include "executor/runtime.h"
 #include "executor/single_query.h"
 #include "graph/storage.h"
+#include "result/value_walk.h"
 
 namespace tarn {
 namespace {
@@ -18,24 +19,29 @@ namespace {
 // Values arrive from outside nested to any depth; the code that must recurse over a value
 // (conversion back to the host) refuses deep ones, so they are refused here, up front, with
 // a clear error rather than partway through.
-// Whether `value` nests lists or maps deeper than `limit`. Walks only the containers, with an
-// explicit stack, so a long flat list costs one pass over its elements' kinds.
+// Whether `value` nests lists or maps deeper than `limit`, as value_depth counts: a container
+// with any child sits one level above its deepest child. Only containers are walked, with an
+// explicit stack, and the walk stops once the limit is passed: a list of a thousand flat maps
+// costs one look at each element's kind.
 bool nests_deeper_than(const Value& value, std::size_t limit) {
-  const ValueKind kind = value.kind();
-  if (kind != ValueKind::List && kind != ValueKind::Map) return false;
-  if (value.as_list() != nullptr) {
-    bool has_container = false;
-    for (const Value& item : *value.as_list()) {
-      if (item.kind() == ValueKind::List || item.kind() == ValueKind::Map ||
-          item.kind() == ValueKind::Node || item.kind() == ValueKind::Relationship ||
-          item.kind() == ValueKind::Path) {
-        has_container = true;
-        break;
-      }
-    }
-    if (!has_container) return false;
+  auto has_children = [](const Value& v) {
+    const ValueKind kind = v.kind();
+    return kind == ValueKind::List || kind == ValueKind::Map || kind == ValueKind::Node ||
+           kind == ValueKind::Relationship || kind == ValueKind::Path;
+  };
+  if (!has_children(value)) return false;
+  std::vector<std::pair<const Value*, std::size_t>> open{{&value, 0}};
+  while (!open.empty()) {
+    auto [current, depth] = open.back();
+    open.pop_back();
+    bool any_child = false;
+    for_each_child(*current, [&](const Value& child) {
+      any_child = true;
+      if (has_children(child)) open.emplace_back(&child, depth + 1);
+    });
+    if (any_child && depth + 1 > limit) return true;
   }
-  return value_depth(value) > limit;
+  return false;
 }
 
 Result<void> check_parameter_depths(const ParameterMap& parameters) {

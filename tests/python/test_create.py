@@ -45,6 +45,19 @@ CASES = [
     (None, "UNWIND [1, 2, 3] AS i CREATE (n:N {i: i}) RETURN n.i AS i", [{"i": 1}, {"i": 2},
                                                                         {"i": 3}],
      "MATCH (n:N) RETURN count(n) AS c", [{"c": 3}]),
+    # Every row binds its own nodes and relationship; later elements read the row's new nodes.
+    (None, "UNWIND [1, 2] AS i CREATE (a {i: i})-[r:R {i: i}]->(b {j: a.i * 10}) "
+     "RETURN i, a.i AS a, r.i AS r, b.j AS b",
+     [{"i": 1, "a": 1, "r": 1, "b": 10}, {"i": 2, "a": 2, "r": 2, "b": 20}],
+     "MATCH (x)-[r:R]->(y) RETURN count(*) AS c", [{"c": 2}]),
+    # Rows of different shapes (matched and created by MERGE) each get their new variables.
+    ("CREATE (:X {v: 1})", "UNWIND [1, 2] AS x MERGE (n:X {v: x}) "
+     "CREATE (n)-[r:R]->(m:Y {v: n.v}) RETURN x, m.v AS v, type(r) AS t",
+     [{"x": 1, "v": 1, "t": "R"}, {"x": 2, "v": 2, "t": "R"}],
+     "MATCH (:X)-[:R]->(m:Y) RETURN count(m) AS c", [{"c": 2}]),
+    # A pattern that binds no variable passes each row on as it came.
+    (None, "UNWIND [1, 2] AS i WITH i, i * 2 AS j CREATE (:N {i: i}) RETURN i, j",
+     [{"i": 1, "j": 2}, {"i": 2, "j": 4}], "MATCH (n:N) RETURN sum(n.i) AS c", [{"c": 3}]),
     (None, "MATCH (n:Missing) CREATE (m:New)", [], "MATCH (n) RETURN count(n) AS c", [{"c": 0}]),
     (None, "CREATE (n:A) RETURN n", None, None, None),
 ]

@@ -21,6 +21,10 @@ CASES = [
      "(n:X)", 1),
     (None, "UNWIND [1, 2, 1] AS x MERGE (n:X {v: x}) RETURN n.v AS v",
      [{"v": 1}, {"v": 2}, {"v": 1}], "(n:X)", 2),
+    # Each row extended by each of its matches, or by what it created.
+    ("CREATE (:X {v: 1, k: 'a'}), (:X {v: 1, k: 'b'})",
+     "UNWIND [1, 2] AS x MERGE (n:X {v: x}) RETURN x, n.k AS k",
+     [{"x": 1, "k": "a"}, {"x": 1, "k": "b"}, {"x": 2, "k": None}], "(n:X)", 3),
     # Every match gives a row and gets ON MATCH.
     ("CREATE (:X), (:X)", "MERGE (n:X) ON MATCH SET n.seen = true RETURN n.seen AS s",
      [{"s": True}, {"s": True}], "(n:X {seen: true})", 2),

@@ -2,6 +2,9 @@
 // later row sees an earlier row's writes. A node variable already bound to a node is reused;
 // every other node pattern makes a node. The new nodes are seen by the rest of the row's
 // pattern; relationships only reach the output row.
+#include <deque>
+#include <optional>
+
 #include "ast/statement.h"
 #include "executor/clauses/updating.h"
 #include "executor/runtime.h"
@@ -42,16 +45,51 @@ void record_written(Written& written, std::uint64_t id, const PropertyMap& map) 
   }
 }
 
+// Binds variables into rows through one SchemaExtender per name, kept across the rows of a
+// clause: rows of one shape then share the extended schema rather than building one each.
+class VariableBinder {
+ public:
+  void bind(Row& row, const std::string& name, Value value) {
+    const auto [slot, schema] = extender(name).extend(row.schema);
+    if (slot == row.values.size()) {
+      row.schema = schema;
+      row.values.push_back(std::move(value));
+    } else {
+      row.values[slot] = std::move(value);
+    }
+  }
+
+ private:
+  SchemaExtender& extender(const std::string& name) {
+    for (auto& [bound, extender] : extenders_) {
+      if (bound == name) return extender;
+    }
+    return extenders_.emplace_back(name, SchemaExtender(name)).second;
+  }
+
+  // A deque, so that growing it never moves an extender whose schema was handed out.
+  std::deque<std::pair<std::string, SchemaExtender>> extenders_;
+};
+
+// One per clause run: the binders of the output rows and of the rows of nodes made so far.
+struct CreateBinders {
+  VariableBinder output;
+  VariableBinder made;
+};
+
 // The writes of one row: the output row, and the nodes made so far, which later elements of
-// the row's pattern see above the input row.
+// the row's pattern see above the input row. The output row is copied from the input only once
+// a variable is bound: a pattern that binds none leaves the row as it came.
 class RowCreator {
  public:
-  RowCreator(StatementRuntime& runtime, const Frame& context, const Row& input)
+  RowCreator(StatementRuntime& runtime, CreateBinders& binders, const Frame& context,
+             const Row& input)
       : runtime_(runtime),
+        binders_(binders),
+        input_(input),
         input_frame_(context, input),
         made_{empty_schema(), {}},
-        frame_(input_frame_, made_),
-        output_(input) {}
+        frame_(input_frame_, made_) {}
 
   Result<void> create_chain(const ast::PatternChain& chain) {
     auto current = resolve_node(chain.start);
@@ -76,17 +114,23 @@ class RowCreator {
       statistics.created_relationship_ids.insert(*id);
       record_written(statistics.written_relationship_properties, *id, written);
       if (step.relationship.variable) {
-        insert_value(output_, *step.relationship.variable,
-                     Value::shared_relationship(storage.shared_relationship_value(*id)));
+        binders_.output.bind(output(), *step.relationship.variable,
+                             Value::shared_relationship(storage.shared_relationship_value(*id)));
       }
       current = *far;
     }
     return {};
   }
 
-  Row take_output() { return std::move(output_); }
+  // The output row, or none when it is the input row unchanged.
+  std::optional<Row> take_output() { return std::move(output_); }
 
  private:
+  Row& output() {
+    if (!output_) output_.emplace(input_);
+    return *output_;
+  }
+
   Result<NodeId> resolve_node(const ast::NodePattern& pattern) {
     if (pattern.variable) {
       if (const Value* bound = frame_.variable(*pattern.variable)) {
@@ -108,25 +152,28 @@ class RowCreator {
     record_written(statistics.written_node_properties, id, written);
     if (pattern.variable) {
       Value node = Value::shared_node(storage.shared_node_value(id));
-      insert_value(output_, *pattern.variable, node);
-      insert_value(made_, *pattern.variable, std::move(node));
+      binders_.output.bind(output(), *pattern.variable, node);
+      binders_.made.bind(made_, *pattern.variable, std::move(node));
     }
     return id;
   }
 
   StatementRuntime& runtime_;
+  CreateBinders& binders_;
+  const Row& input_;
   const Frame input_frame_;
   Row made_;
   const Frame frame_;
-  Row output_;
+  std::optional<Row> output_;
 };
 
 }  // namespace
 
 ClauseRows create_rows(StatementRuntime& runtime, const std::vector<ast::PatternPart>& parts,
                        const Frame& context, std::vector<Row> rows) {
+  CreateBinders binders;
   for (Row& row : rows) {
-    RowCreator creator(runtime, context, row);
+    RowCreator creator(runtime, binders, context, row);
     for (const ast::PatternPart& part : parts) {
       // Shortest-path elements create nothing, and CREATE binds no path.
       const auto* chain = std::get_if<ast::PatternChain>(&part.element.value);
@@ -135,7 +182,7 @@ ClauseRows create_rows(StatementRuntime& runtime, const std::vector<ast::Pattern
         return std::unexpected(std::move(created.error()));
       }
     }
-    row = creator.take_output();
+    if (std::optional<Row> output = creator.take_output()) row = std::move(*output);
   }
   return rows;
 }

@@ -115,6 +115,7 @@ ClauseRows merge_rows(StatementRuntime& runtime, const ast::MergeClause& clause,
   ast::Pattern pattern;
   pattern.parts.push_back(part);
   std::vector<Row> output;
+  RowMerger merger;  // the matched columns over the input row, one schema per pair of shapes
   for (const Row& input : rows) {
     const Frame row_frame(context, input);
     if (chain != nullptr) {
@@ -127,13 +128,7 @@ ClauseRows merge_rows(StatementRuntime& runtime, const ast::MergeClause& clause,
     std::vector<Row> merged;
     const ast::SetClause* actions = nullptr;
     if (!matches->empty()) {
-      for (const Row& match : *matches) {
-        Row extended = input;
-        for (std::size_t i = 0; i < match.values.size(); ++i) {
-          insert_value(extended, match.schema->names()[i], match.values[i]);
-        }
-        merged.push_back(std::move(extended));
-      }
+      for (const Row& match : *matches) merged.push_back(merger.merge(input, match));
       actions = clause.on_match ? &*clause.on_match : nullptr;
     } else {
       std::vector<Row> single;
