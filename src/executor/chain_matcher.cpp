@@ -158,6 +158,15 @@ Result<std::size_t> ChainMatcher::stream(const RowVisitor* visit,
   return streamed_;
 }
 
+void ChainMatcher::filter(const CompiledExpression& where) {
+  where_ = &where;
+  where_slots_ = std::make_unique<MatchSlots>(where, *this, frame_);
+}
+
+Row ChainMatcher::take_full_row() {
+  return where_slots_ != nullptr ? where_slots_->take_row() : full_row();
+}
+
 Result<std::size_t> ChainMatcher::stream_matches(const MatchVisitor& visit) {
   streaming_ = true;
   visit_match_ = &visit;
@@ -428,8 +437,18 @@ void ChainMatcher::emit() {
   }
   if (streaming_) {
     ++streamed_;
+    match_values_made_ = false;
+    if (where_ != nullptr) {
+      if (where_error_) return;
+      where_slots_->next_match();
+      auto test = where_->test(*where_slots_);
+      if (!test) {
+        where_error_ = std::move(test.error());
+        return;
+      }
+      if (!*test) return;
+    }
     if (visit_match_ != nullptr) {
-      match_values_made_ = false;
       (*visit_match_)();
       return;
     }

@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ast/pattern.h"
 #include "executor/compiled/compiled_expression.h"
+#include "executor/compiled/slot_sources.h"
 #include "executor/frame.h"
 #include "executor/pattern_tests.h"
 #include "executor/row.h"
@@ -53,6 +55,18 @@ class ChainMatcher {
   // runs, column_value, stored_column and full_row read the match. The number of matches.
   using MatchVisitor = std::function<void()>;
   Result<std::size_t> stream_matches(const MatchVisitor& visit);
+
+  // Makes stream and stream_matches show only the matches for which `where` holds, as the
+  // general evaluator would find over Frame(frame, the match's full row), tested as each match
+  // is found and before any row of it is built. The count they return still counts every
+  // match. After the WHERE's first error no further match is tested or shown; the error
+  // waits in where_error(), to be reported only when the search itself ended well (the
+  // collecting run would have found every match before testing any).
+  // REQUIRES: `where` outlives the matcher; called before streaming.
+  void filter(const CompiledExpression& where);
+  std::optional<QueryError>& where_error() { return where_error_; }
+  // While a filtered match is visited: its full row, taking the one the WHERE built, if any.
+  Row take_full_row();
   // The columns of the chain's rows.
   const SchemaPtr& schema() const { return schema_; }
   // While a match is visited: the value of a column of its row, made on first use and kept
@@ -175,6 +189,9 @@ class ChainMatcher {
   std::size_t streamed_ = 0;
   const RowVisitor* visit_ = nullptr;
   const MatchVisitor* visit_match_ = nullptr;
+  const CompiledExpression* where_ = nullptr;
+  std::unique_ptr<MatchSlots> where_slots_;
+  std::optional<QueryError> where_error_;
   std::vector<Value> match_values_;  // the visited match's row, once a column needed it
   bool match_values_made_ = false;
   Row reused_row_;

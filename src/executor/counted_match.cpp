@@ -79,21 +79,12 @@ std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime,
   ChainMatcher matcher(runtime, std::get<ast::PatternChain>(part.element.value), part.variable,
                        input_frame);
   const std::optional<std::vector<std::string>> read = names_read(match, projection);
-  ExpressionEvaluator& evaluator = runtime.evaluator();
+  // The matcher tests the WHERE before it builds a row.
+  std::optional<CompiledExpression> where;
+  if (match.where_clause) matcher.filter(where.emplace(*match.where_clause, runtime));
   bool any_passed = false;
   bool projecting = true;
-  std::optional<QueryError> where_error;
   const ChainMatcher::RowVisitor visit = [&](const Row& row) {
-    if (where_error) return;
-    if (match.where_clause) {
-      const Frame frame(input_frame, row);
-      auto test = evaluator.evaluate(*match.where_clause, frame);
-      if (!test) {
-        where_error = std::move(test.error());
-        return;
-      }
-      if (!is_truthy(*test)) return;
-    }
     if (!any_passed) {
       runtime.scope().replace_with_row(read ? matcher.full_row() : row);
       any_passed = true;
@@ -102,7 +93,7 @@ std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime,
   };
   auto matched = matcher.stream(&visit, read ? &*read : nullptr);
   if (!matched) return std::unexpected(std::move(matched.error()));
-  if (where_error) return std::unexpected(std::move(*where_error));
+  if (matcher.where_error()) return std::unexpected(std::move(*matcher.where_error()));
   if (stream->gave_up()) {
     runtime.scope().replace_with_row(unit);
     return std::nullopt;
@@ -155,30 +146,18 @@ std::optional<Result<QueryRows>> try_counted_match(StatementRuntime& runtime,
   ChainMatcher matcher(runtime, std::get<ast::PatternChain>(part.element.value), part.variable,
                        input_frame);
   std::size_t passed = 0;
-  std::optional<QueryError> where_error;
   Result<std::size_t> matched = 0;
   if (match.where_clause) {
-    ExpressionEvaluator& evaluator = runtime.evaluator();
-    const ChainMatcher::RowVisitor visit = [&](const Row& row) {
-      if (where_error) return;
-      const Frame frame(input_frame, row);
-      auto test = evaluator.evaluate(*match.where_clause, frame);
-      if (!test) {
-        where_error = std::move(test.error());
-      } else if (is_truthy(*test)) {
-        ++passed;
-      }
-    };
-    // A WHERE that can only read the variables it names sees a row of just those.
-    std::vector<std::string> read;
-    const bool plain = collect_read_names(*match.where_clause, read);
-    matched = matcher.stream(&visit, plain ? &read : nullptr);
+    // The matcher tests the WHERE on each match before any row is built.
+    const CompiledExpression where(*match.where_clause, runtime);
+    matcher.filter(where);
+    matched = matcher.stream_matches([&]() { ++passed; });
   } else {
     matched = matcher.stream(nullptr);
     if (matched) passed = *matched;
   }
   if (!matched) return std::unexpected(std::move(matched.error()));
-  if (where_error) return std::unexpected(std::move(*where_error));
+  if (matcher.where_error()) return std::unexpected(std::move(*matcher.where_error()));
 
   // One row of counts, laid out as the aggregating projection lays out its items.
   std::vector<std::string> names;

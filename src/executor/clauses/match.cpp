@@ -5,7 +5,6 @@
 
 #include "executor/chain_matcher.h"
 #include "executor/compiled/compiled_expression.h"
-#include "executor/compiled/slot_sources.h"
 #include "executor/pattern_matcher.h"
 
 #include "ast/statement.h"
@@ -37,26 +36,17 @@ class FilteredChain {
                    std::vector<Row>& output) {
     ChainMatcher matcher(runtime_, std::get<ast::PatternChain>(part_.element.value), part_.variable,
                          input_frame);
-    MatchSlots slots(where_, matcher, input_frame);
+    matcher.filter(where_);
     const bool bare = input.values.empty();
     bool passed = false;
-    std::optional<QueryError> where_error;
     const ChainMatcher::MatchVisitor visit = [&]() {
-      if (where_error) return;
-      slots.next_match();
-      auto test = where_.test(slots);
-      if (!test) {
-        where_error = std::move(test.error());
-        return;
-      }
-      if (!*test) return;
       passed = true;
-      Row row = slots.take_row();
+      Row row = matcher.take_full_row();
       output.push_back(bare ? std::move(row) : merger.merge(input, row));
     };
     auto searched = matcher.stream_matches(visit);
     if (!searched) return std::unexpected(std::move(searched.error()));
-    if (where_error) return std::unexpected(std::move(*where_error));
+    if (matcher.where_error()) return std::unexpected(std::move(*matcher.where_error()));
     return passed;
   }
 
