@@ -1,6 +1,7 @@
 // Precomputed outcomes of normal rules that fail on their first byte.
 #include "grammar/engine/failure_summaries.h"
 
+#include <array>
 #include <functional>
 #include <map>
 #include <span>
@@ -53,6 +54,40 @@ bool lead_is_plain(const CompiledGrammar& grammar, const std::vector<bool>& null
   return plain(grammar.rules[rule].body);
 }
 
+// For each byte, the smallest byte the grammar cannot tell from it on a one-byte text: every
+// one-byte literal (exact or folded), every character range and every first-byte set treats
+// the two alike. A rule failing at either records the same, so it is run once per class.
+std::array<unsigned, 256> byte_representatives(const CompiledGrammar& grammar) {
+  auto fold = [](unsigned c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+  // One character per test, '1' where the byte passes it.
+  std::map<std::string, unsigned> first_of_signature;
+  std::array<unsigned, 256> representative{};
+  std::string signature;
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    signature.clear();
+    auto add = [&](bool passes) { signature.push_back(passes ? '1' : '0'); };
+    add(grammar.skip_first.bytes.test(byte));
+    for (const RuleDef& rule : grammar.rules) add(rule.first.bytes.test(byte));
+    for (const Expr& expr : grammar.exprs) {
+      switch (expr.kind) {
+        case ExprKind::Literal:
+          add(expr.b > 0 && static_cast<unsigned char>(grammar.pool[expr.a]) == byte);
+          break;
+        case ExprKind::LiteralNoCase:
+          add(expr.b > 0 && fold(static_cast<unsigned char>(grammar.pool[expr.a])) == fold(byte));
+          break;
+        case ExprKind::CharRange:
+          add(expr.a <= byte && byte <= expr.b);
+          break;
+        default:
+          break;
+      }
+    }
+    representative[byte] = first_of_signature.emplace(signature, byte).first->second;
+  }
+  return representative;
+}
+
 }  // namespace
 
 void compute_failure_summaries(CompiledGrammar& grammar, const std::vector<bool>& nullable) {
@@ -61,6 +96,7 @@ void compute_failure_summaries(CompiledGrammar& grammar, const std::vector<bool>
   grammar.summary_pool.clear();
   std::map<std::vector<Rule>, std::uint32_t> pooled;
   const MatchLimits limits{1000, 1'000'000};
+  const std::array<unsigned, 256> representative = byte_representatives(grammar);
   for (RuleId rule = 0; rule < grammar.rules.size(); ++rule) {
     const RuleDef& def = grammar.rules[rule];
     if (def.kind != RuleKind::Normal || def.first.nullable ||
@@ -71,6 +107,13 @@ void compute_failure_summaries(CompiledGrammar& grammar, const std::vector<bool>
       const bool at_end = column == columns - 1;
       if (!at_end && (def.first.bytes.test(column) || grammar.skip_first.bytes.test(column)))
         continue;
+      // Columns run in order, so a class's first column is its representative, already done:
+      // the pool fills in the order a run of every column would fill it.
+      if (!at_end && representative[column] != column) {
+        grammar.failure_summary[rule * columns + column] =
+            grammar.failure_summary[rule * columns + representative[column]];
+        continue;
+      }
       const std::string text = at_end ? std::string() : std::string(1, static_cast<char>(column));
       Matcher matcher(grammar, text, limits);
       std::vector<Rule> attempts = matcher.failure_attempts(rule);
