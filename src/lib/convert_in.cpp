@@ -24,8 +24,14 @@ class InboundConverter {
   PyResult<Value> convert_list(PyObject* list);
   PyResult<Value> convert_dict(PyObject* dict);
   PyResult<void> enter(PyObject* container, const char* kind);
+  PyResult<std::string> key_text(PyObject* key);
 
   std::vector<PyObject*> open_containers_;
+  // The texts of the first few exact-str keys met, by object: the dicts of one list usually
+  // share their key objects, and a str never changes. Each is held, so its address cannot be
+  // reused by another object while the conversion runs.
+  static constexpr std::size_t kRememberedKeys = 16;
+  std::vector<std::pair<PyRef, std::string>> key_texts_;
 };
 
 // Pops the innermost open container on every path out of a container's conversion.
@@ -201,7 +207,7 @@ PyResult<void> InboundConverter::for_each_entry(PyObject* dict, Insert&& insert)
     if (!PyUnicode_Check(key.get())) {
       return std::unexpected(cannot_convert(key.get(), WantedType::Text));
     }
-    PyResult<std::string> key_text = utf8_of(key.get());
+    PyResult<std::string> key_text = this->key_text(key.get());
     if (!key_text) return std::unexpected(key_text.error());
     PyResult<Value> value = convert(item.get());
     if (!value) return std::unexpected(value.error());
@@ -211,6 +217,17 @@ PyResult<void> InboundConverter::for_each_entry(PyObject* dict, Insert&& insert)
     insert(std::move(*key_text), std::move(*value));
   }
   return {};
+}
+
+PyResult<std::string> InboundConverter::key_text(PyObject* key) {
+  if (!PyUnicode_CheckExact(key)) return utf8_of(key);
+  for (const auto& [known, text] : key_texts_) {
+    if (known.get() == key) return text;
+  }
+  PyResult<std::string> text = utf8_of(key);
+  if (text && key_texts_.size() < kRememberedKeys)
+    key_texts_.emplace_back(PyRef::borrow(key), *text);
+  return text;
 }
 
 PyResult<Value> InboundConverter::convert_dict(PyObject* dict) {
