@@ -10,6 +10,7 @@
 #include "executor/depth_guard.h"
 #include "executor/eval/call_sites.h"
 #include "executor/frame.h"
+#include "executor/predicates/comparison.h"
 #include "executor/predicates/regex_match.h"
 #include "result/error.h"
 #include "result/value.h"
@@ -78,6 +79,8 @@ inline bool too_deep_at(int level) {
 [[nodiscard]] Result<Value> apply_binary_operator(ast::BinaryOperator op, const Value& left,
                                                   const Value& right, RegexCache& regex_cache);
 [[nodiscard]] Result<Value> apply_unary_operator(ast::UnaryOperator op, Value operand);
+// The comparison a binary operator is, or none for the others.
+std::optional<ComparisonOperator> comparison_operator(ast::BinaryOperator op);
 Value apply_string_operator(ast::StringOperator op, const Value& left, const Value& right);
 
 }  // namespace tarn

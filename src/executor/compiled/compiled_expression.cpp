@@ -6,6 +6,7 @@
 #include "ast/expression.h"
 #include "executor/eval/families.h"
 #include "executor/predicates/access.h"
+#include "executor/predicates/comparison.h"
 #include "executor/predicates/logic.h"
 #include "executor/predicates/membership.h"
 #include "executor/predicates/string_predicates.h"
@@ -19,16 +20,13 @@ namespace {
 // recursion; compiling stays shallow whatever the tree's depth.
 constexpr int kMaxCompiledDepth = 48;
 
-const Value& null_constant() {
-  static const Value null;
-  return null;
-}
-
 }  // namespace
 
 CompiledExpression::CompiledExpression(const ast::Expression& expression, StatementRuntime& runtime)
-    : runtime_(runtime) {
+    : runtime_(runtime), expression_(expression) {
   compile(expression, 0);
+  scratch_.resize(nodes_.size());
+  memos_.resize(memo_keys_.size());
 }
 
 std::uint32_t CompiledExpression::slot_of(const std::string& name) {
@@ -106,6 +104,7 @@ std::uint32_t CompiledExpression::compile(const ast::Expression& expression, int
       const std::uint32_t right = compile(*binary.right, depth + 1);
       nodes_[index].left = left;
       nodes_[index].right = right;
+      nodes_[index].comparison = comparison_operator(binary.op);
       set(Op::Binary, static_cast<std::uint8_t>(binary.op));
       return index;
     }
@@ -147,28 +146,42 @@ std::uint32_t CompiledExpression::compile(const ast::Expression& expression, int
   }
 }
 
+// A compiled form is evaluated once at a time; should a general part ever reach the same form
+// again, that inner evaluation goes to the general evaluator, which needs no scratch.
 Result<Value> CompiledExpression::evaluate(SlotSource& source) const {
-  Evaluation evaluation{source, runtime_.evaluator().depth()};
-  Value scratch;
-  auto value = eval(0, evaluation, scratch);
+  if (running_) return runtime_.evaluator().evaluate(expression_, source.frame());
+  Evaluation evaluation(*this, source);
+  auto value = eval(0, evaluation);
   if (!value) return std::unexpected(std::move(value.error()));
-  if (*value == &scratch) return scratch;
   return **value;
 }
 
 Result<bool> CompiledExpression::test(SlotSource& source) const {
-  Evaluation evaluation{source, runtime_.evaluator().depth()};
-  Value scratch;
-  auto value = eval(0, evaluation, scratch);
+  if (running_) {
+    auto value = runtime_.evaluator().evaluate(expression_, source.frame());
+    if (!value) return std::unexpected(std::move(value.error()));
+    return is_truthy(*value);
+  }
+  Evaluation evaluation(*this, source);
+  auto value = eval(0, evaluation);
   if (!value) return std::unexpected(std::move(value.error()));
+  if (const bool* flag = (*value)->as_boolean()) return *flag;
   return is_truthy(**value);
 }
 
-Result<const Value*> CompiledExpression::eval(std::uint32_t index, Evaluation& evaluation,
-                                              Value& scratch) const {
+CompiledExpression::Evaluation::Evaluation(const CompiledExpression& form, SlotSource& from)
+    : compiled(form), source(from), base(form.runtime_.evaluator().depth()) {
+  compiled.running_ = true;
+  ++compiled.generation_;
+}
+
+CompiledExpression::Evaluation::~Evaluation() { compiled.running_ = false; }
+
+Result<const Value*> CompiledExpression::eval(std::uint32_t index, Evaluation& evaluation) const {
   SlotSource& source = evaluation.source;
   const int base = evaluation.base;
   const Node& node = nodes_[index];
+  Value& scratch = scratch_[index];
   if (node.op == Op::General) {
     ExpressionEvaluator& evaluator = runtime_.evaluator();
     auto value = evaluator.evaluate_below(*node.general, source.frame(),
@@ -191,8 +204,7 @@ Result<const Value*> CompiledExpression::eval(std::uint32_t index, Evaluation& e
       return eval_property(node, evaluation, scratch);
     case Op::Binary: {
       const auto op = static_cast<ast::BinaryOperator>(node.detail);
-      Value left_scratch;
-      auto left = eval(node.left, evaluation, left_scratch);
+      auto left = eval(node.left, evaluation);
       if (!left) return left;
       if (op == ast::BinaryOperator::And) {
         if (std::optional<Value> decided = and_decided_by_left(**left)) {
@@ -205,38 +217,34 @@ Result<const Value*> CompiledExpression::eval(std::uint32_t index, Evaluation& e
           return &scratch;
         }
       }
-      Value right_scratch;
-      auto right = eval(node.right, evaluation, right_scratch);
+      auto right = eval(node.right, evaluation);
       if (!right) return right;
-      auto value = apply_binary_operator(op, **left, **right, runtime_.evaluator().regex_cache());
+      auto value = node.comparison ? evaluate_comparison(*node.comparison, **left, **right)
+                                   : apply_binary_operator(op, **left, **right,
+                                                           runtime_.evaluator().regex_cache());
       if (!value) return std::unexpected(std::move(value.error()));
       scratch = std::move(*value);
       return &scratch;
     }
     case Op::Unary: {
-      auto operand = eval(node.left, evaluation, scratch);
+      auto operand = eval(node.left, evaluation);
       if (!operand) return operand;
-      Value copy = *operand == &scratch ? std::move(scratch) : **operand;
-      auto value =
-          apply_unary_operator(static_cast<ast::UnaryOperator>(node.detail), std::move(copy));
+      auto value = apply_unary_operator(static_cast<ast::UnaryOperator>(node.detail), **operand);
       if (!value) return std::unexpected(std::move(value.error()));
       scratch = std::move(*value);
       return &scratch;
     }
     case Op::NullTest: {
-      Value operand_scratch;
-      auto operand = eval(node.left, evaluation, operand_scratch);
+      auto operand = eval(node.left, evaluation);
       if (!operand) return operand;
       scratch = evaluate_null_predicate(**operand, node.detail != 0);
       return &scratch;
     }
     case Op::In:
     case Op::StringTest: {
-      Value left_scratch;
-      auto left = eval(node.left, evaluation, left_scratch);
+      auto left = eval(node.left, evaluation);
       if (!left) return left;
-      Value right_scratch;
-      auto right = eval(node.right, evaluation, right_scratch);
+      auto right = eval(node.right, evaluation);
       if (!right) return right;
       if (node.op == Op::StringTest) {
         scratch =
@@ -282,28 +290,22 @@ Result<const Value*> CompiledExpression::eval_property(const Node& node, Evaluat
     if (too_deep_at(base + object_node.depth + 1)) return std::unexpected(nested_too_deeply());
     // A record the store holds now was not deleted (deletion removes it at once), and an
     // absent one reads as null either way.
-    if (node.memo != kNone && evaluation.memo_made[node.memo]) {
-      return &evaluation.memo_values[node.memo];
-    }
+    Memo* memo = node.memo != kNone ? &memos_[node.memo] : nullptr;
+    if (memo != nullptr && memo->generation == generation_) return &memo->value;
     const StoredEntity stored = source.stored(object_node.slot);
     if (stored.kind != StoredEntity::Kind::None) {
       std::optional<Value> value = stored_property(stored, node);
-      if (!value) return &null_constant();
-      if (node.memo == kNone) {
-        scratch = std::move(*value);
-        return &scratch;
-      }
-      evaluation.memo_values[node.memo] = std::move(*value);
-      evaluation.memo_made[node.memo] = true;
-      return &evaluation.memo_values[node.memo];
+      Value& kept = memo != nullptr ? memo->value : scratch;
+      kept = value ? std::move(*value) : Value();
+      if (memo != nullptr) memo->generation = generation_;
+      return &kept;
     }
   }
-  Value object_scratch;
   auto object = object_node.op == Op::Variable ? [&]() -> Result<const Value*> {
     if (const Value* value = source.value(object_node.slot)) return value;
     return std::unexpected(unbound_variable(*object_node.name));
   }()
-      : eval(node.left, evaluation, object_scratch);
+      : eval(node.left, evaluation);
   if (!object) return object;
   const Value& value = **object;
   if (const NodeValue* entity = value.as_node();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "executor/frame.h"
+#include "executor/predicates/comparison.h"
 #include "graph/property_keys.h"
 #include "result/error.h"
 #include "result/value.h"
@@ -97,34 +98,49 @@ class CompiledExpression {
     const Value* constant = nullptr;    // Constant
     const std::string* name = nullptr;  // Variable and Parameter: the name; Property: the key
     const ast::Expression* general = nullptr;
-    mutable std::optional<PropertyKey> key;  // Property: the store's code for the key
+    mutable std::optional<PropertyKey> key;        // Property: the store's code for the key
+    std::optional<ComparisonOperator> comparison;  // Binary: the comparison it is, if one
   };
 
-  // One evaluation: the source, the evaluator's depth it started at, and the stored
-  // properties read so far, by (variable, key) pair: the store does not change while an
-  // expression is evaluated, so `p.age >= $lo AND p.age <= $hi` reads the store once.
-  static constexpr std::uint32_t kMaxMemos = 4;
+  // One evaluation under way: the source and the evaluator's depth it started at. Each node
+  // computes into its own scratch value, kept from one evaluation to the next so nothing is
+  // made or destroyed per evaluation.
   struct Evaluation {
-    Evaluation(SlotSource& from, int depth) : source(from), base(depth) {}
+    Evaluation(const CompiledExpression& form, SlotSource& from);
+    ~Evaluation();
+    Evaluation(const Evaluation&) = delete;
+    Evaluation& operator=(const Evaluation&) = delete;
+    const CompiledExpression& compiled;
     SlotSource& source;
     int base;
-    Value memo_values[kMaxMemos];
-    bool memo_made[kMaxMemos] = {};
   };
+  // A stored property read in the evaluation of generation `generation`, by (variable, key)
+  // pair: the store does not change while an expression is evaluated, so
+  // `p.age >= $lo AND p.age <= $hi` reads the store once.
+  struct Memo {
+    std::uint64_t generation = 0;
+    Value value;
+  };
+  static constexpr std::uint32_t kMaxMemos = 8;
 
   std::uint32_t compile(const ast::Expression& expression, int depth);
   std::uint32_t slot_of(const std::string& name);
   std::uint32_t memo_of(std::uint32_t slot, const std::string& key);
-  Result<const Value*> eval(std::uint32_t index, Evaluation& evaluation, Value& scratch) const;
+  Result<const Value*> eval(std::uint32_t index, Evaluation& evaluation) const;
   std::optional<Value> stored_property(const StoredEntity& stored, const Node& node) const;
   Result<const Value*> eval_property(const Node& node, Evaluation& evaluation,
                                      Value& scratch) const;
 
   StatementRuntime& runtime_;
+  const ast::Expression& expression_;
   std::vector<Node> nodes_;  // the root first
   std::vector<std::string> slot_names_;
   std::vector<std::pair<std::uint32_t, const std::string*>> memo_keys_;
-  std::deque<Value> literals_;  // nodes point into it
+  std::deque<Value> literals_;          // nodes point into it
+  mutable std::vector<Value> scratch_;  // by node
+  mutable std::vector<Memo> memos_;     // by (variable, key) pair
+  mutable std::uint64_t generation_ = 0;
+  mutable bool running_ = false;
 };
 
 }  // namespace tarn

@@ -12,9 +12,8 @@
 #include "executor/runtime.h"
 
 namespace tarn {
-namespace {
 
-std::optional<ComparisonOperator> comparison_of(ast::BinaryOperator op) {
+std::optional<ComparisonOperator> comparison_operator(ast::BinaryOperator op) {
   switch (op) {
     case ast::BinaryOperator::Equal:
       return ComparisonOperator::Equal;
@@ -33,11 +32,10 @@ std::optional<ComparisonOperator> comparison_of(ast::BinaryOperator op) {
   }
 }
 
-}  // namespace
-
 Result<Value> apply_binary_operator(ast::BinaryOperator op, const Value& left, const Value& right,
                                     RegexCache& regex_cache) {
-  if (auto comparison = comparison_of(op)) return evaluate_comparison(*comparison, left, right);
+  if (auto comparison = comparison_operator(op))
+    return evaluate_comparison(*comparison, left, right);
   switch (op) {
     case ast::BinaryOperator::And:
       return and_values(left, right);

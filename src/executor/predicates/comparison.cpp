@@ -2,6 +2,7 @@
 #include "executor/predicates/comparison.h"
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace tarn {
@@ -20,6 +21,14 @@ bool is_nan(const Value& value) {
 // stopping at the first false is the same early exit.
 Result<Value> evaluate_equality(const Value& left, const Value& right) {
   if (left.is_null() || right.is_null()) return Value::null();
+  // Two values neither of which holds others (the common case: a property against a
+  // parameter) are one pair of the walk below, without its work stack.
+  const auto is_container = [](const Value& value) {
+    return value.kind() == ValueKind::List || value.kind() == ValueKind::Map;
+  };
+  if (!is_container(left) && !is_container(right)) {
+    return Value::boolean(value_equals(left, right));
+  }
   struct Pair {
     const Value* left;
     const Value* right;
@@ -61,6 +70,25 @@ Result<Value> evaluate_equality(const Value& left, const Value& right) {
 }
 
 Result<Value> evaluate_comparison(ComparisonOperator op, const Value& left, const Value& right) {
+  // Two integers, the common case, compare by value.
+  if (const std::int64_t* a = left.as_integer()) {
+    if (const std::int64_t* b = right.as_integer()) {
+      switch (op) {
+        case ComparisonOperator::Equal:
+          return Value::boolean(*a == *b);
+        case ComparisonOperator::NotEqual:
+          return Value::boolean(*a != *b);
+        case ComparisonOperator::LessThan:
+          return Value::boolean(*a < *b);
+        case ComparisonOperator::LessThanOrEqual:
+          return Value::boolean(*a <= *b);
+        case ComparisonOperator::GreaterThan:
+          return Value::boolean(*a > *b);
+        case ComparisonOperator::GreaterThanOrEqual:
+          return Value::boolean(*a >= *b);
+      }
+    }
+  }
   if (left.is_null() || right.is_null()) return Value::null();
   if (is_nan(left) || is_nan(right)) {
     switch (op) {
