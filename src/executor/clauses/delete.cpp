@@ -96,7 +96,9 @@ ClauseRows delete_rows(StatementRuntime& runtime, const ast::DeleteClause& claus
   }
   for (NodeId id : nodes.ids()) {
     if (!statistics.created_node_ids.contains(id)) {
-      if (auto stored = storage.get_node(id)) {
+      // The shared value, not a copy of the record: a node just matched has it built already,
+      // and only its labels are read.
+      if (auto stored = storage.shared_node_value(id)) {
         statistics.removed_labels.insert(stored->labels.begin(), stored->labels.end());
       }
     }

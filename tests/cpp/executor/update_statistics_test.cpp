@@ -37,6 +37,8 @@ TEST(UpdateStatistics, CountsFollowTheSets) {
       {"CREATE (n:N)-[:R]->(n), (n)-[:R]->(:O)",
        "MATCH (n:N) DETACH DELETE n",
        {0, 1, 0, 3, 0, 0, 1}},
+      // The labels removed are those the node carries when it is deleted.
+      {"CREATE (:N)", "MATCH (n:N) SET n:M DELETE n", {0, 1, 0, 0, 0, 1, 2}},
       {"CREATE (:N)-[:R]->(:O)", "MATCH ()-[r]->() DELETE r", {0, 0, 0, 1, 0, 0, 0}},
       {"", "CREATE ()-[r:R]->() DELETE r", {2, 0, 0, 0, 0, 0, 0}},
       {"", "MERGE (n:X {v: 1}) ON CREATE SET n.w = 2", {1, 0, 0, 0, 2, 1, 0}},
