@@ -84,14 +84,26 @@ std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime,
   if (match.where_clause) matcher.filter(where.emplace(*match.where_clause, runtime));
   bool any_passed = false;
   bool projecting = true;
-  const ChainMatcher::RowVisitor visit = [&](const Row& row) {
-    if (!any_passed) {
-      runtime.scope().replace_with_row(read ? matcher.full_row() : row);
-      any_passed = true;
-    }
-    if (projecting) projecting = stream->add(row);
-  };
-  auto matched = matcher.stream(&visit, read ? &*read : nullptr);
+  Result<std::size_t> matched = 0;
+  if (stream->reads_matches()) {
+    // The projection reads each match itself: no row is built for it.
+    matched = matcher.stream_matches([&]() {
+      if (!any_passed) {
+        runtime.scope().replace_with_row(matcher.full_row());
+        any_passed = true;
+      }
+      if (projecting) projecting = stream->add_match(matcher);
+    });
+  } else {
+    const ChainMatcher::RowVisitor visit = [&](const Row& row) {
+      if (!any_passed) {
+        runtime.scope().replace_with_row(read ? matcher.full_row() : row);
+        any_passed = true;
+      }
+      if (projecting) projecting = stream->add(row);
+    };
+    matched = matcher.stream(&visit, read ? &*read : nullptr);
+  }
   if (!matched) return std::unexpected(std::move(matched.error()));
   if (matcher.where_error()) return std::unexpected(std::move(*matcher.where_error()));
   if (stream->gave_up()) {

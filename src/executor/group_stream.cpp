@@ -13,6 +13,7 @@
 
 #include "ast/statement.h"
 #include "executor/aggregation.h"
+#include "executor/chain_matcher.h"
 #include "executor/column_names.h"
 #include "executor/functions/aggregate.h"
 #include "executor/projection.h"
@@ -43,7 +44,7 @@ class GroupTable {
     std::size_t slot = hash & (slots_.size() - 1);
     while (slots_[slot] != kEmpty) {
       const std::uint32_t group = slots_[slot];
-      if (hashes_[group] == hash && GroupKeyEqual::equal(this->key(group), key)) {
+      if (hashes_[group] == hash && same_key(group, key)) {
         made = false;
         return group;
       }
@@ -60,6 +61,15 @@ class GroupTable {
 
  private:
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+
+  bool same_key(std::uint32_t group, std::span<const Value> key) const {
+    if (width_ == 1) {
+      const std::int64_t* a = keys_[group].as_integer();
+      const std::int64_t* b = key.front().as_integer();
+      if (a != nullptr && b != nullptr) return *a == *b;
+    }
+    return GroupKeyEqual::equal(this->key(group), key);
+  }
 
   std::size_t hash_of(std::span<const Value> key) const {
     if (key.size() == 1) {
@@ -104,13 +114,25 @@ class GroupStream final : public ProjectionStream {
  public:
   GroupStream(StatementRuntime& runtime, const ast::Projection& projection, bool distinct);
 
-  bool add(const Row& row) override;
+  bool add(const Row& row) override { return accumulate(&row, nullptr); }
+  bool reads_matches() const override;
+  bool add_match(ChainMatcher& matcher) override { return accumulate(nullptr, &matcher); }
   bool gave_up() const override { return false; }
   Result<std::vector<Row>> finish(std::vector<std::uint32_t>* sources) override;
 
  private:
+  // What the grouping items read under one name: a stored record, or a value.
+  struct ReadValue {
+    StoredEntity stored;
+    Value value;
+  };
+  static ReadValue read_value(const Row* row, ChainMatcher* matcher, std::size_t slot);
+  static bool same_read(const ReadValue& a, const ReadValue& b);
+
+  // Feeds `row`, or the match `matcher` is visiting.
+  bool accumulate(const Row* row, ChainMatcher* matcher);
   // The group of the row, or none after a grouping error.
-  std::optional<std::uint32_t> group_of(const Row& row);
+  std::optional<std::uint32_t> group_of(const Row* row, ChainMatcher* matcher);
   void make_accumulators(std::uint32_t group);
   // Records a failure of aggregate `a` in `group`; the earliest (group, aggregate) wins.
   void fail(std::uint32_t group, std::size_t a, QueryError error);
@@ -144,8 +166,10 @@ class GroupStream final : public ProjectionStream {
   std::vector<std::string> read_;
   const ColumnSchema* read_for_ = nullptr;
   std::vector<std::size_t> read_slots_;
-  std::vector<Value> last_read_;
+  std::vector<ReadValue> last_read_;
   std::optional<std::uint32_t> last_group_;
+  std::size_t reuse_hits_ = 0;
+  std::size_t reuse_misses_ = 0;
 };
 
 GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& projection,
@@ -182,24 +206,44 @@ GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& proje
   }
 }
 
-std::optional<std::uint32_t> GroupStream::group_of(const Row& row) {
+GroupStream::ReadValue GroupStream::read_value(const Row* row, ChainMatcher* matcher,
+                                               std::size_t slot) {
+  if (slot == ColumnSchema::kNoColumn) return {};
+  if (row != nullptr) return {{}, row->values[slot]};
+  const StoredEntity stored = matcher->stored_column(slot);
+  if (stored.kind != StoredEntity::Kind::None) return {stored, Value()};
+  return {{}, matcher->column_value(slot)};
+}
+
+bool GroupStream::same_read(const ReadValue& a, const ReadValue& b) {
+  if (a.stored.kind != b.stored.kind) return false;
+  if (a.stored.kind != StoredEntity::Kind::None) return a.stored.id == b.stored.id;
+  return same_value(a.value, b.value);
+}
+
+std::optional<std::uint32_t> GroupStream::group_of(const Row* row, ChainMatcher* matcher) {
   if (reuse_group_) {
-    if (row.schema.get() != read_for_) {
-      read_for_ = row.schema.get();
+    const SchemaPtr& schema = row != nullptr ? row->schema : matcher->schema();
+    if (schema.get() != read_for_) {
+      read_for_ = schema.get();
       read_slots_.clear();
-      for (const std::string& name : read_) read_slots_.push_back(row.schema->find(name));
+      for (const std::string& name : read_) read_slots_.push_back(schema->find(name));
       last_group_.reset();
     }
     bool same = last_group_.has_value();
     for (std::size_t i = 0; i < read_slots_.size() && same; ++i) {
-      const std::size_t slot = read_slots_[i];
-      same = slot == ColumnSchema::kNoColumn || same_value(row.values[slot], last_read_[i]);
+      same = same_read(read_value(row, matcher, read_slots_[i]), last_read_[i]);
     }
-    if (same) return last_group_;
+    if (same) {
+      ++reuse_hits_;
+      return last_group_;
+    }
+    // Rows that rarely repeat their inputs are not worth comparing.
+    if (++reuse_misses_ >= 64 && reuse_hits_ * 8 < reuse_misses_) reuse_group_ = false;
   }
   key_.clear();
   for (RowExpression& item : compiled_grouping_) {
-    auto value = item.evaluate(row);
+    auto value = row != nullptr ? item.evaluate(*row) : item.evaluate(*matcher);
     if (!value) {
       grouping_error_ = std::move(value.error());
       return std::nullopt;
@@ -212,8 +256,7 @@ std::optional<std::uint32_t> GroupStream::group_of(const Row& row) {
   if (reuse_group_) {
     last_read_.resize(read_slots_.size());
     for (std::size_t i = 0; i < read_slots_.size(); ++i) {
-      const std::size_t slot = read_slots_[i];
-      last_read_[i] = slot == ColumnSchema::kNoColumn ? Value() : row.values[slot];
+      last_read_[i] = read_value(row, matcher, read_slots_[i]);
     }
     last_group_ = group;
   }
@@ -255,10 +298,23 @@ void GroupStream::fail(std::uint32_t group, std::size_t a, QueryError error) {
   aggregate_error_ = std::move(error);
 }
 
-bool GroupStream::add(const Row& row) {
+bool GroupStream::reads_matches() const {
+  for (std::size_t item : grouping_) {
+    if (!compiles_fully(items_[item].expression)) return false;
+  }
+  for (const AggregatePlan& plan : aggregates_) {
+    if (plan.call != nullptr && !plan.call->arguments.empty() &&
+        !compiles_fully(plan.call->arguments.front())) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool GroupStream::accumulate(const Row* row, ChainMatcher* matcher) {
   if (grouping_error_) return false;
   any_row_ = true;
-  const std::optional<std::uint32_t> group = group_of(row);
+  const std::optional<std::uint32_t> group = group_of(row, matcher);
   if (!group) return false;
   const std::size_t at = *group * aggregates_.size();
   for (std::size_t a = 0; a < aggregates_.size(); ++a) {
@@ -275,7 +331,8 @@ bool GroupStream::add(const Row& row) {
       }
       continue;
     }
-    auto value = compiled_operands_[aggregates_[a].operand].evaluate(row);
+    RowExpression& operand = compiled_operands_[aggregates_[a].operand];
+    auto value = row != nullptr ? operand.evaluate(*row) : operand.evaluate(*matcher);
     if (!value) {
       fail(*group, a, std::move(value.error()));
       continue;

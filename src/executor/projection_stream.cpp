@@ -10,6 +10,7 @@
 #include "ast/statement.h"
 #include "executor/aggregation.h"
 #include "executor/column_names.h"
+#include "executor/read_names.h"
 #include "executor/row_expression.h"
 #include "executor/runtime.h"
 #include "executor/sort_selection.h"
@@ -73,13 +74,17 @@ class PlainStream final : public ProjectionStream {
     }
   }
 
-  bool add(const Row& row) override;
+  bool add(const Row& row) override { return project(&row, nullptr); }
+  bool reads_matches() const override;
+  bool add_match(ChainMatcher& matcher) override { return project(nullptr, &matcher); }
   bool gave_up() const override { return gave_up_; }
   Result<std::vector<Row>> finish(std::vector<std::uint32_t>* sources) override;
 
  private:
   enum class Keep : std::uint8_t { Every, First, Best };
 
+  // Projects `row`, or the match `matcher` is visiting.
+  bool project(const Row* row, ChainMatcher* matcher);
   void choose_keep();
   // Whether entry `a` comes before entry `b`: by keys, then by arrival.
   bool entry_before(std::uint32_t a, std::uint32_t b) const;
@@ -151,25 +156,46 @@ bool PlainStream::entry_before(std::uint32_t a, std::uint32_t b) const {
   return arrivals_[a] < arrivals_[b];
 }
 
-bool PlainStream::add(const Row& row) {
+bool PlainStream::reads_matches() const {
+  if (uses_input_schema_) return false;
+  std::vector<std::string> item_names;
+  for (const ast::ProjectionItem& item : items_) {
+    if (!compiles_fully(item.expression)) return false;
+    item_names.push_back(projection_item_name(item));
+  }
+  // A key that reads only projected names never reaches the row beneath them.
+  if (projection_.order_by) {
+    std::vector<std::string> read;
+    for (const ast::OrderItem& key : *projection_.order_by) {
+      if (!collect_read_names(key.expression, read)) return false;
+    }
+    for (const std::string& name : read) {
+      if (std::find(item_names.begin(), item_names.end(), name) == item_names.end()) return false;
+    }
+  }
+  return true;
+}
+
+bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
   if (error_ || gave_up_) return false;
   if (!window_) choose_keep();
-  if (!have_layout_ || (uses_input_schema_ && row.schema.get() != layout_for_)) {
-    layout_ = plain_layout(projection_, row.schema.get());
-    layout_for_ = row.schema.get();
+  const ColumnSchema* input = row != nullptr ? row->schema.get() : nullptr;
+  if (!have_layout_ || (uses_input_schema_ && input != layout_for_)) {
+    layout_ = plain_layout(projection_, input);
+    layout_for_ = input;
     have_layout_ = true;
     if (layout_.keys_collide && keep_ == Keep::Best) keep_ = Keep::Every;
   }
   const std::uint32_t arrival = arrived_++;
   ExpressionEvaluator& evaluator = runtime_.evaluator();
-  const Frame row_frame(base_, row);
   projected_.schema = layout_.schema;
   projected_.values.resize(layout_.schema->size());
   for (std::size_t i = 0; i < layout_.star_columns.size(); ++i) {
-    projected_.values[i] = row.values[layout_.star_columns[i]];
+    projected_.values[i] = row->values[layout_.star_columns[i]];
   }
   for (std::size_t i = 0; i < items_.size(); ++i) {
-    auto value = compiled_items_[i].evaluate(row);
+    auto value =
+        row != nullptr ? compiled_items_[i].evaluate(*row) : compiled_items_[i].evaluate(*matcher);
     if (!value) {
       error_ = std::move(value.error());
       return false;
@@ -178,7 +204,10 @@ bool PlainStream::add(const Row& row) {
   }
   if (key_count_ > 0) {
     // Keys see the projected names over the input row's; a key that fails sorts as null.
-    const Frame projected_frame(row_frame, projected_);
+    // (Over a match they read projected names alone.)
+    std::optional<Frame> row_frame;
+    if (row != nullptr) row_frame.emplace(base_, *row);
+    const Frame projected_frame(row != nullptr ? *row_frame : base_, projected_);
     for (std::size_t k = 0; k < key_count_; ++k) {
       auto key = evaluator.evaluate((*projection_.order_by)[k].expression, projected_frame);
       keys_[k] = key ? std::move(*key) : Value();

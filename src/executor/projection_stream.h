@@ -14,6 +14,7 @@
 
 namespace tarn {
 
+class ChainMatcher;
 class StatementRuntime;
 
 namespace ast {
@@ -27,6 +28,12 @@ class ProjectionStream {
   // Projects one more row (the caller may change or drop it after the call). False once the
   // projection has failed or given up: later rows change nothing, and need not be fed.
   virtual bool add(const Row& row) = 0;
+  // Whether the stream can read the matches of `matcher` itself, before any row of them is
+  // built (every expression it evaluates per row is compiled whole, and nothing else needs
+  // the row); add_match then takes the place of add.
+  virtual bool reads_matches() const = 0;
+  // Projects the match `matcher` is visiting. REQUIRES: reads_matches(), one matcher.
+  virtual bool add_match(ChainMatcher& matcher) = 0;
   // The selection of an ORDER BY ... LIMIT met sort keys it cannot choose by (see
   // sort_selection.h): the caller projects every row again with `select` off.
   virtual bool gave_up() const = 0;

@@ -38,6 +38,28 @@ bool collect_read_names(const ast::Expression& expression, std::vector<std::stri
   }
 }
 
+bool compiles_fully(const ast::Expression& expression) {
+  using ast::ExpressionKind;
+  switch (expression.kind()) {
+    case ExpressionKind::Literal:
+    case ExpressionKind::Parameter:
+    case ExpressionKind::Variable:
+      return true;
+    case ExpressionKind::PropertyAccess:
+      return compiles_fully(*expression.as<ast::PropertyAccess>()->object);
+    case ExpressionKind::UnaryOp:
+      return compiles_fully(*expression.as<ast::UnaryOp>()->operand);
+    case ExpressionKind::NullPredicate:
+      return compiles_fully(*expression.as<ast::NullPredicate>()->operand);
+    case ExpressionKind::BinaryOp: {
+      const auto& binary = *expression.as<ast::BinaryOp>();
+      return compiles_fully(*binary.left) && compiles_fully(*binary.right);
+    }
+    default:
+      return false;
+  }
+}
+
 bool same_value(const Value& a, const Value& b) {
   if (a.kind() != b.kind()) return false;
   switch (a.kind()) {

@@ -21,6 +21,10 @@ struct Expression;
 // parameters and store, which a projection does not change).
 bool collect_read_names(const ast::Expression& expression, std::vector<std::string>& names);
 
+// Whether the compiled form (compiled/compiled_expression.h) handles every part of a plain
+// expression itself, leaving nothing to the general evaluator (which would need a whole row).
+bool compiles_fully(const ast::Expression& expression);
+
 // Whether two values are the same value: equal scalars, or one shared payload. Payloads are
 // immutable, so an expression over the same values gives the same result.
 bool same_value(const Value& a, const Value& b);

@@ -26,10 +26,19 @@ class RowExpression {
     return compiled_.evaluate(*slots_);
   }
 
+  // The value over the match `matcher` is visiting, as over `Frame(below, its row)`, with
+  // stored nodes and relationships read in the store. REQUIRES: one matcher for every call.
+  [[nodiscard]] Result<Value> evaluate(ChainMatcher& matcher) {
+    if (!match_slots_) match_slots_.emplace(compiled_, matcher, below_);
+    match_slots_->next_match();
+    return compiled_.evaluate(*match_slots_);
+  }
+
  private:
   CompiledExpression compiled_;
   const Frame& below_;
   std::optional<RowSlots> slots_;
+  std::optional<MatchSlots> match_slots_;
 };
 
 }  // namespace tarn

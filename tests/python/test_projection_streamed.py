@@ -143,6 +143,16 @@ MATCH_CASES = [
      [{}, {}]),
     ('MATCH (x)-->(y) RETURN y AS y, count(*) AS c ORDER BY c DESC LIMIT 1',
      [{'y': {'_type': 'Node', 'id': 3, 'labels': ['P'], 'properties': {'n': 'c', 'v': 'x'}}, 'c': 3}]),
+    # Parentheses, and a key reading a name the items do not project, keep the row-built form.
+    ("MATCH (x:P) RETURN (x.n) AS n ORDER BY n DESC LIMIT 2", [{'n': 'e'}, {'n': 'd'}]),
+    ("MATCH (x:P) RETURN x.n AS n ORDER BY x.v IS NULL, n DESC LIMIT 2",
+     [{'n': 'e'}, {'n': 'd'}]),
+    ("MATCH (x)-[r]->(y) RETURN y.n AS n, avg(r.w) AS a, count(*) AS c ORDER BY n",
+     [{'n': 'b', 'a': 1.0, 'c': 1}, {'n': 'c', 'a': 2.0, 'c': 3}]),
+    ("MATCH (x)-[r]->(y) RETURN (y.n) AS n, sum(r.w) AS s ORDER BY n",
+     [{'n': 'b', 's': 1}, {'n': 'c', 's': 2}]),
+    ("MATCH (x)-[r]-(y) RETURN x.n AS x, count(y) AS c ORDER BY c DESC, x LIMIT 2",
+     [{'x': 'c', 'c': 3}, {'x': 'a', 'c': 2}]),
 ]
 
 
