@@ -1,6 +1,11 @@
 """MATCH ... WHERE: the WHERE is tested on each match as the search finds it, with variables,
 parameters and stored properties read without building the match's row; results, row order and
 errors, including which error wins, are those of testing every collected row."""
+import os
+import subprocess
+import sys
+import textwrap
+
 import pytest
 
 import tarn
@@ -97,6 +102,16 @@ CASES = [
      ['n'], [{'n': 'a'}]),
     ("MATCH (x:P) WHERE " + "NOT " * 300 + "x.v = 1 RETURN x.n AS n",
      ['n'], [{'n': 'a'}]),
+    ("MATCH (x:P) WHERE " + "(" * 100 + "x.v - 1 > 0" + ")" * 100 + " RETURN x.n AS n",
+     "error", "Type error: Cannot subtract INTEGER from STRING"),
+    ("MATCH (x:P) WHERE " + "(" * 100 + "x.v = 1 OR size(x.n) > 0" + ")" * 100 + " RETURN x.n AS n",
+     ['n'], [{'n': 'a'}, {'n': 'b'}, {'n': 'c'}]),
+    ("MATCH (x:P) WHERE " + "NOT " * 500 + "(x.v - 1 > 0) RETURN x.n AS n",
+     "error", "Type error: Cannot subtract INTEGER from STRING"),
+    ("MATCH (x:P) WHERE x.v = 1 " + "AND x.v = 1 " * 300 + "RETURN x.n AS n",
+     ['n'], [{'n': 'a'}]),
+    ("MATCH (x:P) WHERE x.v = 1 " + "OR x.v = 2 " * 300 + "RETURN x.n AS n",
+     ['n'], [{'n': 'a'}, {'n': 'b'}]),
     ('MATCH (x:P) WHERE [y IN [x.v] WHERE y > 1] <> [] RETURN x.n AS n',
      ['n'], [{'n': 'b'}]),
     ("MATCH (x:P) WHERE x.n + x.v = 'b2' RETURN x.n AS n",
@@ -148,3 +163,47 @@ PROJECTED_COLUMNS = [
 @pytest.mark.parametrize("query,expected", PROJECTED_COLUMNS)
 def test_projected_column_read_first(query, expected):
     assert tarn.Graph().execute(query).to_list() == [{"v": expected}]
+
+
+# A WHERE nested deeper than is compiled, tested per match on a thread with a small stack,
+# ends in the orderly error or a result, never a crash. Run in a child so a crash fails here.
+SMALL_STACK_SCRIPT = textwrap.dedent(
+    """
+    import sys, threading
+    sys.path.insert(0, sys.argv[1])
+    import tarn
+
+    outcome = []
+    graph = tarn.Graph()
+    graph.execute("UNWIND range(1, 20) AS i CREATE (:P {v: i})")
+
+    def run():
+        for query in ["MATCH (x:P) WHERE " + "NOT " * 900 + "x.v = 1 RETURN x.v AS v",
+                      "MATCH (x:P) WHERE " + "(" * 100 + "x.v = 1" + ")" * 100 + " RETURN x.v AS v",
+                      "MATCH (x:P) WHERE x.v" + " + 1" * 900 + " > 0 RETURN count(*) AS c"]:
+            try:
+                graph.execute(query).to_list()
+                outcome.append("ok")
+            except RuntimeError as error:
+                outcome.append(str(error)[:60])
+
+    threading.stack_size(int(sys.argv[2]))
+    thread = threading.Thread(target=run)
+    thread.start()
+    thread.join()
+    outcome.append(graph.execute("MATCH (x:P) WHERE x.v = 3 RETURN x.v AS v").to_list())
+    print(outcome)
+    """
+)
+
+
+@pytest.mark.parametrize("stack_kib", [128, 512])
+def test_deep_where_on_a_small_thread_stack(stack_kib):
+    scale = 8 if "asan" in os.environ.get("LD_PRELOAD", "") else 1
+    module_dir = os.path.dirname(tarn.__file__)
+    child = subprocess.run(
+        [sys.executable, "-c", SMALL_STACK_SCRIPT, module_dir, str(stack_kib * 1024 * scale)],
+        capture_output=True, text=True, timeout=120,
+    )
+    assert child.returncode == 0, child.stderr[-2000:]
+    assert child.stdout.strip().endswith("[{'v': 3}]]"), child.stdout
