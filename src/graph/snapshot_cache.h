@@ -1,14 +1,24 @@
-// The node or relationship values the store has handed out, one per slot, so binding the same
-// record again shares the value built before instead of building another.
+// The node or relationship values the store has handed out, so binding the same record again
+// shares the value built before instead of building another.
 //
 // A cached value is an immutable snapshot of its record. Every change to a record forgets its
 // entry first, so the next binding builds a fresh snapshot while values bound earlier keep the
-// old one (and, because the store's property map is then no longer shared with the cache, a
-// change made through the map's copy-on-write happens in place unless a value still holds it).
+// old one.
+//
+// The cache is bounded and direct-mapped: a slot has one place (its low bits), and keeping a
+// value for another slot that lands there drops the one held. So however many records a
+// statement or a session binds, the cache holds at most kMaxEntries values; binding a record
+// again while its value is held is one lookup, and a dropped value is simply built again, equal
+// to the one dropped. A value only the cache still holds is refilled in place for the record
+// that takes its place, so a scan over many records reuses a few values' memory instead of
+// allocating and freeing per record.
 //
 // Invariant: an entry, when present, equals what the record would build now.
 #pragma once
 
+#include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -19,33 +29,70 @@ namespace tarn {
 template <class Snapshot>
 class SnapshotCache {
  public:
+  static constexpr std::size_t kMaxEntries = std::size_t{1} << 10;
+
   // The cached snapshot of `slot`, or nullptr.
   const std::shared_ptr<const Snapshot>* find(Slot slot) const {
-    if (slot >= entries_.size() || !entries_[slot]) return nullptr;
-    return &entries_[slot];
+    if (entries_.empty()) return nullptr;
+    const Entry& entry = entries_[slot & (entries_.size() - 1)];
+    if (entry.slot != slot || !entry.snapshot) return nullptr;
+    return &entry.snapshot;
   }
 
-  // Keeps `snapshot` for `slot`. May throw std::bad_alloc, leaving the cache as it was.
+  // The snapshot of another slot that holds `slot`'s place when nothing outside the cache holds
+  // it any more, taken out so the caller may refill it for `slot` instead of building anew;
+  // nullptr otherwise. Every snapshot kept was made as a non-const object, so the caller may
+  // cast the constness away.
+  std::shared_ptr<const Snapshot> take_unshared(Slot slot) noexcept {
+    if (entries_.empty()) return nullptr;
+    Entry& entry = entries_[slot & (entries_.size() - 1)];
+    if (!entry.snapshot || entry.snapshot.use_count() != 1) return nullptr;
+    return std::move(entry.snapshot);
+  }
+
+  // Keeps `snapshot` for `slot`, dropping whatever held its place. May throw std::bad_alloc,
+  // leaving the cache as it was. REQUIRES: `snapshot` was made non-const (see take_unshared).
   void keep(Slot slot, std::shared_ptr<const Snapshot> snapshot) {
-    if (slot >= entries_.size()) entries_.resize(std::size_t{slot} + 1);
-    entries_[slot] = std::move(snapshot);
+    if (slot >= entries_.size() && entries_.size() < kMaxEntries) grow(slot);
+    Entry& entry = entries_[slot & (entries_.size() - 1)];
+    entry.slot = slot;
+    entry.snapshot = std::move(snapshot);
   }
 
   // Drops the entry of a record about to change or go.
   void forget(Slot slot) noexcept {
-    if (slot < entries_.size()) entries_[slot].reset();
+    if (entries_.empty()) return;
+    Entry& entry = entries_[slot & (entries_.size() - 1)];
+    if (entry.slot == slot) entry.snapshot.reset();
   }
 
   // Every slot with an entry: `visit(slot, const Snapshot&)`.
   template <class Visit>
   void for_each(Visit&& visit) const {
-    for (std::size_t slot = 0; slot < entries_.size(); ++slot) {
-      if (entries_[slot]) visit(static_cast<Slot>(slot), *entries_[slot]);
+    for (const Entry& entry : entries_) {
+      if (entry.snapshot) visit(entry.slot, *entry.snapshot);
     }
   }
 
  private:
-  std::vector<std::shared_ptr<const Snapshot>> entries_;
+  struct Entry {
+    Slot slot = kNoSlot;
+    std::shared_ptr<const Snapshot> snapshot;
+  };
+
+  // Room for `slot` without sharing a place, up to the bound; entries keep their places, as a
+  // larger power of two only adds high bits.
+  void grow(Slot slot) {
+    const std::size_t size =
+        std::min(kMaxEntries, std::max<std::size_t>(64, std::bit_ceil(std::size_t{slot} + 1)));
+    std::vector<Entry> grown(size);
+    for (Entry& entry : entries_) {
+      if (entry.snapshot) grown[entry.slot & (size - 1)] = std::move(entry);
+    }
+    entries_ = std::move(grown);
+  }
+
+  std::vector<Entry> entries_;  // empty or a power of two long
 };
 
 }  // namespace tarn

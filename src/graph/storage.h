@@ -108,9 +108,10 @@ class GraphStorage {
 
   // ---- Values for binding: shared, built once per version of a record ---------------------
   // The node or relationship as an immutable value, or nullptr for an absent id. The first
-  // request builds it; later ones share it (no allocation) until the record changes. A value
-  // handed out before a change keeps showing the record as it was then. Wrap it with
-  // Value::shared_node / Value::shared_relationship.
+  // request builds it; later ones share it (no allocation) until the record changes or, as the
+  // store keeps a bounded number of them (graph/snapshot_cache.h), another record's value takes
+  // its place. A value handed out before a change keeps showing the record as it was then. Wrap it
+  // with Value::shared_node / Value::shared_relationship.
   std::shared_ptr<const NodeValue> shared_node_value(NodeId id) const;
   std::shared_ptr<const RelationshipValue> shared_relationship_value(RelationshipId id) const;
 
@@ -273,6 +274,10 @@ class GraphStorage {
   StoredNode stored_node(Slot slot) const;
   StoredRelationship stored_relationship(Slot slot) const;
   NodeValue node_value_at(Slot slot) const;
+  // The record's properties in `old`'s map when only the caller holds it (its storage reused),
+  // else in a newly decoded one. May throw std::bad_alloc.
+  std::shared_ptr<const ValueMap> refill_properties(std::shared_ptr<const ValueMap> old,
+                                                    const PropertyBlock& block) const;
   RelationshipValue relationship_value_at(Slot slot) const;
   StoredPath stored_path(const SlotPath& path) const;
   // Calls `visit`, turning a void result into "go on".

@@ -1,6 +1,7 @@
 // What the pattern matcher reads without building values: shared node and relationship
 // values, properties tested in place, label candidates and type filters.
 #include "graph/storage.h"
+#include "result/value_map.h"
 
 namespace tarn {
 
@@ -26,7 +27,20 @@ std::shared_ptr<const NodeValue> GraphStorage::shared_node_value(NodeId id) cons
   const Slot slot = node_slot(id);
   if (slot == kNoSlot) return nullptr;
   if (const auto* cached = node_values_.find(slot)) return *cached;
-  auto value = std::make_shared<const NodeValue>(node_value_at(slot));
+  std::shared_ptr<const NodeValue> value = node_values_.take_unshared(slot);
+  if (value) {
+    auto& refilled = const_cast<NodeValue&>(*value);  // made non-const below, held by nobody else
+    const auto& record = graph_.node(slot);
+    refilled.id = record.id.get();
+    const NodeLabels& labels = record.data.labels;
+    refilled.labels.resize(labels.size());
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      refilled.labels[i] = *labels_.entry(labels.members()[i].label).name;
+    }
+    refilled.properties = refill_properties(std::move(refilled.properties), node_block(slot));
+  } else {
+    value = std::make_shared<NodeValue>(node_value_at(slot));
+  }
   node_values_.keep(slot, value);
   return value;
 }
@@ -36,9 +50,36 @@ std::shared_ptr<const RelationshipValue> GraphStorage::shared_relationship_value
   const Slot slot = relationship_slot(id);
   if (slot == kNoSlot) return nullptr;
   if (const auto* cached = relationship_values_.find(slot)) return *cached;
-  auto value = std::make_shared<const RelationshipValue>(relationship_value_at(slot));
+  std::shared_ptr<const RelationshipValue> value = relationship_values_.take_unshared(slot);
+  if (value) {
+    auto& refilled = const_cast<RelationshipValue&>(*value);  // as for nodes
+    const auto& record = graph_.relationship(slot);
+    refilled.id = record.id.get();
+    refilled.rel_type = *types_.entry(record.data.type).name;
+    refilled.start_node_id = graph_.node(record.start).id.get();
+    refilled.end_node_id = graph_.node(record.end).id.get();
+    refilled.properties =
+        refill_properties(std::move(refilled.properties), relationship_block(slot));
+  } else {
+    value = std::make_shared<RelationshipValue>(relationship_value_at(slot));
+  }
   relationship_values_.keep(slot, value);
   return value;
+}
+
+std::shared_ptr<const ValueMap> GraphStorage::refill_properties(std::shared_ptr<const ValueMap> old,
+                                                                const PropertyBlock& block) const {
+  if (block.empty()) return empty_value_map();
+  // Only maps the store decoded (never the shared empty one) are held by the cache alone.
+  if (!old || old.use_count() != 1 || old == empty_value_map()) {
+    return decode_properties(block, property_keys_);
+  }
+  auto map = std::const_pointer_cast<ValueMap>(std::move(old));
+  map->erase_if([](const ValueMap::Entry&) { return true; });  // keeps the entries' storage
+  block.for_each([&](PropertyKey key, StoredProperty property) {
+    map->try_emplace(property_keys_.text(key), property.value());
+  });
+  return map;
 }
 
 std::optional<Value> GraphStorage::node_property(NodeId id, std::string_view key) const {

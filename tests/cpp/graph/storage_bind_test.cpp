@@ -116,6 +116,81 @@ TEST(SharedValues, RelationshipChangesAndSlotReuse) {
   EXPECT_EQ(old_node->id, a);
 }
 
+// The store holds a bounded number of values: one bound for a record whose place another took
+// is let go and built again, equal, on the next binding.
+TEST(SharedValues, TheStoreHoldsABoundedNumber) {
+  constexpr std::size_t kHeld = SnapshotCache<NodeValue>::kMaxEntries;
+  GraphStorage store;
+  std::vector<std::string> labels{"Person"};
+  for (std::size_t i = 0; i <= kHeld; ++i) {
+    store.insert_node(labels, properties_of({{"i", Value::integer(static_cast<long>(i))}}));
+  }
+  const NodeId first = 1;
+  const NodeId same_place = 1 + kHeld;  // its slot shares the first one's low bits
+  ASSERT_EQ(store.slot_of_node(same_place) - store.slot_of_node(first), kHeld);
+  auto held = store.shared_node_value(first);
+  EXPECT_EQ(store.shared_node_value(first), held);
+  EXPECT_EQ(held.use_count(), 2);  // this test's copy and the store's
+  auto other = store.shared_node_value(same_place);
+  EXPECT_EQ(held.use_count(), 1);
+  auto again = store.shared_node_value(first);
+  EXPECT_NE(again, held);
+  EXPECT_EQ(shape(*again->properties), shape(*held->properties));
+  EXPECT_EQ(again->labels, held->labels);
+  EXPECT_EQ(shape(*other->properties), "{i: " + std::to_string(kHeld) + "}");
+  EXPECT_TRUE(store.check_invariants().has_value());
+}
+
+// Binding more records than the store holds values for refills values nothing else holds: each
+// binding shows its own record whatever shape the value had before, and a value still held
+// elsewhere is never touched.
+TEST(SharedValues, RefilledValuesShowTheirOwnRecord) {
+  constexpr std::size_t kHeld = SnapshotCache<NodeValue>::kMaxEntries;
+  GraphStorage store;
+  const std::vector<std::vector<std::string>> label_sets{{}, {"A"}, {"A", "B"}};
+  for (std::size_t i = 0; i < 3 * kHeld; ++i) {
+    std::vector<std::pair<std::string, Value>> properties;
+    if (i % 4 != 0) properties.emplace_back("i", Value::integer(static_cast<long>(i)));
+    if (i % 3 == 0) properties.emplace_back("s", Value::string("text " + std::to_string(i)));
+    if (i % 5 == 0) properties.emplace_back("l", Value::list({Value::integer(1)}));
+    store.insert_node(label_sets[i % 3], properties_of(properties));
+  }
+  for (std::size_t i = 0; i < 2 * kHeld; ++i) {
+    (void)store.insert_relationship(
+        1 + i, 2 + i, i % 3 ? "T" : "LONGER_TYPE_NAME",
+        i % 2 ? properties_of({{"w", Value::integer(1)}}) : PropertyMap{});
+  }
+  auto node_shape = [](const NodeValue& node) {
+    std::string out = std::to_string(node.id);
+    for (const std::string& label : node.labels) out += ":" + label;
+    return out + " " + shape(*node.properties);
+  };
+  auto relationship_shape = [](const RelationshipValue& rel) {
+    return std::to_string(rel.id) + " " + rel.rel_type + " " + std::to_string(rel.start_node_id) +
+           "->" + std::to_string(rel.end_node_id) + " " + shape(*rel.properties);
+  };
+  std::vector<std::shared_ptr<const NodeValue>> held_nodes;
+  std::vector<std::string> held_shapes;
+  for (int round = 0; round < 2; ++round) {
+    for (NodeId id = 1; id <= store.node_count(); ++id) {
+      auto bound = store.shared_node_value(id);
+      ASSERT_EQ(node_shape(*bound), node_shape(*store.node_value(id)));
+      if (round == 0 && id % 7 == 0) {
+        held_nodes.push_back(bound);
+        held_shapes.push_back(node_shape(*bound));
+      }
+    }
+    for (RelationshipId id = 1; id <= store.relationship_count(); ++id) {
+      ASSERT_EQ(relationship_shape(*store.shared_relationship_value(id)),
+                relationship_shape(*store.relationship_value(id)));
+    }
+  }
+  for (std::size_t i = 0; i < held_nodes.size(); ++i) {
+    EXPECT_EQ(node_shape(*held_nodes[i]), held_shapes[i]);
+  }
+  EXPECT_TRUE(store.check_invariants().has_value());
+}
+
 TEST(PropertyTests, CompareAsPatternMaps) {
   GraphStorage store;
   NodeId n = store.insert_node(
