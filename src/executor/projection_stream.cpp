@@ -9,6 +9,7 @@
 
 #include "ast/statement.h"
 #include "executor/aggregation.h"
+#include "executor/chain_matcher.h"
 #include "executor/column_names.h"
 #include "executor/read_names.h"
 #include "executor/row_expression.h"
@@ -26,7 +27,10 @@ struct PlainLayout {
   SchemaPtr schema;                       // without sort keys
   SchemaPtr keyed_schema;                 // with sort keys inserted
   std::vector<std::size_t> key_slots;     // slot of each sort key in keyed_schema
-  bool keys_collide = false;              // an item is named like a sort key column
+  // Per sort key naming a projected column (`ORDER BY alias`, or an unaliased `v.key`): that
+  // column's slot, read directly, as the evaluator would find it first; kNoColumn otherwise.
+  std::vector<std::size_t> key_columns;
+  bool keys_collide = false;  // an item is named like a sort key column
 };
 
 PlainLayout plain_layout(const ast::Projection& projection, const ColumnSchema* input) {
@@ -45,6 +49,18 @@ PlainLayout plain_layout(const ast::Projection& projection, const ColumnSchema* 
   }
   layout.schema = std::make_shared<const ColumnSchema>(names);
   const std::size_t key_count = projection.order_by ? projection.order_by->size() : 0;
+  for (std::size_t i = 0; i < key_count; ++i) {
+    const ast::Expression& key = (*projection.order_by)[i].expression;
+    std::size_t column = ColumnSchema::kNoColumn;
+    if (const auto* variable = key.as<ast::Variable>()) {
+      column = layout.schema->find(variable->name);
+    } else if (const auto* access = key.as<ast::PropertyAccess>()) {
+      if (const auto* object = access->object->as<ast::Variable>()) {
+        column = layout.schema->find(object->name + "." + access->key);
+      }
+    }
+    layout.key_columns.push_back(column);
+  }
   for (std::size_t i = 0; i < key_count; ++i) {
     const std::size_t before = names.size();
     layout.key_slots.push_back(slot_of_column(names, sort_key_name(i)));
@@ -85,6 +101,12 @@ class PlainStream final : public ProjectionStream {
 
   // Projects `row`, or the match `matcher` is visiting.
   bool project(const Row* row, ChainMatcher* matcher);
+  // Over matches with a selection, the items that may wait until their row is kept: those no
+  // key reads that cannot fail (a variable of the match, a property of one when it is a
+  // stored record), so evaluating them later changes no answer and no error.
+  void plan_deferrals(const ChainMatcher& matcher);
+  // Evaluates the items that waited; whether none failed.
+  bool evaluate_pending(ChainMatcher& matcher);
   void choose_keep();
   // Whether entry `a` comes before entry `b`: by keys, then by arrival.
   bool entry_before(std::uint32_t a, std::uint32_t b) const;
@@ -116,6 +138,12 @@ class PlainStream final : public ProjectionStream {
   std::vector<std::uint32_t> arrivals_;  // per kept row
   std::vector<Value> entry_keys_;        // Best: key_count_ per entry
   std::vector<std::uint32_t> heap_;      // Best: entries, the last in order on top
+  struct Deferral {
+    enum class Kind : std::uint8_t { Never, Always, WhenStored } kind = Kind::Never;
+    std::size_t column = ColumnSchema::kNoColumn;  // the match column it reads
+  };
+  std::optional<std::vector<Deferral>> deferrals_;
+  std::vector<std::size_t> pending_;  // items of the current match that wait
   std::uint32_t arrived_ = 0;
   std::optional<QueryError> error_;
   bool gave_up_ = false;
@@ -176,6 +204,45 @@ bool PlainStream::reads_matches() const {
   return true;
 }
 
+void PlainStream::plan_deferrals(const ChainMatcher& matcher) {
+  deferrals_.emplace(items_.size());
+  std::vector<std::string> key_names;
+  if (projection_.order_by) {
+    for (const ast::OrderItem& key : *projection_.order_by) {
+      if (!collect_read_names(key.expression, key_names)) return;
+    }
+  }
+  const ColumnSchema& columns = *matcher.schema();
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const std::string name = projection_item_name(items_[i]);
+    if (std::find(key_names.begin(), key_names.end(), name) != key_names.end()) continue;
+    const ast::Expression& expression = items_[i].expression;
+    Deferral& deferral = (*deferrals_)[i];
+    if (const auto* variable = expression.as<ast::Variable>()) {
+      deferral.column = columns.find(variable->name);
+      if (deferral.column != ColumnSchema::kNoColumn) deferral.kind = Deferral::Kind::Always;
+    } else if (const auto* access = expression.as<ast::PropertyAccess>()) {
+      if (const auto* object = access->object->as<ast::Variable>()) {
+        deferral.column = columns.find(object->name);
+        if (deferral.column != ColumnSchema::kNoColumn) deferral.kind = Deferral::Kind::WhenStored;
+      }
+    }
+  }
+}
+
+bool PlainStream::evaluate_pending(ChainMatcher& matcher) {
+  for (std::size_t i : pending_) {
+    auto value = compiled_items_[i].evaluate(matcher);
+    if (!value) {
+      error_ = std::move(value.error());
+      return false;
+    }
+    projected_.values[layout_.item_slots[i]] = std::move(*value);
+  }
+  pending_.clear();
+  return true;
+}
+
 bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
   if (error_ || gave_up_) return false;
   if (!window_) choose_keep();
@@ -193,7 +260,19 @@ bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
   for (std::size_t i = 0; i < layout_.star_columns.size(); ++i) {
     projected_.values[i] = row->values[layout_.star_columns[i]];
   }
+  const bool may_defer = matcher != nullptr && keep_ == Keep::Best && cap_ > 0;
+  if (may_defer && !deferrals_) plan_deferrals(*matcher);
+  pending_.clear();
   for (std::size_t i = 0; i < items_.size(); ++i) {
+    if (may_defer) {
+      const Deferral& deferral = (*deferrals_)[i];
+      if (deferral.kind == Deferral::Kind::Always ||
+          (deferral.kind == Deferral::Kind::WhenStored &&
+           matcher->stored_column(deferral.column).kind != StoredEntity::Kind::None)) {
+        pending_.push_back(i);
+        continue;
+      }
+    }
     auto value =
         row != nullptr ? compiled_items_[i].evaluate(*row) : compiled_items_[i].evaluate(*matcher);
     if (!value) {
@@ -209,6 +288,10 @@ bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
     if (row != nullptr) row_frame.emplace(base_, *row);
     const Frame projected_frame(row != nullptr ? *row_frame : base_, projected_);
     for (std::size_t k = 0; k < key_count_; ++k) {
+      if (const std::size_t column = layout_.key_columns[k]; column != ColumnSchema::kNoColumn) {
+        keys_[k] = projected_.values[column];
+        continue;
+      }
       auto key = evaluator.evaluate((*projection_.order_by)[k].expression, projected_frame);
       keys_[k] = key ? std::move(*key) : Value();
     }
@@ -245,6 +328,7 @@ bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
   }
   auto before = [this](std::uint32_t a, std::uint32_t b) { return entry_before(a, b); };
   if (kept_.size() < cap_) {
+    if (!pending_.empty() && !evaluate_pending(*matcher)) return false;
     const auto entry = static_cast<std::uint32_t>(kept_.size());
     kept_.push_back(projected_);
     arrivals_.push_back(arrival);
@@ -256,6 +340,7 @@ bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
   // A later row displaces the last kept one only when its keys come strictly first.
   const std::uint32_t last = heap_.front();
   if (!keys_before(last)) return true;
+  if (!pending_.empty() && !evaluate_pending(*matcher)) return false;
   std::pop_heap(heap_.begin(), heap_.end(), before);
   kept_[last].schema = projected_.schema;
   kept_[last].values = projected_.values;

@@ -153,6 +153,16 @@ MATCH_CASES = [
      [{'n': 'b', 's': 1}, {'n': 'c', 's': 2}]),
     ("MATCH (x)-[r]-(y) RETURN x.n AS x, count(y) AS c ORDER BY c DESC, x LIMIT 2",
      [{'x': 'c', 'c': 3}, {'x': 'a', 'c': 2}]),
+    # Items no key reads wait until their row is kept; one that can fail never waits.
+    ('MATCH (x:P) RETURN x.n AS n, x.v.k AS k ORDER BY n DESC LIMIT 1',
+     "Type error: Cannot access property 'k' on type INTEGER"),
+    ('MATCH (x:P) RETURN x.v AS v, x AS x, x.n AS n ORDER BY n DESC LIMIT 1',
+     [{'v': [1], 'x': {'_type': 'Node', 'id': 5, 'labels': ['P'],
+                       'properties': {'n': 'e', 'v': [1]}}, 'n': 'e'}]),
+    ('MATCH (x)-[r]->(y) RETURN r.w AS w, y.n AS n, x.n AS m ORDER BY m DESC, n LIMIT 2',
+     [{'w': None, 'n': 'c', 'm': 'c'}, {'w': 2, 'n': 'c', 'm': 'b'}]),
+    ('MATCH (x)-[rs*1..2]->(y) RETURN rs[0].w AS w, y.n AS n ORDER BY n DESC LIMIT 1',
+     [{'w': 1, 'n': 'c'}]),
 ]
 
 
