@@ -112,12 +112,16 @@ NodeTest::NodeTest(StatementRuntime& runtime, const ast::NodePattern& pattern, c
     }
     codes_.push_back(*code);
   }
+  labels_everywhere_ = !impossible_ && !codes_.empty() &&
+                       storage_->label_candidate_count(pattern.labels) == storage_->node_count();
 }
 
 Result<bool> NodeTest::test_stored(NodeId id) {
   if (impossible_) return false;
-  for (LabelCode code : codes_) {
-    if (!storage_->node_has_label(id, code)) return false;
+  if (!labels_everywhere_) {
+    for (LabelCode code : codes_) {
+      if (!storage_->node_has_label(id, code)) return false;
+    }
   }
   return test_candidate(id);
 }

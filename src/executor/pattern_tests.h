@@ -99,6 +99,9 @@ class NodeTest {
   const ast::NodePattern* pattern_;
   std::vector<LabelCode> codes_;
   bool impossible_ = false;
+  // Every live node carries every label (each label's set holds them all), so a stored node
+  // passes the labels untested; the store does not change while a pattern is matched.
+  bool labels_everywhere_ = false;
   PropertyTest properties_;
 };
 

@@ -112,6 +112,17 @@ CASES = [
      ['n'], [{'n': 'a'}]),
     ("MATCH (x:P) WHERE x.v = 1 " + "OR x.v = 2 " * 300 + "RETURN x.n AS n",
      ['n'], [{'n': 'a'}, {'n': 'b'}]),
+    # Labels every node carries pass untested, so the earlier clauses that make that so, or
+    # no longer so, must count.
+    ("MATCH (n) WHERE n.n IS NULL DELETE n WITH count(*) AS gone "
+     "MATCH (x)-[r]->(y:P) WHERE r.w > 0 RETURN y.n AS y",
+     ['y'], [{'y': 'b'}, {'y': 'c'}]),
+    ("MATCH (n) WHERE n.n IS NULL DELETE n WITH count(*) AS gone MATCH (c:P {n: 'c'}) "
+     "REMOVE c:P WITH count(*) AS x MATCH (a)-->(b:P) RETURN a.n AS a, b.n AS b",
+     ['a', 'b'], [{'a': 'a', 'b': 'b'}]),
+    ("MATCH (n) WHERE n.n IS NULL DELETE n WITH count(*) AS gone "
+     "MATCH (a:P)-[*1..2]->(b:P) RETURN count(*) AS c",
+     ['c'], [{'c': 7}]),
     ('MATCH (x:P) WHERE [y IN [x.v] WHERE y > 1] <> [] RETURN x.n AS n',
      ['n'], [{'n': 'b'}]),
     ("MATCH (x:P) WHERE x.n + x.v = 'b2' RETURN x.n AS n",
