@@ -23,11 +23,11 @@ std::optional<SlotPath> find_shortest_path(const StoreGraph& graph, Slot start, 
   // end node is discovered: taking it from the queue later would change nothing.
   for (std::size_t head = 0; head < queue.size() && !found; ++head) {
     Slot current = queue[head];
-    graph.for_each_outgoing(current, [&](Slot relationship) {
+    graph.for_each_outgoing(current, [&](const AdjacencyEntry& entry) {
       if (found) return;
-      Slot next = graph.relationship(relationship).end;
+      const Slot next = entry.neighbour;
       if (next == start || parent[next] != kNoSlot) return;
-      parent[next] = relationship;
+      parent[next] = entry.relationship;
       queue.push_back(next);
       if (next == end) found = true;
     });
@@ -95,14 +95,14 @@ std::vector<SlotPath> find_all_shortest_paths(const StoreGraph& graph, Slot star
     // Expanding a node at the end node's distance or beyond adds predecessors only to nodes
     // farther than the end node, which no shortest path to it uses.
     if (distance[end] != kNoDistance && d >= distance[end]) break;
-    graph.for_each_outgoing(current, [&](Slot relationship) {
-      Slot next = graph.relationship(relationship).end;
+    graph.for_each_outgoing(current, [&](const AdjacencyEntry& entry) {
+      const Slot next = entry.neighbour;
       if (distance[next] == kNoDistance) {
         distance[next] = d + 1;
-        append_predecessor(next, relationship);
+        append_predecessor(next, entry.relationship);
         queue.push_back(next);
       } else if (distance[next] == d + 1) {
-        append_predecessor(next, relationship);
+        append_predecessor(next, entry.relationship);
       }
     });
   }

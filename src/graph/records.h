@@ -1,4 +1,4 @@
-// What the store keeps in each node and relationship slot besides the adjacency links.
+// What the store keeps in each node and relationship slot besides the adjacency.
 #pragma once
 
 #include <cstdint>
@@ -21,14 +21,14 @@ struct NodeData {
 
 struct RelData {
   TypeCode type = 0;
-  SetPosition type_position = 0;  // position in the type's index set
   PropertyHandle properties = kNoProperties;
 };
 
 using StoreGraph = SlotGraph<NodeData, RelData>;
 
-// Compactness is a design goal: a node slot is 36 bytes, a relationship slot 36.
+// Compactness is a design goal: a node slot is 36 bytes, a relationship slot 24 (each
+// relationship also takes two 8-byte adjacency entries, one at each end).
 static_assert(sizeof(StoreGraph::NodeSlot) == 36);
-static_assert(sizeof(StoreGraph::RelSlot) == 36);
+static_assert(sizeof(StoreGraph::RelSlot) == 24);
 
 }  // namespace tarn

@@ -1,15 +1,16 @@
 // The directed graph container under the store: numbered node and relationship slots, LIFO
-// free lists, and per-node outgoing and incoming lists threaded through the relationship slots.
+// free lists, and per node one adjacency block with its outgoing and incoming relationships.
 //
 // Invariants:
 //   1. A slot is occupied exactly when its id is not 0; an occupied slot keeps its number.
-//   2. A vacated slot goes to the front of its kind's free list (linked through `out_head` of a
-//      node slot, `next_out` of a relationship slot); insertion takes the front first and
-//      appends only when the list is empty. The slot arrays never shrink.
-//   3. A new relationship is pushed on the front of its start node's outgoing list and of its
-//      end node's incoming list, so both run newest first. A self-loop stands in both lists of
-//      its node.
-//   4. Every occupied relationship's start and end slots are occupied nodes.
+//   2. A vacated slot goes to the front of its kind's free list (linked through the adjacency
+//      handle of a node slot, `start` of a relationship slot); insertion takes the front first
+//      and appends only when the list is empty. The slot arrays never shrink.
+//   3. A new relationship is added as the newest entry of its start node's outgoing list and of
+//      its end node's incoming list, each entry naming the node at the other end. A self-loop
+//      stands in both lists of its node.
+//   4. Every occupied relationship's start and end slots are occupied nodes; a vacant node has
+//      no adjacency block.
 //
 // Payloads (`NodeData`, `RelData`) live inside the slots; they must be nothrow-movable and
 // default-constructible, and a vacant slot holds a default-constructed payload.
@@ -18,10 +19,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "graph/adjacency.h"
 #include "graph/ids.h"
 
 namespace tarn {
@@ -51,17 +54,14 @@ class SlotGraph {
 
  public:
   struct NodeSlot {
-    PackedId id;              // 0 while vacant
-    Slot out_head = kNoSlot;  // newest outgoing relationship; next free slot while vacant
-    Slot in_head = kNoSlot;   // newest incoming relationship
+    PackedId id;  // 0 while vacant
+    Adjacency adjacency;
     NodeData data{};
   };
   struct RelSlot {
-    PackedId id;  // 0 while vacant
-    Slot start = kNoSlot;
+    PackedId id;           // 0 while vacant
+    Slot start = kNoSlot;  // next free slot while vacant
     Slot end = kNoSlot;
-    Slot next_out = kNoSlot;  // next older relationship of `start`; next free slot while vacant
-    Slot next_in = kNoSlot;   // next older relationship of `end`
     RelData data{};
   };
 
@@ -92,28 +92,50 @@ class SlotGraph {
   const RelSlot& relationship(Slot slot) const { return relationships_[slot]; }
   RelSlot& relationship(Slot slot) { return relationships_[slot]; }
 
-  // Heads of the free lists, for the store's self-check.
+  // Heads of the free lists, for the store's self-check; a vacant slot's successor is
+  // node(s).adjacency.free_link() or relationship(s).start.
   Slot free_node_head() const { return free_node_; }
   Slot free_relationship_head() const { return free_relationship_; }
 
   // The slot the next `add_node` takes, or kNoSlot when the kind is full.
-  Slot next_node_slot() const { return next_slot(free_node_, nodes_.size()); }
+  Slot next_node_slot() const {
+    if (free_node_ != kNoSlot) return free_node_;
+    return nodes_.size() < max_slots_ ? static_cast<Slot>(nodes_.size()) : kNoSlot;
+  }
   Slot next_relationship_slot() const {
-    return next_slot(free_relationship_, relationships_.size());
+    if (free_relationship_ != kNoSlot) return free_relationship_;
+    return relationships_.size() < max_slots_ ? static_cast<Slot>(relationships_.size()) : kNoSlot;
   }
 
   // Makes sure the next add of the kind neither allocates nor fails. May throw std::bad_alloc;
-  // changes nothing observable either way. REQUIRES: next_*_slot() != kNoSlot.
-  void reserve_node_slot() { reserve_one(nodes_, free_node_); }
-  void reserve_relationship_slot() { reserve_one(relationships_, free_relationship_); }
+  // changes nothing observable either way. REQUIRES: next_*_slot() != kNoSlot, and for a
+  // relationship, occupied `start` and `end`.
+  void reserve_node_slot() {
+    if (free_node_ == kNoSlot) grow_for_one(nodes_);
+  }
+  void reserve_relationship(Slot start, Slot end) {
+    if (free_relationship_ == kNoSlot) grow_for_one(relationships_);
+    if (start == end) {
+      nodes_[start].adjacency.reserve(2);
+    } else {
+      nodes_[start].adjacency.reserve(1);
+      nodes_[end].adjacency.reserve(1);
+    }
+  }
 
   // REQUIRES: reserve_node_slot() succeeded since the last add; id != 0.
   Slot add_node(NodeId id, NodeData data) noexcept {
-    Slot slot = take_slot(nodes_, free_node_, [](NodeSlot& s) -> Slot& { return s.out_head; });
+    Slot slot;
+    if (free_node_ != kNoSlot) {
+      slot = free_node_;
+      free_node_ = nodes_[slot].adjacency.free_link();
+      nodes_[slot].adjacency = Adjacency{};
+    } else {
+      nodes_.emplace_back();  // capacity was reserved, so this neither allocates nor throws
+      slot = static_cast<Slot>(nodes_.size() - 1);
+    }
     NodeSlot& record = nodes_[slot];
     record.id.set(id);
-    record.out_head = kNoSlot;
-    record.in_head = kNoSlot;
     record.data = std::move(data);
     ++live_nodes_;
     return slot;
@@ -125,92 +147,68 @@ class SlotGraph {
     NodeData data = std::move(record.data);
     record.data = NodeData{};
     record.id.set(0);
-    record.in_head = kNoSlot;
-    record.out_head = free_node_;
+    record.adjacency.hold_free_link(free_node_);
     free_node_ = slot;
     --live_nodes_;
     return data;
   }
 
-  // REQUIRES: reserve_relationship_slot() succeeded since the last add; start and end are
-  // occupied node slots; id != 0.
+  // REQUIRES: reserve_relationship(start, end) succeeded since the last add; start and end
+  // are occupied node slots; id != 0.
   Slot add_relationship(RelationshipId id, Slot start, Slot end, RelData data) noexcept {
-    Slot slot = take_slot(relationships_, free_relationship_,
-                          [](RelSlot& s) -> Slot& { return s.next_out; });
+    Slot slot;
+    if (free_relationship_ != kNoSlot) {
+      slot = free_relationship_;
+      free_relationship_ = relationships_[slot].start;
+    } else {
+      relationships_.emplace_back();  // capacity was reserved
+      slot = static_cast<Slot>(relationships_.size() - 1);
+    }
     RelSlot& record = relationships_[slot];
     record.id.set(id);
     record.start = start;
     record.end = end;
-    record.next_out = nodes_[start].out_head;
-    nodes_[start].out_head = slot;
-    record.next_in = nodes_[end].in_head;
-    nodes_[end].in_head = slot;
     record.data = std::move(data);
+    nodes_[start].adjacency.push_outgoing(AdjacencyEntry{slot, end});
+    nodes_[end].adjacency.push_incoming(AdjacencyEntry{slot, start});
     ++live_relationships_;
     return slot;
   }
 
-  // REQUIRES: the slot is occupied. Unlinks it from both lists, the others keeping their order,
-  // and returns the payload.
+  // REQUIRES: the slot is occupied. Takes it out of both lists, the others keeping their order,
+  // and returns the payload. Costs the length of the lists it is taken out of, at most.
   RelData remove_relationship(Slot slot) noexcept {
     RelSlot& record = relationships_[slot];
-    unlink(nodes_[record.start].out_head, slot,
-           [this](Slot s) -> Slot& { return relationships_[s].next_out; });
-    unlink(nodes_[record.end].in_head, slot,
-           [this](Slot s) -> Slot& { return relationships_[s].next_in; });
+    nodes_[record.start].adjacency.erase_outgoing(slot);
+    nodes_[record.end].adjacency.erase_incoming(slot);
     RelData data = std::move(record.data);
     record.data = RelData{};
     record.id.set(0);
-    record.start = kNoSlot;
     record.end = kNoSlot;
-    record.next_in = kNoSlot;
-    record.next_out = free_relationship_;
+    record.start = free_relationship_;
     free_relationship_ = slot;
     --live_relationships_;
     return data;
   }
 
-  // Walks a node's outgoing (or incoming) list newest first: `visit(relationship_slot)`.
+  // A node's outgoing (or incoming) list newest first: `visit(const AdjacencyEntry&)`.
   // The visitor must not change the graph.
   template <class Visit>
   void for_each_outgoing(Slot node_slot, Visit&& visit) const {
-    for (Slot s = nodes_[node_slot].out_head; s != kNoSlot; s = relationships_[s].next_out)
-      visit(s);
+    const std::span<const AdjacencyEntry> entries = nodes_[node_slot].adjacency.outgoing();
+    for (std::size_t i = entries.size(); i-- > 0;) visit(entries[i]);
   }
   template <class Visit>
   void for_each_incoming(Slot node_slot, Visit&& visit) const {
-    for (Slot s = nodes_[node_slot].in_head; s != kNoSlot; s = relationships_[s].next_in) visit(s);
+    for (const AdjacencyEntry& entry : nodes_[node_slot].adjacency.incoming()) visit(entry);
   }
 
  private:
-  Slot next_slot(Slot free_head, std::size_t size) const {
-    if (free_head != kNoSlot) return free_head;
-    return size < max_slots_ ? static_cast<Slot>(size) : kNoSlot;
-  }
-
   template <class Records>
-  static void reserve_one(Records& records, Slot free_head) {
-    if (free_head != kNoSlot || records.size() < records.capacity()) return;
+  static void grow_for_one(Records& records) {
+    if (records.size() < records.capacity()) return;
     std::size_t grown = records.capacity() < 16 ? 16 : records.capacity() + records.capacity() / 2;
     records.reserve(grown);
-  }
-
-  template <class Records, class FreeLink>
-  static Slot take_slot(Records& records, Slot& free_head, FreeLink free_link) noexcept {
-    if (free_head != kNoSlot) {
-      Slot slot = free_head;
-      free_head = free_link(records[slot]);
-      return slot;
-    }
-    records.emplace_back();  // capacity was reserved, so this neither allocates nor throws
-    return static_cast<Slot>(records.size() - 1);
-  }
-
-  template <class Link>
-  static void unlink(Slot& head, Slot target, Link link) noexcept {
-    Slot* cursor = &head;
-    while (*cursor != target) cursor = &link(*cursor);
-    *cursor = link(target);
   }
 
   std::vector<NodeSlot> nodes_;

@@ -11,9 +11,8 @@
 //      vacated first, and a scan of all nodes lists them in ascending slot order.
 //   2. A node's outgoing and incoming relationships are listed newest first; a self-loop stands
 //      in both lists of its node.
-//   3. Every live node is in the label index under each of its labels, every live relationship
-//      in the type index under its type. Index entries, once made, are never removed: a label
-//      whose last node went keeps an empty entry.
+//   3. Every live node is in the label index under each of its labels. Label and type names,
+//      once interned, are never removed: a label whose last node went keeps an empty entry.
 //   4. Every change gives the strong guarantee: when it fails (an absent id, the refusal of
 //      delete_node, the slot limit, std::bad_alloc) the store is exactly as before and no id is
 //      used. Allocation failure propagates as std::bad_alloc and the slot limit as
@@ -146,7 +145,7 @@ class GraphStorage {
   // Whether the label or type has an index entry at all (entries are never removed).
   bool label_known(std::string_view label) const { return labels_.find(label).has_value(); }
   bool type_known(std::string_view rel_type) const { return types_.find(rel_type).has_value(); }
-  // The relationships in the type's index set, in the order they joined it.
+  // The live relationships of the type in id order (the order they were made); a scan.
   std::vector<RelationshipId> relationships_with_type(std::string_view rel_type) const;
 
   // `visit(NodeId)` for every live node that carries all of `labels`, walking the smallest of
@@ -186,18 +185,18 @@ class GraphStorage {
   void for_each_outgoing(NodeId id, Visit&& visit) const {
     const Slot slot = node_slot(id);
     if (slot == kNoSlot) return;
-    graph_.for_each_outgoing(slot, [&](Slot r) {
-      const auto& record = graph_.relationship(r);
-      visit(Neighbour{graph_.node(record.end).id.get(), record.id.get(), record.data.type});
+    graph_.for_each_outgoing(slot, [&](const AdjacencyEntry& entry) {
+      const auto& record = graph_.relationship(entry.relationship);
+      visit(Neighbour{graph_.node(entry.neighbour).id.get(), record.id.get(), record.data.type});
     });
   }
   template <class Visit>
   void for_each_incoming(NodeId id, Visit&& visit) const {
     const Slot slot = node_slot(id);
     if (slot == kNoSlot) return;
-    graph_.for_each_incoming(slot, [&](Slot r) {
-      const auto& record = graph_.relationship(r);
-      visit(Neighbour{graph_.node(record.start).id.get(), record.id.get(), record.data.type});
+    graph_.for_each_incoming(slot, [&](const AdjacencyEntry& entry) {
+      const auto& record = graph_.relationship(entry.relationship);
+      visit(Neighbour{graph_.node(entry.neighbour).id.get(), record.id.get(), record.data.type});
     });
   }
   // The filter that follows the named types (any type when `names` is empty).
@@ -323,7 +322,7 @@ class GraphStorage {
   // Walks one list of a node (Outgoing or Incoming); false when the visitor stopped it.
   template <class Visit>
   bool walk_list(Slot slot, bool outgoing, const TypeFilter& types, Visit& visit) const;
-  // Unlinks and frees a relationship slot, keeping ids, the type index and properties in step.
+  // Unlinks and frees a relationship slot, keeping ids, caches and properties in step.
   void remove_relationship_slot(Slot slot) noexcept;
   // Takes the node out of every label set it is in (the node keeps its labels).
   void leave_label_index(Slot slot) noexcept;
@@ -338,18 +337,13 @@ class GraphStorage {
       labels.members()[labels.find(label)].position = position;
     };
   }
-  auto type_moved() {
-    return [this](Slot slot, SetPosition position) {
-      graph_.relationship(slot).data.type_position = position;
-    };
-  }
 
   StoreGraph graph_;
   // Id to slot, indexed by id (ids are dense and never reused); kNoSlot for ids not live.
   std::vector<Slot> node_slots_;
   std::vector<Slot> relationship_slots_;
   NameIndex labels_;            // label text -> node slots
-  NameIndex types_;             // relationship type -> relationship slots
+  NameIndex types_;             // relationship type names (their sets stay empty)
   PropertyKeys property_keys_;  // the key texts of both kinds of record
   PropertyTable node_properties_;
   PropertyTable relationship_properties_;
@@ -364,16 +358,20 @@ class GraphStorage {
 template <class Visit>
 bool GraphStorage::walk_list(Slot slot, bool outgoing, const TypeFilter& types,
                              Visit& visit) const {
-  Slot r = outgoing ? graph_.node(slot).out_head : graph_.node(slot).in_head;
-  while (r != kNoSlot) {
-    const auto& record = graph_.relationship(r);
-    const Slot next = outgoing ? record.next_out : record.next_in;
-    if (types.allows(record.data.type)) {
-      const Incident incident{graph_.node(record.start).id.get(), graph_.node(record.end).id.get(),
-                              record.id.get(), record.data.type};
-      if (!keep_going(visit, incident)) return false;
-    }
-    r = next;
+  const NodeId own = graph_.node(slot).id.get();
+  const Adjacency& adjacency = graph_.node(slot).adjacency;
+  const std::span<const AdjacencyEntry> entries =
+      outgoing ? adjacency.outgoing() : adjacency.incoming();
+  const std::size_t count = entries.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    // Outgoing entries sit oldest first, incoming ones newest first.
+    const AdjacencyEntry& entry = entries[outgoing ? count - 1 - i : i];
+    const auto& record = graph_.relationship(entry.relationship);
+    if (!types.allows(record.data.type)) continue;
+    const NodeId other = graph_.node(entry.neighbour).id.get();
+    const Incident incident{outgoing ? own : other, outgoing ? other : own, record.id.get(),
+                            record.data.type};
+    if (!keep_going(visit, incident)) return false;
   }
   return true;
 }

@@ -69,15 +69,17 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
 
   // Free lists: exactly the vacant slots, each once.
   std::uint64_t vacant = 0;
-  for (Slot s = graph_.free_node_head(); s != kNoSlot; s = graph_.node(s).out_head) {
+  for (Slot s = graph_.free_node_head(); s != kNoSlot; s = graph_.node(s).adjacency.free_link()) {
     if (s >= node_slots || graph_.node_occupied(s) || ++vacant > node_slots) {
       return fail("node free list holds a live or repeated slot");
+    }
+    if (!graph_.node(s).adjacency.empty()) {
+      return fail(text("vacant node slot", s) + " has relationships");
     }
   }
   if (vacant + graph_.node_count() != node_slots) return fail("node free list misses slots");
   vacant = 0;
-  for (Slot s = graph_.free_relationship_head(); s != kNoSlot;
-       s = graph_.relationship(s).next_out) {
+  for (Slot s = graph_.free_relationship_head(); s != kNoSlot; s = graph_.relationship(s).start) {
     if (s >= relationship_slots || graph_.relationship_occupied(s) ||
         ++vacant > relationship_slots) {
       return fail("relationship free list holds a live or repeated slot");
@@ -98,9 +100,34 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
     return true;
   };
 
-  // Nodes: both lists, labels and their index positions.
+  // Nodes: both lists, labels and their index positions. Every entry must name a live
+  // relationship of the node with the right node at the other end, and be the only entry of that
+  // relationship in lists of its kind; ids grow with creation, so a list kept newest first
+  // holds them in falling order.
+  std::vector<bool> listed_out(relationship_slots, false);
+  std::vector<bool> listed_in(relationship_slots, false);
   std::uint64_t outgoing_total = 0;
   std::uint64_t incoming_total = 0;
+  auto list_sound = [&](Slot slot, bool outgoing) {
+    const Adjacency& adjacency = graph_.node(slot).adjacency;
+    const std::span<const AdjacencyEntry> entries =
+        outgoing ? adjacency.outgoing() : adjacency.incoming();
+    std::vector<bool>& listed = outgoing ? listed_out : listed_in;
+    RelationshipId newer = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const AdjacencyEntry& entry = entries[outgoing ? entries.size() - 1 - i : i];
+      const Slot r = entry.relationship;
+      if (r >= relationship_slots || !graph_.relationship_occupied(r) || listed[r]) return false;
+      listed[r] = true;
+      const auto& rel = graph_.relationship(r);
+      if ((outgoing ? rel.start : rel.end) != slot) return false;
+      if (entry.neighbour != (outgoing ? rel.end : rel.start)) return false;
+      if (i > 0 && rel.id.get() >= newer) return false;
+      newer = rel.id.get();
+    }
+    (outgoing ? outgoing_total : incoming_total) += entries.size();
+    return true;
+  };
   for (Slot slot = 0; slot < node_slots; ++slot) {
     if (!graph_.node_occupied(slot)) continue;
     const auto& record = graph_.node(slot);
@@ -108,22 +135,8 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
     if (id >= next_node_id_ || node_slots_[id] != slot) {
       return fail(text("node", id) + " is not where the id map says");
     }
-    std::uint64_t steps = 0;
-    for (Slot r = record.out_head; r != kNoSlot; r = graph_.relationship(r).next_out) {
-      if (r >= relationship_slots || !graph_.relationship_occupied(r) ||
-          graph_.relationship(r).start != slot || ++steps > relationship_slots) {
-        return fail(text("outgoing list of node", id) + " is broken");
-      }
-    }
-    outgoing_total += steps;
-    steps = 0;
-    for (Slot r = record.in_head; r != kNoSlot; r = graph_.relationship(r).next_in) {
-      if (r >= relationship_slots || !graph_.relationship_occupied(r) ||
-          graph_.relationship(r).end != slot || ++steps > relationship_slots) {
-        return fail(text("incoming list of node", id) + " is broken");
-      }
-    }
-    incoming_total += steps;
+    if (!list_sound(slot, true)) return fail(text("outgoing list of node", id) + " is broken");
+    if (!list_sound(slot, false)) return fail(text("incoming list of node", id) + " is broken");
     const NodeLabels& labels = record.data.labels;
     for (std::size_t i = 0; i < labels.size(); ++i) {
       const NodeLabels::Member member = labels.members()[i];
@@ -140,8 +153,9 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
       return fail(text("node", id) + " has a property block with " + fault);
     }
   }
-  // Every relationship is in exactly one outgoing and one incoming list: each list entry was
-  // checked to belong there, so equal totals leave no room for a missing or doubled one.
+  // Every relationship is in exactly one outgoing and one incoming list: each entry was checked
+  // to belong there and to be its relationship's only one, so equal totals leave no room for a
+  // missing one.
   if (outgoing_total != graph_.relationship_count() ||
       incoming_total != graph_.relationship_count()) {
     return fail("adjacency lists do not hold every relationship once");
@@ -157,9 +171,8 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
     if (!graph_.node_occupied(record.start) || !graph_.node_occupied(record.end)) {
       return fail(text("relationship", id) + " has a vacant endpoint");
     }
-    if (record.data.type >= types_.size() ||
-        types_.entry(record.data.type).members.at(record.data.type_position) != slot) {
-      return fail(text("relationship", id) + " is not in the type index where it says");
+    if (record.data.type >= types_.size()) {
+      return fail(text("relationship", id) + " has an unknown type");
     }
     if (!claim(relationship_handle_used, relationship_properties_, record.data.properties)) {
       return fail(text("relationship", id) + " has a bad property handle");
@@ -205,19 +218,8 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
       return fail("label set count is wrong: " + *labels_.entry(code).name);
   }
   for (TypeCode code = 0; code < types_.size(); ++code) {
-    const SlotSet& members = types_.entry(code).members;
-    std::uint64_t live = 0;
-    for (SetPosition position = 0; position < members.positions(); ++position) {
-      const Slot slot = members.at(position);
-      if (slot == kNoSlot) continue;
-      ++live;
-      if (!graph_.relationship_occupied(slot) || graph_.relationship(slot).data.type != code ||
-          graph_.relationship(slot).data.type_position != position) {
-        return fail("type index holds a relationship slot of another type: " +
-                    *types_.entry(code).name);
-      }
-    }
-    if (live != members.size()) return fail("type set count is wrong: " + *types_.entry(code).name);
+    if (!types_.entry(code).members.empty())
+      return fail("type set is not empty: " + *types_.entry(code).name);
   }
 
   // Property indexes file exactly the label's nodes with an indexed value, each once, under

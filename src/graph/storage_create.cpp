@@ -72,20 +72,16 @@ Result<RelationshipId> GraphStorage::insert_relationship(NodeId start, NodeId en
   if (graph_.next_relationship_slot() == kNoSlot) throw SlotLimitError("relationship");
   const RelationshipId id = next_relationship_id_;
 
-  graph_.reserve_relationship_slot();
+  graph_.reserve_relationship(start_slot, end_slot);
   reserve_id_entry(relationship_slots_);
   if (!properties.empty()) relationship_properties_.reserve();
   PropertyBlock block = encode(properties);
-  NewEntries fresh(types_);
-  const TypeCode type = types_.intern(rel_type);
-  types_.entry(type).members.reserve_one(type_moved());
+  const TypeCode type = types_.intern(rel_type);  // the last step that may fail
 
-  fresh.commit();
   RelData data;
   data.type = type;
   data.properties = relationship_properties_.store(std::move(block));
   const Slot slot = graph_.add_relationship(id, start_slot, end_slot, std::move(data));
-  graph_.relationship(slot).data.type_position = types_.entry(type).members.add(slot);
   relationship_slots_.push_back(slot);
   ++next_relationship_id_;
   return id;

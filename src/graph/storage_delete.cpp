@@ -21,7 +21,6 @@ void GraphStorage::remove_relationship_slot(Slot slot) noexcept {
   auto& record = graph_.relationship(slot);
   const RelationshipId id = record.id.get();
   relationship_values_.forget(slot);
-  types_.entry(record.data.type).members.remove(record.data.type_position, type_moved());
   relationship_properties_.release(record.data.properties);
   graph_.remove_relationship(slot);
   relationship_slots_[id] = kNoSlot;
@@ -40,10 +39,7 @@ void GraphStorage::remove_node_slot(Slot slot) noexcept {
 Result<StoredNode> GraphStorage::delete_node(NodeId id) {
   const Slot slot = node_slot(id);
   if (slot == kNoSlot) return std::unexpected(node_not_found(id));
-  const auto& record = graph_.node(slot);
-  if (record.out_head != kNoSlot || record.in_head != kNoSlot) {
-    return std::unexpected(node_has_relationships(id));
-  }
+  if (!graph_.node(slot).adjacency.empty()) return std::unexpected(node_has_relationships(id));
   StoredNode removed = stored_node(slot);  // may throw; nothing changed yet
   remove_node_slot(slot);
   return removed;
@@ -52,16 +48,16 @@ Result<StoredNode> GraphStorage::delete_node(NodeId id) {
 Result<StoredNode> GraphStorage::detach_delete_node(NodeId id) {
   const Slot slot = node_slot(id);
   if (slot == kNoSlot) return std::unexpected(node_not_found(id));
-  StoredNode removed = stored_node(slot);
-  // Outgoing list, then incoming list, each newest first. A self-loop is collected from both
-  // lists; its second turn finds the slot vacant and skips it.
-  std::vector<Slot> touching;
-  touching.reserve(node_degree(id));
-  graph_.for_each_outgoing(slot, [&](Slot r) { touching.push_back(r); });
-  graph_.for_each_incoming(slot, [&](Slot r) { touching.push_back(r); });
-
-  for (Slot r : touching) {
-    if (graph_.relationship_occupied(r)) remove_relationship_slot(r);
+  StoredNode removed = stored_node(slot);  // may throw; nothing changed yet
+  // Outgoing list, then incoming list, each newest first; a self-loop goes with the outgoing
+  // list, which takes it out of the incoming one too. Taking the newest entry each time costs
+  // nothing in the node's own block, so the node's cost is its neighbours' lists.
+  const Adjacency& adjacency = graph_.node(slot).adjacency;
+  while (adjacency.out_degree() > 0) {
+    remove_relationship_slot(adjacency.outgoing().back().relationship);
+  }
+  while (adjacency.in_degree() > 0) {
+    remove_relationship_slot(adjacency.incoming().front().relationship);
   }
   remove_node_slot(slot);
   return removed;

@@ -49,10 +49,8 @@ std::optional<Endpoints> GraphStorage::relationship_endpoints(RelationshipId id)
 std::uint64_t GraphStorage::node_degree(NodeId id) const {
   Slot slot = node_slot(id);
   if (slot == kNoSlot) return 0;
-  std::uint64_t degree = 0;
-  graph_.for_each_outgoing(slot, [&](Slot) { ++degree; });
-  graph_.for_each_incoming(slot, [&](Slot) { ++degree; });
-  return degree;
+  const Adjacency& adjacency = graph_.node(slot).adjacency;
+  return std::uint64_t{adjacency.out_degree()} + adjacency.in_degree();
 }
 
 std::vector<NodeId> GraphStorage::all_nodes() const {
@@ -83,9 +81,12 @@ std::vector<RelationshipId> GraphStorage::relationships_with_type(std::string_vi
   std::vector<RelationshipId> ids;
   auto code = types_.find(rel_type);
   if (!code) return ids;
-  const SlotSet& members = types_.entry(*code).members;
-  ids.reserve(members.size());
-  members.for_each([&](Slot slot) { ids.push_back(graph_.relationship(slot).id.get()); });
+  // Ids grow with every creation and a relationship keeps its type, so id order is the order
+  // they got the type in. Nothing hot asks for this list, so no set per type is kept for it.
+  for (RelationshipId id = 1; id < relationship_slots_.size(); ++id) {
+    const Slot slot = relationship_slots_[id];
+    if (slot != kNoSlot && graph_.relationship(slot).data.type == *code) ids.push_back(id);
+  }
   return ids;
 }
 
@@ -117,8 +118,8 @@ std::vector<Incident> GraphStorage::node_relationships(NodeId id) const {
   std::vector<Incident> list;
   Slot slot = node_slot(id);
   if (slot == kNoSlot) return list;
-  auto add = [&](Slot r) {
-    const auto& record = graph_.relationship(r);
+  auto add = [&](const AdjacencyEntry& entry) {
+    const auto& record = graph_.relationship(entry.relationship);
     list.push_back(Incident{graph_.node(record.start).id.get(), graph_.node(record.end).id.get(),
                             record.id.get(), record.data.type});
   };

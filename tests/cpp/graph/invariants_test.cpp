@@ -110,6 +110,21 @@ TEST(Invariants, HoldAfterRandomOperations) {
   }
 }
 
+Adjacency& adjacency(GraphStorage& store, NodeId node) {
+  return Access::graph(store).node(store.slot_of_node(node)).adjacency;
+}
+// Adds an entry for relationship `rel` naming `other` at the far end to a list of `node`.
+void push_outgoing(GraphStorage& store, NodeId node, RelationshipId rel, NodeId other) {
+  adjacency(store, node).reserve(1);
+  adjacency(store, node)
+      .push_outgoing(AdjacencyEntry{store.slot_of_relationship(rel), store.slot_of_node(other)});
+}
+void push_incoming(GraphStorage& store, NodeId node, RelationshipId rel, NodeId other) {
+  adjacency(store, node).reserve(1);
+  adjacency(store, node)
+      .push_incoming(AdjacencyEntry{store.slot_of_relationship(rel), store.slot_of_node(other)});
+}
+
 // A small store with a bit of everything, each node and relationship bound once.
 GraphStorage sample_store() {
   GraphStorage store;
@@ -137,13 +152,24 @@ TEST(Invariants, NoticeEachKindOfBreakage) {
        [](GraphStorage& s) { Access::node_slots(s)[1] = Access::node_slots(s)[2]; },
        "node id 1 maps to a slot"},
       {"relationship dropped from an outgoing list",
-       [](GraphStorage& s) { Access::graph(s).node(s.slot_of_node(1)).out_head = kNoSlot; },
+       [](GraphStorage& s) { adjacency(s, 1).erase_outgoing(s.slot_of_relationship(1)); },
        "adjacency lists"},
-      {"list entry of another node",
-       [](GraphStorage& s) {
-         Access::graph(s).node(s.slot_of_node(1)).in_head = s.slot_of_relationship(3);
-       },
+      {"list entry of another node", [](GraphStorage& s) { push_incoming(s, 1, 3, 3); },
        "incoming list of node 1"},
+      {"entry naming the wrong node at the other end",
+       [](GraphStorage& s) {
+         adjacency(s, 1).erase_outgoing(s.slot_of_relationship(1));
+         push_outgoing(s, 1, 1, 3);
+       },
+       "outgoing list of node 1"},
+      {"relationship listed twice", [](GraphStorage& s) { push_outgoing(s, 1, 1, 2); },
+       "outgoing list of node 1"},
+      {"list out of newest-first order",
+       [](GraphStorage& s) {
+         adjacency(s, 3).erase_incoming(s.slot_of_relationship(2));
+         push_incoming(s, 3, 2, 2);
+       },
+       "incoming list of node 3"},
       {"label set member removed behind the node's back",
        [](GraphStorage& s) {
          NameIndex& labels = Access::labels(s);
@@ -155,12 +181,17 @@ TEST(Invariants, NoticeEachKindOfBreakage) {
        [](GraphStorage& s) {
          Access::graph(s).relationship(s.slot_of_relationship(3)).data.type = *s.find_type("KNOWS");
        },
-       "type index where it says"},
+       "bound value of relationship slot"},
+      {"type code never handed out",
+       [](GraphStorage& s) {
+         Access::graph(s).relationship(s.slot_of_relationship(3)).data.type = 99;
+       },
+       "relationship 3 has an unknown type"},
       {"relationship end on a vacant slot",
        [](GraphStorage& s) {
          Access::graph(s).relationship(s.slot_of_relationship(2)).end = 3;  // the freed slot
        },
-       "incoming list of node 3"},
+       "outgoing list of node 2"},
       {"property changed without forgetting the bound value",
        [](GraphStorage& s) {
          const PropertyHandle handle = Access::graph(s).node(s.slot_of_node(1)).data.properties;
@@ -185,8 +216,8 @@ TEST(Invariants, NoticeEachKindOfBreakage) {
        "bad property handle"},
       {"node slot freed with its id still mapped",
        [](GraphStorage& s) {
-         Access::graph(s).node(s.slot_of_node(3)).out_head = kNoSlot;
-         Access::graph(s).node(s.slot_of_node(3)).in_head = kNoSlot;
+         (void)Access::graph(s).remove_relationship(s.slot_of_relationship(2));
+         (void)Access::graph(s).remove_relationship(s.slot_of_relationship(3));
          (void)Access::graph(s).remove_node(s.slot_of_node(3));
        },
        "node id 3 maps to a slot"},

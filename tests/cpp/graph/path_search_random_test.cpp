@@ -44,7 +44,7 @@ void build_random(std::mt19937& rng, Built& built) {
     int from = pick(rng);
     int to = pick(rng);
     auto id = static_cast<RelationshipId>(e + 1);
-    graph.reserve_relationship_slot();
+    graph.reserve_relationship(built.node_slot[from], built.node_slot[to]);
     Slot slot = graph.add_relationship(id, built.node_slot[from], built.node_slot[to], RelData{});
     built.reference.edges.push_back(
         {id, static_cast<std::uint64_t>(from + 1), static_cast<std::uint64_t>(to + 1)});
