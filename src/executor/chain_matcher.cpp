@@ -249,7 +249,15 @@ Result<void> ChainMatcher::search_all() {
   if (!streaming_ && steps_.empty() && !chain_.start.properties) {
     rows_.reserve(candidates->size());
   }
-  for (NodeId id : *candidates) {
+  // The store starts loading the relationships of the candidate some way ahead, so that the
+  // random memory load of each one overlaps with the work on the ones before it.
+  constexpr std::size_t kPrefetchDistance = 16;
+  const bool expanding = !steps_.empty();
+  for (std::size_t i = 0; i < candidates->size(); ++i) {
+    if (expanding && i + kPrefetchDistance < candidates->size()) {
+      storage_.prefetch_relationships((*candidates)[i + kPrefetchDistance]);
+    }
+    const NodeId id = (*candidates)[i];
     auto passes = start_test_.test_candidate(id);
     if (!passes) return std::unexpected(std::move(passes.error()));
     if (!*passes) continue;

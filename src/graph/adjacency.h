@@ -71,6 +71,15 @@ class Adjacency {
     return {b->entries() + (b->capacity - b->in_count), b->in_count};
   }
 
+  // Starts loading the block for a caller that walks it soon. A plain load, not a prefetch
+  // instruction: those may be dropped when the address is not in the translation cache, which
+  // for blocks spread over the heap is the usual case. Nothing waits for the value.
+  void prefetch() const {
+    if (const Block* b = block()) {
+      [[maybe_unused]] volatile std::uint32_t first_word = b->out_count;
+    }
+  }
+
   // The free-list link of a vacant node slot. REQUIRES for hold_free_link: empty().
   void hold_free_link(Slot next) noexcept {
     raw_[0] = next;

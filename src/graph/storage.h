@@ -199,6 +199,12 @@ class GraphStorage {
       visit(Neighbour{graph_.node(entry.neighbour).id.get(), record.id.get(), record.data.type});
     });
   }
+  // A hint that the node's relationships are about to be walked: a caller going through many
+  // nodes names one a few ahead, so that the walks' memory loads overlap. Changes nothing.
+  void prefetch_relationships(NodeId id) const {
+    const Slot slot = node_slot(id);
+    if (slot != kNoSlot) graph_.node(slot).adjacency.prefetch();
+  }
   // The filter that follows the named types (any type when `names` is empty).
   TypeFilter type_filter(std::span<const std::string> names) const;
   // `visit(const Incident&)` for each relationship of the node in `direction` whose type the
