@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "graph/storage.h"
+
 namespace tarn {
 
 StatementRuntime::StatementRuntime(GraphStorage& storage, const FunctionRegistry& functions,
@@ -15,6 +17,8 @@ StatementRuntime::StatementRuntime(GraphStorage& storage, const FunctionRegistry
       services_(services),
       statistics_(new_query_statistics()),
       evaluator_(*this, functions) {}
+
+StatementRuntime::~StatementRuntime() { storage_.end_statement(); }
 
 const Value* StatementRuntime::parameter(std::string_view name) const {
   auto found = parameters_.find(name);

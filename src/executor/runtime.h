@@ -55,6 +55,8 @@ class StatementRuntime {
                    RuntimeServices services);
   StatementRuntime(const StatementRuntime&) = delete;
   StatementRuntime& operator=(const StatementRuntime&) = delete;
+  // The store stops sharing the values this statement bound (rows keep what they hold).
+  ~StatementRuntime();
 
   GraphStorage& storage() { return storage_; }
   const GraphStorage& storage() const { return storage_; }

@@ -211,6 +211,19 @@ std::span<const unsigned char> PropertyBlock::bytes() const {
   return {raw_, raw_[kLengthByte]};
 }
 
+bool PropertyBlock::self_contained(std::array<unsigned char, 16>& out) const {
+  if (empty() || on_heap()) return false;
+  bool boxed = false;
+  for_each([&](PropertyKey, StoredProperty property) {
+    boxed = boxed || property.tag() == PropertyTag::Boxed;
+  });
+  if (boxed) return false;
+  out.fill(0);
+  std::memcpy(out.data(), raw_, raw_[kLengthByte]);
+  out[kLengthByte] = raw_[kLengthByte];
+  return true;
+}
+
 void PropertyBlock::destroy() noexcept {
   if (empty()) return;
   for_each([](PropertyKey, StoredProperty property) {

@@ -17,6 +17,7 @@
 //   2. A block lives on the heap exactly when its entries exceed the inline room.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -85,6 +86,16 @@ class PropertyBlock {
   bool empty() const { return raw_[kLengthByte] == 0; }
   bool on_heap() const { return raw_[kLengthByte] == kOnHeap; }
   std::span<const unsigned char> bytes() const;
+  // Whether the block is inline and owns no boxed value: then its 16 bytes, the room past the
+  // entries zeroed, say everything it holds, and two such blocks with equal bytes read back
+  // alike (within one store).
+  bool self_contained(std::array<unsigned char, 16>& out) const;
+  // The block of bytes self_contained gave. REQUIRES: they came from it.
+  static PropertyBlock from_self_contained(const std::array<unsigned char, 16>& bytes) {
+    PropertyBlock block;
+    std::memcpy(block.raw_, bytes.data(), sizeof(block.raw_));
+    return block;
+  }
   // Entries, by walking them.
   std::size_t size() const;
 

@@ -5,13 +5,14 @@
 // entry first, so the next binding builds a fresh snapshot while values bound earlier keep the
 // old one.
 //
-// The cache is bounded and direct-mapped: a slot has one place (its low bits), and keeping a
-// value for another slot that lands there drops the one held. So however many records a
-// statement or a session binds, the cache holds at most kMaxEntries values; binding a record
-// again while its value is held is one lookup, and a dropped value is simply built again, equal
-// to the one dropped. A value only the cache still holds is refilled in place for the record
-// that takes its place, so a scan over many records reuses a few values' memory instead of
-// allocating and freeing per record.
+// Between statements the cache is bounded and direct-mapped: a slot has one place (its low
+// bits), and keeping a value for another slot that lands there pushes out the one held. Binding
+// a record again while its value is held is one lookup. A value pushed out that only the cache
+// held is refilled in place for the record taking its place, so a scan over many records reuses
+// a few values' memory instead of allocating and freeing per record. A value pushed out while
+// something else (a row) still holds it moves aside until the statement ends, so within a
+// statement each record still has one value however many rows bind it; end_statement() lets
+// those go, and the cache is back to at most kMaxEntries values.
 //
 // Invariant: an entry, when present, equals what the record would build now.
 #pragma once
@@ -20,6 +21,7 @@
 #include <bit>
 #include <cstddef>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "graph/ids.h"
@@ -35,8 +37,10 @@ class SnapshotCache {
   const std::shared_ptr<const Snapshot>* find(Slot slot) const {
     if (entries_.empty()) return nullptr;
     const Entry& entry = entries_[slot & (entries_.size() - 1)];
-    if (entry.slot != slot || !entry.snapshot) return nullptr;
-    return &entry.snapshot;
+    if (entry.slot == slot && entry.snapshot) return &entry.snapshot;
+    if (spilled_.empty()) return nullptr;
+    auto aside = spilled_.find(slot);
+    return aside == spilled_.end() ? nullptr : &aside->second;
   }
 
   // The snapshot of another slot that holds `slot`'s place when nothing outside the cache holds
@@ -52,9 +56,13 @@ class SnapshotCache {
 
   // Keeps `snapshot` for `slot`, dropping whatever held its place. May throw std::bad_alloc,
   // leaving the cache as it was. REQUIRES: `snapshot` was made non-const (see take_unshared).
+  // REQUIRES: find(slot) found nothing.
   void keep(Slot slot, std::shared_ptr<const Snapshot> snapshot) {
     if (slot >= entries_.size() && entries_.size() < kMaxEntries) grow(slot);
     Entry& entry = entries_[slot & (entries_.size() - 1)];
+    if (entry.snapshot && entry.slot != slot && entry.snapshot.use_count() > 1) {
+      spilled_.emplace(entry.slot, entry.snapshot);
+    }
     entry.slot = slot;
     entry.snapshot = std::move(snapshot);
   }
@@ -64,6 +72,13 @@ class SnapshotCache {
     if (entries_.empty()) return;
     Entry& entry = entries_[slot & (entries_.size() - 1)];
     if (entry.slot == slot) entry.snapshot.reset();
+    if (!spilled_.empty()) spilled_.erase(slot);
+  }
+
+  // Lets go of the values moved aside during the statement.
+  void end_statement() noexcept {
+    if (!spilled_.empty())
+      std::unordered_map<Slot, std::shared_ptr<const Snapshot>>().swap(spilled_);
   }
 
   // Every slot with an entry: `visit(slot, const Snapshot&)`.
@@ -72,6 +87,7 @@ class SnapshotCache {
     for (const Entry& entry : entries_) {
       if (entry.snapshot) visit(entry.slot, *entry.snapshot);
     }
+    for (const auto& [slot, snapshot] : spilled_) visit(slot, *snapshot);
   }
 
  private:
@@ -93,6 +109,8 @@ class SnapshotCache {
   }
 
   std::vector<Entry> entries_;  // empty or a power of two long
+  // Pushed out while held elsewhere, by slot; never a slot that also has its place above.
+  std::unordered_map<Slot, std::shared_ptr<const Snapshot>> spilled_;
 };
 
 }  // namespace tarn

@@ -29,6 +29,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "graph/decoded_map_cache.h"
 #include "graph/ids.h"
 #include "graph/name_index.h"
 #include "graph/path_search.h"
@@ -107,12 +108,19 @@ class GraphStorage {
 
   // ---- Values for binding: shared, built once per version of a record ---------------------
   // The node or relationship as an immutable value, or nullptr for an absent id. The first
-  // request builds it; later ones share it (no allocation) until the record changes or, as the
-  // store keeps a bounded number of them (graph/snapshot_cache.h), another record's value takes
-  // its place. A value handed out before a change keeps showing the record as it was then. Wrap it
+  // request builds it; later ones share it (no allocation) until the record changes, while
+  // anything holds it within the statement, and after that while the store still keeps it (a
+  // bounded number, graph/snapshot_cache.h). A value handed out before a change keeps showing
+  // the record as it was then. Wrap it
   // with Value::shared_node / Value::shared_relationship.
   std::shared_ptr<const NodeValue> shared_node_value(NodeId id) const;
   std::shared_ptr<const RelationshipValue> shared_relationship_value(RelationshipId id) const;
+  // Ends the sharing of values within one statement: values the store set aside because rows
+  // still held them are let go (see graph/snapshot_cache.h). Called when a statement finishes.
+  void end_statement() const noexcept {
+    node_values_.end_statement();
+    relationship_values_.end_statement();
+  }
 
   // ---- Properties read in place -------------------------------------------------------------
   // The stored value under `key`, or none when the record or the key is absent. Scalars and
@@ -356,6 +364,7 @@ class GraphStorage {
   // Filled by the const readers above; the store is used by one thread at a time.
   mutable SnapshotCache<NodeValue> node_values_;
   mutable SnapshotCache<RelationshipValue> relationship_values_;
+  mutable DecodedMapCache decoded_maps_;
   mutable std::vector<PropertyIndex> indexes_;  // oldest first
   NodeId next_node_id_ = 1;
   RelationshipId next_relationship_id_ = 1;

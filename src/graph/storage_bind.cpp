@@ -70,9 +70,11 @@ std::shared_ptr<const RelationshipValue> GraphStorage::shared_relationship_value
 std::shared_ptr<const ValueMap> GraphStorage::refill_properties(std::shared_ptr<const ValueMap> old,
                                                                 const PropertyBlock& block) const {
   if (block.empty()) return empty_value_map();
-  // Only maps the store decoded (never the shared empty one) are held by the cache alone.
-  if (!old || old.use_count() != 1 || old == empty_value_map()) {
-    return decode_properties(block, property_keys_);
+  // Only maps the store decoded (never the shared empty one, nor one other records share) are
+  // held by the cache alone.
+  std::array<unsigned char, 16> bytes;
+  if (!old || old.use_count() != 1 || old == empty_value_map() || block.self_contained(bytes)) {
+    return decoded_maps_.decode(block, property_keys_);
   }
   auto map = std::const_pointer_cast<ValueMap>(std::move(old));
   map->erase_if([](const ValueMap::Entry&) { return true; });  // keeps the entries' storage

@@ -254,6 +254,19 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
     if (filed != expected) return fail("property index on " + key + " misses nodes");
   }
 
+  // Maps shared between records read as their bytes do.
+  Check shared;
+  decoded_maps_.for_each([&](const std::array<unsigned char, 16>& bytes, const ValueMap& map) {
+    if (!shared) return;
+    std::array<unsigned char, 16> again;
+    const PropertyBlock block = PropertyBlock::from_self_contained(bytes);
+    if (!block.fault(property_keys_.size()).empty() || !block.self_contained(again) ||
+        again != bytes || !holds_block(map, block, property_keys_)) {
+      shared = fail("a shared property map differs from the block it was decoded from");
+    }
+  });
+  if (!shared) return shared;
+
   // Values handed out for binding show their record as it is now.
   Check cached;
   node_values_.for_each([&](Slot slot, const NodeValue& value) {

@@ -34,14 +34,14 @@ std::vector<RelationshipValue> relationship_values_from_stored(
 NodeValue GraphStorage::node_value_at(Slot slot) const {
   const auto& record = graph_.node(slot);
   return NodeValue{record.id.get(), label_names(slot),
-                   decode_properties(node_block(slot), property_keys_)};
+                   decoded_maps_.decode(node_block(slot), property_keys_)};
 }
 
 RelationshipValue GraphStorage::relationship_value_at(Slot slot) const {
   const auto& record = graph_.relationship(slot);
   return RelationshipValue{record.id.get(), *types_.entry(record.data.type).name,
                            graph_.node(record.start).id.get(), graph_.node(record.end).id.get(),
-                           decode_properties(relationship_block(slot), property_keys_)};
+                           decoded_maps_.decode(relationship_block(slot), property_keys_)};
 }
 
 std::optional<NodeValue> GraphStorage::node_value(NodeId id) const {

@@ -116,8 +116,9 @@ TEST(SharedValues, RelationshipChangesAndSlotReuse) {
   EXPECT_EQ(old_node->id, a);
 }
 
-// The store holds a bounded number of values: one bound for a record whose place another took
-// is let go and built again, equal, on the next binding.
+// The store holds a bounded number of values: one whose place another record's value took
+// stays shared while something holds it until the statement ends, then is let go and built
+// again, equal, on the next binding.
 TEST(SharedValues, TheStoreHoldsABoundedNumber) {
   constexpr std::size_t kHeld = SnapshotCache<NodeValue>::kMaxEntries;
   GraphStorage store;
@@ -132,12 +133,21 @@ TEST(SharedValues, TheStoreHoldsABoundedNumber) {
   EXPECT_EQ(store.shared_node_value(first), held);
   EXPECT_EQ(held.use_count(), 2);  // this test's copy and the store's
   auto other = store.shared_node_value(same_place);
+  EXPECT_EQ(store.shared_node_value(first), held);  // set aside, still shared
+  EXPECT_TRUE(store.check_invariants().has_value());
+  store.end_statement();
   EXPECT_EQ(held.use_count(), 1);
   auto again = store.shared_node_value(first);
   EXPECT_NE(again, held);
   EXPECT_EQ(shape(*again->properties), shape(*held->properties));
   EXPECT_EQ(again->labels, held->labels);
   EXPECT_EQ(shape(*other->properties), "{i: " + std::to_string(kHeld) + "}");
+
+  // A change forgets a value set aside as well.
+  auto pushed = store.shared_node_value(same_place);  // takes the place back, `again` aside
+  ASSERT_TRUE(store.set_node_property(first, "i", value_to_property(Value::integer(-1))));
+  EXPECT_EQ(shape(*store.shared_node_value(first)->properties), "{i: -1}");
+  EXPECT_EQ(shape(*again->properties), "{i: 0}");
   EXPECT_TRUE(store.check_invariants().has_value());
 }
 
@@ -188,6 +198,35 @@ TEST(SharedValues, RefilledValuesShowTheirOwnRecord) {
   for (std::size_t i = 0; i < held_nodes.size(); ++i) {
     EXPECT_EQ(node_shape(*held_nodes[i]), held_shapes[i]);
   }
+  EXPECT_TRUE(store.check_invariants().has_value());
+}
+
+// Records whose small properties are equal byte for byte share one decoded map; any difference
+// (a value, a key, the order, a boxed value) gets a map of its own.
+TEST(SharedValues, EqualSmallPropertiesShareOneMap) {
+  GraphStorage store;
+  const NodeId n = store.insert_node({}, PropertyMap{});
+  auto relationship = [&](std::vector<std::pair<std::string, Value>> properties) {
+    const RelationshipId id =
+        store.insert_relationship(n, n, "T", properties_of(std::move(properties))).value();
+    return store.shared_relationship_value(id)->properties;
+  };
+  const auto first = relationship({{"since", Value::integer(2001)}, {"ok", Value::boolean(true)}});
+  EXPECT_EQ(relationship({{"since", Value::integer(2001)}, {"ok", Value::boolean(true)}}), first);
+  EXPECT_NE(relationship({{"since", Value::integer(2002)}, {"ok", Value::boolean(true)}}), first);
+  EXPECT_NE(relationship({{"ok", Value::boolean(true)}, {"since", Value::integer(2001)}}), first);
+  EXPECT_NE(relationship({{"since", Value::floating(2001.0)}, {"ok", Value::boolean(true)}}),
+            first);
+  const std::string long_text(60, 'x');
+  const auto boxed = relationship({{"s", Value::string(long_text)}});
+  EXPECT_NE(relationship({{"s", Value::string(long_text)}}), boxed);
+  EXPECT_EQ(shape(*first), "{since: 2001, ok: true}");
+
+  // A change gives the changed record a map of its own and leaves the shared one as it was.
+  ASSERT_TRUE(store.set_relationship_property(1, "since", value_to_property(Value::integer(7))));
+  EXPECT_EQ(shape(*store.shared_relationship_value(1)->properties), "{since: 7, ok: true}");
+  EXPECT_EQ(shape(*store.shared_relationship_value(2)->properties), "{since: 2001, ok: true}");
+  EXPECT_EQ(shape(*first), "{since: 2001, ok: true}");
   EXPECT_TRUE(store.check_invariants().has_value());
 }
 
