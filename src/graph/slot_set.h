@@ -1,4 +1,4 @@
-// An insertion-ordered set of slots, the building block of the label and type indexes.
+// An insertion-ordered set of slots, the building block of the label index.
 //
 // Members sit in a dense array in the order they were added; removal leaves a hole that later
 // compaction closes, so a scan lists the members in insertion order and costs O(members).

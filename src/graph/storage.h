@@ -1,5 +1,5 @@
 // GraphStorage: the whole in-memory database, a directed property graph of nodes and
-// relationships with a label index, a relationship-type index and shortest-path searches.
+// relationships with a label index, interned relationship types and shortest-path searches.
 //
 // Ownership: one Python Graph owns one GraphStorage and makes every change exclusive. Nothing
 // this API returns refers into the store: callers get ids, small records and copies whose
@@ -269,9 +269,10 @@ class GraphStorage {
 
   // ---- Self-check ---------------------------------------------------------------------------
   // Whether the store agrees with itself: id maps and slots, live counts, free lists, both
-  // adjacency lists of every node, the label and type indexes with the positions the records
-  // keep, property handles, and the values handed out for binding. The first disagreement
-  // found, described, as the error. Linear in the size of the store; changes nothing.
+  // adjacency lists of every node (each entry, its far end and the newest-first order), the
+  // label index with the positions the records keep, the relationship types, property handles, and
+  // the values handed out for binding. The first disagreement found, described, as the error.
+  // Linear in the size of the store; changes nothing.
   [[nodiscard]] std::expected<void, std::string> check_invariants() const;
 
   // ---- Values of stored records ------------------------------------------------------------
