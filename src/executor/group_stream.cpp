@@ -42,9 +42,10 @@ class GroupTable {
     if (slots_.empty()) rehash(16);
     const std::size_t hash = hash_of(key);
     std::size_t slot = hash & (slots_.size() - 1);
-    while (slots_[slot] != kEmpty) {
-      const std::uint32_t group = slots_[slot];
-      if (hashes_[group] == hash && same_key(group, key)) {
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    while (slots_[slot].group != kEmpty) {
+      const std::uint32_t group = slots_[slot].group;
+      if (slots_[slot].tag == tag && hashes_[group] == hash && same_key(group, key)) {
         made = false;
         return group;
       }
@@ -54,7 +55,7 @@ class GroupTable {
     const auto group = static_cast<std::uint32_t>(count_++);
     for (Value& value : key) keys_.push_back(std::move(value));
     hashes_.push_back(hash);
-    slots_[slot] = group;
+    slots_[slot] = Slot{group, tag};
     if (count_ * 2 > slots_.size()) rehash(slots_.size() * 2);
     return group;
   }
@@ -87,19 +88,25 @@ class GroupTable {
   }
 
   void rehash(std::size_t size) {
-    slots_.assign(size, kEmpty);
+    slots_.assign(size, Slot{});
     for (std::uint32_t group = 0; group < count_; ++group) {
       std::size_t slot = hashes_[group] & (size - 1);
-      while (slots_[slot] != kEmpty) slot = (slot + 1) & (size - 1);
-      slots_[slot] = group;
+      while (slots_[slot].group != kEmpty) slot = (slot + 1) & (size - 1);
+      slots_[slot] = Slot{group, static_cast<std::uint32_t>(hashes_[group] >> 32)};
     }
   }
 
   std::size_t width_;
   std::size_t count_ = 0;
   std::vector<Value> keys_;
+  // A slot holds its group and a part of the group's hash, so a probe past other groups reads
+  // neither their hashes nor their keys.
+  struct Slot {
+    std::uint32_t group = kEmpty;
+    std::uint32_t tag = 0;
+  };
   std::vector<std::size_t> hashes_;
-  std::vector<std::uint32_t> slots_;
+  std::vector<Slot> slots_;
 };
 
 // How one aggregating item accumulates.
@@ -107,7 +114,8 @@ struct AggregatePlan {
   std::size_t item = 0;
   const ast::FunctionCall* call = nullptr;  // null for count(*)
   std::size_t operand = 0;                  // its first operand's compiled form, when it has one
-  std::string name;                         // the call's full name
+  std::size_t state = 0;  // its place among the groups' counts (count(*)) or accumulators
+  std::string name;       // the call's full name
 };
 
 class GroupStream final : public ProjectionStream {
@@ -152,7 +160,10 @@ class GroupStream final : public ProjectionStream {
   std::vector<AggregatePlan> aggregates_;
   GroupTable table_;
   std::vector<Value> key_;
-  // Per (group, aggregate): count(*)'s count, or the accumulator (empty once failed).
+  // Per group: each count(*)'s count, and each other aggregate's accumulator (empty once
+  // failed), at `state` among the group's.
+  std::size_t count_items_ = 0;
+  std::size_t call_items_ = 0;
   std::vector<std::int64_t> counts_;
   std::vector<std::optional<AggregateAccumulator>> accumulators_;
   std::optional<std::pair<std::uint32_t, std::size_t>> failed_at_;
@@ -197,6 +208,7 @@ GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& proje
         compiled_operands_.emplace_back(call->arguments.front(), runtime, base_);
       }
     }
+    plan.state = plan.call == nullptr ? count_items_++ : call_items_++;
     aggregates_.push_back(std::move(plan));
   }
   table_ = GroupTable(grouping_.size());
@@ -277,14 +289,14 @@ Result<AggregateAccumulator> accumulator_for(ExpressionEvaluator& evaluator,
 }
 
 void GroupStream::make_accumulators(std::uint32_t group) {
+  counts_.resize(counts_.size() + count_items_, 0);
+  accumulators_.resize(accumulators_.size() + call_items_);
   for (std::size_t a = 0; a < aggregates_.size(); ++a) {
-    counts_.push_back(0);
-    accumulators_.emplace_back();
-    if (aggregates_[a].call == nullptr || past_failure(group, a)) continue;
-    Result<AggregateAccumulator> made =
-        accumulator_for(runtime_.evaluator(), aggregates_[a], base_);
+    const AggregatePlan& plan = aggregates_[a];
+    if (plan.call == nullptr || past_failure(group, a)) continue;
+    Result<AggregateAccumulator> made = accumulator_for(runtime_.evaluator(), plan, base_);
     if (made) {
-      accumulators_.back().emplace(std::move(*made));
+      accumulators_[group * call_items_ + plan.state].emplace(std::move(*made));
     } else {
       fail(group, a, std::move(made.error()));
     }
@@ -292,7 +304,7 @@ void GroupStream::make_accumulators(std::uint32_t group) {
 }
 
 void GroupStream::fail(std::uint32_t group, std::size_t a, QueryError error) {
-  accumulators_[group * aggregates_.size() + a].reset();
+  accumulators_[group * call_items_ + aggregates_[a].state].reset();
   if (past_failure(group, a)) return;
   failed_at_ = std::pair(group, a);
   aggregate_error_ = std::move(error);
@@ -316,14 +328,14 @@ bool GroupStream::accumulate(const Row* row, ChainMatcher* matcher) {
   any_row_ = true;
   const std::optional<std::uint32_t> group = group_of(row, matcher);
   if (!group) return false;
-  const std::size_t at = *group * aggregates_.size();
   for (std::size_t a = 0; a < aggregates_.size(); ++a) {
     const ast::FunctionCall* call = aggregates_[a].call;
     if (call == nullptr) {
-      ++counts_[at + a];
+      ++counts_[*group * count_items_ + aggregates_[a].state];
       continue;
     }
-    std::optional<AggregateAccumulator>& accumulator = accumulators_[at + a];
+    std::optional<AggregateAccumulator>& accumulator =
+        accumulators_[*group * call_items_ + aggregates_[a].state];
     if (!accumulator || past_failure(*group, a)) continue;
     if (call->arguments.empty()) {
       if (auto added = accumulator->add(Value::integer(1)); !added) {
@@ -373,13 +385,12 @@ Result<std::vector<Row>> GroupStream::finish(std::vector<std::uint32_t>*) {
     for (std::size_t i = 0; i < grouping_.size(); ++i) {
       row.values[slot_of_item[grouping_[i]]] = key[i];
     }
-    const std::size_t at = g * aggregates_.size();
-    for (std::size_t a = 0; a < aggregates_.size(); ++a) {
-      Value& out = row.values[slot_of_item[aggregates_[a].item]];
-      if (aggregates_[a].call == nullptr) {
-        out = Value::integer(counts_[at + a]);
+    for (const AggregatePlan& plan : aggregates_) {
+      Value& out = row.values[slot_of_item[plan.item]];
+      if (plan.call == nullptr) {
+        out = Value::integer(counts_[g * count_items_ + plan.state]);
       } else {
-        out = std::move(*accumulators_[at + a]).finish();
+        out = std::move(*accumulators_[g * call_items_ + plan.state]).finish();
       }
     }
     output.push_back(std::move(row));
