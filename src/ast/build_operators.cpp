@@ -186,8 +186,11 @@ Built<Expression> build_comparison(BuildContext& context, NodeView node) {
     if (parts.size() < 2) return std::unexpected(missing_element("expression"));
     Built<Expression> right = build_expression(context, parts[1]);
     if (!right) return right;
-    // The middle operand stands in two links, as two independent copies.
-    Expression link = binary(*left, comparison_operator(parts[0].text()), *right);
+    // The middle operand stands in two links, as two independent copies; every other operand
+    // moves into its one link (a copy walks the whole operand, as deep as it nests).
+    const bool last = i + 1 == children.size();
+    Expression link = binary(std::move(*left), comparison_operator(parts[0].text()),
+                             last ? std::move(*right) : Expression(*right));
     result =
         result ? binary(std::move(*result), BinaryOperator::And, std::move(link)) : std::move(link);
     left = std::move(right);
