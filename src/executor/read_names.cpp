@@ -7,8 +7,29 @@
 
 namespace tarn {
 
+namespace {
+
+// Deeper expressions count as reading more than they name, and as not compiling whole: the
+// callers then take the general path, whose depth guards end such input in an orderly error,
+// instead of these walks running out of stack first.
+constexpr int kMaxWalkDepth = 64;
+
+bool collect_names(const ast::Expression& expression, std::vector<std::string>& names, int depth);
+bool compiles_whole(const ast::Expression& expression, int depth);
+
+}  // namespace
+
 bool collect_read_names(const ast::Expression& expression, std::vector<std::string>& names) {
+  return collect_names(expression, names, 0);
+}
+
+bool compiles_fully(const ast::Expression& expression) { return compiles_whole(expression, 0); }
+
+namespace {
+
+bool collect_names(const ast::Expression& expression, std::vector<std::string>& names, int depth) {
   using ast::ExpressionKind;
+  if (++depth > kMaxWalkDepth) return false;
   switch (expression.kind()) {
     case ExpressionKind::Literal:
     case ExpressionKind::Parameter:
@@ -21,44 +42,48 @@ bool collect_read_names(const ast::Expression& expression, std::vector<std::stri
       if (const auto* variable = access.object->as<ast::Variable>()) {
         names.push_back(variable->name + "." + access.key);
       }
-      return collect_read_names(*access.object, names);
+      return collect_names(*access.object, names, depth);
     }
     case ExpressionKind::Parenthesized:
-      return collect_read_names(*expression.as<ast::Parenthesized>()->inner, names);
+      return collect_names(*expression.as<ast::Parenthesized>()->inner, names, depth);
     case ExpressionKind::UnaryOp:
-      return collect_read_names(*expression.as<ast::UnaryOp>()->operand, names);
+      return collect_names(*expression.as<ast::UnaryOp>()->operand, names, depth);
     case ExpressionKind::NullPredicate:
-      return collect_read_names(*expression.as<ast::NullPredicate>()->operand, names);
+      return collect_names(*expression.as<ast::NullPredicate>()->operand, names, depth);
     case ExpressionKind::BinaryOp: {
       const auto& binary = *expression.as<ast::BinaryOp>();
-      return collect_read_names(*binary.left, names) && collect_read_names(*binary.right, names);
+      return collect_names(*binary.left, names, depth) &&
+             collect_names(*binary.right, names, depth);
     }
     default:
       return false;
   }
 }
 
-bool compiles_fully(const ast::Expression& expression) {
+bool compiles_whole(const ast::Expression& expression, int depth) {
   using ast::ExpressionKind;
+  if (++depth > kMaxWalkDepth) return false;
   switch (expression.kind()) {
     case ExpressionKind::Literal:
     case ExpressionKind::Parameter:
     case ExpressionKind::Variable:
       return true;
     case ExpressionKind::PropertyAccess:
-      return compiles_fully(*expression.as<ast::PropertyAccess>()->object);
+      return compiles_whole(*expression.as<ast::PropertyAccess>()->object, depth);
     case ExpressionKind::UnaryOp:
-      return compiles_fully(*expression.as<ast::UnaryOp>()->operand);
+      return compiles_whole(*expression.as<ast::UnaryOp>()->operand, depth);
     case ExpressionKind::NullPredicate:
-      return compiles_fully(*expression.as<ast::NullPredicate>()->operand);
+      return compiles_whole(*expression.as<ast::NullPredicate>()->operand, depth);
     case ExpressionKind::BinaryOp: {
       const auto& binary = *expression.as<ast::BinaryOp>();
-      return compiles_fully(*binary.left) && compiles_fully(*binary.right);
+      return compiles_whole(*binary.left, depth) && compiles_whole(*binary.right, depth);
     }
     default:
       return false;
   }
 }
+
+}  // namespace
 
 bool same_value(const Value& a, const Value& b) {
   if (a.kind() != b.kind()) return false;

@@ -191,7 +191,9 @@ SMALL_STACK_SCRIPT = textwrap.dedent(
     def run():
         for query in ["MATCH (x:P) WHERE " + "NOT " * 900 + "x.v = 1 RETURN x.v AS v",
                       "MATCH (x:P) WHERE " + "(" * 100 + "x.v = 1" + ")" * 100 + " RETURN x.v AS v",
-                      "MATCH (x:P) WHERE x.v" + " + 1" * 900 + " > 0 RETURN count(*) AS c"]:
+                      "MATCH (x:P) WHERE x.v" + " + 1" * 900 + " > 0 RETURN count(*) AS c",
+                      "MATCH (x:P) WHERE x.v" + " + 1" * 900 + " > 0 RETURN x.v AS v",
+                      "MATCH (x:P) RETURN x.v" + " + 1" * 900 + " AS v ORDER BY v"]:
             try:
                 graph.execute(query).to_list()
                 outcome.append("ok")
