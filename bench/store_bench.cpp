@@ -1,6 +1,7 @@
 // Store throughput and footprint: builds 1,000,000 nodes and 10,000,000 relationships, then
-// expands every node's neighbours, scans a label and runs 1,000 shortest paths. Memory per
-// record is read from the resident set size, so it includes every index and side table.
+// expands every node's outgoing and incoming neighbours, scans a label and runs 1,000 shortest
+// paths. Memory per record is read from the resident set size, so it includes every index and
+// side table.
 // Run by hand: build-dir/bench/store_bench
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -93,6 +94,25 @@ void BM_ExpandAll(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ExpandAll)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The incoming lists, whose relationships were made in no particular order.
+void BM_ExpandAllIncoming(benchmark::State& state) {
+  const tarn::GraphStorage& graph = *store();
+  std::uint64_t expanded = 0;
+  for (auto _ : state) {
+    std::uint64_t checksum = 0;
+    for (tarn::NodeId id = 1; id <= kNodes; ++id) {
+      graph.for_each_incoming(id, [&](const tarn::Neighbour& n) {
+        checksum += n.node;
+        ++expanded;
+      });
+    }
+    benchmark::DoNotOptimize(checksum);
+  }
+  state.counters["expansions_per_s"] =
+      benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ExpandAllIncoming)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_LabelScan(benchmark::State& state) {
   const tarn::GraphStorage& graph = *store();
