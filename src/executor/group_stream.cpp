@@ -56,7 +56,7 @@ class GroupTable {
     for (Value& value : key) keys_.push_back(std::move(value));
     hashes_.push_back(hash);
     slots_[slot] = Slot{group, tag};
-    if (count_ * 2 > slots_.size()) rehash(slots_.size() * 2);
+    if (count_ * 2 > slots_.size()) rehash(slots_.size() * 4);
     return group;
   }
 
@@ -135,7 +135,8 @@ class GroupStream final : public ProjectionStream {
     Value value;
   };
   static ReadValue read_value(const Row* row, ChainMatcher* matcher, std::size_t slot);
-  static bool same_read(const ReadValue& a, const ReadValue& b);
+  // Whether the row reads under read_slots_[i] what the last evaluated row read.
+  bool same_as_last(const Row* row, ChainMatcher* matcher, std::size_t i) const;
 
   // Feeds `row`, or the match `matcher` is visiting.
   bool accumulate(const Row* row, ChainMatcher* matcher);
@@ -220,31 +221,40 @@ GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& proje
 
 GroupStream::ReadValue GroupStream::read_value(const Row* row, ChainMatcher* matcher,
                                                std::size_t slot) {
-  if (slot == ColumnSchema::kNoColumn) return {};
   if (row != nullptr) return {{}, row->values[slot]};
   const StoredEntity stored = matcher->stored_column(slot);
   if (stored.kind != StoredEntity::Kind::None) return {stored, Value()};
   return {{}, matcher->column_value(slot)};
 }
 
-bool GroupStream::same_read(const ReadValue& a, const ReadValue& b) {
-  if (a.stored.kind != b.stored.kind) return false;
-  if (a.stored.kind != StoredEntity::Kind::None) return a.stored.id == b.stored.id;
-  return same_value(a.value, b.value);
+bool GroupStream::same_as_last(const Row* row, ChainMatcher* matcher, std::size_t i) const {
+  const ReadValue& last = last_read_[i];
+  const std::size_t slot = read_slots_[i];
+  if (row != nullptr)
+    return last.stored.kind == StoredEntity::Kind::None &&
+           same_value(row->values[slot], last.value);
+  const StoredEntity stored = matcher->stored_column(slot);
+  if (stored.kind != last.stored.kind) return false;
+  if (stored.kind != StoredEntity::Kind::None) return stored.id == last.stored.id;
+  return same_value(matcher->column_value(slot), last.value);
 }
 
 std::optional<std::uint32_t> GroupStream::group_of(const Row* row, ChainMatcher* matcher) {
   if (reuse_group_) {
     const SchemaPtr& schema = row != nullptr ? row->schema : matcher->schema();
     if (schema.get() != read_for_) {
+      // Names the rows lack resolve beneath them, the same for every row: not compared.
       read_for_ = schema.get();
       read_slots_.clear();
-      for (const std::string& name : read_) read_slots_.push_back(schema->find(name));
+      for (const std::string& name : read_) {
+        const std::size_t slot = schema->find(name);
+        if (slot != ColumnSchema::kNoColumn) read_slots_.push_back(slot);
+      }
       last_group_.reset();
     }
     bool same = last_group_.has_value();
     for (std::size_t i = 0; i < read_slots_.size() && same; ++i) {
-      same = same_read(read_value(row, matcher, read_slots_[i]), last_read_[i]);
+      same = same_as_last(row, matcher, i);
     }
     if (same) {
       ++reuse_hits_;
@@ -380,7 +390,10 @@ Result<std::vector<Row>> GroupStream::finish(std::vector<std::uint32_t>*) {
   std::vector<Row> output;
   output.reserve(table_.size());
   for (std::uint32_t g = 0; g < table_.size(); ++g) {
-    Row row{schema, std::vector<Value>(schema->size())};
+    Row row{schema, {}};
+    // Room for the sort keys the rows take next.
+    row.values.reserve(schema->size() + (projection_.order_by ? projection_.order_by->size() : 0));
+    row.values.resize(schema->size());
     const std::span<const Value> key = table_.key(g);
     for (std::size_t i = 0; i < grouping_.size(); ++i) {
       row.values[slot_of_item[grouping_[i]]] = key[i];
