@@ -17,7 +17,7 @@ namespace {
 // Texts up to this many bytes are stored inline; longer ones are boxed so that reading them
 // shares the text instead of copying it.
 constexpr std::size_t kMaxInlineText = 48;
-constexpr unsigned char kWideKey = 0xFF;
+constexpr unsigned char kWideKey = property_block_detail::kWideKey;
 
 template <class T>
 T load(const unsigned char* p) {
@@ -88,45 +88,6 @@ std::size_t encoded_payload_size(PropertyTag tag, const Value& value) {
 bool valid_tag(unsigned char tag) { return tag <= static_cast<unsigned char>(PropertyTag::Boxed); }
 
 }  // namespace
-
-namespace property_block_detail {
-
-const unsigned char* decode_entry(const unsigned char* p, PropertyKey& key, PropertyTag& tag) {
-  if (*p == kWideKey) {
-    key = load<PropertyKey>(p + 1);
-    p += 1 + sizeof(PropertyKey);
-  } else {
-    key = *p++;
-  }
-  tag = static_cast<PropertyTag>(*p++);
-  return p;
-}
-
-// `payload` is read only for a text, whose size it holds.
-std::size_t payload_size(PropertyTag tag, const unsigned char* payload) {
-  switch (tag) {
-    case PropertyTag::Null:
-    case PropertyTag::False:
-    case PropertyTag::True:
-      return 0;
-    case PropertyTag::Int8:
-      return 1;
-    case PropertyTag::Int16:
-      return 2;
-    case PropertyTag::Int32:
-      return 4;
-    case PropertyTag::Int64:
-    case PropertyTag::Float:
-      return 8;
-    case PropertyTag::Text:
-      return 1 + std::size_t{*payload};
-    case PropertyTag::Boxed:
-      return sizeof(const Value*);
-  }
-  return 0;
-}
-
-}  // namespace property_block_detail
 
 // ---- StoredProperty ---------------------------------------------------------------------------
 
@@ -203,14 +164,6 @@ PropertyBlock& PropertyBlock::operator=(PropertyBlock&& other) noexcept {
   return *this;
 }
 
-unsigned char* PropertyBlock::heap_data() const { return load<unsigned char*>(raw_); }
-std::uint32_t PropertyBlock::heap_length() const { return load<std::uint32_t>(raw_ + 8); }
-
-std::span<const unsigned char> PropertyBlock::bytes() const {
-  if (on_heap()) return {heap_data(), heap_length()};
-  return {raw_, raw_[kLengthByte]};
-}
-
 bool PropertyBlock::self_contained(std::array<unsigned char, 16>& out) const {
   if (empty() || on_heap()) return false;
   bool boxed = false;
@@ -237,20 +190,6 @@ std::size_t PropertyBlock::size() const {
   std::size_t count = 0;
   for_each([&](PropertyKey, StoredProperty) { ++count; });
   return count;
-}
-
-std::optional<StoredProperty> PropertyBlock::find(PropertyKey key) const {
-  const std::span<const unsigned char> all = bytes();
-  const unsigned char* p = all.data();
-  const unsigned char* end = p + all.size();
-  while (p < end) {
-    PropertyKey entry_key = 0;
-    PropertyTag tag = PropertyTag::Null;
-    const unsigned char* payload = property_block_detail::decode_entry(p, entry_key, tag);
-    if (entry_key == key) return StoredProperty(tag, payload);
-    p = payload + property_block_detail::payload_size(tag, payload);
-  }
-  return std::nullopt;
 }
 
 bool PropertyBlock::overwrite_in_place(PropertyKey key, const Value& value) {

@@ -130,11 +130,61 @@ static_assert(sizeof(PropertyBlock) == 16);
 
 namespace property_block_detail {
 
-// Decodes the entry at `p`; returns the position after it.
-const unsigned char* decode_entry(const unsigned char* p, PropertyKey& key, PropertyTag& tag);
-std::size_t payload_size(PropertyTag tag, const unsigned char* payload);
+inline constexpr unsigned char kWideKey = 0xFF;
+
+// Decodes the entry at `p`; returns the position of its payload.
+inline const unsigned char* decode_entry(const unsigned char* p, PropertyKey& key,
+                                         PropertyTag& tag) {
+  if (*p == kWideKey) {
+    std::memcpy(&key, p + 1, sizeof(PropertyKey));
+    p += 1 + sizeof(PropertyKey);
+  } else {
+    key = *p++;
+  }
+  tag = static_cast<PropertyTag>(*p++);
+  return p;
+}
+
+// `payload` is read only for a text, whose size it holds.
+inline std::size_t payload_size(PropertyTag tag, const unsigned char* payload) {
+  constexpr unsigned char kSizes[] = {0, 0, 0, 1, 2, 4, 8, 8, 0, sizeof(const Value*)};
+  if (tag == PropertyTag::Text) return 1 + std::size_t{*payload};
+  const auto index = static_cast<std::size_t>(tag);
+  return index < sizeof(kSizes) ? kSizes[index] : 0;
+}
 
 }  // namespace property_block_detail
+
+inline unsigned char* PropertyBlock::heap_data() const {
+  unsigned char* data;
+  std::memcpy(&data, raw_, sizeof(data));
+  return data;
+}
+
+inline std::uint32_t PropertyBlock::heap_length() const {
+  std::uint32_t length;
+  std::memcpy(&length, raw_ + 8, sizeof(length));
+  return length;
+}
+
+inline std::span<const unsigned char> PropertyBlock::bytes() const {
+  if (on_heap()) return {heap_data(), heap_length()};
+  return {raw_, raw_[kLengthByte]};
+}
+
+inline std::optional<StoredProperty> PropertyBlock::find(PropertyKey key) const {
+  const std::span<const unsigned char> all = bytes();
+  const unsigned char* p = all.data();
+  const unsigned char* end = p + all.size();
+  while (p < end) {
+    PropertyKey entry_key = 0;
+    PropertyTag tag = PropertyTag::Null;
+    const unsigned char* payload = property_block_detail::decode_entry(p, entry_key, tag);
+    if (entry_key == key) return StoredProperty(tag, payload);
+    p = payload + property_block_detail::payload_size(tag, payload);
+  }
+  return std::nullopt;
+}
 
 template <class Visit>
 void PropertyBlock::for_each(Visit&& visit) const {

@@ -302,6 +302,13 @@ bool is_storable_property(const Value& value) {
 PropertyMap value_map_to_property_map(ValueMap map) {
   PropertyMap properties;
   if (map.empty()) return properties;
+  // The usual case, every value stored as it is: the map itself, moved, no entry copied.
+  bool plain = true;
+  for (const auto& entry : map) plain = plain && is_plain_kind(entry.second.kind());
+  if (plain) {
+    properties.map_ = std::make_shared<ValueMap>(std::move(map));
+    return properties;
+  }
   auto converted = std::make_shared<ValueMap>();
   converted->reserve(map.size());
   for (const auto& entry : map) {
