@@ -66,6 +66,13 @@ void compute_byte_classes(CompiledGrammar& grammar) {
     expr.byte_class = static_cast<std::uint32_t>(grammar.byte_classes.size());
     grammar.byte_classes.push_back(table);
   }
+  grammar.whitespace_class = CompiledGrammar::kNoByteClass;
+  if (grammar.whitespace_rule != CompiledGrammar::kNoRule) {
+    const RuleDef& whitespace = grammar.rules[grammar.whitespace_rule];
+    if (whitespace.kind == RuleKind::Silent || whitespace.kind == RuleKind::SilentAtomic) {
+      grammar.whitespace_class = grammar.exprs[whitespace.body].byte_class;
+    }
+  }
 }
 
 }  // namespace tarn::grammar::engine

@@ -90,6 +90,9 @@ struct CompiledGrammar {
 
   static constexpr std::uint32_t kNoByteClass = 0xFFFFFFFF;
   std::vector<ByteClass> byte_classes;
+  // The byte class of the whitespace rule's body, when that rule is silent and its body a
+  // choice of single characters: the implicit skip then steps over blanks by table.
+  std::uint32_t whitespace_class = kNoByteClass;
 };
 
 }  // namespace tarn::grammar::engine

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "base/stack_headroom.h"
+
 namespace tarn::grammar::engine {
 
 Matcher::Matcher(const CompiledGrammar& grammar, std::string_view text, MatchLimits limits)
@@ -51,16 +53,36 @@ void Matcher::skip() {
   }
   const RuleId whitespace = grammar_.whitespace_rule;
   const RuleId comment = grammar_.comment_rule;
-  if (whitespace != CompiledGrammar::kNoRule) {
+  if (whitespace != CompiledGrammar::kNoRule && !skip_blanks_by_table()) {
     while (invoke(whitespace)) {
     }
   }
   if (comment == CompiledGrammar::kNoRule) return;
   while (invoke(comment)) {
-    if (whitespace != CompiledGrammar::kNoRule) {
+    if (whitespace != CompiledGrammar::kNoRule && !skip_blanks_by_table()) {
       while (invoke(whitespace)) {
       }
     }
+  }
+}
+
+bool Matcher::skip_blanks_by_table() {
+  if (grammar_.whitespace_class == CompiledGrammar::kNoByteClass) return false;
+  // Each invocation checks these first; where one could trip, the invocations run themselves.
+  if (limit_reached_ || depth_ >= limits_.max_depth || stack_nearly_exhausted_at(depth_)) {
+    return false;
+  }
+  const ByteClass& table = grammar_.byte_classes[grammar_.whitespace_class];
+  while (true) {
+    const bool at_end = pos_ >= text_.size();
+    const unsigned char byte = at_end ? 0 : static_cast<unsigned char>(text_[pos_]);
+    if (!at_end && byte >= 0x80) return false;
+    // The invocation and the evaluation of its body count a step each, then the choice its own.
+    const std::uint64_t cost = 2 + (at_end ? table.steps_at_end : table.steps[byte]);
+    if (steps_ + cost > limits_.max_steps) return false;
+    steps_ += cost;
+    if (at_end || !table.matches.test(byte)) return true;
+    ++pos_;
   }
 }
 

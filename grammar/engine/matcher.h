@@ -130,6 +130,9 @@ class Matcher {
 
   // The implicit skip between items; does nothing while atomic.
   void skip();
+  // Runs `while (invoke(whitespace rule)) {}` by table, counting the same work, while the
+  // bytes are ASCII and the limits are not near; false when the rest must run rule by rule.
+  bool skip_blanks_by_table();
   // Length in bytes of the character at the position, 0 at the end.
   std::uint32_t char_length_at(std::uint32_t pos, std::uint32_t& code_point) const;
 

@@ -25,13 +25,20 @@ std::string outcome(const engine::CompiledGrammar& grammar, std::string_view tex
   return result ? dump_tree(*result) : result.error().text();
 }
 
+// The grammar with choices of single characters and blanks run alternative by alternative.
+engine::CompiledGrammar without_byte_tables(const engine::CompiledGrammar& grammar) {
+  engine::CompiledGrammar plain = grammar;
+  for (engine::Expr& expr : plain.exprs) expr.byte_class = engine::CompiledGrammar::kNoByteClass;
+  plain.byte_classes.clear();
+  plain.whitespace_class = engine::CompiledGrammar::kNoByteClass;
+  return plain;
+}
+
 // The grammar with every precomputed shortcut taken out: each expression runs as written.
 engine::CompiledGrammar without_shortcuts(const engine::CompiledGrammar& grammar) {
   engine::CompiledGrammar plain = grammar;
   plain.failure_summary.clear();
-  for (engine::Expr& expr : plain.exprs) expr.byte_class = engine::CompiledGrammar::kNoByteClass;
-  plain.byte_classes.clear();
-  return plain;
+  return without_byte_tables(plain);
 }
 
 // Every way of answering a rule without running it, against running every rule every time.
@@ -73,6 +80,34 @@ TEST(ReplayedResults, MatchFullRuns) {
       SCOPED_TRACE(std::string(prefix));
       ASSERT_NO_FATAL_FAILURE(expect_same_outcomes(*grammar, plain, prefix));
     }
+  }
+}
+
+// The byte tables count the work the alternatives would have counted, so the work limit trips
+// where it would: the same steps, and the same outcome under a limit that stops the parse
+// part way, at every prefix of a query with blanks, comments and non-ASCII text.
+TEST(ReplayedResults, ByteTablesCountTheSameWork) {
+  const auto& grammar = cypher_grammar();
+  ASSERT_TRUE(grammar.has_value());
+  const engine::CompiledGrammar plain = without_byte_tables(*grammar);
+  const std::string query =
+      "MATCH  (a:Person {name: 'Zo\u00eb'})\t-[:KNOWS]->\n(b) /* c */ WHERE b.age >= 18 // x\n"
+      "RETURN b.name AS `n\u00e4me`, count(*) ORDER BY `n\u00e4me` LIMIT 3  ";
+  auto run = [](const engine::CompiledGrammar& g, std::string_view text, std::uint64_t max_steps) {
+    engine::MatchLimits limits = parse_limits(text.size());
+    if (max_steps != 0) limits.max_steps = max_steps;
+    engine::Matcher matcher(g, text, limits);
+    auto result = matcher.run(static_cast<engine::RuleId>(Rule::script));
+    return std::pair(result ? dump_tree(*result) : result.error().text(), matcher.steps());
+  };
+  for (std::size_t length = 0; length <= query.size(); ++length) {
+    const std::string_view prefix = std::string_view(query).substr(0, length);
+    SCOPED_TRACE(std::string(prefix));
+    const auto reference = run(plain, prefix, 0);
+    ASSERT_EQ(run(*grammar, prefix, 0), reference);
+    // A limit a little short of what the whole parse takes.
+    const std::uint64_t short_limit = reference.second > 50 ? reference.second - 50 : 1;
+    ASSERT_EQ(run(*grammar, prefix, short_limit), run(plain, prefix, short_limit));
   }
 }
 
