@@ -6,7 +6,6 @@
 #include "executor/counted_match.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "ast/statement.h"
 #include "executor/aggregation.h"

@@ -8,7 +8,6 @@
 // aggregate error, and among aggregate errors the one of the earliest (group, aggregate) wins,
 // the first row's within it. A (group, aggregate) past the earliest failed one needs no work.
 #include <algorithm>
-#include <cstring>
 #include <deque>
 
 #include "ast/statement.h"

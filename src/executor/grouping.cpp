@@ -1,4 +1,6 @@
-// Grouping: rows gathered by the identity of their grouping values (and, beside `*`, of their
+// Grouping over collected rows, for the aggregating projections the row-by-row form
+// (group_stream.cpp) does not take (an aggregate inside another expression, or `*` beside the
+// items): rows gathered by the identity of their grouping values (and, beside `*`, of their
 // visible columns), one output row per group with its grouping values and its aggregates.
 #include <algorithm>
 #include <unordered_map>

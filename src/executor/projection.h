@@ -1,6 +1,8 @@
 // Projection: turns binding rows into the rows of a WITH or RETURN. Items are evaluated row by
-// row (or group by group when one aggregates), sort keys are added as hidden columns, then
-// DISTINCT, ORDER BY (a stable sort), removal of the keys, SKIP and LIMIT, always in that order.
+// row (aggregates accumulate per group), sort keys are added as hidden columns, then DISTINCT,
+// ORDER BY (a stable sort; with LIMIT, a selection of the rows that sort would put first),
+// removal of the keys, SKIP and LIMIT, always with that result (projection_stream.h feeds
+// rows one at a time and keeps only what these steps can return).
 #pragma once
 
 #include <cstdint>
@@ -79,7 +81,8 @@ struct RowWindow {
 void apply_row_window(const RowWindow& window, std::vector<Row>& rows,
                       std::vector<std::uint32_t>* sources);
 
-// Aggregating mode; `rows` come back with their sort keys, ready for finish_projection.
+// Aggregating mode over collected rows, for what can_stream_groups refuses; `rows` come back
+// with their sort keys, ready for finish_projection.
 [[nodiscard]] Result<std::vector<Row>> project_groups(StatementRuntime& runtime,
                                                       const ast::Projection& projection,
                                                       const std::vector<Row>& rows);
