@@ -26,25 +26,41 @@
 
 namespace tarn {
 
+// Each filed slot's position in its bucket is kept by slot in a flat array, so taking a node
+// out costs O(1) however many nodes share its value. That array holds 4 bytes per node slot up
+// to the highest slot ever filed (at most 4 bytes per node slot per index, kMaxIndexes indexes).
+// The order within a bucket is not meaningful: lookups sort their candidates.
 struct PropertyIndex {
+  static constexpr std::uint32_t kNotFiled = 0xFFFFFFFFu;
+
   LabelCode label = 0;
   PropertyKey key = 0;
   std::unordered_map<std::uint64_t, std::vector<Slot>> buckets;
+  // By slot: where that slot sits in its bucket, or kNotFiled.
+  std::vector<std::uint32_t> positions;
 
-  // Files `slot` under `hash`. May throw std::bad_alloc.
-  void add(std::uint64_t hash, Slot slot) { buckets[hash].push_back(slot); }
+  // Files `slot`, which must not be filed yet, under `hash`. May throw std::bad_alloc, after
+  // which the index may be inconsistent and must be dropped.
+  void add(std::uint64_t hash, Slot slot) {
+    if (slot >= positions.size()) positions.resize(std::size_t{slot} + 1, kNotFiled);
+    std::vector<Slot>& slots = buckets[hash];
+    slots.push_back(slot);
+    positions[slot] = static_cast<std::uint32_t>(slots.size() - 1);
+  }
   // Takes `slot` out of the bucket of `hash`; nothing when it is not there.
   void remove(std::uint64_t hash, Slot slot) noexcept {
+    if (slot >= positions.size() || positions[slot] == kNotFiled) return;
     auto bucket = buckets.find(hash);
     if (bucket == buckets.end()) return;
     std::vector<Slot>& slots = bucket->second;
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-      if (slots[i] != slot) continue;
-      slots[i] = slots.back();
-      slots.pop_back();
-      if (slots.empty()) buckets.erase(bucket);
-      return;
-    }
+    const std::uint32_t position = positions[slot];
+    if (position >= slots.size() || slots[position] != slot) return;
+    const Slot moved = slots.back();
+    slots[position] = moved;
+    positions[moved] = position;
+    slots.pop_back();
+    positions[slot] = kNotFiled;
+    if (slots.empty()) buckets.erase(bucket);
   }
 };
 

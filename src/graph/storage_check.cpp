@@ -1,5 +1,6 @@
 // The store's self-check: every structure that repeats what the records say is compared with
 // them. Used by tests, fuzzing and the soak run after arbitrary sequences of operations.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -223,7 +224,7 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
   }
 
   // Property indexes file exactly the label's nodes with an indexed value, each once, under
-  // that value's hash.
+  // that value's hash, and know where in its bucket each filed slot sits.
   for (const PropertyIndex& index : indexes_) {
     if (index.label >= labels_.size()) return fail("property index on an unknown label");
     if (index.key >= property_keys_.size()) return fail("property index on an unknown key");
@@ -232,12 +233,17 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
     std::vector<bool> seen(node_slots, false);
     for (const auto& [hash, slots] : index.buckets) {
       if (slots.empty()) return fail("property index keeps an empty bucket: " + key);
-      for (Slot slot : slots) {
+      for (std::size_t position = 0; position < slots.size(); ++position) {
+        const Slot slot = slots[position];
         ++filed;
         if (!graph_.node_occupied(slot) || seen[slot]) {
           return fail("property index holds a vacant or repeated slot: " + key);
         }
         seen[slot] = true;
+        if (slot >= index.positions.size() || index.positions[slot] != position) {
+          return fail("property index on " + key + " misplaces " +
+                      text("node", graph_.node(slot).id.get()) + " in its bucket");
+        }
         const NodeLabels& labels = graph_.node(slot).data.labels;
         const std::optional<StoredProperty> value = node_block(slot).find(index.key);
         if (labels.find(index.label) == labels.size() || !value || value->index_hash() != hash) {
@@ -252,6 +258,12 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
       if (value && value->index_hash()) ++expected;
     });
     if (filed != expected) return fail("property index on " + key + " misses nodes");
+    const auto placed =
+        std::count_if(index.positions.begin(), index.positions.end(),
+                      [](std::uint32_t p) { return p != PropertyIndex::kNotFiled; });
+    if (static_cast<std::uint64_t>(placed) != filed) {
+      return fail("property index on " + key + " places slots it does not file");
+    }
   }
 
   // Maps shared between records read as their bytes do.

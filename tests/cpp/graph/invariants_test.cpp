@@ -18,6 +18,7 @@ class StorageTestAccess {
   static NameIndex& labels(GraphStorage& store) { return store.labels_; }
   static NameIndex& types(GraphStorage& store) { return store.types_; }
   static PropertyTable& node_properties(GraphStorage& store) { return store.node_properties_; }
+  static std::vector<PropertyIndex>& indexes(GraphStorage& store) { return store.indexes_; }
 };
 
 namespace {
@@ -214,6 +215,20 @@ TEST(Invariants, NoticeEachKindOfBreakage) {
              graph.node(s.slot_of_node(1)).data.properties;
        },
        "bad property handle"},
+      {"property index recording a wrong position in a bucket",
+       [](GraphStorage& s) {
+         (void)s.nodes_with_labels_where(std::vector<std::string>{"Person"}, "name",
+                                         Value::string("Ann"));
+         Access::indexes(s).front().positions.at(s.slot_of_node(1)) = 1;
+       },
+       "misplaces node 1 in its bucket"},
+      {"property index placing a slot it does not file",
+       [](GraphStorage& s) {
+         (void)s.nodes_with_labels_where(std::vector<std::string>{"Person"}, "name",
+                                         Value::string("Ann"));
+         Access::indexes(s).front().positions.push_back(0);
+       },
+       "places slots it does not file"},
       {"node slot freed with its id still mapped",
        [](GraphStorage& s) {
          (void)Access::graph(s).remove_relationship(s.slot_of_relationship(2));
