@@ -5,6 +5,7 @@
 
 #include "ast/debug_text.h"
 #include "ast/statement.h"
+#include "base/stack_headroom.h"
 #include "executor/aggregation.h"
 #include "executor/column_names.h"
 #include "executor/projection.h"
@@ -27,41 +28,45 @@ using ItemMap = std::unordered_map<std::string, std::string>;
 // by rendering every part again for every row.
 using PartItems = std::unordered_map<const ast::Expression*, const std::string*>;
 
-// Walks the parts rewrite_sort_expression visits, recording those that repeat an item.
-void find_part_items(const ast::Expression& expression, const ItemMap& items, PartItems& out) {
+// Walks the parts rewrite_sort_expression visits, recording those that repeat an item; false
+// when the thread's stack ran short first (the key is then not rewritten at all).
+bool find_part_items(const ast::Expression& expression, const ItemMap& items, PartItems& out,
+                     std::size_t depth = 0) {
   using ast::ExpressionKind;
+  if (stack_nearly_exhausted_at(depth)) return false;
   if (auto found = items.find(ast::debug_text(expression)); found != items.end()) {
     out.emplace(&expression, &found->second);
   }
   switch (expression.kind()) {
     case ExpressionKind::BinaryOp: {
       const auto& binary = *expression.as<ast::BinaryOp>();
-      find_part_items(*binary.left, items, out);
-      find_part_items(*binary.right, items, out);
-      return;
+      return find_part_items(*binary.left, items, out, depth + 1) &&
+             find_part_items(*binary.right, items, out, depth + 1);
     }
     case ExpressionKind::UnaryOp:
-      find_part_items(*expression.as<ast::UnaryOp>()->operand, items, out);
-      return;
+      return find_part_items(*expression.as<ast::UnaryOp>()->operand, items, out, depth + 1);
     case ExpressionKind::FunctionCall:
       for (const ast::Expression& argument : expression.as<ast::FunctionCall>()->arguments) {
-        find_part_items(argument, items, out);
+        if (!find_part_items(argument, items, out, depth + 1)) return false;
       }
-      return;
+      return true;
     case ExpressionKind::List:
       for (const ast::Expression& item : expression.as<ast::ListLiteral>()->items) {
-        find_part_items(item, items, out);
+        if (!find_part_items(item, items, out, depth + 1)) return false;
       }
-      return;
+      return true;
     default:
-      return;
+      return true;
   }
 }
 
 // An ORDER BY expression rebuilt over the literal values of the grouped row, or none.
+// On a thread whose stack runs short it gives up, as for a part it cannot rewrite.
 std::optional<ast::Expression> rewrite_sort_expression(const ast::Expression& expression,
-                                                       const Row& row, const PartItems& items) {
+                                                       const Row& row, const PartItems& items,
+                                                       std::size_t depth = 0) {
   using ast::ExpressionKind;
+  if (stack_nearly_exhausted_at(depth)) return std::nullopt;
   if (auto found = items.find(&expression); found != items.end()) {
     if (const Value* value = row.find(*found->second)) return ast::Expression(to_literal(*value));
   }
@@ -76,15 +81,15 @@ std::optional<ast::Expression> rewrite_sort_expression(const ast::Expression& ex
       return expression;
     case ExpressionKind::BinaryOp: {
       const auto& binary = *expression.as<ast::BinaryOp>();
-      auto left = rewrite_sort_expression(*binary.left, row, items);
+      auto left = rewrite_sort_expression(*binary.left, row, items, depth + 1);
       if (!left) return std::nullopt;
-      auto right = rewrite_sort_expression(*binary.right, row, items);
+      auto right = rewrite_sort_expression(*binary.right, row, items, depth + 1);
       if (!right) return std::nullopt;
       return ast::Expression(ast::BinaryOp{std::move(*left), binary.op, std::move(*right)});
     }
     case ExpressionKind::UnaryOp: {
       const auto& unary = *expression.as<ast::UnaryOp>();
-      auto operand = rewrite_sort_expression(*unary.operand, row, items);
+      auto operand = rewrite_sort_expression(*unary.operand, row, items, depth + 1);
       if (!operand) return std::nullopt;
       return ast::Expression(ast::UnaryOp{unary.op, std::move(*operand)});
     }
@@ -92,7 +97,7 @@ std::optional<ast::Expression> rewrite_sort_expression(const ast::Expression& ex
       const auto& call = *expression.as<ast::FunctionCall>();
       ast::FunctionCall rewritten{call.namespace_parts, call.name, {}, call.distinct};
       for (const ast::Expression& argument : call.arguments) {
-        auto value = rewrite_sort_expression(argument, row, items);
+        auto value = rewrite_sort_expression(argument, row, items, depth + 1);
         if (!value) return std::nullopt;
         rewritten.arguments.push_back(std::move(*value));
       }
@@ -101,7 +106,7 @@ std::optional<ast::Expression> rewrite_sort_expression(const ast::Expression& ex
     case ExpressionKind::List: {
       ast::ListLiteral rewritten;
       for (const ast::Expression& item : expression.as<ast::ListLiteral>()->items) {
-        auto value = rewrite_sort_expression(item, row, items);
+        auto value = rewrite_sort_expression(item, row, items, depth + 1);
         if (!value) return std::nullopt;
         rewritten.items.push_back(std::move(*value));
       }
@@ -143,8 +148,9 @@ void add_grouped_sort_keys(StatementRuntime& runtime, const ast::Projection& pro
   // What each key repeats, found once.
   std::vector<PartItems> part_items(order.size());
   std::vector<const std::string*> repeated_item(order.size(), nullptr);
+  std::vector<bool> rewritable(order.size(), false);
   for (std::size_t k = 0; k < order.size(); ++k) {
-    find_part_items(order[k].expression, item_map, part_items[k]);
+    rewritable[k] = find_part_items(order[k].expression, item_map, part_items[k]);
     if (auto found = part_items[k].find(&order[k].expression); found != part_items[k].end()) {
       repeated_item[k] = found->second;
     }
@@ -169,7 +175,9 @@ void add_grouped_sort_keys(StatementRuntime& runtime, const ast::Projection& pro
           continue;
         }
       }
-      if (auto rewritten = rewrite_sort_expression(expression, row, part_items[k])) {
+      if (!rewritable[k]) {
+        // Not rewritten: evaluated over the row below, whose guards end deep input.
+      } else if (auto rewritten = rewrite_sort_expression(expression, row, part_items[k])) {
         if (auto value = evaluator.evaluate(*rewritten, fresh_frame)) {
           keys[k] = std::move(*value);
           continue;

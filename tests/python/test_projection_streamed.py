@@ -1,5 +1,10 @@
 """Aggregating projections accumulate row by row: groups in order of their first rows, and
 of several failures the one the group-by-group evaluation meets first."""
+import os
+import subprocess
+import sys
+import textwrap
+
 import pytest
 
 import tarn
@@ -171,3 +176,37 @@ def test_match_projected_row_by_row(graph, query, expected):
     got = outcome(graph, query)
     assert got == expected
     assert got == outcome(graph, query.replace(" RETURN ", " WITH * RETURN ", 1))
+
+
+DEEP_KEY_SCRIPT = textwrap.dedent(
+    """
+    import sys, threading
+    sys.path.insert(0, sys.argv[1])
+    import tarn
+
+    outcome = []
+
+    def run():
+        query = "UNWIND [1, 2] AS x RETURN x, count(*) AS c ORDER BY x" + " + 1" * 900
+        outcome.append(sorted(row["x"] for row in tarn.Graph().execute(query).to_list()))
+
+    threading.stack_size(int(sys.argv[2]))
+    thread = threading.Thread(target=run)
+    thread.start()
+    thread.join()
+    print(outcome)
+    """
+)
+
+
+def test_a_deep_grouped_sort_key_on_a_small_thread_stack():
+    # The key is rewritten over each group's values while the stack allows; past that it is
+    # evaluated, whose guards end it, instead of the rewrite running out of stack.
+    scale = 8 if "asan" in os.environ.get("LD_PRELOAD", "") else 1
+    child = subprocess.run(
+        [sys.executable, "-c", DEEP_KEY_SCRIPT, os.path.dirname(tarn.__file__),
+         str(128 * 1024 * scale)],
+        capture_output=True, text=True, timeout=120,
+    )
+    assert child.returncode == 0, child.stderr[-2000:]
+    assert child.stdout.strip() == "[[1, 2]]"
