@@ -1,46 +1,161 @@
 // Breadth-first searches behind shortest_path and all_shortest_paths.
 //
-// The working tables are dense arrays indexed by node slot, allocated once per call at the size
-// of the slot array; the path collection keeps its own stack, so a path as long as the graph is
-// large cannot exhaust the call stack.
+// The working tables are dense arrays indexed by node slot: the single-path search reuses one
+// per thread, the all-paths search allocates its own per call. The path collection keeps its own
+// stack, so a path as long as the graph is large cannot exhaust the call stack.
 #include "graph/path_search.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace tarn {
 
+namespace {
+
+constexpr std::uint32_t kUnset = 0xFFFFFFFFu;
+
+// Per-node working marks of one search, in an array kept per thread and reused: a mark whose
+// stamp is not the current search's reads as unset, so a search costs what it visits, not the
+// size of the graph.
+struct Mark {
+  std::uint32_t stamp = 0;
+  std::uint32_t forward = kUnset;   // distance from the start node
+  std::uint32_t backward = kUnset;  // distance to the end node
+  std::uint32_t level = kUnset;     // position on some shortest path, once known to be on one
+};
+
+class Marks {
+ public:
+  explicit Marks(std::size_t slot_count) {
+    if (marks_.size() < slot_count) marks_.resize(slot_count);
+    if (++stamp_ == 0) {
+      for (Mark& mark : marks_) mark.stamp = 0;
+      stamp_ = 1;
+    }
+  }
+  Mark& operator[](Slot slot) {
+    Mark& mark = marks_[slot];
+    if (mark.stamp != stamp_) mark = Mark{stamp_};
+    return mark;
+  }
+
+ private:
+  static thread_local std::vector<Mark> marks_;
+  static thread_local std::uint32_t stamp_;
+};
+
+thread_local std::vector<Mark> Marks::marks_;
+thread_local std::uint32_t Marks::stamp_ = 0;
+
+}  // namespace
+
+// The path returned is the breadth-first tree's path to the end node: each node's predecessor
+// is the first node in queue order with a relationship to it, and of several such
+// relationships the newest. That is the path whose sequence of choices (the rank of each
+// relationship in its start node's newest-first outgoing list) is smallest, which can be found
+// without the whole tree: a search from both ends gives the distance and the nodes on
+// shortest paths, and walking from the start node by the first outgoing relationship that
+// stays on one gives that path.
 std::optional<SlotPath> find_shortest_path(const StoreGraph& graph, Slot start, Slot end) {
   if (start == end) return SlotPath{start, {}};
 
-  // parent[n] is the relationship through which n was discovered; the previous node is that
-  // relationship's start.
-  std::vector<Slot> parent(graph.node_slot_count(), kNoSlot);
-  std::vector<Slot> queue;
-  queue.push_back(start);
-  bool found = false;
-  // The parent of a node is fixed when it is discovered, so the search may stop as soon as the
-  // end node is discovered: taking it from the queue later would change nothing.
-  for (std::size_t head = 0; head < queue.size() && !found; ++head) {
-    Slot current = queue[head];
-    graph.for_each_outgoing(current, [&](const AdjacencyEntry& entry) {
-      if (found) return;
-      const Slot next = entry.neighbour;
-      if (next == start || parent[next] != kNoSlot) return;
-      parent[next] = entry.relationship;
-      queue.push_back(next);
-      if (next == end) found = true;
-    });
+  Marks marks(graph.node_slot_count());
+  marks[start].forward = 0;
+  marks[end].backward = 0;
+  std::vector<Slot> forward{start};
+  std::vector<Slot> backward{end};
+  std::vector<Slot> next;
+  std::uint32_t forward_depth = 0;
+  std::uint32_t backward_depth = 0;
+  bool met = false;
+  // Each round completes one more level on the side with the smaller frontier. Before a round
+  // no node lies within both depths, so the distance exceeds their sum, and the first nodes
+  // reached by both sides lie exactly at distance forward_depth + backward_depth.
+  while (!met) {
+    if (forward.empty() || backward.empty()) return std::nullopt;
+    next.clear();
+    if (forward.size() <= backward.size()) {
+      const std::uint32_t depth = ++forward_depth;
+      for (Slot node : forward) {
+        graph.for_each_outgoing(node, [&](const AdjacencyEntry& entry) {
+          Mark& mark = marks[entry.neighbour];
+          if (mark.forward != kUnset) return;
+          mark.forward = depth;
+          next.push_back(entry.neighbour);
+          if (mark.backward != kUnset) met = true;
+        });
+      }
+      forward.swap(next);
+    } else {
+      const std::uint32_t depth = ++backward_depth;
+      for (Slot node : backward) {
+        graph.for_each_incoming(node, [&](const AdjacencyEntry& entry) {
+          Mark& mark = marks[entry.neighbour];
+          if (mark.backward != kUnset) return;
+          mark.backward = depth;
+          next.push_back(entry.neighbour);
+          if (mark.forward != kUnset) met = true;
+        });
+      }
+      backward.swap(next);
+    }
   }
-  if (!found) return std::nullopt;
+  const std::uint32_t distance = forward_depth + backward_depth;
+
+  // The nodes on shortest paths, level by level outwards from where the sides met: towards the
+  // start through incoming lists (a predecessor one forward level closer), towards the end
+  // through outgoing lists (a successor one backward level closer).
+  std::vector<Slot> layer;
+  for (Slot node : forward) {
+    Mark& mark = marks[node];
+    if (mark.backward == backward_depth) {
+      mark.level = forward_depth;
+      layer.push_back(node);
+    }
+  }
+  std::vector<Slot> meeting = layer;
+  for (std::uint32_t level = forward_depth; level > 0; --level) {
+    next.clear();
+    for (Slot node : layer) {
+      graph.for_each_incoming(node, [&](const AdjacencyEntry& entry) {
+        Mark& mark = marks[entry.neighbour];
+        if (mark.forward != level - 1 || mark.level != kUnset) return;
+        mark.level = level - 1;
+        next.push_back(entry.neighbour);
+      });
+    }
+    layer.swap(next);
+  }
+  layer.swap(meeting);
+  for (std::uint32_t level = forward_depth; level < distance; ++level) {
+    next.clear();
+    for (Slot node : layer) {
+      graph.for_each_outgoing(node, [&](const AdjacencyEntry& entry) {
+        Mark& mark = marks[entry.neighbour];
+        if (mark.backward != distance - level - 1 || mark.level != kUnset) return;
+        mark.level = level + 1;
+        next.push_back(entry.neighbour);
+      });
+    }
+    layer.swap(next);
+  }
 
   SlotPath path{start, {}};
-  for (Slot node = end; node != start;) {
-    Slot relationship = parent[node];
-    path.relationships.push_back(relationship);
-    node = graph.relationship(relationship).start;
+  path.relationships.reserve(distance);
+  Slot node = start;
+  for (std::uint32_t level = 1; level <= distance; ++level) {
+    const std::span<const AdjacencyEntry> entries = graph.node(node).adjacency.outgoing();
+    // Newest first: the outgoing list keeps the newest last.
+    for (std::size_t i = entries.size(); i-- > 0;) {
+      if (marks[entries[i].neighbour].level == level) {
+        path.relationships.push_back(entries[i].relationship);
+        node = entries[i].neighbour;
+        break;
+      }
+    }
   }
-  std::reverse(path.relationships.begin(), path.relationships.end());
   return path;
 }
 

@@ -1,8 +1,7 @@
 // Shortest-path searches over the store's slots, following outgoing relationships only.
 //
 // Ties between paths of equal length are decided by the newest-first order of each node's
-// outgoing list together with breadth-first queue order. Both searches only read the graph and
-// keep their working tables for one call.
+// outgoing list together with breadth-first queue order. Both searches only read the graph.
 #pragma once
 
 #include <optional>

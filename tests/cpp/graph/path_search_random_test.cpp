@@ -20,10 +20,15 @@ struct Built {
   EdgeListGraph reference;
 };
 
+struct Shape {
+  int max_nodes;
+  int max_relationships;
+};
+
 // Builds a random graph; some nodes and relationships are deleted along the way so slots get
 // reused and slot order differs from id order.
-void build_random(std::mt19937& rng, Built& built) {
-  std::uniform_int_distribution<int> node_count_dist(1, 8);
+void build_random(std::mt19937& rng, const Shape& shape, Built& built) {
+  std::uniform_int_distribution<int> node_count_dist(1, shape.max_nodes);
   const int node_count = node_count_dist(rng);
   StoreGraph& graph = built.graph;
   // A throwaway node whose slot is freed first, so later nodes land on reused slots.
@@ -35,7 +40,7 @@ void build_random(std::mt19937& rng, Built& built) {
     built.node_slot.push_back(graph.add_node(static_cast<NodeId>(i + 1), NodeData{}));
     built.reference.nodes.push_back(static_cast<std::uint64_t>(i + 1));
   }
-  std::uniform_int_distribution<int> edge_count_dist(0, 14);
+  std::uniform_int_distribution<int> edge_count_dist(0, shape.max_relationships);
   std::uniform_int_distribution<int> pick(0, node_count - 1);
   std::bernoulli_distribution delete_some(0.15);
   const int edge_count = edge_count_dist(rng);
@@ -79,14 +84,20 @@ void expect_connected(const StoreGraph& graph, const SlotPath& path, Slot end) {
   EXPECT_EQ(at, end);
 }
 
-TEST(PathSearchRandom, AgreesWithBruteForce) {
-  std::mt19937 rng(20261215);
-  int reachable_pairs = 0;
-  int unreachable_pairs = 0;
-  int tied_pairs = 0;
-  for (int round = 0; round < 400; ++round) {
+struct PairCounts {
+  int reachable = 0;
+  int unreachable = 0;
+  int tied = 0;
+  int long_paths = 0;  // four relationships or more
+};
+
+// Compares both searches with the reference for every ordered pair of nodes of `rounds` graphs.
+PairCounts check_against_reference(std::uint32_t seed, const Shape& shape, int rounds) {
+  std::mt19937 rng(seed);
+  PairCounts counts;
+  for (int round = 0; round < rounds; ++round) {
     Built built;
-    build_random(rng, built);
+    build_random(rng, shape, built);
     const auto& graph = built.graph;
     const int n = static_cast<int>(built.node_slot.size());
     for (int a = 0; a < n; ++a) {
@@ -104,24 +115,43 @@ TEST(PathSearchRandom, AgreesWithBruteForce) {
           expect_connected(graph, path, to);
           got.push_back(relationship_ids(graph, path));
         }
-        ASSERT_EQ(got, expected);
+        EXPECT_EQ(got, expected);
         if (expected.empty()) {
           EXPECT_FALSE(one.has_value());
-          ++unreachable_pairs;
+          ++counts.unreachable;
           continue;
         }
-        ++reachable_pairs;
-        if (expected.size() > 1) ++tied_pairs;
-        ASSERT_TRUE(one.has_value());
+        ++counts.reachable;
+        if (expected.size() > 1) ++counts.tied;
+        if (expected.front().size() >= 4) ++counts.long_paths;
+        if (!one.has_value()) {
+          ADD_FAILURE() << "no path found";
+          continue;
+        }
         EXPECT_EQ(one->start, from);
+        expect_connected(graph, *one, to);
         EXPECT_EQ(relationship_ids(graph, *one), expected.front());
       }
     }
   }
+  return counts;
+}
+
+TEST(PathSearchRandom, AgreesWithBruteForce) {
+  PairCounts counts = check_against_reference(20261215, Shape{8, 14}, 400);
   // The generator must exercise every branch it is meant to.
-  EXPECT_GT(reachable_pairs, 1000);
-  EXPECT_GT(unreachable_pairs, 1000);
-  EXPECT_GT(tied_pairs, 100);
+  EXPECT_GT(counts.reachable, 1000);
+  EXPECT_GT(counts.unreachable, 1000);
+  EXPECT_GT(counts.tied, 100);
+}
+
+// Sparse graphs of a few dozen nodes give long paths, so the search from both ends runs
+// several levels on each side before they meet, and ties arise far from both ends.
+TEST(PathSearchRandom, LongPathsAgreeWithBruteForce) {
+  PairCounts counts = check_against_reference(20261216, Shape{30, 45}, 200);
+  EXPECT_GT(counts.long_paths, 1000);
+  EXPECT_GT(counts.tied, 1000);
+  EXPECT_GT(counts.unreachable, 1000);
 }
 
 }  // namespace
