@@ -69,33 +69,40 @@ std::optional<SlotPath> find_shortest_path(const StoreGraph& graph, Slot start, 
   std::vector<Slot> next;
   std::uint32_t forward_depth = 0;
   std::uint32_t backward_depth = 0;
+  // What growing each side by one level costs: the relationships its frontier has to follow.
+  std::uint64_t forward_cost = graph.node(start).adjacency.out_degree();
+  std::uint64_t backward_cost = graph.node(end).adjacency.in_degree();
   bool met = false;
-  // Each round completes one more level on the side with the smaller frontier. Before a round
+  // Each round completes one more level on the cheaper side. Before a round
   // no node lies within both depths, so the distance exceeds their sum, and the first nodes
   // reached by both sides lie exactly at distance forward_depth + backward_depth.
   while (!met) {
     if (forward.empty() || backward.empty()) return std::nullopt;
     next.clear();
-    if (forward.size() <= backward.size()) {
+    if (forward_cost <= backward_cost) {
       const std::uint32_t depth = ++forward_depth;
+      forward_cost = 0;
       for (Slot node : forward) {
         graph.for_each_outgoing(node, [&](const AdjacencyEntry& entry) {
           Mark& mark = marks[entry.neighbour];
           if (mark.forward != kUnset) return;
           mark.forward = depth;
           next.push_back(entry.neighbour);
+          forward_cost += graph.node(entry.neighbour).adjacency.out_degree();
           if (mark.backward != kUnset) met = true;
         });
       }
       forward.swap(next);
     } else {
       const std::uint32_t depth = ++backward_depth;
+      backward_cost = 0;
       for (Slot node : backward) {
         graph.for_each_incoming(node, [&](const AdjacencyEntry& entry) {
           Mark& mark = marks[entry.neighbour];
           if (mark.backward != kUnset) return;
           mark.backward = depth;
           next.push_back(entry.neighbour);
+          backward_cost += graph.node(entry.neighbour).adjacency.in_degree();
           if (mark.forward != kUnset) met = true;
         });
       }
