@@ -26,14 +26,25 @@ struct Mark {
   std::uint32_t level = kUnset;     // position on some shortest path, once known to be on one
 };
 
+// The per-thread array and its stamp, read once per search: thread-local storage in a shared
+// module costs a call per access.
+struct MarkStore {
+  std::vector<Mark> marks;
+  std::uint32_t stamp = 0;
+};
+thread_local MarkStore mark_store;
+
 class Marks {
  public:
   explicit Marks(std::size_t slot_count) {
-    if (marks_.size() < slot_count) marks_.resize(slot_count);
-    if (++stamp_ == 0) {
-      for (Mark& mark : marks_) mark.stamp = 0;
-      stamp_ = 1;
+    MarkStore& store = mark_store;
+    if (store.marks.size() < slot_count) store.marks.resize(slot_count);
+    if (++store.stamp == 0) {
+      for (Mark& mark : store.marks) mark.stamp = 0;
+      store.stamp = 1;
     }
+    marks_ = store.marks.data();
+    stamp_ = store.stamp;
   }
   Mark& operator[](Slot slot) {
     Mark& mark = marks_[slot];
@@ -42,12 +53,9 @@ class Marks {
   }
 
  private:
-  static thread_local std::vector<Mark> marks_;
-  static thread_local std::uint32_t stamp_;
+  Mark* marks_;
+  std::uint32_t stamp_;
 };
-
-thread_local std::vector<Mark> Marks::marks_;
-thread_local std::uint32_t Marks::stamp_ = 0;
 
 }  // namespace
 
