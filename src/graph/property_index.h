@@ -26,10 +26,12 @@
 
 namespace tarn {
 
-// Each filed slot's position in its bucket is kept by slot in a flat array, so taking a node
-// out costs O(1) however many nodes share its value. That array holds 4 bytes per node slot up
-// to the highest slot ever filed (at most 4 bytes per node slot per index, kMaxIndexes indexes).
-// The order within a bucket is not meaningful: lookups sort their candidates.
+// Each filed slot's position in its bucket is kept by slot in a flat array, so filing or taking
+// out a node costs O(1) expected however many nodes share its value. Memory per index: one hash
+// map entry per distinct filed hash, 4 bytes per filed slot in the buckets (up to twice that in
+// vector capacity), and the position array's 4 bytes per node slot up to the highest slot ever
+// filed; with at most kMaxIndexes indexes, the whole is linear in the store's node slots.
+// The order within a bucket is not meaningful: lookups sort their candidates by label order.
 struct PropertyIndex {
   static constexpr std::uint32_t kNotFiled = 0xFFFFFFFFu;
 
