@@ -11,6 +11,7 @@
 #include "executor/aggregation.h"
 #include "executor/chain_matcher.h"
 #include "executor/column_names.h"
+#include "executor/one_hop_count.h"
 #include "executor/projection.h"
 #include "executor/projection_stream.h"
 #include "executor/read_names.h"
@@ -158,7 +159,10 @@ std::optional<Result<QueryRows>> try_counted_match(StatementRuntime& runtime,
                        input_frame);
   std::size_t passed = 0;
   Result<std::size_t> matched = 0;
-  if (match.where_clause) {
+  if (auto counted_in_place = count_one_hop(runtime, match)) {
+    if (!*counted_in_place) return std::unexpected(std::move(counted_in_place->error()));
+    passed = **counted_in_place;
+  } else if (match.where_clause) {
     // The matcher tests the WHERE on each match before any row is built.
     const CompiledExpression where(*match.where_clause, runtime);
     matcher.filter(where);

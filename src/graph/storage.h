@@ -223,6 +223,36 @@ class GraphStorage {
   void for_each_relationship(NodeId id, Direction direction, const TypeFilter& types,
                              Visit&& visit) const;
 
+  // ---- Adjacency as slots, for loops over every entry of many nodes ---------------------
+  // A loop that reads only types, labels and one property per entry need not map ids: the
+  // slots of one entry, read straight from the node's block. Valid until the store changes.
+  struct EntryAt {
+    Slot relationship = kNoSlot;
+    Slot neighbour = kNoSlot;
+    TypeCode type = 0;
+  };
+  // `visit(const EntryAt&)` for each entry of the list, in for_each_outgoing's or
+  // for_each_incoming's order. REQUIRES: `node` is a live node's slot.
+  template <class Visit>
+  void for_each_entry_at(Slot node, bool outgoing, Visit&& visit) const {
+    auto at = [&](const AdjacencyEntry& entry) {
+      visit(EntryAt{entry.relationship, entry.neighbour,
+                    graph_.relationship(entry.relationship).data.type});
+    };
+    if (outgoing) {
+      graph_.for_each_outgoing(node, at);
+    } else {
+      graph_.for_each_incoming(node, at);
+    }
+  }
+  void prefetch_relationships_at(Slot node) const { graph_.node(node).adjacency.prefetch(); }
+  // REQUIRES: live slots; `key` from find_property_key of this store.
+  bool node_has_label_at(Slot node, LabelCode label) const {
+    const NodeLabels& labels = graph_.node(node).data.labels;
+    return labels.find(label) != labels.size();
+  }
+  std::optional<Value> relationship_property_at(Slot relationship, PropertyKey key) const;
+
   std::vector<Neighbour> outgoing_relationships(NodeId id) const;
   std::vector<Neighbour> incoming_relationships(NodeId id) const;
   // The outgoing list, then the incoming list; a self-loop appears once in each.

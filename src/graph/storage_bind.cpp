@@ -109,6 +109,11 @@ std::optional<Value> GraphStorage::relationship_property(RelationshipId id, Prop
   return value_of(relationship_block(slot), key);
 }
 
+std::optional<Value> GraphStorage::relationship_property_at(Slot relationship,
+                                                            PropertyKey key) const {
+  return value_of(relationship_block(relationship), key);
+}
+
 bool GraphStorage::node_property_equals(NodeId id, std::string_view key,
                                         const Value& wanted) const {
   const Slot slot = node_slot(id);

@@ -17,9 +17,9 @@ def graph():
     return g
 
 
-def outcome(g, query):
+def outcome(g, query, params=None):
     try:
-        result = g.execute(query)
+        result = g.execute(query, params)
         return result.columns, result.to_list()
     except RuntimeError as error:
         return "error", str(error)

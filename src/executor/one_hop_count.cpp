@@ -1,0 +1,168 @@
+// Each start node (in the label scan's order, as the matcher takes them) has its outgoing list
+// walked, then its incoming list, newest first, as the matcher walks them; an undirected
+// pattern takes a self-loop once. The matcher would test the WHERE on the matches in that
+// order and stop testing at its first error, which is then the statement's: no other error can
+// come from this shape, so the walk may stop there.
+#include "executor/one_hop_count.h"
+
+#include <string>
+#include <vector>
+
+#include "ast/statement.h"
+#include "executor/evaluator.h"
+#include "executor/frame.h"
+#include "executor/predicates/comparison.h"
+#include "executor/runtime.h"
+#include "graph/storage.h"
+
+namespace tarn {
+
+namespace {
+
+const ast::Expression& unwrapped(const ast::Expression& expression) {
+  if (const auto* inner = expression.as<ast::Parenthesized>()) return unwrapped(*inner->inner);
+  return expression;
+}
+
+// `r.key` of the relationship variable, or null.
+const ast::PropertyAccess* relationship_key(const ast::Expression& expression,
+                                            const std::string& relationship) {
+  const auto* access = unwrapped(expression).as<ast::PropertyAccess>();
+  if (access == nullptr) return nullptr;
+  const auto* variable = unwrapped(*access->object).as<ast::Variable>();
+  return variable != nullptr && variable->name == relationship ? access : nullptr;
+}
+
+bool is_constant(const ast::Expression& expression) {
+  const ast::ExpressionKind kind = unwrapped(expression).kind();
+  return kind == ast::ExpressionKind::Literal || kind == ast::ExpressionKind::Parameter;
+}
+
+// `r.key <op> constant` (or the constant first), with the constant's value.
+struct KeyComparison {
+  ComparisonOperator op;
+  std::optional<PropertyKey> key;  // none: no record ever held the key, every read is null
+  Value constant;
+  bool constant_first = false;
+};
+
+std::optional<KeyComparison> key_comparison(StatementRuntime& runtime, const ast::Expression& where,
+                                            const std::string& relationship) {
+  const auto* binary = unwrapped(where).as<ast::BinaryOp>();
+  if (binary == nullptr) return std::nullopt;
+  const std::optional<ComparisonOperator> op = comparison_operator(binary->op);
+  if (!op) return std::nullopt;
+  const ast::PropertyAccess* access = relationship_key(*binary->left, relationship);
+  const ast::Expression* constant = &*binary->right;
+  const bool constant_first = access == nullptr;
+  if (constant_first) {
+    access = relationship_key(*binary->right, relationship);
+    constant = &*binary->left;
+  }
+  if (access == nullptr || !is_constant(*constant)) return std::nullopt;
+  // A constant that fails (a missing parameter) fails only once some match is tested: the
+  // matcher's own run says whether one is.
+  auto value = runtime.evaluator().evaluate(*constant, Frame(runtime.scope()));
+  if (!value) return std::nullopt;
+  return KeyComparison{*op, runtime.storage().find_property_key(access->key), std::move(*value),
+                       constant_first};
+}
+
+}  // namespace
+
+std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
+                                                 const ast::MatchClause& match) {
+  if (match.pattern.parts.size() != 1) return std::nullopt;
+  const ast::PatternPart& part = match.pattern.parts.front();
+  if (part.variable || part.element.kind() != ast::PatternElementKind::Chain) return std::nullopt;
+  const auto& chain = std::get<ast::PatternChain>(part.element.value);
+  if (chain.chain.size() != 1) return std::nullopt;
+  const ast::NodePattern& start = chain.start;
+  const ast::PatternStep& step = chain.chain.front();
+  const ast::RelationshipPattern& relationship = step.relationship;
+  if (start.properties || step.node.properties || relationship.properties || relationship.length) {
+    return std::nullopt;
+  }
+  // Variables bound before the MATCH, or named twice, constrain the match: the matcher's work.
+  std::vector<const std::string*> names;
+  for (const std::optional<std::string>* variable :
+       {&start.variable, &relationship.variable, &step.node.variable}) {
+    if (!*variable) continue;
+    if (runtime.scope().variable(**variable) != nullptr) return std::nullopt;
+    for (const std::string* other : names) {
+      if (*other == **variable) return std::nullopt;
+    }
+    names.push_back(&**variable);
+  }
+  std::optional<KeyComparison> where;
+  if (match.where_clause) {
+    if (!relationship.variable) return std::nullopt;
+    where = key_comparison(runtime, *match.where_clause, *relationship.variable);
+    if (!where) return std::nullopt;
+  }
+
+  const GraphStorage& storage = runtime.storage();
+  const TypeFilter types = storage.type_filter(relationship.types);
+  std::vector<LabelCode> far_labels;
+  for (const std::string& label : step.node.labels) {
+    const std::optional<LabelCode> code = storage.find_label(label);
+    if (!code) return Result<std::size_t>(0);
+    far_labels.push_back(*code);
+  }
+  // When every live node carries the far end's labels, no entry needs the test.
+  if (!far_labels.empty() &&
+      storage.label_candidate_count(step.node.labels) == storage.node_count()) {
+    far_labels.clear();
+  }
+  if (types.lets_nothing_through()) return Result<std::size_t>(0);
+
+  std::size_t passed = 0;
+  std::optional<QueryError> error;
+  // Adjacency entries always lead to live nodes (a node goes only once its relationships
+  // have), so the far end needs no liveness test.
+  auto visit = [&](const GraphStorage::EntryAt& entry) {
+    if (!types.allows(entry.type)) return;
+    for (LabelCode code : far_labels) {
+      if (!storage.node_has_label_at(entry.neighbour, code)) return;
+    }
+    if (!where) {
+      ++passed;
+      return;
+    }
+    if (error) return;
+    std::optional<Value> read;
+    if (where->key) read = storage.relationship_property_at(entry.relationship, *where->key);
+    const Value property = read ? std::move(*read) : Value::null();
+    auto holds = where->constant_first ? evaluate_comparison(where->op, where->constant, property)
+                                       : evaluate_comparison(where->op, property, where->constant);
+    if (!holds) {
+      error = std::move(holds.error());
+      return;
+    }
+    if (const bool* truth = holds->as_boolean(); truth != nullptr && *truth) ++passed;
+  };
+  const ast::Direction direction = relationship.direction;
+  const std::vector<NodeId> candidates = storage.nodes_with_labels(start.labels);
+  std::vector<Slot> slots;
+  slots.reserve(candidates.size());
+  for (NodeId id : candidates) slots.push_back(storage.slot_of_node(id));
+  // Each block starts loading some nodes ahead, so the loads overlap with the walks before.
+  constexpr std::size_t kPrefetchDistance = 16;
+  for (std::size_t i = 0; i < slots.size() && !error; ++i) {
+    if (i + kPrefetchDistance < slots.size()) {
+      storage.prefetch_relationships_at(slots[i + kPrefetchDistance]);
+    }
+    const Slot node = slots[i];
+    if (direction != ast::Direction::Incoming) storage.for_each_entry_at(node, true, visit);
+    if (direction == ast::Direction::Outgoing) continue;
+    storage.for_each_entry_at(node, false, [&](const GraphStorage::EntryAt& entry) {
+      // A self-loop is in both lists; an undirected pattern takes it once.
+      if (direction == ast::Direction::Both && entry.neighbour == node) return;
+      visit(entry);
+    });
+  }
+  if (error) return Result<std::size_t>(std::unexpected(std::move(*error)));
+  return Result<std::size_t>(passed);
+}
+
+}  // namespace tarn
