@@ -6,6 +6,7 @@
 #include "executor/counted_match.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "ast/statement.h"
 #include "executor/aggregation.h"
@@ -16,6 +17,7 @@
 #include "executor/projection_stream.h"
 #include "executor/read_names.h"
 #include "executor/runtime.h"
+#include "graph/storage.h"
 #include "result/unicode.h"
 
 namespace tarn {
@@ -118,6 +120,126 @@ std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime,
   return result;
 }
 
+// Counts grouped by the start node of a one-hop chain, its matches counted in place: the
+// grouping items are the start node or one of its properties, each aggregate a plain count.
+// The groups, their order and the rows after ORDER BY, SKIP and LIMIT are the grouped
+// stream's. That stream leaves the first match's row in the scope, which sort keys, SKIP and
+// LIMIT could read: here none of them may name a pattern variable. None when the shape does
+// not fit.
+std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
+                                                 const ast::MatchClause& match,
+                                                 const ast::Projection& projection) {
+  const ast::PatternPart& part = match.pattern.parts.front();
+  const auto& chain = std::get<ast::PatternChain>(part.element.value);
+  if (!chain.start.variable || chain.chain.size() != 1) return std::nullopt;
+  const std::string& start = *chain.start.variable;
+  const std::vector<std::string> bound = ast::collect_pattern_variables(match.pattern);
+  const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
+  const GraphStorage& storage = runtime.storage();
+  struct Grouping {
+    std::size_t item = 0;
+    bool property = false;  // the start node itself otherwise
+    std::optional<PropertyKey> key;
+  };
+  std::vector<Grouping> grouping;
+  std::vector<std::size_t> counts;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const ast::Expression& expression = items[i].expression;
+    if (is_plain_count(expression, bound)) {
+      counts.push_back(i);
+    } else if (const auto* variable = expression.as<ast::Variable>();
+               variable != nullptr && variable->name == start) {
+      grouping.push_back(Grouping{i, false, std::nullopt});
+    } else if (const auto* access = expression.as<ast::PropertyAccess>()) {
+      const auto* object = access->object->as<ast::Variable>();
+      if (object == nullptr || object->name != start) return std::nullopt;
+      grouping.push_back(Grouping{i, true, storage.find_property_key(access->key)});
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (grouping.empty() || counts.empty()) return std::nullopt;
+  auto reads_no_pattern_variable = [&](const ast::Expression& expression) {
+    std::vector<std::string> names;
+    if (!collect_read_names(expression, names)) return false;
+    return std::none_of(names.begin(), names.end(), [&](const std::string& name) {
+      return std::find(bound.begin(), bound.end(), name) != bound.end();
+    });
+  };
+  if (projection.order_by) {
+    for (const ast::OrderItem& key : *projection.order_by) {
+      if (!reads_no_pattern_variable(key.expression)) return std::nullopt;
+    }
+  }
+  if ((projection.skip && !reads_no_pattern_variable(*projection.skip)) ||
+      (projection.limit && !reads_no_pattern_variable(*projection.limit))) {
+    return std::nullopt;
+  }
+
+  // Group keys stored flat in group order, `width` values each.
+  const std::size_t width = grouping.size();
+  std::vector<Value> keys;
+  std::vector<std::int64_t> group_counts;
+  std::unordered_map<std::vector<Value>, std::uint32_t, GroupKeyHash, GroupKeyEqual> groups;
+  std::vector<Value> key;
+  const StartCounts per_start = [&](NodeId node, std::size_t passed) {
+    key.clear();
+    for (const Grouping& item : grouping) {
+      if (!item.property) {
+        auto value = storage.shared_node_value(node);
+        key.push_back(value ? Value::shared_node(std::move(value)) : Value::node(NodeValue{}));
+      } else {
+        std::optional<Value> value;
+        if (item.key) value = storage.node_property(node, *item.key);
+        key.push_back(value ? std::move(*value) : Value::null());
+      }
+    }
+    auto found = groups.find(std::span<const Value>(key));
+    if (found == groups.end()) {
+      found = groups.emplace(key, static_cast<std::uint32_t>(group_counts.size())).first;
+      keys.insert(keys.end(), key.begin(), key.end());
+      group_counts.push_back(0);
+    }
+    group_counts[found->second] += static_cast<std::int64_t>(passed);
+  };
+  std::optional<Result<std::size_t>> counted = count_one_hop(runtime, match, &per_start);
+  if (!counted) return std::nullopt;
+  if (!*counted) return std::unexpected(std::move(counted->error()));
+
+  // Grouping items first, then the counts, each inserted by name, as the grouped stream does.
+  std::vector<std::string> names;
+  std::vector<std::size_t> slot_of_item(items.size());
+  for (const Grouping& item : grouping) {
+    slot_of_item[item.item] = slot_of_column(names, projection_item_name(items[item.item]));
+  }
+  for (std::size_t item : counts) {
+    slot_of_item[item] = slot_of_column(names, projection_item_name(items[item]));
+  }
+  const SchemaPtr schema = std::make_shared<const ColumnSchema>(std::move(names));
+  std::vector<Row> output;
+  output.reserve(group_counts.size());
+  for (std::size_t g = 0; g < group_counts.size(); ++g) {
+    Row row{schema, {}};
+    row.values.reserve(schema->size() + (projection.order_by ? projection.order_by->size() : 0));
+    row.values.resize(schema->size());
+    for (std::size_t i = 0; i < width; ++i) {
+      row.values[slot_of_item[grouping[i].item]] = keys[g * width + i];
+    }
+    for (std::size_t item : counts) {
+      row.values[slot_of_item[item]] = Value::integer(group_counts[g]);
+    }
+    output.push_back(std::move(row));
+  }
+  if (projection.order_by) add_grouped_sort_keys(runtime, projection, output);
+  auto finished =
+      finish_projection(runtime, projection, std::move(output), projection.distinct, nullptr);
+  if (!finished) return std::unexpected(std::move(finished.error()));
+  QueryRows result;
+  result.columns = projection_column_names(items);
+  result.rows = std::move(*finished);
+  return result;
+}
+
 }  // namespace
 
 std::optional<Result<QueryRows>> try_counted_match(StatementRuntime& runtime,
@@ -148,6 +270,9 @@ std::optional<Result<QueryRows>> try_counted_match(StatementRuntime& runtime,
   }
   if (!counted || grouped || projection.distinct || projection.order_by || projection.skip ||
       projection.limit) {
+    if (counted && grouped) {
+      if (auto in_place = grouped_one_hop(runtime, match, projection)) return in_place;
+    }
     return streamed_match(runtime, match, projection);
   }
 

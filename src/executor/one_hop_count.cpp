@@ -71,7 +71,8 @@ std::optional<KeyComparison> key_comparison(StatementRuntime& runtime, const ast
 }  // namespace
 
 std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
-                                                 const ast::MatchClause& match) {
+                                                 const ast::MatchClause& match,
+                                                 const StartCounts* per_start) {
   if (match.pattern.parts.size() != 1) return std::nullopt;
   const ast::PatternPart& part = match.pattern.parts.front();
   if (part.variable || part.element.kind() != ast::PatternElementKind::Chain) return std::nullopt;
@@ -120,8 +121,12 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
   std::optional<QueryError> error;
   // Adjacency entries always lead to live nodes (a node goes only once its relationships
   // have), so the far end needs no liveness test.
+  // Without a WHERE reading the relationship's record, a type test is that record's only
+  // (random) load: it is left out when every relationship passes.
+  const bool every_type =
+      types.allows_any() || (!where && storage.allows_every_relationship(types));
   auto visit = [&](const GraphStorage::EntryAt& entry) {
-    if (!types.allows(entry.type)) return;
+    if (!every_type && !types.allows(entry.type)) return;
     for (LabelCode code : far_labels) {
       if (!storage.node_has_label_at(entry.neighbour, code)) return;
     }
@@ -141,6 +146,13 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
     }
     if (const bool* truth = holds->as_boolean(); truth != nullptr && *truth) ++passed;
   };
+  auto walk = [&](Slot node, bool outgoing, auto&& each) {
+    if (every_type) {
+      storage.for_each_untyped_entry_at(node, outgoing, each);
+    } else {
+      storage.for_each_entry_at(node, outgoing, each);
+    }
+  };
   const ast::Direction direction = relationship.direction;
   const std::vector<NodeId> candidates = storage.nodes_with_labels(start.labels);
   std::vector<Slot> slots;
@@ -153,13 +165,17 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
       storage.prefetch_relationships_at(slots[i + kPrefetchDistance]);
     }
     const Slot node = slots[i];
-    if (direction != ast::Direction::Incoming) storage.for_each_entry_at(node, true, visit);
-    if (direction == ast::Direction::Outgoing) continue;
-    storage.for_each_entry_at(node, false, [&](const GraphStorage::EntryAt& entry) {
-      // A self-loop is in both lists; an undirected pattern takes it once.
-      if (direction == ast::Direction::Both && entry.neighbour == node) return;
-      visit(entry);
-    });
+    const std::size_t before = passed;
+    if (direction != ast::Direction::Incoming) walk(node, true, visit);
+    if (direction != ast::Direction::Outgoing) {
+      walk(node, false, [&](const GraphStorage::EntryAt& entry) {
+        // A self-loop is in both lists; an undirected pattern takes it once.
+        if (direction == ast::Direction::Both && entry.neighbour == node) return;
+        visit(entry);
+      });
+    }
+    if (per_start != nullptr && passed != before && !error)
+      (*per_start)(candidates[i], passed - before);
   }
   if (error) return Result<std::size_t>(std::unexpected(std::move(*error)));
   return Result<std::size_t>(passed);

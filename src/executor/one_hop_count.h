@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 
+#include "graph/ids.h"
 #include "result/error.h"
 
 namespace tarn {
@@ -19,7 +21,11 @@ struct MatchClause;
 // pattern is one chain `(a:L...)-[r:T|...]-(b:L...)` (any direction) with labels and types
 // only, none of its variables bound before nor repeated, and the WHERE (if any) is
 // `r.key <comparison> constant`. None when the shape does not fit: the caller matches as usual.
+// With `per_start`, each start node with passing matches is handed over with their number, in
+// the order the matcher takes start nodes (before the walk goes on, whatever it finds later).
+using StartCounts = std::function<void(NodeId start, std::size_t passed)>;
 std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
-                                                 const ast::MatchClause& match);
+                                                 const ast::MatchClause& match,
+                                                 const StartCounts* per_start = nullptr);
 
 }  // namespace tarn

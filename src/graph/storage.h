@@ -245,6 +245,30 @@ class GraphStorage {
       graph_.for_each_incoming(node, at);
     }
   }
+  // Whether the filter lets every live relationship through, so a walk need not read their
+  // types. A scan of the records in slot order, ending at the first one it stops.
+  bool allows_every_relationship(const TypeFilter& types) const {
+    if (types.allows_any()) return true;
+    for (Slot slot = 0; slot < graph_.relationship_slot_count(); ++slot) {
+      if (graph_.relationship_occupied(slot) &&
+          !types.allows(graph_.relationship(slot).data.type)) {
+        return false;
+      }
+    }
+    return true;
+  }
+  // for_each_entry_at without the types (EntryAt::type left 0), for a walk that needs none.
+  template <class Visit>
+  void for_each_untyped_entry_at(Slot node, bool outgoing, Visit&& visit) const {
+    auto at = [&](const AdjacencyEntry& entry) {
+      visit(EntryAt{entry.relationship, entry.neighbour, 0});
+    };
+    if (outgoing) {
+      graph_.for_each_outgoing(node, at);
+    } else {
+      graph_.for_each_incoming(node, at);
+    }
+  }
   void prefetch_relationships_at(Slot node) const { graph_.node(node).adjacency.prefetch(); }
   // REQUIRES: live slots; `key` from find_property_key of this store.
   bool node_has_label_at(Slot node, LabelCode label) const {

@@ -67,3 +67,32 @@ def test_one_hop_counts_agree_with_the_clause_by_clause_run(graph, query, params
 def test_a_missing_parameter_without_matches_is_no_error(graph):
     query = "MATCH (x:Q)-[r]->(y) WHERE r.w = $missing RETURN count(*) AS c"
     assert outcome(graph, query) == outcome(graph, clause_by_clause(query))
+
+
+# Counts grouped by the start node (or its properties): groups in the order their first match
+# is found, none for a node without matches, then ORDER BY, SKIP, LIMIT and DISTINCT.
+GROUPED_CASES = [
+    ("MATCH (x:P)<-[:R]-(y:P) RETURN x.n AS n, count(*) AS c",
+     [{"n": "a", "c": 2}, {"n": "b", "c": 1}, {"n": "c", "c": 2}]),
+    ("MATCH (x)-[r]-(y) RETURN count(r) AS c, x.n AS n ORDER BY c DESC, n LIMIT 2",
+     [{"c": 5, "n": "c"}, {"c": 4, "n": "a"}]),
+    ("MATCH (x:P)-[r]->(y:P) WHERE r.w >= 2 RETURN x.n AS n, count(*) AS c, count(y) AS d",
+     [{"n": "a", "c": 1, "d": 1}, {"n": "b", "c": 1, "d": 1}, {"n": "c", "c": 2, "d": 2}]),
+    ("MATCH (x)-[:T]->(y) RETURN x AS x, count(*) AS c", None),
+    ("MATCH (x)-[r]->(y:P) RETURN DISTINCT x.missing AS m, count(*) AS c SKIP 0", None),
+    ("MATCH (x)-[r]->(y) RETURN x.n AS n, x.n AS n, count(*) AS c ORDER BY n DESC", None),
+    # Sort keys naming a pattern variable see the first match, as the matcher's run gives it.
+    ("MATCH (x)-[r]->(y) RETURN x.n AS n, count(*) AS c ORDER BY x.n DESC", None),
+    ("MATCH (x)-[r]->(y) RETURN x.n AS n, count(*) AS c ORDER BY c DESC, y.n LIMIT 1", None),
+    ("MATCH (x)-[r]->(y) RETURN x.n AS n, count(*) AS c ORDER BY n LIMIT $k", "error"),
+]
+
+
+@pytest.mark.parametrize("query,rows", GROUPED_CASES)
+def test_grouped_one_hop_counts_agree_with_the_clause_by_clause_run(graph, query, rows):
+    got = outcome(graph, query)
+    assert got == outcome(graph, clause_by_clause(query))
+    if rows == "error":
+        assert got[0] == "error"
+    elif rows is not None:
+        assert got[1] == rows
