@@ -125,26 +125,53 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
   // (random) load: it is left out when every relationship passes.
   const bool every_type =
       types.allows_any() || (!where && storage.allows_every_relationship(types));
-  auto visit = [&](const GraphStorage::EntryAt& entry) {
-    if (!every_type && !types.allows(entry.type)) return;
-    for (LabelCode code : far_labels) {
-      if (!storage.node_has_label_at(entry.neighbour, code)) return;
-    }
-    if (!where) {
-      ++passed;
-      return;
-    }
-    if (error) return;
+  // Whether the WHERE holds for the relationship; false after its error, kept in `error`.
+  auto holds_at = [&](Slot relationship_slot) {
+    if (error) return false;
     std::optional<Value> read;
-    if (where->key) read = storage.relationship_property_at(entry.relationship, *where->key);
+    if (where->key) read = storage.relationship_property_at(relationship_slot, *where->key);
     const Value property = read ? std::move(*read) : Value::null();
     auto holds = where->constant_first ? evaluate_comparison(where->op, where->constant, property)
                                        : evaluate_comparison(where->op, property, where->constant);
     if (!holds) {
       error = std::move(holds.error());
-      return;
+      return false;
     }
-    if (const bool* truth = holds->as_boolean(); truth != nullptr && *truth) ++passed;
+    const bool* truth = holds->as_boolean();
+    return truth != nullptr && *truth;
+  };
+  const ast::Direction direction = relationship.direction;
+  if (per_start == nullptr && storage.label_candidate_count(start.labels) == storage.node_count()) {
+    // Every node starts, and a count alone needs no order: the records in slot order (one
+    // after another, not one random load each), each relationship taken once for each way
+    // round it matches. Only an error needs the walk's order (its first error wins), so after
+    // one the ordered walk below runs instead.
+    std::size_t counted = 0;
+    storage.for_each_relationship_at([&](Slot slot, Slot from, Slot to, TypeCode type) {
+      if (error || !types.allows(type)) return;
+      auto far_end = [&](Slot node) {
+        for (LabelCode code : far_labels) {
+          if (!storage.node_has_label_at(node, code)) return false;
+        }
+        return true;
+      };
+      std::size_t ways = 0;
+      if (direction != ast::Direction::Incoming && far_end(to)) ++ways;
+      if (direction != ast::Direction::Outgoing &&
+          (direction == ast::Direction::Incoming || from != to) && far_end(from)) {
+        ++ways;
+      }
+      if (ways != 0 && (!where || holds_at(slot))) counted += ways;
+    });
+    if (!error) return Result<std::size_t>(counted);
+    error.reset();
+  }
+  auto visit = [&](const GraphStorage::EntryAt& entry) {
+    if (!every_type && !types.allows(entry.type)) return;
+    for (LabelCode code : far_labels) {
+      if (!storage.node_has_label_at(entry.neighbour, code)) return;
+    }
+    if (!where || holds_at(entry.relationship)) ++passed;
   };
   auto walk = [&](Slot node, bool outgoing, auto&& each) {
     if (every_type) {
@@ -153,7 +180,6 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
       storage.for_each_entry_at(node, outgoing, each);
     }
   };
-  const ast::Direction direction = relationship.direction;
   const std::vector<NodeId> candidates = storage.nodes_with_labels(start.labels);
   std::vector<Slot> slots;
   slots.reserve(candidates.size());

@@ -269,6 +269,16 @@ class GraphStorage {
       graph_.for_each_incoming(node, at);
     }
   }
+  // `visit(Slot relationship, Slot start, Slot end, TypeCode type)` for each live
+  // relationship in slot order: the records read one after another, for a count that needs
+  // no particular order.
+  template <class Visit>
+  void for_each_relationship_at(Visit&& visit) const {
+    for (Slot slot = 0; slot < graph_.relationship_slot_count(); ++slot) {
+      const auto& record = graph_.relationship(slot);
+      if (record.id.get() != 0) visit(slot, record.start, record.end, record.data.type);
+    }
+  }
   void prefetch_relationships_at(Slot node) const { graph_.node(node).adjacency.prefetch(); }
   // REQUIRES: live slots; `key` from find_property_key of this store.
   bool node_has_label_at(Slot node, LabelCode label) const {

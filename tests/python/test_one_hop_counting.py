@@ -96,3 +96,15 @@ def test_grouped_one_hop_counts_agree_with_the_clause_by_clause_run(graph, query
         assert got[0] == "error"
     elif rows is not None:
         assert got[1] == rows
+
+
+def test_counts_after_deletions_agree_with_the_clause_by_clause_run():
+    g = tarn.Graph()
+    g.execute(GRAPH)
+    g.execute("MATCH (:P {n: 'a'})-[r:R {w: 1}]->() DELETE r")
+    g.execute("MATCH (b:P {n: 'b'}) DETACH DELETE b")
+    g.execute("MATCH (c:P {n: 'c'}) CREATE (c)-[:R {w: 7}]->(:P {n: 'd'})")
+    for query in ["MATCH (x)-[r]-(y) RETURN count(*) AS c",
+                  "MATCH (x)-[r:R]->(y:P) WHERE r.w > 3 RETURN count(*) AS c",
+                  "MATCH (x)<-[r]-(y) RETURN x.n AS n, count(r) AS c"]:
+        assert outcome(g, query) == outcome(g, clause_by_clause(query))
