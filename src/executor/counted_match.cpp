@@ -6,7 +6,7 @@
 #include "executor/counted_match.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <span>
 
 #include "ast/statement.h"
 #include "executor/aggregation.h"
@@ -180,7 +180,43 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
   const std::size_t width = grouping.size();
   std::vector<Value> keys;
   std::vector<std::int64_t> group_counts;
-  std::unordered_map<std::vector<Value>, std::uint32_t, GroupKeyHash, GroupKeyEqual> groups;
+  // Open addressing over group numbers, each group's hash kept beside it: a new group costs
+  // no allocation of its own.
+  constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> table(16, kEmpty);
+  std::vector<std::size_t> hashes;
+  auto find_or_add = [&](std::span<const Value> wanted) {
+    const std::size_t hash = GroupKeyHash{}(wanted);
+    std::size_t mask = table.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      const std::uint32_t group = table[slot];
+      if (group == kEmpty) break;
+      if (hashes[group] == hash &&
+          GroupKeyEqual::equal(std::span<const Value>(keys).subspan(group * width, width),
+                               wanted)) {
+        return group;
+      }
+    }
+    const auto group = static_cast<std::uint32_t>(hashes.size());
+    keys.insert(keys.end(), wanted.begin(), wanted.end());
+    hashes.push_back(hash);
+    group_counts.push_back(0);
+    if (hashes.size() * 2 <= table.size()) {
+      std::size_t slot = hash & mask;
+      while (table[slot] != kEmpty) slot = (slot + 1) & mask;
+      table[slot] = group;
+      return group;
+    }
+    // Grown: every group, the new one among them, is placed again.
+    table.assign(table.size() * 4, kEmpty);
+    mask = table.size() - 1;
+    for (std::uint32_t g = 0; g < hashes.size(); ++g) {
+      std::size_t slot = hashes[g] & mask;
+      while (table[slot] != kEmpty) slot = (slot + 1) & mask;
+      table[slot] = g;
+    }
+    return group;
+  };
   std::vector<Value> key;
   const StartCounts per_start = [&](NodeId node, std::size_t passed) {
     key.clear();
@@ -194,13 +230,7 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
         key.push_back(value ? std::move(*value) : Value::null());
       }
     }
-    auto found = groups.find(std::span<const Value>(key));
-    if (found == groups.end()) {
-      found = groups.emplace(key, static_cast<std::uint32_t>(group_counts.size())).first;
-      keys.insert(keys.end(), key.begin(), key.end());
-      group_counts.push_back(0);
-    }
-    group_counts[found->second] += static_cast<std::int64_t>(passed);
+    group_counts[find_or_add(key)] += static_cast<std::int64_t>(passed);
   };
   std::optional<Result<std::size_t>> counted = count_one_hop(runtime, match, &per_start);
   if (!counted) return std::nullopt;

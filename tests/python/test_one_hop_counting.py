@@ -108,3 +108,15 @@ def test_counts_after_deletions_agree_with_the_clause_by_clause_run():
                   "MATCH (x)-[r:R]->(y:P) WHERE r.w > 3 RETURN count(*) AS c",
                   "MATCH (x)<-[r]-(y) RETURN x.n AS n, count(r) AS c"]:
         assert outcome(g, query) == outcome(g, clause_by_clause(query))
+
+
+def test_many_groups_keep_their_order_and_counts():
+    # Enough groups to grow the group table several times; keys repeat (i % 7) and differ.
+    g = tarn.Graph()
+    g.execute("UNWIND range(0, 299) AS i CREATE (:N {i: i, m: i % 7})")
+    g.execute("MATCH (a:N), (b:N) WHERE b.i = (a.i * 7 + 3) % 300 OR b.i = a.i - 1 "
+              "CREATE (a)-[:E]->(b)")
+    for query in ["MATCH (x:N)-[:E]-(y) RETURN x.i AS i, count(*) AS c",
+                  "MATCH (x:N)<-[:E]-(y:N) RETURN x.m AS m, x AS x, count(y) AS c",
+                  "MATCH (x)-[e:E]->(y) RETURN x.m AS m, count(e) AS c ORDER BY c DESC, m"]:
+        assert outcome(g, query) == outcome(g, clause_by_clause(query))
