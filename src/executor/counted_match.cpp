@@ -270,7 +270,76 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
   return result;
 }
 
+// Whether a SKIP or LIMIT reads no variable: the stream evaluates it when the first row
+// arrives, before the scope holds the match's first row.
+bool reads_no_variable(const std::optional<ast::Expression>& expression) {
+  if (!expression) return true;
+  std::vector<std::string> names;
+  return collect_read_names(*expression, names) && names.empty();
+}
+
 }  // namespace
+
+std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
+                                                    const ast::MatchClause& match,
+                                                    const ast::Projection& projection,
+                                                    const std::vector<Row>& rows) {
+  if (match.pattern.parts.size() != 1 ||
+      match.pattern.parts.front().element.kind() != ast::PatternElementKind::Chain) {
+    return std::nullopt;
+  }
+  if (projection.has_star || is_star_only(projection)) return std::nullopt;
+  if (!reads_no_variable(projection.skip) || !reads_no_variable(projection.limit)) {
+    return std::nullopt;
+  }
+  // The scope stays the earlier clause's first row while the matches of every input row are
+  // found, so the expressions fed must read only the names they spell, all in the fed row or
+  // in none of the input rows.
+  const std::optional<std::vector<std::string>> read = names_read(match, projection);
+  if (!read) return std::nullopt;
+  for (const Row& input : rows) {
+    if (input.schema != rows.front().schema &&
+        input.schema->names() != rows.front().schema->names()) {
+      return std::nullopt;
+    }
+  }
+  std::unique_ptr<ProjectionStream> stream =
+      make_projection_stream(runtime, projection, projection.distinct);
+  if (stream == nullptr) return std::nullopt;
+  const ast::PatternPart& part = match.pattern.parts.front();
+  const auto& chain = std::get<ast::PatternChain>(part.element.value);
+  const Frame base(runtime.scope());
+  std::optional<CompiledExpression> where;
+  if (match.where_clause) where.emplace(*match.where_clause, runtime);
+  RowMerger merger;
+  RowMerger first_merger;
+  std::optional<Row> first;
+  bool projecting = true;
+  // Input row by input row, as the clause-by-clause run matches them: a row's matching error,
+  // then its WHERE error, wins over every later row's and over the projection's.
+  for (const Row& input : rows) {
+    const Frame input_frame(base, input);
+    ChainMatcher matcher(runtime, chain, part.variable, input_frame);
+    if (where) matcher.filter(*where);
+    const bool bare = input.values.empty();
+    const ChainMatcher::RowVisitor visit = [&](const Row& row) {
+      if (!first) first = bare ? matcher.full_row() : first_merger.merge(input, matcher.full_row());
+      if (!projecting) return;
+      projecting = bare ? stream->add(row) : stream->add(merger.merge(input, row));
+    };
+    auto matched = matcher.stream(&visit, &*read);
+    if (!matched) return std::unexpected(std::move(matched.error()));
+    if (matcher.where_error()) return std::unexpected(std::move(*matcher.where_error()));
+  }
+  if (stream->gave_up()) return std::nullopt;
+  if (first) runtime.scope().replace_with_row(*first);
+  auto finished = stream->finish(nullptr);
+  if (!finished) return std::unexpected(std::move(finished.error()));
+  QueryRows result;
+  result.columns = projection_column_names(explicit_items(projection));
+  result.rows = std::move(*finished);
+  return result;
+}
 
 std::optional<Result<QueryRows>> try_counted_match(StatementRuntime& runtime,
                                                    const ast::SingleQuery& query) {

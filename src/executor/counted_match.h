@@ -13,8 +13,10 @@ namespace tarn {
 class StatementRuntime;
 
 namespace ast {
+struct MatchClause;
+struct Projection;
 struct SingleQuery;
-}
+}  // namespace ast
 
 // The query's result when it has that shape: one non-optional MATCH of one chain, then a RETURN
 // without `*` whose projection can be fed row by row (projection_stream.h). Empty for every
@@ -22,5 +24,15 @@ struct SingleQuery;
 // Results and errors are those of the clause-by-clause run.
 std::optional<Result<QueryRows>> try_counted_match(StatementRuntime& runtime,
                                                    const ast::SingleQuery& query);
+
+// The result of a non-optional MATCH of one chain directly followed by the query's final
+// RETURN, `rows` being what the earlier clauses produced: the projection is fed the matches of
+// each input row as they are found. Empty when the shape does not fit or the projection gives
+// up; the clauses then run one by one over `rows`, which this leaves unchanged. Results and
+// errors are those of the clause-by-clause run.
+std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
+                                                    const ast::MatchClause& match,
+                                                    const ast::Projection& projection,
+                                                    const std::vector<Row>& rows);
 
 }  // namespace tarn

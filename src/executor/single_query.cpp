@@ -18,7 +18,17 @@ Result<QueryRows> execute_single_query(StatementRuntime& runtime, const ast::Sin
   const ast::ReturnClause* saved_return = nullptr;
   bool call_seen = false;
 
-  for (const ast::Clause& clause : query.clauses) {
+  for (std::size_t i = 0; i < query.clauses.size(); ++i) {
+    const ast::Clause& clause = query.clauses[i];
+    // A MATCH right before the final RETURN feeds it its matches without keeping them.
+    if (i > 0 && i + 2 == query.clauses.size() && clause.kind() == ast::ClauseKind::Match &&
+        query.clauses[i + 1].kind() == ast::ClauseKind::Return) {
+      if (auto streamed = try_streamed_match(
+              runtime, clause.get<ast::ClauseKind::Match>(),
+              query.clauses[i + 1].get<ast::ClauseKind::Return>().projection, rows)) {
+        return std::move(*streamed);
+      }
+    }
     if (clause.kind() == ast::ClauseKind::Return) {
       // Nothing is evaluated now; the rows pass on unchanged.
       saved_return = &clause.get<ast::ClauseKind::Return>();
