@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <span>
+#include <unordered_map>
 
 #include "ast/statement.h"
 #include "executor/aggregation.h"
@@ -278,6 +279,95 @@ bool reads_no_variable(const std::optional<ast::Expression>& expression) {
   return collect_read_names(*expression, names) && names.empty();
 }
 
+// Counts of a one-hop chain that reads nothing of the input rows, grouped by input columns:
+// every input row has the same matches, counted once in place. The groups are the input rows'
+// keys in the order they first appear, each count the matches times the rows of its group,
+// and no group when nothing matches. None when the shape does not fit.
+std::optional<Result<QueryRows>> counted_per_input_row(StatementRuntime& runtime,
+                                                       const ast::MatchClause& match,
+                                                       const ast::Projection& projection,
+                                                       const std::vector<Row>& rows) {
+  if (rows.empty() || projection.distinct || projection.order_by || projection.skip ||
+      projection.limit) {
+    return std::nullopt;
+  }
+  const std::vector<std::string> bound = ast::collect_pattern_variables(match.pattern);
+  const ColumnSchema& input = *rows.front().schema;
+  for (const std::string& name : bound) {
+    if (input.find(name) != ColumnSchema::kNoColumn) return std::nullopt;
+  }
+  const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
+  std::vector<std::size_t> grouping;  // items naming an input column
+  std::vector<std::size_t> counts;
+  std::vector<std::size_t> input_slots;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const ast::Expression& expression = items[i].expression;
+    if (is_plain_count(expression, bound)) {
+      counts.push_back(i);
+    } else if (const auto* variable = expression.as<ast::Variable>()) {
+      const std::size_t slot = input.find(variable->name);
+      if (slot == ColumnSchema::kNoColumn) return std::nullopt;
+      grouping.push_back(i);
+      input_slots.push_back(slot);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (counts.empty()) return std::nullopt;
+  std::optional<Result<std::size_t>> counted = count_one_hop(runtime, match);
+  if (!counted) return std::nullopt;
+  // The clause-by-clause run meets the same error on the first input row.
+  if (!*counted) return std::unexpected(std::move(counted->error()));
+  const auto passed = static_cast<std::int64_t>(**counted);
+
+  std::vector<std::vector<Value>> keys;
+  std::vector<std::int64_t> group_rows;
+  if (grouping.empty()) {
+    keys.emplace_back();
+    group_rows.push_back(static_cast<std::int64_t>(rows.size()));
+  } else if (passed > 0) {
+    std::unordered_map<std::vector<Value>, std::size_t, GroupKeyHash, GroupKeyEqual> group_of;
+    std::vector<Value> key;
+    for (const Row& row : rows) {
+      if (row.schema != rows.front().schema) return std::nullopt;
+      key.clear();
+      for (std::size_t slot : input_slots) key.push_back(row.values[slot]);
+      auto [found, added] = group_of.try_emplace(key, keys.size());
+      if (added) {
+        keys.push_back(key);
+        group_rows.push_back(0);
+      }
+      ++group_rows[found->second];
+    }
+  }
+  // Grouping items first, then the counts, each inserted by name, as the grouped stream does.
+  std::vector<std::string> names;
+  std::vector<std::size_t> slot_of_item(items.size());
+  for (std::size_t item : grouping) {
+    slot_of_item[item] = slot_of_column(names, projection_item_name(items[item]));
+  }
+  for (std::size_t item : counts) {
+    slot_of_item[item] = slot_of_column(names, projection_item_name(items[item]));
+  }
+  const SchemaPtr schema = std::make_shared<const ColumnSchema>(std::move(names));
+  std::vector<Row> output;
+  for (std::size_t g = 0; g < keys.size(); ++g) {
+    Row row{schema, {}};
+    row.values.resize(schema->size());
+    for (std::size_t i = 0; i < grouping.size(); ++i) {
+      row.values[slot_of_item[grouping[i]]] = keys[g][i];
+    }
+    for (std::size_t item : counts) {
+      row.values[slot_of_item[item]] = Value::integer(passed * group_rows[g]);
+    }
+    output.push_back(std::move(row));
+  }
+  QueryRows result;
+  result.columns = projection_column_names(items);
+  result.rows = std::move(output);
+  return result;
+}
+
 }  // namespace
 
 std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
@@ -292,6 +382,7 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
   if (!reads_no_variable(projection.skip) || !reads_no_variable(projection.limit)) {
     return std::nullopt;
   }
+  if (auto counted = counted_per_input_row(runtime, match, projection, rows)) return counted;
   // The scope stays the earlier clause's first row while the matches of every input row are
   // found, so the expressions fed must read only the names they spell, all in the fed row or
   // in none of the input rows.

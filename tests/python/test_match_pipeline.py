@@ -19,6 +19,16 @@ CASES = [
      [{"ns": ["b", "a"]}]),
     ("MATCH (a:P) WITH a.v AS v MATCH (x:P)-[r]->(y) WHERE x.v = v RETURN v, count(*) AS c",
      [{"v": 1, "c": 2}, {"v": 2, "c": 1}, {"v": "x", "c": 1}]),
+    # Counts of a chain reading nothing of the input rows, grouped by input columns.
+    ("UNWIND [1, 2, 1, null] AS k MATCH (x:P)-[r:R]->(y:P) RETURN k, count(r) AS c, count(*)",
+     [{"k": 1, "c": 4, "count(*)": 4}, {"k": 2, "c": 2, "count(*)": 2},
+      {"k": None, "c": 2, "count(*)": 2}]),
+    ("UNWIND [1, 2] AS k MATCH (x)-[r]->(y) WHERE r.w >= 2 RETURN count(*) AS c, k",
+     [{"c": 1, "k": 1}, {"c": 1, "k": 2}]),
+    ("UNWIND [1, 2] AS k MATCH (x:P)-[r:Missing]->(y) RETURN k, count(*) AS c", []),
+    ("UNWIND [1, 2] AS k MATCH (x)-[r:Missing]->(y) RETURN count(*) AS c", [{"c": 0}]),
+    ("MATCH (a:P) WITH a MATCH ()-[r:R]->() RETURN a AS node, count(r) AS c", None),
+    ("UNWIND [3, 4] AS k MATCH ()-[r]->() RETURN count(*) AS k, k", None),
     # Input rows binding a node or a relationship of the pattern.
     ("MATCH (x:P) WITH x MATCH (x)-[r]->(y) RETURN x.n AS n, count(r) AS c ORDER BY n",
      [{"n": "a", "c": 2}, {"n": "b", "c": 1}, {"n": "c", "c": 1}]),
