@@ -24,6 +24,16 @@
 namespace tarn {
 namespace {
 
+// The rows a stream fed to its end, under the projection's column names.
+Result<QueryRows> finished_rows(ProjectionStream& stream, const ast::Projection& projection) {
+  auto finished = stream.finish(nullptr);
+  if (!finished) return std::unexpected(std::move(finished.error()));
+  QueryRows result;
+  result.columns = projection_column_names(explicit_items(projection));
+  result.rows = std::move(*finished);
+  return result;
+}
+
 // count(*), or count(v) of a variable in `bound`.
 bool is_plain_count(const ast::Expression& expression, const std::vector<std::string>& bound) {
   if (expression.kind() == ast::ExpressionKind::CountAll) return true;
@@ -113,12 +123,7 @@ std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime,
     runtime.scope().replace_with_row(unit);
     return std::nullopt;
   }
-  auto finished = stream->finish(nullptr);
-  if (!finished) return std::unexpected(std::move(finished.error()));
-  QueryRows result;
-  result.columns = projection_column_names(explicit_items(projection));
-  result.rows = std::move(*finished);
-  return result;
+  return finished_rows(*stream, projection);
 }
 
 // Counts grouped by the start node of a one-hop chain, its matches counted in place: the
@@ -424,12 +429,7 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
   }
   if (stream->gave_up()) return std::nullopt;
   if (first) runtime.scope().replace_with_row(*first);
-  auto finished = stream->finish(nullptr);
-  if (!finished) return std::unexpected(std::move(finished.error()));
-  QueryRows result;
-  result.columns = projection_column_names(explicit_items(projection));
-  result.rows = std::move(*finished);
-  return result;
+  return finished_rows(*stream, projection);
 }
 
 std::optional<Result<QueryRows>> try_counted_match(StatementRuntime& runtime,
