@@ -120,6 +120,10 @@ class PropertyBlock {
   unsigned char* heap_data() const;
   std::uint32_t heap_length() const;
   void destroy() noexcept;
+  // `visit(PropertyKey, StoredProperty)` for each entry in order until it returns true; whether
+  // it did.
+  template <class Visit>
+  bool walk(Visit&& visit) const;
 
   // Inline: the entries in raw_[0, length), the length in raw_[15]. On the heap: the pointer in
   // raw_[0, 8), the length in raw_[8, 12), kOnHeap in raw_[15].
@@ -172,22 +176,8 @@ inline std::span<const unsigned char> PropertyBlock::bytes() const {
   return {raw_, raw_[kLengthByte]};
 }
 
-inline std::optional<StoredProperty> PropertyBlock::find(PropertyKey key) const {
-  const std::span<const unsigned char> all = bytes();
-  const unsigned char* p = all.data();
-  const unsigned char* end = p + all.size();
-  while (p < end) {
-    PropertyKey entry_key = 0;
-    PropertyTag tag = PropertyTag::Null;
-    const unsigned char* payload = property_block_detail::decode_entry(p, entry_key, tag);
-    if (entry_key == key) return StoredProperty(tag, payload);
-    p = payload + property_block_detail::payload_size(tag, payload);
-  }
-  return std::nullopt;
-}
-
 template <class Visit>
-void PropertyBlock::for_each(Visit&& visit) const {
+bool PropertyBlock::walk(Visit&& visit) const {
   const std::span<const unsigned char> all = bytes();
   const unsigned char* p = all.data();
   const unsigned char* end = p + all.size();
@@ -195,9 +185,28 @@ void PropertyBlock::for_each(Visit&& visit) const {
     PropertyKey key = 0;
     PropertyTag tag = PropertyTag::Null;
     const unsigned char* payload = property_block_detail::decode_entry(p, key, tag);
-    visit(key, StoredProperty(tag, payload));
+    if (visit(key, StoredProperty(tag, payload))) return true;
     p = payload + property_block_detail::payload_size(tag, payload);
   }
+  return false;
+}
+
+inline std::optional<StoredProperty> PropertyBlock::find(PropertyKey key) const {
+  std::optional<StoredProperty> found;
+  walk([&](PropertyKey entry_key, StoredProperty property) {
+    if (entry_key != key) return false;
+    found = property;
+    return true;
+  });
+  return found;
+}
+
+template <class Visit>
+void PropertyBlock::for_each(Visit&& visit) const {
+  walk([&](PropertyKey key, StoredProperty property) {
+    visit(key, property);
+    return false;
+  });
 }
 
 // Builds a block entry by entry, in order. Owns every boxed value it wrote until finish()
