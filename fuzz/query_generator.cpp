@@ -66,6 +66,10 @@ constexpr std::array<std::string_view, 3> kProcedures = {"db.labels", "db.relati
 
 constexpr int kMaxDepth = 40;
 constexpr std::size_t kMaxLength = 1500;
+// Pattern parts, relationship steps and variable lengths multiply a query's rows: past this
+// weight the query closes, so no input can ask for a product of rows that only exhausts the
+// run's time or memory limit (results grow exponentially with the pattern, even on a tiny graph).
+constexpr int kMaxPatternWeight = 5;
 constexpr int kUnreachable = std::numeric_limits<int>::max() / 4;
 
 class Generator {
@@ -132,7 +136,9 @@ class Generator {
     if (count <= 1 || next_ >= choices_.size()) return 0;
     return choices_[next_++] % count;
   }
-  bool closing() const { return depth_ > kMaxDepth || out_.size() > kMaxLength; }
+  bool closing() const {
+    return depth_ > kMaxDepth || out_.size() > kMaxLength || pattern_weight_ > kMaxPatternWeight;
+  }
 
   template <std::size_t N>
   void word(const std::array<std::string_view, N>& words) {
@@ -151,6 +157,13 @@ class Generator {
         return word(kIntegers);
       case Rule::string_literal:
         return word(kStrings);
+      case Rule::pattern_part:
+      case Rule::pattern_element_chain:
+        ++pattern_weight_;
+        break;
+      case Rule::range_literal:
+        pattern_weight_ += 2;
+        break;
       default:
         break;
     }
@@ -229,6 +242,7 @@ class Generator {
   const std::vector<int>& rule_cost_;
   std::string out_;
   int depth_ = 0;
+  int pattern_weight_ = 0;
 };
 
 }  // namespace
