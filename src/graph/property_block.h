@@ -61,6 +61,20 @@ class StoredProperty {
   bool equals(const Value& wanted) const;
   // property_index_hash(value()), without building the value.
   std::optional<std::uint64_t> index_hash() const;
+  // The number of an integer tag (Int8 to Int64), and of a Float, read in place.
+  std::int64_t integer() const {
+    switch (tag_) {
+      case PropertyTag::Int8:
+        return read<std::int8_t>();
+      case PropertyTag::Int16:
+        return read<std::int16_t>();
+      case PropertyTag::Int32:
+        return read<std::int32_t>();
+      default:
+        return read<std::int64_t>();
+    }
+  }
+  double floating() const { return read<double>(); }
   // The text of a short text.
   std::string_view text() const;
   // The owned value of a boxed entry.
@@ -70,6 +84,12 @@ class StoredProperty {
   std::size_t payload_size() const;
 
  private:
+  template <class T>
+  T read() const {
+    T value;
+    std::memcpy(&value, payload_, sizeof(T));
+    return value;
+  }
   PropertyTag tag_;
   const unsigned char* payload_;
 };
