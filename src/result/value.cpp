@@ -70,99 +70,70 @@ const std::shared_ptr<const ValueMap>& empty_value_map() {
   return empty;
 }
 
+void Value::release_payload() noexcept { payload_.~Payload(); }
+
 Value Value::string(std::string text) {
-  return Value(
-      Storage(std::in_place_index<4>, std::make_shared<const std::string>(std::move(text))));
+  return Value(ValueKind::String, std::make_shared<const std::string>(std::move(text)));
 }
 Value Value::list(std::vector<Value> items) {
   // Made non-const and held through a pointer to const: take_list_items may then move the
   // elements out of a payload nobody else shares.
-  return Value(Storage(std::in_place_index<5>, std::make_shared<ListPayload>(std::move(items))));
+  return Value(ValueKind::List, std::make_shared<ListPayload>(std::move(items)));
 }
 std::vector<Value> Value::take_list_items() && {
-  auto* payload = std::get_if<5>(&storage_);
-  if (payload == nullptr) return {};
+  if (kind_ != ValueKind::List) return {};
   std::vector<Value> items;
-  if (payload->use_count() == 1) {
-    items = std::move(const_cast<ListPayload&>(**payload).items);
+  if (payload_.use_count() == 1) {
+    items =
+        std::move(const_cast<ListPayload*>(static_cast<const ListPayload*>(payload_.get()))->items);
   } else {
-    items = (*payload)->items;
+    items = *as_list();
   }
-  storage_ = Storage();
+  *this = Value();
   return items;
 }
 Value Value::map(ValueMap entries) {
-  return Value(
-      Storage(std::in_place_index<6>, std::make_shared<const ValueMap>(std::move(entries))));
+  return Value(ValueKind::Map, std::make_shared<const ValueMap>(std::move(entries)));
 }
 Value Value::shared_map(std::shared_ptr<const ValueMap> entries) {
   if (!entries) entries = empty_value_map();
-  return Value(Storage(std::in_place_index<6>, std::move(entries)));
+  return Value(ValueKind::Map, std::move(entries));
 }
 Value Value::shared_node(std::shared_ptr<const NodeValue> node) {
   if (!node) return Value::node(NodeValue{});
-  return Value(Storage(std::in_place_index<7>, std::move(node)));
+  return Value(ValueKind::Node, std::move(node));
 }
 Value Value::shared_relationship(std::shared_ptr<const RelationshipValue> relationship) {
   if (!relationship) return Value::relationship(RelationshipValue{});
-  return Value(Storage(std::in_place_index<8>, std::move(relationship)));
+  return Value(ValueKind::Relationship, std::move(relationship));
 }
 Value Value::node(NodeValue node) {
   if (!node.properties) node.properties = empty_value_map();
-  return Value(Storage(std::in_place_index<7>, std::make_shared<const NodeValue>(std::move(node))));
+  return Value(ValueKind::Node, std::make_shared<const NodeValue>(std::move(node)));
 }
 Value Value::relationship(RelationshipValue relationship) {
   if (!relationship.properties) relationship.properties = empty_value_map();
-  return Value(Storage(std::in_place_index<8>,
-                       std::make_shared<const RelationshipValue>(std::move(relationship))));
+  return Value(ValueKind::Relationship,
+               std::make_shared<const RelationshipValue>(std::move(relationship)));
 }
 Value Value::path(PathValue path) {
-  return Value(Storage(std::in_place_index<9>, std::make_shared<const PathValue>(std::move(path))));
+  return Value(ValueKind::Path, std::make_shared<const PathValue>(std::move(path)));
 }
 Value Value::vector(VectorValue vector) {
-  return Value(
-      Storage(std::in_place_index<18>, std::make_shared<const VectorValue>(std::move(vector))));
+  return Value(ValueKind::Vector, std::make_shared<const VectorValue>(std::move(vector)));
 }
 
-const std::string* Value::as_string() const {
-  const auto* p = std::get_if<4>(&storage_);
-  return p ? p->get() : nullptr;
-}
-const std::vector<Value>* Value::as_list() const {
-  const auto* p = std::get_if<5>(&storage_);
-  return p ? &(*p)->items : nullptr;
-}
-const ValueMap* Value::as_map() const {
-  const auto* p = std::get_if<6>(&storage_);
-  return p ? p->get() : nullptr;
-}
 std::shared_ptr<const ValueMap> Value::map_payload() const {
-  const auto* p = std::get_if<6>(&storage_);
-  return p ? *p : nullptr;
+  if (kind_ != ValueKind::Map) return nullptr;
+  return std::static_pointer_cast<const ValueMap>(payload_);
 }
 std::shared_ptr<const NodeValue> Value::node_payload() const {
-  const auto* p = std::get_if<7>(&storage_);
-  return p ? *p : nullptr;
+  if (kind_ != ValueKind::Node) return nullptr;
+  return std::static_pointer_cast<const NodeValue>(payload_);
 }
 std::shared_ptr<const RelationshipValue> Value::relationship_payload() const {
-  const auto* p = std::get_if<8>(&storage_);
-  return p ? *p : nullptr;
-}
-const NodeValue* Value::as_node() const {
-  const auto* p = std::get_if<7>(&storage_);
-  return p ? p->get() : nullptr;
-}
-const RelationshipValue* Value::as_relationship() const {
-  const auto* p = std::get_if<8>(&storage_);
-  return p ? p->get() : nullptr;
-}
-const PathValue* Value::as_path() const {
-  const auto* p = std::get_if<9>(&storage_);
-  return p ? p->get() : nullptr;
-}
-const VectorValue* Value::as_vector() const {
-  const auto* p = std::get_if<18>(&storage_);
-  return p ? p->get() : nullptr;
+  if (kind_ != ValueKind::Relationship) return nullptr;
+  return std::static_pointer_cast<const RelationshipValue>(payload_);
 }
 
 std::string_view type_name(ValueKind kind) {

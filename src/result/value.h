@@ -21,10 +21,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "base/limits.h"
@@ -95,39 +97,117 @@ enum class Ordering : std::int8_t { Less = -1, Equal = 0, Greater = 1 };
 
 class Value {
  public:
-  Value() = default;  // Null
+  Value() noexcept : scalar_(), kind_(ValueKind::Null) {}  // Null
+
+  // Copying and moving test the kind first: the unboxed kinds (null, booleans, numbers and
+  // the small temporal values) copy as plain bytes, inline; the boxed ones copy or move their
+  // shared pointer. None of them can throw. A moved-from value is Null.
+  Value(const Value& other) noexcept : kind_(other.kind_) {
+    if (is_boxed(kind_)) {
+      new (&payload_) Payload(other.payload_);
+    } else {
+      new (&scalar_) Scalar(other.scalar_);
+    }
+  }
+  Value(Value&& other) noexcept : kind_(other.kind_) {
+    if (is_boxed(kind_)) {
+      new (&payload_) Payload(std::move(other.payload_));
+      other.payload_.~Payload();
+      new (&other.scalar_) Scalar();
+      other.kind_ = ValueKind::Null;
+    } else {
+      new (&scalar_) Scalar(other.scalar_);
+    }
+  }
+  Value& operator=(const Value& other) noexcept {
+    if (this == &other) return *this;
+    if (is_boxed(kind_)) {
+      // `other` may live inside the payload this value drops: keep it alive until the end.
+      const Value old(std::move(*this));
+      construct_from(other);
+    } else {
+      construct_from(other);
+    }
+    return *this;
+  }
+  Value& operator=(Value&& other) noexcept {
+    if (this == &other) return *this;
+    if (is_boxed(kind_)) {
+      const Value old(std::move(*this));
+      construct_from(std::move(other));
+    } else {
+      construct_from(std::move(other));
+    }
+    return *this;
+  }
+  ~Value() {
+    if (is_boxed(kind_)) release_payload();
+  }
 
   static Value null() { return Value(); }
-  static Value boolean(bool value) { return Value(Storage(std::in_place_index<1>, value)); }
-  static Value integer(std::int64_t value) { return Value(Storage(std::in_place_index<2>, value)); }
-  static Value floating(double value) { return Value(Storage(std::in_place_index<3>, value)); }
+  static Value boolean(bool value) {
+    Value v;
+    v.scalar_.boolean = value;
+    v.kind_ = ValueKind::Boolean;
+    return v;
+  }
+  static Value integer(std::int64_t value) {
+    Value v;
+    v.scalar_.integer = value;
+    v.kind_ = ValueKind::Integer;
+    return v;
+  }
+  static Value floating(double value) {
+    Value v;
+    v.scalar_.floating = value;
+    v.kind_ = ValueKind::Float;
+    return v;
+  }
   static Value string(std::string text);
   static Value list(std::vector<Value> items);
   static Value map(ValueMap entries);
   static Value node(NodeValue node);
   static Value relationship(RelationshipValue relationship);
   static Value path(PathValue path);
-  static Value date(DateValue value) { return Value(Storage(std::in_place_index<10>, value)); }
-  static Value time(TimeValue value) { return Value(Storage(std::in_place_index<11>, value)); }
+  static Value date(DateValue value) {
+    Value v;
+    new (&v.scalar_.date) DateValue(value);
+    v.kind_ = ValueKind::Date;
+    return v;
+  }
+  static Value time(TimeValue value) {
+    Value v;
+    new (&v.scalar_.time) TimeValue(value);
+    v.kind_ = ValueKind::Time;
+    return v;
+  }
   static Value local_time(LocalTimeValue value) {
-    return Value(Storage(std::in_place_index<12>, value));
+    Value v;
+    new (&v.scalar_.local_time) LocalTimeValue(value);
+    v.kind_ = ValueKind::LocalTime;
+    return v;
   }
   static Value datetime(DateTimeValue value) {
-    return Value(
-        Storage(std::in_place_index<13>, std::make_shared<const DateTimeValue>(std::move(value))));
+    return Value(ValueKind::DateTime, std::make_shared<const DateTimeValue>(std::move(value)));
   }
   static Value local_datetime(LocalDateTimeValue value) {
-    return Value(Storage(std::in_place_index<14>, value));
+    Value v;
+    new (&v.scalar_.local_datetime) LocalDateTimeValue(value);
+    v.kind_ = ValueKind::LocalDateTime;
+    return v;
   }
   static Value duration(DurationValue value) {
-    return Value(Storage(std::in_place_index<15>, std::make_shared<const DurationValue>(value)));
+    return Value(ValueKind::Duration, std::make_shared<const DurationValue>(value));
   }
   static Value extended_date(ExtendedDateValue value) {
-    return Value(Storage(std::in_place_index<16>, value));
+    Value v;
+    new (&v.scalar_.extended_date) ExtendedDateValue(value);
+    v.kind_ = ValueKind::ExtendedDate;
+    return v;
   }
   static Value extended_local_datetime(ExtendedLocalDateTimeValue value) {
-    return Value(Storage(std::in_place_index<17>,
-                         std::make_shared<const ExtendedLocalDateTimeValue>(value)));
+    return Value(ValueKind::ExtendedLocalDateTime,
+                 std::make_shared<const ExtendedLocalDateTimeValue>(value));
   }
   static Value vector(VectorValue vector);
   // Share an existing payload instead of building a new one (a null pointer gives an empty
@@ -136,29 +216,39 @@ class Value {
   static Value shared_node(std::shared_ptr<const NodeValue> node);
   static Value shared_relationship(std::shared_ptr<const RelationshipValue> relationship);
 
-  ValueKind kind() const { return static_cast<ValueKind>(storage_.index()); }
-  bool is_null() const { return kind() == ValueKind::Null; }
-  bool is_number() const { return kind() == ValueKind::Integer || kind() == ValueKind::Float; }
+  ValueKind kind() const { return kind_; }
+  bool is_null() const { return kind_ == ValueKind::Null; }
+  bool is_number() const { return kind_ == ValueKind::Integer || kind_ == ValueKind::Float; }
 
   // Each accessor gives the payload when the value is of that kind, else nullptr.
-  const bool* as_boolean() const { return std::get_if<1>(&storage_); }
-  const std::int64_t* as_integer() const { return std::get_if<2>(&storage_); }
-  const double* as_float() const { return std::get_if<3>(&storage_); }
-  const std::string* as_string() const;
+  const bool* as_boolean() const { return scalar_if<ValueKind::Boolean>(&scalar_.boolean); }
+  const std::int64_t* as_integer() const { return scalar_if<ValueKind::Integer>(&scalar_.integer); }
+  const double* as_float() const { return scalar_if<ValueKind::Float>(&scalar_.floating); }
+  const std::string* as_string() const { return boxed<std::string, ValueKind::String>(); }
   const std::vector<Value>* as_list() const;
-  const ValueMap* as_map() const;
-  const NodeValue* as_node() const;
-  const RelationshipValue* as_relationship() const;
-  const PathValue* as_path() const;
-  const DateValue* as_date() const { return std::get_if<10>(&storage_); }
-  const TimeValue* as_time() const { return std::get_if<11>(&storage_); }
-  const LocalTimeValue* as_local_time() const { return std::get_if<12>(&storage_); }
-  const DateTimeValue* as_datetime() const { return boxed<13>(); }
-  const LocalDateTimeValue* as_local_datetime() const { return std::get_if<14>(&storage_); }
-  const DurationValue* as_duration() const { return boxed<15>(); }
-  const ExtendedDateValue* as_extended_date() const { return std::get_if<16>(&storage_); }
-  const ExtendedLocalDateTimeValue* as_extended_local_datetime() const { return boxed<17>(); }
-  const VectorValue* as_vector() const;
+  const ValueMap* as_map() const { return boxed<ValueMap, ValueKind::Map>(); }
+  const NodeValue* as_node() const { return boxed<NodeValue, ValueKind::Node>(); }
+  const RelationshipValue* as_relationship() const {
+    return boxed<RelationshipValue, ValueKind::Relationship>();
+  }
+  const PathValue* as_path() const { return boxed<PathValue, ValueKind::Path>(); }
+  const DateValue* as_date() const { return scalar_if<ValueKind::Date>(&scalar_.date); }
+  const TimeValue* as_time() const { return scalar_if<ValueKind::Time>(&scalar_.time); }
+  const LocalTimeValue* as_local_time() const {
+    return scalar_if<ValueKind::LocalTime>(&scalar_.local_time);
+  }
+  const DateTimeValue* as_datetime() const { return boxed<DateTimeValue, ValueKind::DateTime>(); }
+  const LocalDateTimeValue* as_local_datetime() const {
+    return scalar_if<ValueKind::LocalDateTime>(&scalar_.local_datetime);
+  }
+  const DurationValue* as_duration() const { return boxed<DurationValue, ValueKind::Duration>(); }
+  const ExtendedDateValue* as_extended_date() const {
+    return scalar_if<ValueKind::ExtendedDate>(&scalar_.extended_date);
+  }
+  const ExtendedLocalDateTimeValue* as_extended_local_datetime() const {
+    return boxed<ExtendedLocalDateTimeValue, ValueKind::ExtendedLocalDateTime>();
+  }
+  const VectorValue* as_vector() const { return boxed<VectorValue, ValueKind::Vector>(); }
 
   // The elements of a List, moved out when no other value shares the payload and copied
   // otherwise; empty for other kinds. Leaves this value Null. Lets a loop that grows one list
@@ -171,27 +261,94 @@ class Value {
   std::shared_ptr<const RelationshipValue> relationship_payload() const;
 
  private:
-  using Storage =
-      std::variant<std::monostate, bool, std::int64_t, double, std::shared_ptr<const std::string>,
-                   std::shared_ptr<const ListPayload>, std::shared_ptr<const ValueMap>,
-                   std::shared_ptr<const NodeValue>, std::shared_ptr<const RelationshipValue>,
-                   std::shared_ptr<const PathValue>, DateValue, TimeValue, LocalTimeValue,
-                   std::shared_ptr<const DateTimeValue>, LocalDateTimeValue,
-                   std::shared_ptr<const DurationValue>, ExtendedDateValue,
-                   std::shared_ptr<const ExtendedLocalDateTimeValue>,
-                   std::shared_ptr<const VectorValue>>;
-  // The payload of a kind kept behind a shared pointer, or nullptr.
-  template <std::size_t kIndex>
-  const typename std::variant_alternative_t<kIndex, Storage>::element_type* boxed() const {
-    const auto* p = std::get_if<kIndex>(&storage_);
-    return p ? p->get() : nullptr;
-  }
-  explicit Value(Storage storage) : storage_(std::move(storage)) {}
+  // The unboxed kinds, all trivially copyable and at most 16 bytes. `words` is there to be
+  // the member a Null value holds, so copying a Null copies initialised bytes.
+  struct Words {
+    std::uint64_t low;
+    std::uint64_t high;
+  };
+  union Scalar {
+    constexpr Scalar() noexcept : words{0, 0} {}
+    Words words;
+    bool boolean;
+    std::int64_t integer;
+    double floating;
+    DateValue date;
+    TimeValue time;
+    LocalTimeValue local_time;
+    LocalDateTimeValue local_datetime;
+    ExtendedDateValue extended_date;
+  };
+  static_assert(std::is_trivially_copyable_v<Scalar> && sizeof(Scalar) == 16);
+  // Every boxed kind keeps its payload behind one shared pointer; the kind says what it
+  // points to. The pointer is never null while the kind is boxed.
+  using Payload = std::shared_ptr<const void>;
 
-  Storage storage_;
+  static constexpr std::uint32_t kBoxedKinds =
+      (1u << static_cast<unsigned>(ValueKind::String)) |
+      (1u << static_cast<unsigned>(ValueKind::List)) |
+      (1u << static_cast<unsigned>(ValueKind::Map)) |
+      (1u << static_cast<unsigned>(ValueKind::Node)) |
+      (1u << static_cast<unsigned>(ValueKind::Relationship)) |
+      (1u << static_cast<unsigned>(ValueKind::Path)) |
+      (1u << static_cast<unsigned>(ValueKind::DateTime)) |
+      (1u << static_cast<unsigned>(ValueKind::Duration)) |
+      (1u << static_cast<unsigned>(ValueKind::ExtendedLocalDateTime)) |
+      (1u << static_cast<unsigned>(ValueKind::Vector));
+  static constexpr bool is_boxed(ValueKind kind) {
+    return ((kBoxedKinds >> static_cast<unsigned>(kind)) & 1u) != 0;
+  }
+
+  Value(ValueKind kind, Payload payload) noexcept : payload_(std::move(payload)), kind_(kind) {}
+
+  // Precondition for both: this value holds no payload.
+  void construct_from(const Value& other) noexcept {
+    if (is_boxed(other.kind_)) {
+      scalar_.~Scalar();
+      new (&payload_) Payload(other.payload_);
+    } else {
+      scalar_ = other.scalar_;
+    }
+    kind_ = other.kind_;
+  }
+  void construct_from(Value&& other) noexcept {
+    if (is_boxed(other.kind_)) {
+      scalar_.~Scalar();
+      new (&payload_) Payload(std::move(other.payload_));
+      other.payload_.~Payload();
+      new (&other.scalar_) Scalar();
+      kind_ = other.kind_;
+      other.kind_ = ValueKind::Null;
+    } else {
+      scalar_ = other.scalar_;
+      kind_ = other.kind_;
+    }
+  }
+  // Drops the payload of a boxed value; out of line, as the last owner frees the payload.
+  void release_payload() noexcept;
+
+  template <ValueKind kKind, class T>
+  const T* scalar_if(const T* member) const {
+    return kind_ == kKind ? member : nullptr;
+  }
+  template <class T, ValueKind kKind>
+  const T* boxed() const {
+    return kind_ == kKind ? static_cast<const T*>(payload_.get()) : nullptr;
+  }
+
+  union {
+    Scalar scalar_;
+    Payload payload_;
+  };
+  ValueKind kind_;
 };
 
 static_assert(sizeof(Value) == 24, "rows, lists and maps hold many values");
+// The unboxed temporal kinds are copied as bytes and must fit beside the kind.
+static_assert(std::is_trivially_copyable_v<DateValue> && std::is_trivially_copyable_v<TimeValue> &&
+              std::is_trivially_copyable_v<LocalTimeValue> &&
+              std::is_trivially_copyable_v<LocalDateTimeValue> &&
+              std::is_trivially_copyable_v<ExtendedDateValue>);
 
 // The list payload. Its destructor hands the elements to the per-thread destruction list, so
 // freeing a deeply nested list never recurses.
@@ -202,6 +359,11 @@ struct ListPayload {
   ListPayload(const ListPayload&) = delete;
   ListPayload& operator=(const ListPayload&) = delete;
 };
+
+inline const std::vector<Value>* Value::as_list() const {
+  const ListPayload* payload = boxed<ListPayload, ValueKind::List>();
+  return payload ? &payload->items : nullptr;
+}
 
 // ---- Type names ---------------------------------------------------------------------------
 // "NULL", "BOOLEAN", ..., "VECTOR"; ExtendedDate reports "DATE", ExtendedLocalDateTime
