@@ -51,16 +51,70 @@ class GroupTable {
       slot = (slot + 1) & (slots_.size() - 1);
     }
     made = true;
-    const auto group = static_cast<std::uint32_t>(count_++);
     for (Value& value : key) keys_.push_back(std::move(value));
-    hashes_.push_back(hash);
-    slots_[slot] = Slot{group, tag};
-    if (count_ * 2 > slots_.size()) rehash(slots_.size() * 4);
+    return add_group(slot, hash);
+  }
+
+  // find_or_add for a key of one Integer, without the key built as a value: the same groups,
+  // found through the same slots. Small non-negative integers (a remainder, a flag, a bucket)
+  // are found by a direct look-up once seen.
+  std::uint32_t find_or_add_integer(std::int64_t integer, bool& made) {
+    const auto small = static_cast<std::uint64_t>(integer);
+    if (small < kSmallIntegers && !small_groups_.empty() && small_groups_[small] != 0) {
+      made = false;
+      return small_groups_[small] - 1;
+    }
+    if (slots_.empty()) rehash(16);
+    const std::size_t hash = integer_hash(integer);
+    std::size_t slot = hash & (slots_.size() - 1);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    made = true;
+    std::uint32_t group = kEmpty;
+    while (slots_[slot].group != kEmpty) {
+      const std::uint32_t candidate = slots_[slot].group;
+      if (slots_[slot].tag == tag && hashes_[candidate] == hash) {
+        const std::int64_t* held = keys_[candidate].as_integer();
+        if (held != nullptr && *held == integer) {
+          made = false;
+          group = candidate;
+          break;
+        }
+      }
+      slot = (slot + 1) & (slots_.size() - 1);
+    }
+    if (made) {
+      keys_.push_back(Value::integer(integer));
+      group = add_group(slot, hash);
+    }
+    if (small < kSmallIntegers) {
+      if (small_groups_.empty()) small_groups_.assign(kSmallIntegers, 0);
+      small_groups_[small] = group + 1;
+    }
     return group;
   }
 
  private:
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  static constexpr std::uint64_t kSmallIntegers = 1024;
+
+  // Files the group whose key was just appended, at the empty `slot` its probe ended on.
+  std::uint32_t add_group(std::size_t slot, std::size_t hash) {
+    const auto group = static_cast<std::uint32_t>(count_++);
+    hashes_.push_back(hash);
+    slots_[slot] = Slot{group, static_cast<std::uint32_t>(hash >> 32)};
+    if (count_ * 2 > slots_.size()) rehash(slots_.size() * 4);
+    return group;
+  }
+
+  static std::size_t integer_hash(std::int64_t integer) {
+    std::uint64_t x = static_cast<std::uint64_t>(integer);
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 33;
+    return static_cast<std::size_t>(x);
+  }
 
   bool same_key(std::uint32_t group, std::span<const Value> key) const {
     if (width_ == 1) {
@@ -73,15 +127,7 @@ class GroupTable {
 
   std::size_t hash_of(std::span<const Value> key) const {
     if (key.size() == 1) {
-      if (const std::int64_t* integer = key.front().as_integer()) {
-        std::uint64_t x = static_cast<std::uint64_t>(*integer);
-        x ^= x >> 33;
-        x *= 0xff51afd7ed558ccdULL;
-        x ^= x >> 33;
-        x *= 0xc4ceb9fe1a85ec53ULL;
-        x ^= x >> 33;
-        return static_cast<std::size_t>(x);
-      }
+      if (const std::int64_t* integer = key.front().as_integer()) return integer_hash(*integer);
     }
     return GroupKeyHash{}(key);
   }
@@ -106,13 +152,17 @@ class GroupTable {
   };
   std::vector<std::size_t> hashes_;
   std::vector<Slot> slots_;
+  std::vector<std::uint32_t> small_groups_;  // by small integer key: its group + 1, 0 unseen
 };
+
+constexpr std::size_t kNoOperand = static_cast<std::size_t>(-1);
 
 // How one aggregating item accumulates.
 struct AggregatePlan {
   std::size_t item = 0;
   const ast::FunctionCall* call = nullptr;  // null for count(*)
-  std::size_t operand = 0;                  // its first operand's compiled form, when it has one
+  std::size_t operand = kNoOperand;         // its first operand's compiled form, when it has one
+  RowExpression* compiled = nullptr;        // that form
   std::size_t state = 0;  // its place among the groups' counts (count(*)) or accumulators
   std::string name;       // the call's full name
 };
@@ -205,7 +255,7 @@ GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& proje
       plan.name = ast::function_full_name(*call);
       if (!call->arguments.empty()) {
         plan.operand = compiled_operands_.size();
-        compiled_operands_.emplace_back(call->arguments.front(), runtime, base_);
+        plan.compiled = &compiled_operands_.emplace_back(call->arguments.front(), runtime, base_);
       }
     }
     plan.state = plan.call == nullptr ? count_items_++ : call_items_++;
@@ -262,17 +312,24 @@ std::optional<std::uint32_t> GroupStream::group_of(const Row* row, ChainMatcher*
     // Rows that rarely repeat their inputs are not worth comparing.
     if (++reuse_misses_ >= 64 && reuse_hits_ * 8 < reuse_misses_) reuse_group_ = false;
   }
+  bool made = false;
+  std::uint32_t group = 0;
   key_.clear();
   for (RowExpression& item : compiled_grouping_) {
-    auto value = row != nullptr ? item.evaluate(*row) : item.evaluate(*matcher);
+    auto value = row != nullptr ? item.evaluate_view(*row) : item.evaluate_view(*matcher);
     if (!value) {
       grouping_error_ = std::move(value.error());
       return std::nullopt;
     }
-    key_.push_back(std::move(*value));
+    // A key of one Integer is looked up as the integer, with no key built.
+    if (const std::int64_t* integer = (*value)->as_integer();
+        integer != nullptr && compiled_grouping_.size() == 1) {
+      group = table_.find_or_add_integer(*integer, made);
+      break;
+    }
+    key_.push_back(**value);
   }
-  bool made = false;
-  const std::uint32_t group = table_.find_or_add(key_, made);
+  if (key_.size() == compiled_grouping_.size()) group = table_.find_or_add(key_, made);
   if (made) make_accumulators(group);
   if (reuse_group_) {
     last_read_.resize(read_slots_.size());
@@ -337,30 +394,31 @@ bool GroupStream::accumulate(const Row* row, ChainMatcher* matcher) {
   any_row_ = true;
   const std::optional<std::uint32_t> group = group_of(row, matcher);
   if (!group) return false;
+  std::int64_t* const counts = counts_.data() + *group * count_items_;
+  std::optional<AggregateAccumulator>* const accumulators =
+      accumulators_.data() + *group * call_items_;
   for (std::size_t a = 0; a < aggregates_.size(); ++a) {
-    const ast::FunctionCall* call = aggregates_[a].call;
-    if (call == nullptr) {
-      ++counts_[*group * count_items_ + aggregates_[a].state];
+    const AggregatePlan& plan = aggregates_[a];
+    if (plan.call == nullptr) {
+      ++counts[plan.state];
       continue;
     }
-    std::optional<AggregateAccumulator>& accumulator =
-        accumulators_[*group * call_items_ + aggregates_[a].state];
+    std::optional<AggregateAccumulator>& accumulator = accumulators[plan.state];
     if (!accumulator || past_failure(*group, a)) continue;
-    if (call->arguments.empty()) {
-      if (auto added = accumulator->add(Value::integer(1)); !added) {
-        fail(*group, a, std::move(added.error()));
+    Result<void> added;
+    if (plan.operand == kNoOperand) {
+      added = accumulator->add_integer(1);
+    } else {
+      RowExpression& operand = *plan.compiled;
+      auto value = row != nullptr ? operand.evaluate_view(*row) : operand.evaluate_view(*matcher);
+      if (!value) {
+        fail(*group, a, std::move(value.error()));
+        continue;
       }
-      continue;
+      const std::int64_t* integer = (*value)->as_integer();
+      added = integer != nullptr ? accumulator->add_integer(*integer) : accumulator->add(**value);
     }
-    RowExpression& operand = compiled_operands_[aggregates_[a].operand];
-    auto value = row != nullptr ? operand.evaluate(*row) : operand.evaluate(*matcher);
-    if (!value) {
-      fail(*group, a, std::move(value.error()));
-      continue;
-    }
-    if (auto added = accumulator->add(std::move(*value)); !added) {
-      fail(*group, a, std::move(added.error()));
-    }
+    if (!added) fail(*group, a, std::move(added.error()));
   }
   return true;
 }

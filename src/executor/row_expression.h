@@ -26,6 +26,19 @@ class RowExpression {
     return compiled_.evaluate(*slots_);
   }
 
+  // The values evaluate() gives, without a copy (see CompiledExpression::evaluate_view): valid
+  // until the next evaluation, and over a match only while the matcher visits it.
+  [[nodiscard]] Result<const Value*> evaluate_view(const Row& row) {
+    if (!slots_) slots_.emplace(compiled_, below_);
+    slots_->set_row(row);
+    return compiled_.evaluate_view(*slots_, holder_);
+  }
+  [[nodiscard]] Result<const Value*> evaluate_view(ChainMatcher& matcher) {
+    if (!match_slots_) match_slots_.emplace(compiled_, matcher, below_);
+    match_slots_->next_match();
+    return compiled_.evaluate_view(*match_slots_, holder_);
+  }
+
   // The value over the match `matcher` is visiting, as over `Frame(below, its row)`, with
   // stored nodes and relationships read in the store. REQUIRES: one matcher for every call.
   [[nodiscard]] Result<Value> evaluate(ChainMatcher& matcher) {
@@ -39,6 +52,7 @@ class RowExpression {
   const Frame& below_;
   std::optional<RowSlots> slots_;
   std::optional<MatchSlots> match_slots_;
+  Value holder_;  // what evaluate_view points at when the value lies nowhere else
 };
 
 }  // namespace tarn

@@ -20,6 +20,45 @@ namespace {
 // recursion; compiling stays shallow whatever the tree's depth.
 constexpr int kMaxCompiledDepth = 48;
 
+// Two Integers under + - * / %: the answers apply_binary_operator gives them (wrapping, null
+// for a zero divisor, 0 for any remainder by -1) into `out`, without a Result built and moved
+// per row. False for every other pair of operands and for the other operators.
+bool integer_arithmetic(ast::BinaryOperator op, const Value& left, const Value& right, Value& out) {
+  const std::int64_t* a = left.as_integer();
+  const std::int64_t* b = right.as_integer();
+  if (a == nullptr || b == nullptr) return false;
+  // Unsigned arithmetic wraps by definition, where signed overflow would not.
+  const auto x = static_cast<std::uint64_t>(*a);
+  const auto y = static_cast<std::uint64_t>(*b);
+  switch (op) {
+    case ast::BinaryOperator::Add:
+      out = Value::integer(static_cast<std::int64_t>(x + y));
+      return true;
+    case ast::BinaryOperator::Subtract:
+      out = Value::integer(static_cast<std::int64_t>(x - y));
+      return true;
+    case ast::BinaryOperator::Multiply:
+      out = Value::integer(static_cast<std::int64_t>(x * y));
+      return true;
+    case ast::BinaryOperator::Divide:
+      if (*b == 0) {
+        out = Value::null();
+      } else {
+        out = Value::integer(*b == -1 ? static_cast<std::int64_t>(0 - x) : *a / *b);
+      }
+      return true;
+    case ast::BinaryOperator::Modulo:
+      if (*b == 0) {
+        out = Value::null();
+      } else {
+        out = Value::integer(*b == -1 ? 0 : *a % *b);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 CompiledExpression::CompiledExpression(const ast::Expression& expression, StatementRuntime& runtime)
@@ -169,6 +208,17 @@ Result<bool> CompiledExpression::test(SlotSource& source) const {
   return is_truthy(**value);
 }
 
+Result<const Value*> CompiledExpression::evaluate_view(SlotSource& source, Value& holder) const {
+  if (running_) {
+    auto value = runtime_.evaluator().evaluate(expression_, source.frame());
+    if (!value) return std::unexpected(std::move(value.error()));
+    holder = std::move(*value);
+    return &holder;
+  }
+  Evaluation evaluation(*this, source);
+  return eval(0, evaluation);
+}
+
 CompiledExpression::Evaluation::Evaluation(const CompiledExpression& form, SlotSource& from)
     : compiled(form), source(from), base(form.runtime_.evaluator().depth()) {
   compiled.running_ = true;
@@ -219,6 +269,7 @@ Result<const Value*> CompiledExpression::eval(std::uint32_t index, Evaluation& e
       }
       auto right = eval(node.right, evaluation);
       if (!right) return right;
+      if (!node.comparison && integer_arithmetic(op, **left, **right, scratch)) return &scratch;
       auto value = node.comparison ? evaluate_comparison(*node.comparison, **left, **right)
                                    : apply_binary_operator(op, **left, **right,
                                                            runtime_.evaluator().regex_cache());

@@ -71,6 +71,10 @@ class CompiledExpression {
   [[nodiscard]] Result<Value> evaluate(SlotSource& source) const;
   // Whether the value is truthy (a WHERE's test), without copying it.
   [[nodiscard]] Result<bool> test(SlotSource& source) const;
+  // The value evaluate() gives, without copying it out of where it lies: a literal, a slot's
+  // binding, or this form's own scratch (`holder` when it lies nowhere else). It stays valid
+  // until the next evaluation of this form, or until the source's bindings change.
+  [[nodiscard]] Result<const Value*> evaluate_view(SlotSource& source, Value& holder) const;
 
  private:
   enum class Op : std::uint8_t {

@@ -169,7 +169,55 @@ AggregateAccumulator create_collect_accumulator(bool distinct) {
 
 bool AggregateAccumulator::seen_before(const Value& value) { return !seen_.insert(value).second; }
 
-Result<void> AggregateAccumulator::add(Value value) {
+Result<void> AggregateAccumulator::add_integer(std::int64_t value) {
+  switch (kind_) {
+    case AggregateKind::Count:
+      if (distinct_) break;
+      ++std::get<CountState>(state_).count;
+      return {};
+    case AggregateKind::Sum: {
+      SumState& sum = std::get<SumState>(state_);
+      sum.sum += static_cast<double>(value);
+      sum.has_value = true;
+      return {};
+    }
+    case AggregateKind::Avg: {
+      AvgState& avg = std::get<AvgState>(state_);
+      avg.sum += static_cast<double>(value);
+      ++avg.count;
+      return {};
+    }
+    case AggregateKind::Min:
+    case AggregateKind::Max: {
+      // Between two Integers the sort order is the numeric one; a best of another kind is
+      // left to the general comparison.
+      std::optional<Value>& best = std::get<BestState>(state_).best;
+      if (!best) {
+        best = Value::integer(value);
+        return {};
+      }
+      if (const std::int64_t* held = best->as_integer()) {
+        if (kind_ == AggregateKind::Min ? value < *held : value > *held) {
+          *best = Value::integer(value);
+        }
+        return {};
+      }
+      break;
+    }
+    case AggregateKind::StdDev:
+    case AggregateKind::StdDevP:
+    case AggregateKind::PercentileCont:
+    case AggregateKind::PercentileDisc:
+      std::get<NumbersState>(state_).values.push_back(static_cast<double>(value));
+      return {};
+    case AggregateKind::Collect:
+      break;
+  }
+  return add(Value::integer(value));
+}
+
+template <typename Fed>
+Result<void> AggregateAccumulator::add_value(Fed& value) {
   if (value.is_null()) return {};
   switch (kind_) {
     case AggregateKind::Count: {
@@ -242,6 +290,10 @@ Result<void> AggregateAccumulator::add(Value value) {
   }
   return std::unexpected(QueryError::internal("unknown aggregate kind"));
 }
+
+Result<void> AggregateAccumulator::add(Value&& value) { return add_value(value); }
+
+Result<void> AggregateAccumulator::add(const Value& value) { return add_value(value); }
 
 Value AggregateAccumulator::finish() && {
   switch (kind_) {

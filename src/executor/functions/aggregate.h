@@ -48,7 +48,13 @@ class AggregateAccumulator {
   // stdev or the percentiles fails, and so does collecting a value past kMaxListElements
   // (size_limits.h); the first failure ends the aggregate call, so the caller drops the
   // accumulator then.
-  [[nodiscard]] Result<void> add(Value value);
+  [[nodiscard]] Result<void> add(Value&& value);
+  // The same, copying the value only where the accumulator keeps it (min, max, collect and
+  // the DISTINCT kinds), so a value the caller still holds is fed without a copy.
+  [[nodiscard]] Result<void> add(const Value& value);
+  // The same as add(Value::integer(value)), without a Value: an Integer is numeric for every
+  // kind that needs a number, so only collect and the DISTINCT kinds need the Value itself.
+  [[nodiscard]] Result<void> add_integer(std::int64_t value);
 
   // Consumes the accumulator and returns the call's result. Never fails.
   Value finish() &&;
@@ -87,6 +93,9 @@ class AggregateAccumulator {
 
   // True when `value` was seen before (by its debug-text identity); records it otherwise.
   bool seen_before(const Value& value);
+  // add() over either kind of reference: `Fed` is Value (moved from) or const Value (copied).
+  template <typename Fed>
+  Result<void> add_value(Fed& value);
 
   AggregateKind kind_;
   bool distinct_;      // honoured by count and collect only

@@ -1,6 +1,7 @@
 // The aggregate accumulators: creation, per-value rules, DISTINCT, results and messages.
 #include "executor/functions/aggregate.h"
 
+#include <cstring>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -19,16 +20,42 @@ struct AggregateCase {
   Value expected;
 };
 
+// The three ways a value can be fed; every one must give the same results and errors.
+enum class Feed { Borrowed, Moved, Integers };
+constexpr Feed kFeeds[] = {Feed::Borrowed, Feed::Moved, Feed::Integers};
+
+Result<void> feed(AggregateAccumulator& accumulator, const Value& value, Feed how) {
+  switch (how) {
+    case Feed::Borrowed:
+      return accumulator.add(value);
+    case Feed::Moved:
+      return accumulator.add(Value(value));
+    case Feed::Integers:
+      if (const std::int64_t* integer = value.as_integer())
+        return accumulator.add_integer(*integer);
+      return accumulator.add(value);
+  }
+  return {};
+}
+
 // Creates, feeds and finishes; any error ends the run and is reported as its text.
 Result<Value> run_aggregate(std::string_view name, bool distinct, const std::vector<Value>& extra,
-                            const std::vector<Value>& fed) {
+                            const std::vector<Value>& fed, Feed how = Feed::Borrowed) {
   Result<AggregateAccumulator> accumulator = create_accumulator(name, distinct, extra);
   if (!accumulator) return std::unexpected(accumulator.error());
   for (const Value& value : fed) {
-    Result<void> added = accumulator->add(value);
+    Result<void> added = feed(*accumulator, value, how);
     if (!added) return std::unexpected(added.error());
   }
   return std::move(*accumulator).finish();
+}
+
+// The same value, floats to the bit (same_value takes -0.0 for 0.0).
+bool identical(const Value& a, const Value& b) {
+  const double* x = a.as_float();
+  const double* y = b.as_float();
+  if (x != nullptr && y != nullptr) return std::memcmp(x, y, sizeof(double)) == 0;
+  return same_value(a, b);
 }
 
 TEST(Aggregates, Results) {
@@ -114,12 +141,46 @@ TEST(Aggregates, Results) {
       // Names in any case.
       {"COUNT", "COUNT", false, {}, {I(1)}, I(1)},
       {"Collect", "Collect", false, {}, {I(1)}, L({I(1)})},
+      // Integers among other kinds: an Integer fed alone meets what the others left.
+      {"min integer after float", "min", false, {}, {F(1.5), I(1), I(2)}, I(1)},
+      {"max float after integers", "max", false, {}, {I(1), I(3), F(2.5)}, I(3)},
+      {"max float over integers", "max", false, {}, {I(1), F(3.5), I(3)}, F(3.5)},
+      {"min integer below string", "min", false, {}, {S("a"), I(-5)}, S("a")},
+      {"min integers with null", "min", false, {}, {N(), I(4), I(-2), N(), I(3)}, I(-2)},
+      {"max of equal integers", "max", false, {}, {I(7), I(7)}, I(7)},
+      {"max extremes",
+       "max",
+       false,
+       {},
+       {I(std::numeric_limits<std::int64_t>::min()), I(std::numeric_limits<std::int64_t>::max())},
+       I(std::numeric_limits<std::int64_t>::max())},
+      {"count distinct integers", "count", true, {}, {I(1), I(2), I(1), F(2.0)}, I(3)},
+      {"collect distinct integers", "collect", true, {}, {I(2), I(2), I(1)}, L({I(2), I(1)})},
+      {"avg float then integers", "avg", false, {}, {F(0.5), I(1), I(2)}, F(3.5 / 3.0)},
+      // Floats added in row order: 2^53 + 1 + 1 rounds twice, 1 + 1 + 2^53 not at all.
+      {"sum rounds in row order",
+       "sum",
+       false,
+       {},
+       {I(9007199254740992), I(1), I(1)},
+       I(9007199254740992)},
+      {"sum exact in row order",
+       "sum",
+       false,
+       {},
+       {I(1), I(1), I(9007199254740992)},
+       I(9007199254740994)},
+      {"avg rounds in row order", "avg", false, {}, {F(1e16), I(1), I(1), F(-1e16)}, F(0.0)},
+      {"stdevp of integers and a float", "stdevp", false, {}, {I(1), F(3.0)}, F(1.0)},
+      {"disc of integers", "percentileDisc", false, {F(1.0)}, {I(3), I(9), I(1)}, F(9.0)},
   };
   for (const AggregateCase& c : cases) {
-    SCOPED_TRACE(c.label);
-    Result<Value> result = run_aggregate(c.name, c.distinct, c.extra, c.fed);
-    ASSERT_TRUE(result) << error_text(result);
-    EXPECT_TRUE(same_value(*result, c.expected));
+    for (Feed how : kFeeds) {
+      SCOPED_TRACE(::testing::Message() << c.label << ", feed " << static_cast<int>(how));
+      Result<Value> result = run_aggregate(c.name, c.distinct, c.extra, c.fed, how);
+      ASSERT_TRUE(result) << error_text(result);
+      EXPECT_TRUE(identical(*result, c.expected));
+    }
   }
 }
 
@@ -164,8 +225,10 @@ TEST(Aggregates, Errors) {
       {"Counts", {}, {}, "Unknown function: Counts"},
   };
   for (const ErrorCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(error_text(run_aggregate(c.name, false, c.extra, c.fed)), c.text);
+    for (Feed how : kFeeds) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", feed " << static_cast<int>(how));
+      EXPECT_EQ(error_text(run_aggregate(c.name, false, c.extra, c.fed, how)), c.text);
+    }
   }
 }
 
