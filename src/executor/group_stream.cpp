@@ -155,14 +155,11 @@ class GroupTable {
   std::vector<std::uint32_t> small_groups_;  // by small integer key: its group + 1, 0 unseen
 };
 
-constexpr std::size_t kNoOperand = static_cast<std::size_t>(-1);
-
 // How one aggregating item accumulates.
 struct AggregatePlan {
   std::size_t item = 0;
   const ast::FunctionCall* call = nullptr;  // null for count(*)
-  std::size_t operand = kNoOperand;         // its first operand's compiled form, when it has one
-  RowExpression* compiled = nullptr;        // that form
+  RowExpression* compiled = nullptr;        // its first operand's compiled form, when it has one
   std::size_t state = 0;  // its place among the groups' counts (count(*)) or accumulators
   std::string name;       // the call's full name
 };
@@ -207,6 +204,7 @@ class GroupStream final : public ProjectionStream {
   // Per grouping item, then per aggregate with an operand: the compiled expression.
   std::deque<RowExpression> compiled_grouping_;
   std::deque<RowExpression> compiled_operands_;
+  std::vector<RowExpression*> grouping_forms_;  // compiled_grouping_'s, walked per row
   std::vector<AggregatePlan> aggregates_;
   GroupTable table_;
   std::vector<Value> key_;
@@ -245,7 +243,7 @@ GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& proje
     const ast::Expression& expression = items_[i].expression;
     if (!is_aggregate_expression(expression)) {
       grouping_.push_back(i);
-      compiled_grouping_.emplace_back(expression, runtime, base_);
+      grouping_forms_.push_back(&compiled_grouping_.emplace_back(expression, runtime, base_));
       continue;
     }
     AggregatePlan plan;
@@ -254,7 +252,6 @@ GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& proje
       plan.call = call;
       plan.name = ast::function_full_name(*call);
       if (!call->arguments.empty()) {
-        plan.operand = compiled_operands_.size();
         plan.compiled = &compiled_operands_.emplace_back(call->arguments.front(), runtime, base_);
       }
     }
@@ -315,21 +312,21 @@ std::optional<std::uint32_t> GroupStream::group_of(const Row* row, ChainMatcher*
   bool made = false;
   std::uint32_t group = 0;
   key_.clear();
-  for (RowExpression& item : compiled_grouping_) {
-    auto value = row != nullptr ? item.evaluate_view(*row) : item.evaluate_view(*matcher);
+  for (RowExpression* item : grouping_forms_) {
+    auto value = row != nullptr ? item->evaluate_view(*row) : item->evaluate_view(*matcher);
     if (!value) {
       grouping_error_ = std::move(value.error());
       return std::nullopt;
     }
     // A key of one Integer is looked up as the integer, with no key built.
     if (const std::int64_t* integer = (*value)->as_integer();
-        integer != nullptr && compiled_grouping_.size() == 1) {
+        integer != nullptr && grouping_forms_.size() == 1) {
       group = table_.find_or_add_integer(*integer, made);
       break;
     }
     key_.push_back(**value);
   }
-  if (key_.size() == compiled_grouping_.size()) group = table_.find_or_add(key_, made);
+  if (key_.size() == grouping_forms_.size()) group = table_.find_or_add(key_, made);
   if (made) make_accumulators(group);
   if (reuse_group_) {
     last_read_.resize(read_slots_.size());
@@ -405,20 +402,25 @@ bool GroupStream::accumulate(const Row* row, ChainMatcher* matcher) {
     }
     std::optional<AggregateAccumulator>& accumulator = accumulators[plan.state];
     if (!accumulator || past_failure(*group, a)) continue;
-    Result<void> added;
-    if (plan.operand == kNoOperand) {
-      added = accumulator->add_integer(1);
-    } else {
-      RowExpression& operand = *plan.compiled;
-      auto value = row != nullptr ? operand.evaluate_view(*row) : operand.evaluate_view(*matcher);
-      if (!value) {
-        fail(*group, a, std::move(value.error()));
-        continue;
+    if (plan.compiled == nullptr) {
+      if (auto added = accumulator->add_integer(1); !added) {
+        fail(*group, a, std::move(added.error()));
       }
-      const std::int64_t* integer = (*value)->as_integer();
-      added = integer != nullptr ? accumulator->add_integer(*integer) : accumulator->add(**value);
+      continue;
     }
-    if (!added) fail(*group, a, std::move(added.error()));
+    auto value = row != nullptr ? plan.compiled->evaluate_view(*row)
+                                : plan.compiled->evaluate_view(*matcher);
+    if (!value) {
+      fail(*group, a, std::move(value.error()));
+      continue;
+    }
+    if (const std::int64_t* integer = (*value)->as_integer()) {
+      if (auto added = accumulator->add_integer(*integer); !added) {
+        fail(*group, a, std::move(added.error()));
+      }
+    } else if (auto added = accumulator->add(**value); !added) {
+      fail(*group, a, std::move(added.error()));
+    }
   }
   return true;
 }

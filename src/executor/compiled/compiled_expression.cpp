@@ -208,6 +208,16 @@ Result<bool> CompiledExpression::test(SlotSource& source) const {
   return is_truthy(**value);
 }
 
+// The leaves an operator most often has, with the same depth check eval() makes first.
+inline Result<const Value*> CompiledExpression::eval_operand(std::uint32_t index,
+                                                             Evaluation& evaluation) const {
+  const Node& node = nodes_[index];
+  if (node.op != Op::Constant && node.op != Op::Property) return eval(index, evaluation);
+  if (too_deep_at(evaluation.base + node.depth + 1)) return std::unexpected(nested_too_deeply());
+  if (node.op == Op::Constant) return node.constant;
+  return eval_property(node, evaluation, scratch_[index]);
+}
+
 Result<const Value*> CompiledExpression::evaluate_view(SlotSource& source, Value& holder) const {
   if (running_) {
     auto value = runtime_.evaluator().evaluate(expression_, source.frame());
@@ -216,7 +226,7 @@ Result<const Value*> CompiledExpression::evaluate_view(SlotSource& source, Value
     return &holder;
   }
   Evaluation evaluation(*this, source);
-  return eval(0, evaluation);
+  return eval_operand(0, evaluation);
 }
 
 CompiledExpression::Evaluation::Evaluation(const CompiledExpression& form, SlotSource& from)
@@ -254,7 +264,7 @@ Result<const Value*> CompiledExpression::eval(std::uint32_t index, Evaluation& e
       return eval_property(node, evaluation, scratch);
     case Op::Binary: {
       const auto op = static_cast<ast::BinaryOperator>(node.detail);
-      auto left = eval(node.left, evaluation);
+      auto left = eval_operand(node.left, evaluation);
       if (!left) return left;
       if (op == ast::BinaryOperator::And) {
         if (std::optional<Value> decided = and_decided_by_left(**left)) {
@@ -267,7 +277,7 @@ Result<const Value*> CompiledExpression::eval(std::uint32_t index, Evaluation& e
           return &scratch;
         }
       }
-      auto right = eval(node.right, evaluation);
+      auto right = eval_operand(node.right, evaluation);
       if (!right) return right;
       if (!node.comparison && integer_arithmetic(op, **left, **right, scratch)) return &scratch;
       auto value = node.comparison ? evaluate_comparison(*node.comparison, **left, **right)

@@ -131,6 +131,9 @@ class CompiledExpression {
   std::uint32_t slot_of(const std::string& name);
   std::uint32_t memo_of(std::uint32_t slot, const std::string& key);
   Result<const Value*> eval(std::uint32_t index, Evaluation& evaluation) const;
+  // eval() of an operator's operand, with constants and property reads taken without a
+  // call of eval() of their own.
+  Result<const Value*> eval_operand(std::uint32_t index, Evaluation& evaluation) const;
   std::optional<Value> stored_property(const StoredEntity& stored, const Node& node) const;
   Result<const Value*> eval_property(const Node& node, Evaluation& evaluation,
                                      Value& scratch) const;

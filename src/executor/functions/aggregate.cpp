@@ -169,7 +169,7 @@ AggregateAccumulator create_collect_accumulator(bool distinct) {
 
 bool AggregateAccumulator::seen_before(const Value& value) { return !seen_.insert(value).second; }
 
-Result<void> AggregateAccumulator::add_integer(std::int64_t value) {
+Result<void> AggregateAccumulator::add_other_integer(std::int64_t value) {
   switch (kind_) {
     case AggregateKind::Count:
       if (distinct_) break;

@@ -54,7 +54,20 @@ class AggregateAccumulator {
   [[nodiscard]] Result<void> add(const Value& value);
   // The same as add(Value::integer(value)), without a Value: an Integer is numeric for every
   // kind that needs a number, so only collect and the DISTINCT kinds need the Value itself.
-  [[nodiscard]] Result<void> add_integer(std::int64_t value);
+  [[nodiscard]] Result<void> add_integer(std::int64_t value) {
+    // The kinds a grouped scan feeds most, inline; the others out of line.
+    if (AvgState* avg = std::get_if<AvgState>(&state_)) {
+      avg->sum += static_cast<double>(value);
+      ++avg->count;
+      return {};
+    }
+    if (SumState* sum = std::get_if<SumState>(&state_)) {
+      sum->sum += static_cast<double>(value);
+      sum->has_value = true;
+      return {};
+    }
+    return add_other_integer(value);
+  }
 
   // Consumes the accumulator and returns the call's result. Never fails.
   Value finish() &&;
@@ -93,6 +106,7 @@ class AggregateAccumulator {
 
   // True when `value` was seen before (by its debug-text identity); records it otherwise.
   bool seen_before(const Value& value);
+  Result<void> add_other_integer(std::int64_t value);
   // add() over either kind of reference: `Fed` is Value (moved from) or const Value (copied).
   template <typename Fed>
   Result<void> add_value(Fed& value);
