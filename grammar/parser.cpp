@@ -6,6 +6,7 @@
 
 #include "grammar/cypher_grammar.h"
 #include "grammar/engine/matcher.h"
+#include "grammar/engine/quick_matcher.h"
 #include "grammar/parse_limits.h"
 
 namespace tarn::grammar {
@@ -18,8 +19,14 @@ std::expected<ParseTree, GrammarError> parse_rule(Rule start, std::string_view t
   if (text.size() >= std::numeric_limits<std::uint32_t>::max()) {
     return std::unexpected(make_custom_error({}, 0, "call limit reached"));
   }
-  engine::Matcher matcher(*grammar, text, parse_limits(text.size()));
-  return matcher.run(static_cast<engine::RuleId>(start));
+  const engine::MatchLimits limits = parse_limits(text.size());
+  const auto rule = static_cast<engine::RuleId>(start);
+  // Most texts parse: the quick pass builds their tree. Where it cannot vouch for the outcome
+  // (above all, a text that fails, whose error needs the bookkeeping), the matcher decides.
+  engine::QuickMatcher quick(*grammar, text, limits);
+  if (std::optional<ParseTree> tree = quick.run(rule)) return std::move(*tree);
+  engine::Matcher matcher(*grammar, text, limits);
+  return matcher.run(rule);
 }
 
 }  // namespace tarn::grammar

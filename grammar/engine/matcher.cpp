@@ -86,10 +86,10 @@ bool Matcher::skip_blanks_by_table() {
   }
 }
 
-std::uint32_t Matcher::char_length_at(std::uint32_t pos, std::uint32_t& code_point) const {
-  if (pos >= text_.size()) return 0;
-  auto byte = [&](std::uint32_t i) { return static_cast<unsigned char>(text_[pos + i]); };
-  std::uint32_t remaining = static_cast<std::uint32_t>(text_.size()) - pos;
+std::uint32_t char_length_at(std::string_view text, std::uint32_t pos, std::uint32_t& code_point) {
+  if (pos >= text.size()) return 0;
+  auto byte = [&](std::uint32_t i) { return static_cast<unsigned char>(text[pos + i]); };
+  std::uint32_t remaining = static_cast<std::uint32_t>(text.size()) - pos;
   unsigned char lead = byte(0);
   std::uint32_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
   // Malformed text is read byte by byte rather than past its end.

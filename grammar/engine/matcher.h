@@ -21,6 +21,10 @@ struct MatchLimits {
   bool memoize = true;
 };
 
+// Length in bytes of the UTF-8 character at `pos`, 0 at the end, with its code point; malformed
+// text is read byte by byte.
+std::uint32_t char_length_at(std::string_view text, std::uint32_t pos, std::uint32_t& code_point);
+
 // Rule numbers of the grammar must equal the `Rule` numbers for the tree to be meaningful;
 // the loader of the Cypher grammar checks that.
 class Matcher {
@@ -32,6 +36,11 @@ class Matcher {
   std::expected<ParseTree, GrammarError> run(RuleId start);
   // Work done so far, in the unit of MatchLimits::max_steps.
   std::uint64_t steps() const { return steps_; }
+
+  // Runs cheaper than this get no remembered entry: running them again costs little more than
+  // replaying, and most never run again. Measured: 8, 32 and 128 give the same work on nested
+  // input and 128 the fastest flat parses.
+  static constexpr std::uint64_t kMemoMinSteps = 128;
 
   // Runs `rule` at the start of the text, which it must fail to match, and returns the rules
   // it recorded there in the order recorded, duplicates kept. Used to build failure summaries.
@@ -86,10 +95,6 @@ class Matcher {
   // same rules every time, and F < Q always leaves the same lists at Q. Each case is learnt from
   // a run that met it, and replayed from then on.
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
-  // Runs cheaper than this get no entry: running them again costs little more than replaying,
-  // and most never run again. Measured: 8, 32 and 128 give the same work on nested input and
-  // 128 the fastest flat parses.
-  static constexpr std::uint64_t kMemoMinSteps = 128;
   struct MemoEntry {
     std::uint32_t next;  // the next entry at the same position, or kNone
     std::uint32_t rule;
@@ -134,7 +139,9 @@ class Matcher {
   // bytes are ASCII and the limits are not near; false when the rest must run rule by rule.
   bool skip_blanks_by_table();
   // Length in bytes of the character at the position, 0 at the end.
-  std::uint32_t char_length_at(std::uint32_t pos, std::uint32_t& code_point) const;
+  std::uint32_t char_length_at(std::uint32_t pos, std::uint32_t& code_point) const {
+    return engine::char_length_at(text_, pos, code_point);
+  }
 
   const CompiledGrammar& grammar_;
   std::string_view text_;

@@ -32,6 +32,51 @@ def test_parse_errors(query, message):
     assert g.node_count() == 0
 
 
+LONG_QUERY = ("MATCH (p:Person {id: $id}) WHERE p.age >= $lo AND p.age <= $hi "
+              "AND p.name STARTS WITH 'Person' "
+              "RETURN p.id AS id, p.name AS name, p.age AS age, p.age + 1 AS next_age, "
+              "toUpper(p.name) AS shout_name")
+
+
+def _error_at(line_number, column, line, expected):
+    return ("Query execution failed: Parse error:  --> %d:%d\n  |\n%d | %s\n  | %s^---\n  |\n"
+            "  = expected %s" % (line_number, column, line_number, line, " " * (column - 1), expected))
+
+
+# Texts that parse are answered by a quick pass and the others by the full one, whose error
+# bookkeeping alone names what was expected: errors at the end of long texts, after comments
+# and non-ASCII text, and inside a comprehension keep their exact text and position.
+@pytest.mark.parametrize("query,message", [
+    (LONG_QUERY + " AND", _error_at(1, 198, LONG_QUERY + " AND",
+                                    "EOI, UNION, clause, ORDER, SKIP, or LIMIT")),
+    (LONG_QUERY + ",", _error_at(1, 198, LONG_QUERY + ",", "not_expression")),
+    (LONG_QUERY[:-11] + " /* end */ ", _error_at(1, 197, LONG_QUERY[:-11] + " /* end */ ", "symbol")),
+    (LONG_QUERY.replace("p.name AS name", "p.name AS"),
+     _error_at(1, 124, LONG_QUERY.replace("p.name AS name", "p.name AS"), "symbol")),
+    ("RETURN 'caf\u00e9' /* \u00e9 */ +",
+     _error_at(1, 24, "RETURN 'caf\u00e9' /* \u00e9 */ +", "unary_expression")),
+    ("MATCH (n:`\u00e9t\u00e9`) // x\nRETURN n.\u00e9", _error_at(2, 10, "RETURN n.\u00e9", "symbol")),
+    ("RETURN [x IN [1, 2] WHERE x > 1 | x",
+     _error_at(1, 36, "RETURN [x IN [1, 2] WHERE x > 1 | x",
+               "node_label, property_lookup, OR, XOR, AND, comparison_operator, PLUS, MINUS, MULT, "
+               "DIV, MOD, predicate_expression, IN, or bracket_access")),
+])
+def test_parse_errors_at_the_end_of_long_texts_comments_and_unicode(query, message):
+    with pytest.raises(RuntimeError) as info:
+        tarn.Graph().execute(query, {"id": 1, "lo": 0, "hi": 1})
+    assert str(info.value) == message
+
+
+@pytest.mark.parametrize("query,rows", [
+    ("RETURN 1 // trailing comment", [{"1 // trailing comment": 1}]),
+    ("RETURN 'caf\u00e9' /* \u00e9 */ + 'x' AS t", [{"t": "caf\u00e9x"}]),
+    ("RETURN [x IN [1, 2, 3] WHERE x > 1 | x * 2] AS l", [{"l": [4, 6]}]),
+    ("/* lead */ RETURN 'Zo\u00eb' AS `n\u00e4me` // tail", [{"n\u00e4me": "Zo\u00eb"}]),
+])
+def test_texts_with_comments_unicode_and_comprehensions_run(query, rows):
+    assert tarn.Graph().execute(query).to_list() == rows
+
+
 @pytest.mark.parametrize("query,message", [
     ("CREATE CONSTRAINT ON (n:L) ASSERT n.p IS UNIQUE",
      "Query execution failed: Unexpected rule: expected schema command, found create_constraint"),

@@ -1,0 +1,311 @@
+// The quick pass. Each operator runs as its counterpart in op_*.cpp and matcher.cpp does, with
+// the same steps counted in the same order; only the error bookkeeping and the remembered
+// results are left out, and failures the byte decides are answered by table (quick_tables.h).
+#include "grammar/engine/quick_matcher.h"
+
+#include <algorithm>
+
+#include "base/stack_headroom.h"
+
+namespace tarn::grammar::engine {
+
+QuickMatcher::QuickMatcher(const CompiledGrammar& grammar, std::string_view text,
+                           MatchLimits limits)
+    : grammar_(grammar),
+      exprs_(grammar.exprs.data()),
+      children_(grammar.children.data()),
+      rows_(grammar.decided_rows.data()),
+      text_(text),
+      limits_(limits) {
+  // About one node per byte of a typical query; longer texts grow the array as they go.
+  nodes_.reserve(std::min<std::size_t>(text.size() + 16, 4096));
+  update_mode();
+}
+
+std::optional<ParseTree> QuickMatcher::run(RuleId start) {
+  const bool matched = invoke(start);
+  if (!matched || stopped_) return std::nullopt;
+  return ParseTree(text_, std::move(nodes_));
+}
+
+void QuickMatcher::update_mode() {
+  // Tables exist for a grammar that had them computed; outside an atomic rule, a lookahead
+  // changes what normal rules do, and such runs go operator by operator.
+  if (grammar_.decided_rows.empty() || (!atomic_ && lookahead_ != Lookahead::None)) {
+    expr_decided_ = nullptr;
+    rule_decided_ = nullptr;
+    return;
+  }
+  const std::size_t mode = atomic_ ? CompiledGrammar::kAtomicMode : CompiledGrammar::kPlainMode;
+  expr_decided_ = grammar_.expr_decided[mode].data();
+  rule_decided_ = grammar_.rule_decided[mode].data();
+}
+
+bool QuickMatcher::eval(ExprId id) {
+  bool matched_by_table = false;
+  if (decided(expr_decided_, id, matched_by_table)) return matched_by_table;
+  if (step()) return false;
+  const Expr& expr = exprs_[id];
+  switch (expr.kind) {
+    case ExprKind::Sequence:
+      return match_sequence(expr);
+    case ExprKind::Choice:
+      return match_choice(expr);
+    case ExprKind::Optional:
+      (void)eval(expr.a);
+      return true;
+    case ExprKind::ZeroOrMore:
+      return match_zero_or_more(expr);
+    case ExprKind::OneOrMore:
+      return match_one_or_more(expr);
+    case ExprKind::NotPredicate:
+      return match_predicate(expr, false);
+    case ExprKind::AndPredicate:
+      return match_predicate(expr, true);
+    case ExprKind::Literal:
+      return match_literal(expr);
+    case ExprKind::LiteralNoCase:
+      return match_literal_no_case(expr);
+    case ExprKind::CharRange:
+      return match_char(expr, false);
+    case ExprKind::AnyChar:
+      return match_char(expr, true);
+    case ExprKind::StartOfInput:
+      return pos_ == 0;
+    case ExprKind::RuleRef:
+      return invoke(expr.a);
+  }
+  return false;
+}
+
+bool QuickMatcher::invoke(RuleId rule_id) {
+  bool matched_by_table = false;
+  if (decided(rule_decided_, rule_id, matched_by_table)) return matched_by_table;
+  if (step()) return false;
+  if (depth_ >= limits_.max_depth || stack_nearly_exhausted_at(depth_)) {
+    stopped_ = true;
+    return false;
+  }
+  const RuleDef& rule = grammar_.rules[rule_id];
+  const std::uint32_t start = pos_;
+  const bool was_atomic = atomic_;
+
+  if (rule.kind == RuleKind::Silent || rule.kind == RuleKind::SilentAtomic) {
+    if (atomic_ && cannot_begin_here(rule)) return false;
+    if (rule.kind == RuleKind::SilentAtomic && !atomic_) {
+      atomic_ = true;
+      update_mode();
+    }
+    ++depth_;
+    const bool matched = eval(rule.body);
+    --depth_;
+    if (atomic_ != was_atomic) {
+      atomic_ = was_atomic;
+      update_mode();
+    }
+    return matched;
+  }
+
+  const bool plain = !atomic_ && lookahead_ == Lookahead::None;
+  if (plain && rule.kind == RuleKind::Normal && has_summary(rule_id)) return false;
+  if ((atomic_ || rule.kind == RuleKind::Atomic) && cannot_begin_here(rule)) return false;
+
+  const auto node_slot = static_cast<std::uint32_t>(nodes_.size());
+  const std::uint64_t steps_before = steps_;
+  if (plain) nodes_.push_back(ParseNode{static_cast<Rule>(rule_id), start, start, 0});
+  if (rule.kind == RuleKind::Atomic && !atomic_) {
+    atomic_ = true;
+    update_mode();
+  }
+  ++depth_;
+  const bool matched = eval(rule.body);
+  --depth_;
+  if (atomic_ != was_atomic) {
+    atomic_ = was_atomic;
+    update_mode();
+  }
+  if (matched) {
+    if (plain) {
+      ParseNode& node = nodes_[node_slot];
+      node.end = pos_;
+      node.subtree_end = static_cast<std::uint32_t>(nodes_.size());
+    }
+  } else {
+    pos_ = start;
+    drop_nodes(node_slot);
+  }
+  if (limits_.memoize && !stopped_ && steps_ - steps_before >= Matcher::kMemoMinSteps) {
+    // The matcher holds a long match that records its node as live and remembers any other
+    // long run, which this pass cannot follow.
+    if (matched && plain) {
+      live_.push_back(node_slot);
+    } else {
+      stopped_ = true;
+    }
+  }
+  return matched;
+}
+
+bool QuickMatcher::cannot_begin_here(const RuleDef& rule) const {
+  if (pos_ >= text_.size()) return !rule.first.nullable;
+  return !rule.first.admits(static_cast<unsigned char>(text_[pos_]));
+}
+
+bool QuickMatcher::has_summary(RuleId rule_id) const {
+  if (grammar_.failure_summary.empty()) return false;
+  const std::uint32_t column = pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_])
+                                                   : CompiledGrammar::kSummaryColumns - 1;
+  return grammar_.failure_summary[rule_id * CompiledGrammar::kSummaryColumns + column] !=
+         CompiledGrammar::kNoSummary;
+}
+
+bool QuickMatcher::match_sequence(const Expr& expr) {
+  const Mark start = mark();
+  const ExprId* items = children_ + expr.a;
+  for (std::uint32_t i = 0; i < expr.b; ++i) {
+    if (i > 0) skip();
+    if (!item(items[i])) {
+      restore(start);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool QuickMatcher::match_choice(const Expr& expr) {
+  if (expr.byte_class != CompiledGrammar::kNoByteClass) {
+    const ByteClass& table = grammar_.byte_classes[expr.byte_class];
+    const bool at_end = pos_ >= text_.size();
+    const unsigned char byte = at_end ? 0 : static_cast<unsigned char>(text_[pos_]);
+    if (at_end || byte < 0x80) {
+      const std::uint32_t cost = at_end ? table.steps_at_end : table.steps[byte];
+      if (steps_ + cost <= limits_.max_steps) {
+        steps_ += cost;
+        if (at_end || !table.matches.test(byte)) return false;
+        ++pos_;
+        return true;
+      }
+    }
+  }
+  const ExprId* alternatives = children_ + expr.a;
+  for (std::uint32_t i = 0; i < expr.b; ++i) {
+    if (item(alternatives[i])) return true;
+  }
+  return false;
+}
+
+bool QuickMatcher::match_zero_or_more(const Expr& expr) {
+  if (!eval(expr.a)) return true;
+  while (true) {
+    const Mark before = mark();
+    skip();
+    if (!eval(expr.a) || pos_ == before.pos) {
+      restore(before);
+      return true;
+    }
+  }
+}
+
+bool QuickMatcher::match_one_or_more(const Expr& expr) {
+  if (!eval(expr.a)) return false;
+  skip();
+  const Mark after_skip = mark();
+  if (!eval(expr.a) || pos_ == after_skip.pos) {
+    restore(after_skip);
+    return true;
+  }
+  while (true) {
+    const Mark before = mark();
+    skip();
+    if (!eval(expr.a) || pos_ == before.pos) {
+      restore(before);
+      return true;
+    }
+  }
+}
+
+bool QuickMatcher::match_predicate(const Expr& expr, bool positive) {
+  const Mark start = mark();
+  const Lookahead outer = lookahead_;
+  if (positive) {
+    lookahead_ = outer == Lookahead::Negative ? Lookahead::Negative : Lookahead::Positive;
+  } else {
+    lookahead_ = outer == Lookahead::Negative ? Lookahead::Positive : Lookahead::Negative;
+  }
+  update_mode();
+  const bool matched = eval(expr.a);
+  lookahead_ = outer;
+  update_mode();
+  restore(start);
+  return positive ? matched : !matched;
+}
+
+bool QuickMatcher::match_literal(const Expr& expr) {
+  if (text_.size() - pos_ < expr.b) return false;
+  const char* here = text_.data() + pos_;
+  const char* literal = grammar_.pool.data() + expr.a;
+  for (std::uint32_t i = 0; i < expr.b; ++i) {
+    if (here[i] != literal[i]) return false;
+  }
+  pos_ += expr.b;
+  return true;
+}
+
+bool QuickMatcher::match_literal_no_case(const Expr& expr) {
+  if (text_.size() - pos_ < expr.b) return false;
+  auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+  for (std::uint32_t i = 0; i < expr.b; ++i) {
+    if (fold(static_cast<unsigned char>(text_[pos_ + i])) !=
+        fold(static_cast<unsigned char>(grammar_.pool[expr.a + i]))) {
+      return false;
+    }
+  }
+  pos_ += expr.b;
+  return true;
+}
+
+bool QuickMatcher::match_char(const Expr& expr, bool any) {
+  std::uint32_t code_point = 0;
+  const std::uint32_t length = char_length_at(text_, pos_, code_point);
+  if (length == 0 || (!any && (code_point < expr.a || code_point > expr.b))) return false;
+  pos_ += length;
+  return true;
+}
+
+void QuickMatcher::skip() {
+  if (atomic_ || pos_ >= text_.size() ||
+      !grammar_.skip_first.bytes.test(static_cast<unsigned char>(text_[pos_]))) {
+    return;
+  }
+  const RuleId whitespace = grammar_.whitespace_rule;
+  const RuleId comment = grammar_.comment_rule;
+  if (whitespace != CompiledGrammar::kNoRule && !skip_blanks_by_table()) {
+    while (invoke(whitespace)) {
+    }
+  }
+  if (comment == CompiledGrammar::kNoRule) return;
+  while (invoke(comment)) {
+    if (whitespace != CompiledGrammar::kNoRule && !skip_blanks_by_table()) {
+      while (invoke(whitespace)) {
+      }
+    }
+  }
+}
+
+bool QuickMatcher::skip_blanks_by_table() {
+  if (grammar_.whitespace_class == CompiledGrammar::kNoByteClass) return false;
+  if (stopped_ || depth_ >= limits_.max_depth || stack_nearly_exhausted_at(depth_)) return false;
+  const ByteClass& table = grammar_.byte_classes[grammar_.whitespace_class];
+  while (true) {
+    const bool at_end = pos_ >= text_.size();
+    const unsigned char byte = at_end ? 0 : static_cast<unsigned char>(text_[pos_]);
+    if (!at_end && byte >= 0x80) return false;
+    const std::uint64_t cost = 2 + (at_end ? table.steps_at_end : table.steps[byte]);
+    if (steps_ + cost > limits_.max_steps) return false;
+    steps_ += cost;
+    if (at_end || !table.matches.test(byte)) return true;
+    ++pos_;
+  }
+}
+
+}  // namespace tarn::grammar::engine

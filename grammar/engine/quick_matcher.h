@@ -1,0 +1,118 @@
+// The quick pass: the matcher's run without its error bookkeeping, for texts that parse.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "grammar/engine/expr.h"
+#include "grammar/engine/matcher.h"
+#include "grammar/parse_tree.h"
+
+namespace tarn::grammar::engine {
+
+// Matching never depends on the error bookkeeping (the furthest position and the rules recorded
+// there), which only a failed parse reads. So a pass that leaves it out builds the tree the
+// matcher builds, with the same work counted step for step, as long as the matcher would not
+// have remembered anything yet (remembered runs replay their bookkeeping, which costs work).
+// This pass runs every operator as the matcher does, answers in one table lookup what the byte
+// at the position decides (quick_tables.h), and gives up at the first point where its answer
+// could differ from the matcher's: a run the matcher would remember, a limit reached, or the
+// parse failing (whose error needs the bookkeeping). On giving up, the matcher runs from the
+// start and its answer stands. Nests no deeper than the matcher and checks the same limits.
+class QuickMatcher {
+ public:
+  QuickMatcher(const CompiledGrammar& grammar, std::string_view text, MatchLimits limits);
+  QuickMatcher(const QuickMatcher&) = delete;
+  QuickMatcher& operator=(const QuickMatcher&) = delete;
+
+  // The tree Matcher::run gives, or none where this pass cannot vouch for the outcome.
+  std::optional<ParseTree> run(RuleId start);
+  // Work counted so far: Matcher::steps() of the same run while this pass has not given up.
+  std::uint64_t steps() const { return steps_; }
+
+ private:
+  enum class Lookahead : std::uint8_t { None, Positive, Negative };
+  struct Mark {
+    std::uint32_t pos;
+    std::uint32_t node_count;
+  };
+  Mark mark() const { return {pos_, static_cast<std::uint32_t>(nodes_.size())}; }
+  void restore(Mark m) {
+    pos_ = m.pos;
+    drop_nodes(m.node_count);
+  }
+  // The matcher would remember the matches still live here once their nodes go.
+  void drop_nodes(std::uint32_t count) {
+    if (!live_.empty() && live_.back() >= count) stopped_ = true;
+    nodes_.resize(count);
+  }
+  bool step() {
+    if (stopped_) return true;
+    if (++steps_ > limits_.max_steps) stopped_ = true;
+    return stopped_;
+  }
+  std::uint32_t column() const {
+    if (pos_ >= text_.size()) return CompiledGrammar::kEndColumn;
+    const auto byte = static_cast<unsigned char>(text_[pos_]);
+    return byte < 0x80 ? byte : CompiledGrammar::kOtherColumn;
+  }
+  // Where the byte at the position decides the run of `id` and no limit can be met on the way,
+  // counts its work as the run would and gives its outcome.
+  bool decided(const CompiledGrammar::Decided* table, std::uint32_t id, bool& matched) {
+    if (table == nullptr) return false;
+    const CompiledGrammar::Decided entry = table[id];
+    if (entry.row == 0) return false;
+    const std::uint8_t cell = rows_[entry.row * CompiledGrammar::kDecidedColumns + column()];
+    const std::uint32_t cost = cell & CompiledGrammar::kMaxDecidedCost;
+    if (cost == 0 || steps_ + cost > limits_.max_steps ||
+        depth_ + entry.depth > limits_.max_depth) {
+      return false;
+    }
+    steps_ += cost;
+    matched = (cell & CompiledGrammar::kDecidedMatch) != 0;
+    return true;
+  }
+  void update_mode();
+
+  bool eval(ExprId id);
+  bool invoke(RuleId rule);
+  // Sequences and choices invoke rule items directly, as the matcher does.
+  bool item(ExprId id) {
+    const Expr& e = exprs_[id];
+    return e.kind == ExprKind::RuleRef ? invoke(e.a) : eval(id);
+  }
+  bool match_sequence(const Expr& expr);
+  bool match_choice(const Expr& expr);
+  bool match_zero_or_more(const Expr& expr);
+  bool match_one_or_more(const Expr& expr);
+  bool match_predicate(const Expr& expr, bool positive);
+  bool match_literal(const Expr& expr);
+  bool match_literal_no_case(const Expr& expr);
+  bool match_char(const Expr& expr, bool any);
+  bool cannot_begin_here(const RuleDef& rule) const;
+  bool has_summary(RuleId rule) const;
+  void skip();
+  bool skip_blanks_by_table();
+
+  const CompiledGrammar& grammar_;
+  const Expr* exprs_;
+  const ExprId* children_;
+  const std::uint8_t* rows_;
+  std::string_view text_;
+  MatchLimits limits_;
+  std::uint32_t pos_ = 0;
+  std::vector<ParseNode> nodes_;
+  bool atomic_ = false;
+  Lookahead lookahead_ = Lookahead::None;
+  const CompiledGrammar::Decided* expr_decided_ = nullptr;  // for the mode, or null
+  const CompiledGrammar::Decided* rule_decided_ = nullptr;
+  std::uint32_t depth_ = 0;
+  std::uint64_t steps_ = 0;
+  bool stopped_ = false;  // a limit reached or given up: every eval fails
+  // Node slots of the matches the matcher would hold as live (memo.cpp), oldest first.
+  std::vector<std::uint32_t> live_;
+};
+
+}  // namespace tarn::grammar::engine
