@@ -253,14 +253,18 @@ Result<void> ChainMatcher::search_all() {
   // random memory load of each one overlaps with the work on the ones before it.
   constexpr std::size_t kPrefetchDistance = 16;
   const bool expanding = !steps_.empty();
+  // Candidates carry the labels already; only a property map is left to test.
+  const bool tests_properties = chain_.start.properties.has_value();
   for (std::size_t i = 0; i < candidates->size(); ++i) {
     if (expanding && i + kPrefetchDistance < candidates->size()) {
       storage_.prefetch_relationships((*candidates)[i + kPrefetchDistance]);
     }
     const NodeId id = (*candidates)[i];
-    auto passes = start_test_.test_candidate(id);
-    if (!passes) return std::unexpected(std::move(passes.error()));
-    if (!*passes) continue;
+    if (tests_properties) {
+      auto passes = start_test_.test_candidate(id);
+      if (!passes) return std::unexpected(std::move(passes.error()));
+      if (!*passes) continue;
+    }
     start_id_ = id;
     start_made_ = false;
     if (auto expanded = expand(0); !expanded) return expanded;

@@ -141,9 +141,9 @@ class PropertyBlock {
   std::uint32_t heap_length() const;
   void destroy() noexcept;
   // `visit(PropertyKey, StoredProperty)` for each entry in order until it returns true; whether
-  // it did.
+  // it did. Always inlined: a lookup is a few entries' loop, and it runs per record on scans.
   template <class Visit>
-  bool walk(Visit&& visit) const;
+  [[gnu::always_inline]] inline bool walk(Visit&& visit) const;
 
   // Inline: the entries in raw_[0, length), the length in raw_[15]. On the heap: the pointer in
   // raw_[0, 8), the length in raw_[8, 12), kOnHeap in raw_[15].
@@ -197,7 +197,7 @@ inline std::span<const unsigned char> PropertyBlock::bytes() const {
 }
 
 template <class Visit>
-bool PropertyBlock::walk(Visit&& visit) const {
+[[gnu::always_inline]] inline bool PropertyBlock::walk(Visit&& visit) const {
   const std::span<const unsigned char> all = bytes();
   const unsigned char* p = all.data();
   const unsigned char* end = p + all.size();

@@ -59,11 +59,21 @@ bool integer_arithmetic(ast::BinaryOperator op, const Value& left, const Value& 
   }
 }
 
+// Whether no evaluation level in [from, to] can meet the depth guard: all within the limit,
+// and none at which the guard reads the machine stack's bounds.
+bool levels_clear(int from, int to) {
+  // The guard reads the stack at the levels one below a multiple of the interval: none lies
+  // in [from, to] exactly when [from + 1, to + 1] holds no multiple of it.
+  constexpr int interval = static_cast<int>(kStackCheckInterval);
+  return from >= 0 && to <= kMaxEvaluationDepth && (to + 1) / interval == from / interval;
+}
+
 }  // namespace
 
 CompiledExpression::CompiledExpression(const ast::Expression& expression, StatementRuntime& runtime)
     : runtime_(runtime), expression_(expression) {
   compile(expression, 0);
+  for (const Node& node : nodes_) max_depth_ = std::max(max_depth_, node.depth);
   scratch_.resize(nodes_.size());
   memos_.resize(memo_keys_.size());
 }
@@ -145,6 +155,7 @@ std::uint32_t CompiledExpression::compile(const ast::Expression& expression, int
       nodes_[index].right = right;
       nodes_[index].comparison = comparison_operator(binary.op);
       set(Op::Binary, static_cast<std::uint8_t>(binary.op));
+      plan_comparison(index);
       return index;
     }
     case ExpressionKind::UnaryOp: {
@@ -152,6 +163,8 @@ std::uint32_t CompiledExpression::compile(const ast::Expression& expression, int
       const std::uint32_t operand = compile(*unary.operand, depth + 1);
       nodes_[index].left = operand;
       set(Op::Unary, static_cast<std::uint8_t>(unary.op));
+      nodes_[index].truth_valued =
+          unary.op == ast::UnaryOperator::Not && nodes_[operand].truth_valued;
       return index;
     }
     case ExpressionKind::NullPredicate: {
@@ -159,6 +172,7 @@ std::uint32_t CompiledExpression::compile(const ast::Expression& expression, int
       const std::uint32_t operand = compile(*predicate.operand, depth + 1);
       nodes_[index].left = operand;
       set(Op::NullTest, predicate.is_null ? 1 : 0);
+      nodes_[index].truth_valued = true;
       return index;
     }
     case ExpressionKind::InPredicate: {
@@ -185,14 +199,48 @@ std::uint32_t CompiledExpression::compile(const ast::Expression& expression, int
   }
 }
 
+void CompiledExpression::plan_comparison(std::uint32_t index) {
+  Node& node = nodes_[index];
+  if (node.comparison) {
+    node.truth_valued = true;
+    const auto reads_stored = [&](std::uint32_t i) {
+      return nodes_[i].op == Op::Property && nodes_[nodes_[i].left].op == Op::Variable;
+    };
+    const auto constant = [&](std::uint32_t i) { return nodes_[i].op == Op::Constant; };
+    const bool property_left = reads_stored(node.left) && constant(node.right);
+    if (!property_left && !(constant(node.left) && reads_stored(node.right))) return;
+    node.stored_property = property_left ? node.left : node.right;
+    node.stored_comparison = static_cast<std::uint32_t>(stored_comparisons_.size());
+    stored_comparisons_.emplace_back(
+        *node.comparison, *nodes_[property_left ? node.right : node.left].constant, !property_left);
+    return;
+  }
+  const auto op = static_cast<ast::BinaryOperator>(node.detail);
+  if (op == ast::BinaryOperator::And || op == ast::BinaryOperator::Or ||
+      op == ast::BinaryOperator::Xor) {
+    node.truth_valued = nodes_[node.left].truth_valued && nodes_[node.right].truth_valued;
+  }
+}
+
 // A compiled form is evaluated once at a time; should a general part ever reach the same form
 // again, that inner evaluation goes to the general evaluator, which needs no scratch.
 Result<Value> CompiledExpression::evaluate(SlotSource& source) const {
   if (running_) return runtime_.evaluator().evaluate(expression_, source.frame());
   Evaluation evaluation(*this, source);
+  if (nodes_.front().op == Op::Property) {
+    if (std::optional<Value> value = read_in_place(evaluation)) return std::move(*value);
+  }
   auto value = eval(0, evaluation);
   if (!value) return std::unexpected(std::move(value.error()));
   return **value;
+}
+
+std::optional<Value> CompiledExpression::read_in_place(Evaluation& evaluation) const {
+  const Node& property = nodes_.front();
+  if (nodes_[property.left].op != Op::Variable) return std::nullopt;
+  std::optional<StoredProperty> entry;
+  if (!entry_in_place(property, 0, evaluation, entry)) return std::nullopt;
+  return entry ? entry->value() : Value();
 }
 
 Result<bool> CompiledExpression::test(SlotSource& source) const {
@@ -202,6 +250,11 @@ Result<bool> CompiledExpression::test(SlotSource& source) const {
     return is_truthy(*value);
   }
   Evaluation evaluation(*this, source);
+  if (nodes_.front().truth_valued) {
+    auto truth_value = truth(0, evaluation);
+    if (!truth_value) return std::unexpected(std::move(truth_value.error()));
+    return *truth_value == StoredTruth::True;
+  }
   auto value = eval(0, evaluation);
   if (!value) return std::unexpected(std::move(value.error()));
   if (const bool* flag = (*value)->as_boolean()) return *flag;
@@ -229,8 +282,91 @@ Result<const Value*> CompiledExpression::evaluate_view(SlotSource& source, Value
   return eval_operand(0, evaluation);
 }
 
+// The truth of a value that is a Boolean or null, as every comparison gives.
+static StoredTruth truth_of(const Value& value) {
+  if (const bool* flag = value.as_boolean()) return *flag ? StoredTruth::True : StoredTruth::False;
+  return StoredTruth::Null;
+}
+
+Result<StoredTruth> CompiledExpression::truth(std::uint32_t index, Evaluation& evaluation) const {
+  const Node& node = nodes_[index];
+  if (node.stored_property != kNone) {
+    const StoredTruth decided = compare_in_place(node, evaluation);
+    if (decided != StoredTruth::Undecided) return decided;
+  }
+  const bool connective = node.op == Op::Unary || (node.op == Op::Binary && !node.comparison);
+  if (!connective) {
+    auto value = eval(index, evaluation);
+    if (!value) return std::unexpected(std::move(value.error()));
+    return truth_of(**value);
+  }
+  if (!evaluation.shallow && too_deep_at(evaluation.base + node.depth + 1)) {
+    return std::unexpected(nested_too_deeply());
+  }
+  auto left = truth(node.left, evaluation);
+  if (!left) return left;
+  if (node.op == Op::Unary) {  // NOT
+    if (*left == StoredTruth::Null) return StoredTruth::Null;
+    return *left == StoredTruth::True ? StoredTruth::False : StoredTruth::True;
+  }
+  const auto op = static_cast<ast::BinaryOperator>(node.detail);
+  if (op == ast::BinaryOperator::And && *left == StoredTruth::False) return StoredTruth::False;
+  if (op == ast::BinaryOperator::Or && *left == StoredTruth::True) return StoredTruth::True;
+  auto right = truth(node.right, evaluation);
+  if (!right) return right;
+  const bool any_null = *left == StoredTruth::Null || *right == StoredTruth::Null;
+  switch (op) {
+    case ast::BinaryOperator::And:
+      if (*right == StoredTruth::False) return StoredTruth::False;
+      return any_null ? StoredTruth::Null : StoredTruth::True;
+    case ast::BinaryOperator::Or:
+      if (*right == StoredTruth::True) return StoredTruth::True;
+      return any_null ? StoredTruth::Null : StoredTruth::False;
+    default:  // XOR
+      if (any_null) return StoredTruth::Null;
+      return *left != *right ? StoredTruth::True : StoredTruth::False;
+  }
+}
+
+bool CompiledExpression::entry_in_place(const Node& property, int from_depth,
+                                        Evaluation& evaluation,
+                                        std::optional<StoredProperty>& entry) const {
+  const Node& variable = nodes_[property.left];
+  if (!evaluation.shallow) {
+    for (int depth = from_depth; depth <= variable.depth; ++depth) {
+      if (too_deep_at(evaluation.base + depth + 1)) return false;
+    }
+  }
+  SlotSource& source = evaluation.source;
+  if (property.slot != kNone && source.value(property.slot) != nullptr) return false;
+  if (evaluation.block_slot != variable.slot) {
+    const StoredEntity stored = source.stored(variable.slot);
+    if (stored.kind == StoredEntity::Kind::None) return false;
+    const GraphStorage& storage = runtime_.storage();
+    // An absent record reads as null, as the general path reads it.
+    evaluation.block = stored.kind == StoredEntity::Kind::Node
+                           ? storage.node_property_block(stored.id)
+                           : storage.relationship_property_block(stored.id);
+    evaluation.block_slot = variable.slot;
+  }
+  if (!property.key) property.key = runtime_.storage().find_property_key(*property.name);
+  if (property.key && evaluation.block != nullptr) entry = evaluation.block->find(*property.key);
+  return true;
+}
+
+StoredTruth CompiledExpression::compare_in_place(const Node& node, Evaluation& evaluation) const {
+  std::optional<StoredProperty> entry;
+  if (!entry_in_place(nodes_[node.stored_property], node.depth, evaluation, entry)) {
+    return StoredTruth::Undecided;
+  }
+  return stored_comparisons_[node.stored_comparison].compare(entry ? &*entry : nullptr);
+}
+
 CompiledExpression::Evaluation::Evaluation(const CompiledExpression& form, SlotSource& from)
-    : compiled(form), source(from), base(form.runtime_.evaluator().depth()) {
+    : compiled(form),
+      source(from),
+      base(form.runtime_.evaluator().depth()),
+      shallow(levels_clear(base + 1, base + form.max_depth_ + 1)) {
   compiled.running_ = true;
   ++compiled.generation_;
 }
@@ -263,6 +399,14 @@ Result<const Value*> CompiledExpression::eval(std::uint32_t index, Evaluation& e
     case Op::Property:
       return eval_property(node, evaluation, scratch);
     case Op::Binary: {
+      if (node.stored_property != kNone) {
+        const StoredTruth decided = compare_in_place(node, evaluation);
+        if (decided != StoredTruth::Undecided) {
+          scratch = decided == StoredTruth::Null ? Value::null()
+                                                 : Value::boolean(decided == StoredTruth::True);
+          return &scratch;
+        }
+      }
       const auto op = static_cast<ast::BinaryOperator>(node.detail);
       auto left = eval_operand(node.left, evaluation);
       if (!left) return left;

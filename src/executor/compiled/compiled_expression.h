@@ -20,6 +20,8 @@
 
 #include "executor/frame.h"
 #include "executor/predicates/comparison.h"
+#include "executor/stored_comparison.h"
+#include "graph/property_block.h"
 #include "graph/property_keys.h"
 #include "result/error.h"
 #include "result/value.h"
@@ -104,6 +106,14 @@ class CompiledExpression {
     const ast::Expression* general = nullptr;
     mutable std::optional<PropertyKey> key;        // Property: the store's code for the key
     std::optional<ComparisonOperator> comparison;  // Binary: the comparison it is, if one
+    // A comparison of `variable.key` with a constant: the property's node (kNone otherwise),
+    // and its comparison on stored bytes, used when the variable is a stored record.
+    std::uint32_t stored_property = kNone;
+    std::uint32_t stored_comparison = kNone;  // in stored_comparisons_
+    // Whether truth() may take it apart: a comparison or null test (always a Boolean or
+    // null), or AND / OR / XOR / NOT over such nodes, whose three-valued tables are then
+    // those of the truth values.
+    bool truth_valued = false;
   };
 
   // One evaluation under way: the source and the evaluator's depth it started at. Each node
@@ -117,6 +127,13 @@ class CompiledExpression {
     const CompiledExpression& compiled;
     SlotSource& source;
     int base;
+    // The block of the stored record the last in-place comparison read, by variable slot, so
+    // `p.age >= $lo AND p.age <= $hi` finds it once.
+    std::uint32_t block_slot = kNone;
+    const PropertyBlock* block = nullptr;
+    // Whether no level of the tree can meet the depth guard (see levels_clear): the in-place
+    // paths then skip asking it level by level.
+    bool shallow = false;
   };
   // A stored property read in the evaluation of generation `generation`, by (variable, key)
   // pair: the store does not change while an expression is evaluated, so
@@ -128,12 +145,27 @@ class CompiledExpression {
   static constexpr std::uint32_t kMaxMemos = 8;
 
   std::uint32_t compile(const ast::Expression& expression, int depth);
+  // A plain `variable.key` at the root, read in place from a stored record; none when the
+  // general path must take it.
+  std::optional<Value> read_in_place(Evaluation& evaluation) const;
+  // The stored entry `property` (a Property node over a Variable) reads; false when the general
+  // path must take the read (the variable is no stored record, a `v.key` column binds the name,
+  // or a level would meet the depth guard).
+  bool entry_in_place(const Node& property, int from_depth, Evaluation& evaluation,
+                      std::optional<StoredProperty>& entry) const;
   std::uint32_t slot_of(const std::string& name);
   std::uint32_t memo_of(std::uint32_t slot, const std::string& key);
   Result<const Value*> eval(std::uint32_t index, Evaluation& evaluation) const;
   // eval() of an operator's operand, with constants and property reads taken without a
   // call of eval() of their own.
   Result<const Value*> eval_operand(std::uint32_t index, Evaluation& evaluation) const;
+  // The truth value of a truth_valued node, as truth_of(eval(index)) would give it.
+  Result<StoredTruth> truth(std::uint32_t index, Evaluation& evaluation) const;
+  // A stored-property comparison read in place; Undecided when the general path must take it
+  // (the variable is no stored record, a `v.key` column binds the name, a level of the
+  // operands would meet the depth guard, or the entry is boxed).
+  StoredTruth compare_in_place(const Node& node, Evaluation& evaluation) const;
+  void plan_comparison(std::uint32_t index);
   std::optional<Value> stored_property(const StoredEntity& stored, const Node& node) const;
   Result<const Value*> eval_property(const Node& node, Evaluation& evaluation,
                                      Value& scratch) const;
@@ -141,9 +173,11 @@ class CompiledExpression {
   StatementRuntime& runtime_;
   const ast::Expression& expression_;
   std::vector<Node> nodes_;  // the root first
+  int max_depth_ = 0;        // the deepest node's depth
   std::vector<std::string> slot_names_;
   std::vector<std::pair<std::uint32_t, const std::string*>> memo_keys_;
-  std::deque<Value> literals_;          // nodes point into it
+  std::deque<Value> literals_;  // nodes point into it
+  std::vector<StoredComparison> stored_comparisons_;
   mutable std::vector<Value> scratch_;  // by node
   mutable std::vector<Memo> memos_;     // by (variable, key) pair
   mutable std::uint64_t generation_ = 0;
