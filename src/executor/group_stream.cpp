@@ -160,6 +160,7 @@ struct AggregatePlan {
   std::size_t item = 0;
   const ast::FunctionCall* call = nullptr;  // null for count(*)
   RowExpression* compiled = nullptr;        // its first operand's compiled form, when it has one
+  bool integer_form = false;                // whether that form has an integer form
   std::size_t state = 0;  // its place among the groups' counts (count(*)) or accumulators
   std::string name;       // the call's full name
 };
@@ -188,6 +189,7 @@ class GroupStream final : public ProjectionStream {
   bool accumulate(const Row* row, ChainMatcher* matcher);
   // The group of the row, or none after a grouping error.
   std::optional<std::uint32_t> group_of(const Row* row, ChainMatcher* matcher);
+  std::optional<std::uint32_t> general_group(const Row* row, ChainMatcher* matcher, bool& made);
   void make_accumulators(std::uint32_t group);
   // Records a failure of aggregate `a` in `group`; the earliest (group, aggregate) wins.
   void fail(std::uint32_t group, std::size_t a, QueryError error);
@@ -205,6 +207,7 @@ class GroupStream final : public ProjectionStream {
   std::deque<RowExpression> compiled_grouping_;
   std::deque<RowExpression> compiled_operands_;
   std::vector<RowExpression*> grouping_forms_;  // compiled_grouping_'s, walked per row
+  bool integer_key_ = false;                    // one grouping item, with an integer form
   std::vector<AggregatePlan> aggregates_;
   GroupTable table_;
   std::vector<Value> key_;
@@ -253,12 +256,14 @@ GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& proje
       plan.name = ast::function_full_name(*call);
       if (!call->arguments.empty()) {
         plan.compiled = &compiled_operands_.emplace_back(call->arguments.front(), runtime, base_);
+        plan.integer_form = plan.compiled->has_integer_form();
       }
     }
     plan.state = plan.call == nullptr ? count_items_++ : call_items_++;
     aggregates_.push_back(std::move(plan));
   }
   table_ = GroupTable(grouping_.size());
+  integer_key_ = grouping_forms_.size() == 1 && grouping_forms_.front()->has_integer_form();
   reuse_group_ = true;
   for (std::size_t item : grouping_) {
     reuse_group_ = reuse_group_ && collect_read_names(items_[item].expression, read_);
@@ -311,22 +316,20 @@ std::optional<std::uint32_t> GroupStream::group_of(const Row* row, ChainMatcher*
   }
   bool made = false;
   std::uint32_t group = 0;
-  key_.clear();
-  for (RowExpression* item : grouping_forms_) {
-    auto value = row != nullptr ? item->evaluate_view(*row) : item->evaluate_view(*matcher);
-    if (!value) {
-      grouping_error_ = std::move(value.error());
-      return std::nullopt;
-    }
-    // A key of one Integer is looked up as the integer, with no key built.
-    if (const std::int64_t* integer = (*value)->as_integer();
-        integer != nullptr && grouping_forms_.size() == 1) {
-      group = table_.find_or_add_integer(*integer, made);
-      break;
-    }
-    key_.push_back(**value);
+  // A key of one Integer is looked up as the integer, with no key built, and computed without
+  // a value where the item's form allows.
+  std::optional<std::int64_t> integer;
+  if (integer_key_) {
+    integer = row != nullptr ? grouping_forms_.front()->integer_value(*row)
+                             : grouping_forms_.front()->integer_value(*matcher);
   }
-  if (key_.size() == grouping_forms_.size()) group = table_.find_or_add(key_, made);
+  if (integer) {
+    group = table_.find_or_add_integer(*integer, made);
+  } else if (const std::optional<std::uint32_t> found = general_group(row, matcher, made)) {
+    group = *found;
+  } else {
+    return std::nullopt;
+  }
   if (made) make_accumulators(group);
   if (reuse_group_) {
     last_read_.resize(read_slots_.size());
@@ -335,6 +338,28 @@ std::optional<std::uint32_t> GroupStream::group_of(const Row* row, ChainMatcher*
     }
     last_group_ = group;
   }
+  return group;
+}
+
+// The group of the row by its key's values, or none after a grouping error.
+std::optional<std::uint32_t> GroupStream::general_group(const Row* row, ChainMatcher* matcher,
+                                                        bool& made) {
+  std::uint32_t group = 0;
+  key_.clear();
+  for (RowExpression* item : grouping_forms_) {
+    auto value = row != nullptr ? item->evaluate_view(*row) : item->evaluate_view(*matcher);
+    if (!value) {
+      grouping_error_ = std::move(value.error());
+      return std::nullopt;
+    }
+    if (const std::int64_t* integer = (*value)->as_integer();
+        integer != nullptr && grouping_forms_.size() == 1) {
+      group = table_.find_or_add_integer(*integer, made);
+      break;
+    }
+    key_.push_back(**value);
+  }
+  if (key_.size() == grouping_forms_.size()) group = table_.find_or_add(key_, made);
   return group;
 }
 
@@ -407,6 +432,17 @@ bool GroupStream::accumulate(const Row* row, ChainMatcher* matcher) {
         fail(*group, a, std::move(added.error()));
       }
       continue;
+    }
+    if (plan.integer_form) {
+      const std::optional<std::int64_t> integer = row != nullptr
+                                                      ? plan.compiled->integer_value(*row)
+                                                      : plan.compiled->integer_value(*matcher);
+      if (integer) {
+        if (auto added = accumulator->add_integer(*integer); !added) {
+          fail(*group, a, std::move(added.error()));
+        }
+        continue;
+      }
     }
     auto value = row != nullptr ? plan.compiled->evaluate_view(*row)
                                 : plan.compiled->evaluate_view(*matcher);

@@ -39,6 +39,19 @@ class RowExpression {
     return compiled_.evaluate_view(*match_slots_, holder_);
   }
 
+  // CompiledExpression::integer_value over the row, or the match `matcher` is visiting.
+  bool has_integer_form() const { return compiled_.has_integer_form(); }
+  std::optional<std::int64_t> integer_value(const Row& row) {
+    if (!slots_) slots_.emplace(compiled_, below_);
+    slots_->set_row(row);
+    return compiled_.integer_value(*slots_);
+  }
+  std::optional<std::int64_t> integer_value(ChainMatcher& matcher) {
+    if (!match_slots_) match_slots_.emplace(compiled_, matcher, below_);
+    match_slots_->next_match();
+    return compiled_.integer_value(*match_slots_);
+  }
+
   // The value over the match `matcher` is visiting, as over `Frame(below, its row)`, with
   // stored nodes and relationships read in the store. REQUIRES: one matcher for every call.
   [[nodiscard]] Result<Value> evaluate(ChainMatcher& matcher) {

@@ -162,3 +162,26 @@ def test_integer_shortcut_errors(query, message):
         with pytest.raises(RuntimeError) as reference:
             graph.execute(wrapped)
         assert str(reference.value) == str(raised.value)
+
+
+# A `p.w` column made by an earlier projection is read before the store; after the SET the
+# two differ, and the grouped integers must read the column as the general path does.
+@pytest.mark.parametrize('source', [
+    'MATCH (p:P) WITH p, p.w SET p.w = p.w * 10 WITH p, p.w MATCH (p)',
+    'MATCH (p:P) WITH p, p.w SET p.w = p.w * 10 WITH p, p.w',
+    'MATCH (p:P) SET p.w = p.w * 10 WITH p MATCH (p)',
+])
+def test_grouped_integers_read_a_projected_column_before_the_store(source):
+    def fresh():
+        graph = tarn.Graph()
+        graph.execute('UNWIND range(1, 6) AS i CREATE (:P {w: i})')
+        return graph
+
+    items = [('k', 'p.w % 4'), ('n', 'count(*)'), ('s', 'sum(p.w)'), ('m', 'max(p.w + 1)')]
+    plain = ', '.join(f'{expr} AS {name}' for name, expr in items)
+    wrapped = ', '.join(f'[{expr}] AS {name}' if name != 'k' else f'{expr} AS {name}'
+                        for name, expr in items)
+    streamed = outcome(fresh(), f'{source} RETURN {plain}')
+    expected = outcome(fresh(), f'{source} RETURN {wrapped}', unwrap=True)
+    assert streamed == expected
+    assert streamed[0] == 'rows'

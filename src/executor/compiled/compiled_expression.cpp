@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ast/expression.h"
+#include "executor/compiled/integer_arithmetic.h"
 #include "executor/eval/families.h"
 #include "executor/predicates/access.h"
 #include "executor/predicates/comparison.h"
@@ -20,43 +21,16 @@ namespace {
 // recursion; compiling stays shallow whatever the tree's depth.
 constexpr int kMaxCompiledDepth = 48;
 
-// Two Integers under + - * / %: the answers apply_binary_operator gives them (wrapping, null
-// for a zero divisor, 0 for any remainder by -1) into `out`, without a Result built and moved
-// per row. False for every other pair of operands and for the other operators.
+// Two Integers under + - * / %: the answers apply_binary_operator gives them into `out`,
+// without a Result built and moved per row. False for every other pair of operands and for
+// the other operators.
 bool integer_arithmetic(ast::BinaryOperator op, const Value& left, const Value& right, Value& out) {
   const std::int64_t* a = left.as_integer();
   const std::int64_t* b = right.as_integer();
-  if (a == nullptr || b == nullptr) return false;
-  // Unsigned arithmetic wraps by definition, where signed overflow would not.
-  const auto x = static_cast<std::uint64_t>(*a);
-  const auto y = static_cast<std::uint64_t>(*b);
-  switch (op) {
-    case ast::BinaryOperator::Add:
-      out = Value::integer(static_cast<std::int64_t>(x + y));
-      return true;
-    case ast::BinaryOperator::Subtract:
-      out = Value::integer(static_cast<std::int64_t>(x - y));
-      return true;
-    case ast::BinaryOperator::Multiply:
-      out = Value::integer(static_cast<std::int64_t>(x * y));
-      return true;
-    case ast::BinaryOperator::Divide:
-      if (*b == 0) {
-        out = Value::null();
-      } else {
-        out = Value::integer(*b == -1 ? static_cast<std::int64_t>(0 - x) : *a / *b);
-      }
-      return true;
-    case ast::BinaryOperator::Modulo:
-      if (*b == 0) {
-        out = Value::null();
-      } else {
-        out = Value::integer(*b == -1 ? 0 : *a % *b);
-      }
-      return true;
-    default:
-      return false;
-  }
+  if (a == nullptr || b == nullptr || !is_integer_operator(op)) return false;
+  const std::optional<std::int64_t> answer = integer_answer(op, *a, *b);
+  out = answer ? Value::integer(*answer) : Value::null();
+  return true;
 }
 
 // Whether no evaluation level in [from, to] can meet the depth guard: all within the limit,
@@ -74,6 +48,7 @@ CompiledExpression::CompiledExpression(const ast::Expression& expression, Statem
     : runtime_(runtime), expression_(expression) {
   compile(expression, 0);
   for (const Node& node : nodes_) max_depth_ = std::max(max_depth_, node.depth);
+  integer_form_ = integer_shape(0);
   scratch_.resize(nodes_.size());
   memos_.resize(memo_keys_.size());
 }

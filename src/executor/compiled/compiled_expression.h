@@ -78,6 +78,16 @@ class CompiledExpression {
   // until the next evaluation of this form, or until the source's bindings change.
   [[nodiscard]] Result<const Value*> evaluate_view(SlotSource& source, Value& holder) const;
 
+  // Whether the expression is integer arithmetic (+ - * / %) over variables, property reads of
+  // variables and constants, the shape integer_value() can answer.
+  bool has_integer_form() const { return integer_form_; }
+  // The Integer evaluate() would give, computed without a Value made or copied, when every
+  // operand on the way is an Integer read from a slot, from a stored record or from a
+  // constant. None whenever that is not so (another kind, null, a zero divisor, a value not
+  // from the store, a nesting limit reached): evaluate() then gives the answer, or the error.
+  // Reads nothing but the source and the store, so the caller may evaluate afterwards.
+  std::optional<std::int64_t> integer_value(SlotSource& source) const;
+
  private:
   enum class Op : std::uint8_t {
     Constant,   // a literal, or a parameter the statement has
@@ -156,6 +166,10 @@ class CompiledExpression {
   std::uint32_t slot_of(const std::string& name);
   std::uint32_t memo_of(std::uint32_t slot, const std::string& key);
   Result<const Value*> eval(std::uint32_t index, Evaluation& evaluation) const;
+  // The integer form (integer_form.cpp): the shape test, and the value of node `index` with
+  // the evaluation's nesting starting at `base`.
+  bool integer_shape(std::uint32_t index) const;
+  std::optional<std::int64_t> integer_at(std::uint32_t index, SlotSource& source, int base) const;
   // eval() of an operator's operand, with constants and property reads taken without a
   // call of eval() of their own.
   Result<const Value*> eval_operand(std::uint32_t index, Evaluation& evaluation) const;
@@ -182,6 +196,7 @@ class CompiledExpression {
   mutable std::vector<Memo> memos_;     // by (variable, key) pair
   mutable std::uint64_t generation_ = 0;
   mutable bool running_ = false;
+  bool integer_form_ = false;
 };
 
 }  // namespace tarn

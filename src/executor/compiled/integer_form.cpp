@@ -1,0 +1,75 @@
+// Integer arithmetic over slots, stored properties and constants, computed without values.
+// It never fails: where the general evaluation could give anything but an Integer (or an
+// error), the integer form gives up and the caller evaluates the general way, which reads the
+// same slots and the same store and so gives the answer the form would not.
+#include "executor/compiled/compiled_expression.h"
+#include "executor/compiled/integer_arithmetic.h"
+#include "executor/evaluator.h"
+#include "executor/runtime.h"
+
+namespace tarn {
+
+bool CompiledExpression::integer_shape(std::uint32_t index) const {
+  const Node& node = nodes_[index];
+  switch (node.op) {
+    case Op::Constant:
+      return node.constant->as_integer() != nullptr;
+    case Op::Variable:
+      return true;
+    case Op::Property:
+      return nodes_[node.left].op == Op::Variable;
+    case Op::Binary:
+      return !node.comparison &&
+             is_integer_operator(static_cast<ast::BinaryOperator>(node.detail)) &&
+             integer_shape(node.left) && integer_shape(node.right);
+    default:
+      return false;
+  }
+}
+
+std::optional<std::int64_t> CompiledExpression::integer_value(SlotSource& source) const {
+  // A form being evaluated is left alone, as evaluate() leaves it.
+  if (!integer_form_ || running_) return std::nullopt;
+  return integer_at(0, source, runtime_.evaluator().depth());
+}
+
+// Node by node as eval() goes: the same nesting levels are checked, the same slots and
+// records read, and the left operand before the right.
+std::optional<std::int64_t> CompiledExpression::integer_at(std::uint32_t index, SlotSource& source,
+                                                           int base) const {
+  const Node& node = nodes_[index];
+  if (too_deep_at(base + node.depth + 1)) return std::nullopt;
+  switch (node.op) {
+    case Op::Constant:
+      return *node.constant->as_integer();
+    case Op::Variable: {
+      const Value* value = source.value(node.slot);
+      const std::int64_t* integer = value != nullptr ? value->as_integer() : nullptr;
+      if (integer == nullptr) return std::nullopt;
+      return *integer;
+    }
+    case Op::Property: {
+      // A `v.key` column is read before the record; only the record is read here.
+      if (node.slot != kNone && source.value(node.slot) != nullptr) return std::nullopt;
+      const Node& object = nodes_[node.left];
+      if (too_deep_at(base + object.depth + 1)) return std::nullopt;
+      const StoredEntity stored = source.stored(object.slot);
+      if (stored.kind == StoredEntity::Kind::None) return std::nullopt;
+      const std::optional<Value> value = stored_property(stored, node);
+      const std::int64_t* integer = value ? value->as_integer() : nullptr;
+      if (integer == nullptr) return std::nullopt;
+      return *integer;
+    }
+    case Op::Binary: {
+      const std::optional<std::int64_t> left = integer_at(node.left, source, base);
+      if (!left) return std::nullopt;
+      const std::optional<std::int64_t> right = integer_at(node.right, source, base);
+      if (!right) return std::nullopt;
+      return integer_answer(static_cast<ast::BinaryOperator>(node.detail), *left, *right);
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace tarn
