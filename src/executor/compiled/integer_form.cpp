@@ -6,6 +6,7 @@
 #include "executor/compiled/integer_arithmetic.h"
 #include "executor/evaluator.h"
 #include "executor/runtime.h"
+#include "graph/property_block.h"
 
 namespace tarn {
 
@@ -30,40 +31,55 @@ bool CompiledExpression::integer_shape(std::uint32_t index) const {
 std::optional<std::int64_t> CompiledExpression::integer_value(SlotSource& source) const {
   // A form being evaluated is left alone, as evaluate() leaves it.
   if (!integer_form_ || running_) return std::nullopt;
-  return integer_at(0, source, runtime_.evaluator().depth());
+  Evaluation evaluation(*this, source);
+  return integer_at(0, evaluation);
 }
+
+namespace {
+
+// The Integer a stored entry reads back as; none for every other kind.
+std::optional<std::int64_t> stored_integer(const StoredProperty& entry) {
+  switch (entry.tag()) {
+    case PropertyTag::Int8:
+    case PropertyTag::Int16:
+    case PropertyTag::Int32:
+    case PropertyTag::Int64:
+      return entry.integer();
+    case PropertyTag::Boxed:
+      if (const std::int64_t* integer = entry.boxed().as_integer()) return *integer;
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
 
 // Node by node as eval() goes: the same nesting levels are checked, the same slots and
 // records read, and the left operand before the right.
-std::optional<std::int64_t> CompiledExpression::integer_at(std::uint32_t index, SlotSource& source,
-                                                           int base) const {
+std::optional<std::int64_t> CompiledExpression::integer_at(std::uint32_t index,
+                                                           Evaluation& evaluation) const {
   const Node& node = nodes_[index];
-  if (too_deep_at(base + node.depth + 1)) return std::nullopt;
+  if (node.op == Op::Property) {
+    // The record's entry, read where it lies (checking the levels down to the variable).
+    std::optional<StoredProperty> entry;
+    if (!entry_in_place(node, node.depth, evaluation, entry) || !entry) return std::nullopt;
+    return stored_integer(*entry);
+  }
+  if (!evaluation.shallow && too_deep_at(evaluation.base + node.depth + 1)) return std::nullopt;
   switch (node.op) {
     case Op::Constant:
       return *node.constant->as_integer();
     case Op::Variable: {
-      const Value* value = source.value(node.slot);
+      const Value* value = evaluation.source.value(node.slot);
       const std::int64_t* integer = value != nullptr ? value->as_integer() : nullptr;
       if (integer == nullptr) return std::nullopt;
       return *integer;
     }
-    case Op::Property: {
-      // A `v.key` column is read before the record; only the record is read here.
-      if (node.slot != kNone && source.value(node.slot) != nullptr) return std::nullopt;
-      const Node& object = nodes_[node.left];
-      if (too_deep_at(base + object.depth + 1)) return std::nullopt;
-      const StoredEntity stored = source.stored(object.slot);
-      if (stored.kind == StoredEntity::Kind::None) return std::nullopt;
-      const std::optional<Value> value = stored_property(stored, node);
-      const std::int64_t* integer = value ? value->as_integer() : nullptr;
-      if (integer == nullptr) return std::nullopt;
-      return *integer;
-    }
     case Op::Binary: {
-      const std::optional<std::int64_t> left = integer_at(node.left, source, base);
+      const std::optional<std::int64_t> left = integer_at(node.left, evaluation);
       if (!left) return std::nullopt;
-      const std::optional<std::int64_t> right = integer_at(node.right, source, base);
+      const std::optional<std::int64_t> right = integer_at(node.right, evaluation);
       if (!right) return std::nullopt;
       return integer_answer(static_cast<ast::BinaryOperator>(node.detail), *left, *right);
     }
