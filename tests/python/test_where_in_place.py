@@ -84,6 +84,20 @@ CONNECTIVES = [
 ]
 
 
+# Conjunctions of comparisons of one record, the shape a scan's WHERE most often has, decided
+# leaf by leaf: a false leaf ends the test before a later one could fail, a null one does not.
+CONNECTIVES += [
+    "x.v >= $int AND x.v <= $big",
+    "x.v >= 1 AND (x.v <= 300 AND x.v <> 2) AND x.n <> 'i16'",
+    "x.v > 1 AND x.missing = 1",
+    "x.missing = 1 AND x.v > 1",
+    "x.v = 1 AND x.v = [1, 2]",
+    "x.v = $long AND x.v > 'a'",
+    "x.v > 0 AND x.v < $nan",
+    "(x).v > 0 AND x.v < 3",
+]
+
+
 @pytest.mark.parametrize("test", CONNECTIVES)
 def test_connectives_match_general_evaluation(shared, test):
     for pattern in ["(x:P)", "()-[x:R]->()"]:
@@ -147,6 +161,20 @@ SPECIAL = [
      [{"c": len(VALUES) - 2}]),
     ("MATCH (x:P) WHERE " + "(" * 60 + "x.v = 1" + ")" * 60 + " RETURN x.n AS n", [{"n": "i1"}]),
     ("MATCH (x:P) WHERE x.v = 1 " + "AND x.v < 2 " * 200 + "RETURN x.n AS n", [{"n": "i1"}]),
+    ("MATCH (x:P) WHERE x.v = 'b' AND x.v.k = 1 RETURN x.n AS n",
+     "Type error: Cannot access property 'k' on type STRING"),
+    ("MATCH (x:P) WHERE x.v > 1 AND x.v < 3 AND x.v.k IS NULL RETURN x.n AS n",
+     "Type error: Cannot access property 'k' on type INTEGER"),
+    ("MATCH (x:P) WHERE x.missing = 1 AND x.v < 3 AND x.v.k IS NULL RETURN x.n AS n",
+     "Type error: Cannot access property 'k' on type INTEGER"),
+    ("MATCH (x:P) WHERE x.v < 3 AND x.missing = 1 AND x.n = 'q' AND x.v.k IS NULL "
+     "RETURN x.n AS n", []),
+    ("MATCH (x:P) WHERE x.v >= 300 AND x.v <= 70000 RETURN x.n AS n",
+     [{"n": "i16"}, {"n": "i32"}]),
+    ("WITH 1 AS `x.v` MATCH (x:P) WHERE x.v >= 1 AND x.v <= 1 RETURN count(*) AS c",
+     [{"c": len(VALUES)}]),
+    ("WITH 1 AS `x.n` MATCH (x:P) WHERE x.v >= 1 AND x.n = 1 RETURN count(*) AS c",
+     [{"c": 8}]),
 ]
 
 

@@ -49,6 +49,7 @@ CompiledExpression::CompiledExpression(const ast::Expression& expression, Statem
   compile(expression, 0);
   for (const Node& node : nodes_) max_depth_ = std::max(max_depth_, node.depth);
   integer_form_ = integer_shape(0);
+  plan_conjunction();
   scratch_.resize(nodes_.size());
   memos_.resize(memo_keys_.size());
 }
@@ -197,25 +198,112 @@ void CompiledExpression::plan_comparison(std::uint32_t index) {
   }
 }
 
+void CompiledExpression::plan_conjunction() {
+  std::vector<std::uint32_t> pending{0};
+  std::vector<std::uint32_t> leaves;
+  while (!pending.empty()) {
+    const std::uint32_t index = pending.back();
+    pending.pop_back();
+    const Node& node = nodes_[index];
+    if (node.op == Op::Binary &&
+        static_cast<ast::BinaryOperator>(node.detail) == ast::BinaryOperator::And) {
+      pending.push_back(node.right);  // the left operand is evaluated first
+      pending.push_back(node.left);
+      continue;
+    }
+    if (node.stored_property == kNone) return;
+    const Node& property = nodes_[node.stored_property];
+    const std::uint32_t variable = nodes_[property.left].slot;
+    if (!leaves.empty() && variable != conjunct_variable_) return;
+    conjunct_variable_ = variable;
+    if (property.slot != kNone && std::find(conjunct_columns_.begin(), conjunct_columns_.end(),
+                                            property.slot) == conjunct_columns_.end()) {
+      conjunct_columns_.push_back(property.slot);
+    }
+    leaves.push_back(index);
+  }
+  conjuncts_ = std::move(leaves);
+}
+
 // A compiled form is evaluated once at a time; should a general part ever reach the same form
 // again, that inner evaluation goes to the general evaluator, which needs no scratch.
 Result<Value> CompiledExpression::evaluate(SlotSource& source) const {
   if (running_) return runtime_.evaluator().evaluate(expression_, source.frame());
-  Evaluation evaluation(*this, source);
-  if (nodes_.front().op == Op::Property) {
-    if (std::optional<Value> value = read_in_place(evaluation)) return std::move(*value);
+  // A plain `v.key` over a stored record, read where it lies.
+  if (nodes_.front().op == Op::Property && nodes_[nodes_.front().left].op == Op::Variable) {
+    const int base = runtime_.evaluator().depth();
+    if (levels_clear(base + 1, base + 2)) {
+      if (std::optional<Value> value = read_in_place(source)) return std::move(*value);
+    }
   }
+  Evaluation evaluation(*this, source);
   auto value = eval(0, evaluation);
   if (!value) return std::unexpected(std::move(value.error()));
   return **value;
 }
 
-std::optional<Value> CompiledExpression::read_in_place(Evaluation& evaluation) const {
+std::optional<Value> CompiledExpression::read_in_place(SlotSource& source) const {
   const Node& property = nodes_.front();
-  if (nodes_[property.left].op != Op::Variable) return std::nullopt;
-  std::optional<StoredProperty> entry;
-  if (!entry_in_place(property, 0, evaluation, entry)) return std::nullopt;
+  if (property.slot != kNone && source.value(property.slot) != nullptr) return std::nullopt;
+  const PropertyBlock* block = nullptr;
+  if (!record_block(source, nodes_[property.left].slot, block)) return std::nullopt;
+  const std::optional<StoredProperty> entry = entry_of(property, block);
   return entry ? entry->value() : Value();
+}
+
+bool CompiledExpression::record_block(SlotSource& source, std::uint32_t variable_slot,
+                                      const PropertyBlock*& block) const {
+  const StoredEntity stored = source.stored(variable_slot);
+  if (stored.kind == StoredEntity::Kind::None) return false;
+  // A record the store holds now was not deleted (deletion removes it at once), and an
+  // absent one reads as null either way.
+  const GraphStorage& storage = runtime_.storage();
+  block = stored.kind == StoredEntity::Kind::Node ? storage.node_property_block(stored.id)
+                                                  : storage.relationship_property_block(stored.id);
+  return true;
+}
+
+std::optional<StoredProperty> CompiledExpression::entry_of(const Node& property,
+                                                           const PropertyBlock* block) const {
+  if (block == nullptr) return std::nullopt;
+  // A key the store has never seen is on no record; one not found is looked for again, in
+  // case a write has made it since.
+  if (!property.key) property.key = runtime_.storage().find_property_key(*property.name);
+  if (!property.key) return std::nullopt;
+  return block->find(*property.key);
+}
+
+std::optional<bool> CompiledExpression::test_conjunction(SlotSource& source) const {
+  for (std::uint32_t column : conjunct_columns_) {
+    if (source.value(column) != nullptr) return std::nullopt;
+  }
+  const PropertyBlock* block = nullptr;
+  if (!record_block(source, conjunct_variable_, block)) return std::nullopt;
+  // Leaves read with the same key share the entry (`p.age >= $lo AND p.age <= $hi`).
+  const std::string* read_key = nullptr;
+  std::optional<StoredProperty> entry;
+  bool every_true = true;
+  for (std::uint32_t index : conjuncts_) {
+    const Node& node = nodes_[index];
+    const Node& property = nodes_[node.stored_property];
+    if (read_key == nullptr || *read_key != *property.name) {
+      entry = entry_of(property, block);
+      read_key = property.name;
+    }
+    switch (stored_comparisons_[node.stored_comparison].compare(entry ? &*entry : nullptr)) {
+      case StoredTruth::False:
+        // Nothing after a false leaf is evaluated, and nothing before it failed.
+        return false;
+      case StoredTruth::Null:
+        every_true = false;
+        break;
+      case StoredTruth::True:
+        break;
+      case StoredTruth::Undecided:
+        return std::nullopt;
+    }
+  }
+  return every_true;
 }
 
 Result<bool> CompiledExpression::test(SlotSource& source) const {
@@ -223,6 +311,12 @@ Result<bool> CompiledExpression::test(SlotSource& source) const {
     auto value = runtime_.evaluator().evaluate(expression_, source.frame());
     if (!value) return std::unexpected(std::move(value.error()));
     return is_truthy(*value);
+  }
+  if (!conjuncts_.empty()) {
+    const int base = runtime_.evaluator().depth();
+    if (levels_clear(base + 1, base + max_depth_ + 1)) {
+      if (std::optional<bool> holds = test_conjunction(source)) return *holds;
+    }
   }
   Evaluation evaluation(*this, source);
   if (nodes_.front().truth_valued) {
@@ -315,17 +409,10 @@ bool CompiledExpression::entry_in_place(const Node& property, int from_depth,
   SlotSource& source = evaluation.source;
   if (property.slot != kNone && source.value(property.slot) != nullptr) return false;
   if (evaluation.block_slot != variable.slot) {
-    const StoredEntity stored = source.stored(variable.slot);
-    if (stored.kind == StoredEntity::Kind::None) return false;
-    const GraphStorage& storage = runtime_.storage();
-    // An absent record reads as null, as the general path reads it.
-    evaluation.block = stored.kind == StoredEntity::Kind::Node
-                           ? storage.node_property_block(stored.id)
-                           : storage.relationship_property_block(stored.id);
+    if (!record_block(source, variable.slot, evaluation.block)) return false;
     evaluation.block_slot = variable.slot;
   }
-  if (!property.key) property.key = runtime_.storage().find_property_key(*property.name);
-  if (property.key && evaluation.block != nullptr) entry = evaluation.block->find(*property.key);
+  entry = entry_of(property, evaluation.block);
   return true;
 }
 

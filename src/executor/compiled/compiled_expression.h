@@ -157,7 +157,19 @@ class CompiledExpression {
   std::uint32_t compile(const ast::Expression& expression, int depth);
   // A plain `variable.key` at the root, read in place from a stored record; none when the
   // general path must take it.
-  std::optional<Value> read_in_place(Evaluation& evaluation) const;
+  std::optional<Value> read_in_place(SlotSource& source) const;
+  // When conjuncts_ apply: whether the conjunction holds, every leaf decided on the record's
+  // entries; none when the general path must decide (as entry_in_place gives way, or a leaf
+  // is undecided). REQUIRES: no level of the tree meets the depth guard.
+  std::optional<bool> test_conjunction(SlotSource& source) const;
+  // The block of the stored record `variable_slot` is bound to (nullptr for an absent record,
+  // read as having no properties); false, with nothing read, when the slot holds no stored
+  // record.
+  bool record_block(SlotSource& source, std::uint32_t variable_slot,
+                    const PropertyBlock*& block) const;
+  // The entry `property` reads in `block`; none for an absent record or key.
+  std::optional<StoredProperty> entry_of(const Node& property, const PropertyBlock* block) const;
+  void plan_conjunction();
   // The stored entry `property` (a Property node over a Variable) reads; false when the general
   // path must take the read (the variable is no stored record, a `v.key` column binds the name,
   // or a level would meet the depth guard).
@@ -191,6 +203,12 @@ class CompiledExpression {
   std::vector<std::pair<std::uint32_t, const std::string*>> memo_keys_;
   std::deque<Value> literals_;  // nodes point into it
   std::vector<StoredComparison> stored_comparisons_;
+  // A root that is `c1 AND c2 AND ...` (any grouping), each leaf an in-place comparison of a
+  // property of one variable: the leaves in evaluation order, the variable's slot, and the
+  // distinct `v.key` column slots the leaves would read first.
+  std::vector<std::uint32_t> conjuncts_;
+  std::uint32_t conjunct_variable_ = kNone;
+  std::vector<std::uint32_t> conjunct_columns_;
   mutable std::vector<Value> scratch_;  // by node
   mutable std::vector<Memo> memos_;     // by (variable, key) pair
   mutable std::uint64_t generation_ = 0;
