@@ -60,10 +60,19 @@ class GroupTable {
   // are found by a direct look-up once seen.
   std::uint32_t find_or_add_integer(std::int64_t integer, bool& made) {
     const auto small = static_cast<std::uint64_t>(integer);
-    if (small < kSmallIntegers && !small_groups_.empty() && small_groups_[small] != 0) {
+    if (small < small_groups_.size() && small_groups_[small] != 0) {
       made = false;
       return small_groups_[small] - 1;
     }
+    return probe_integer(integer, made);
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  static constexpr std::uint64_t kSmallIntegers = 1024;
+
+  std::uint32_t probe_integer(std::int64_t integer, bool& made) {
+    const auto small = static_cast<std::uint64_t>(integer);
     if (slots_.empty()) rehash(16);
     const std::size_t hash = integer_hash(integer);
     std::size_t slot = hash & (slots_.size() - 1);
@@ -92,10 +101,6 @@ class GroupTable {
     }
     return group;
   }
-
- private:
-  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-  static constexpr std::uint64_t kSmallIntegers = 1024;
 
   // Files the group whose key was just appended, at the empty `slot` its probe ended on.
   std::uint32_t add_group(std::size_t slot, std::size_t hash) {

@@ -79,7 +79,15 @@ std::optional<std::int64_t> CompiledExpression::integer_at(std::uint32_t index,
     case Op::Binary: {
       const std::optional<std::int64_t> left = integer_at(node.left, evaluation);
       if (!left) return std::nullopt;
-      const std::optional<std::int64_t> right = integer_at(node.right, evaluation);
+      // A constant right operand (`p.id % 10`) is taken without a call of its own.
+      const Node& right_node = nodes_[node.right];
+      std::optional<std::int64_t> right;
+      if (right_node.op == Op::Constant &&
+          (evaluation.shallow || !too_deep_at(evaluation.base + right_node.depth + 1))) {
+        right = *right_node.constant->as_integer();
+      } else {
+        right = integer_at(node.right, evaluation);
+      }
       if (!right) return std::nullopt;
       return integer_answer(static_cast<ast::BinaryOperator>(node.detail), *left, *right);
     }
