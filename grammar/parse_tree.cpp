@@ -3,15 +3,6 @@
 
 namespace tarn::grammar {
 
-Rule NodeView::rule() const { return tree_->nodes()[index_].rule; }
-std::uint32_t NodeView::start() const { return tree_->nodes()[index_].start; }
-std::uint32_t NodeView::end() const { return tree_->nodes()[index_].end; }
-std::string_view NodeView::text() const { return tree_->text_of(tree_->nodes()[index_]); }
-
-NodeView::ChildRange NodeView::children() const {
-  return ChildRange(*tree_, index_ + 1, tree_->nodes()[index_].subtree_end);
-}
-
 std::size_t NodeView::child_count() const {
   std::size_t count = 0;
   for (NodeView child : children()) {
@@ -25,11 +16,6 @@ NodeView NodeView::child(std::size_t i) const {
   auto it = children().begin();
   for (; i > 0; --i) ++it;
   return *it;
-}
-
-NodeView::ChildRange::Iterator& NodeView::ChildRange::Iterator::operator++() {
-  index_ = tree_->nodes()[index_].subtree_end;
-  return *this;
 }
 
 namespace {

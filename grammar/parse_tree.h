@@ -102,3 +102,22 @@ class ParseTree {
 std::string dump_tree(const ParseTree& tree);
 
 }  // namespace tarn::grammar
+
+namespace tarn::grammar {
+
+// The accessors are defined here, inline: the syntax-tree builder calls them for every node.
+inline Rule NodeView::rule() const { return tree_->nodes()[index_].rule; }
+inline std::uint32_t NodeView::start() const { return tree_->nodes()[index_].start; }
+inline std::uint32_t NodeView::end() const { return tree_->nodes()[index_].end; }
+inline std::string_view NodeView::text() const { return tree_->text_of(tree_->nodes()[index_]); }
+
+inline NodeView::ChildRange NodeView::children() const {
+  return ChildRange(*tree_, index_ + 1, tree_->nodes()[index_].subtree_end);
+}
+
+inline NodeView::ChildRange::Iterator& NodeView::ChildRange::Iterator::operator++() {
+  index_ = tree_->nodes()[index_].subtree_end;
+  return *this;
+}
+
+}  // namespace tarn::grammar

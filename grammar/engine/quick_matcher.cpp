@@ -41,9 +41,7 @@ void QuickMatcher::update_mode() {
   rule_decided_ = grammar_.rule_decided[mode].data();
 }
 
-bool QuickMatcher::eval(ExprId id) {
-  bool matched_by_table = false;
-  if (decided(expr_decided_, id, matched_by_table)) return matched_by_table;
+bool QuickMatcher::eval_undecided(ExprId id) {
   if (step()) return false;
   const Expr& expr = exprs_[id];
   switch (expr.kind) {
@@ -78,9 +76,7 @@ bool QuickMatcher::eval(ExprId id) {
   return false;
 }
 
-bool QuickMatcher::invoke(RuleId rule_id) {
-  bool matched_by_table = false;
-  if (decided(rule_decided_, rule_id, matched_by_table)) return matched_by_table;
+bool QuickMatcher::invoke_undecided(RuleId rule_id) {
   if (step()) return false;
   if (depth_ >= limits_.max_depth || stack_nearly_exhausted_at(depth_)) {
     stopped_ = true;
@@ -272,11 +268,7 @@ bool QuickMatcher::match_char(const Expr& expr, bool any) {
   return true;
 }
 
-void QuickMatcher::skip() {
-  if (atomic_ || pos_ >= text_.size() ||
-      !grammar_.skip_first.bytes.test(static_cast<unsigned char>(text_[pos_]))) {
-    return;
-  }
+void QuickMatcher::skip_blanks_and_comments() {
   const RuleId whitespace = grammar_.whitespace_rule;
   const RuleId comment = grammar_.comment_rule;
   if (whitespace != CompiledGrammar::kNoRule && !skip_blanks_by_table()) {

@@ -76,13 +76,24 @@ class QuickMatcher {
   }
   void update_mode();
 
-  bool eval(ExprId id);
-  bool invoke(RuleId rule);
+  // Each entry first asks the table, inline, so that a decided run costs no call.
+  bool eval(ExprId id) {
+    bool matched = false;
+    if (decided(expr_decided_, id, matched)) return matched;
+    return eval_undecided(id);
+  }
+  bool invoke(RuleId rule) {
+    bool matched = false;
+    if (decided(rule_decided_, rule, matched)) return matched;
+    return invoke_undecided(rule);
+  }
   // Sequences and choices invoke rule items directly, as the matcher does.
   bool item(ExprId id) {
     const Expr& e = exprs_[id];
     return e.kind == ExprKind::RuleRef ? invoke(e.a) : eval(id);
   }
+  bool eval_undecided(ExprId id);
+  bool invoke_undecided(RuleId rule);
   bool match_sequence(const Expr& expr);
   bool match_choice(const Expr& expr);
   bool match_zero_or_more(const Expr& expr);
@@ -93,7 +104,15 @@ class QuickMatcher {
   bool match_char(const Expr& expr, bool any);
   bool cannot_begin_here(const RuleDef& rule) const;
   bool has_summary(RuleId rule) const;
-  void skip();
+  // The implicit skip between items; most positions hold no blank, which is told inline.
+  void skip() {
+    if (atomic_ || pos_ >= text_.size() ||
+        !grammar_.skip_first.bytes.test(static_cast<unsigned char>(text_[pos_]))) {
+      return;
+    }
+    skip_blanks_and_comments();
+  }
+  void skip_blanks_and_comments();
   bool skip_blanks_by_table();
 
   const CompiledGrammar& grammar_;

@@ -60,8 +60,21 @@ ParseError too_deep(const BuildContext& context, NodeView node);
 
 // ----- Node helpers (builder_nodes.cpp)
 // The only child of `node`, or none when it has zero or several.
-std::optional<NodeView> single_child(NodeView node);
-std::optional<NodeView> first_child(NodeView node);
+// (Inline: every level of the expression ladder asks.)
+inline std::optional<NodeView> single_child(NodeView node) {
+  auto children = node.children();
+  if (children.empty()) return std::nullopt;
+  auto it = children.begin();
+  NodeView only = *it;
+  ++it;
+  if (it != children.end()) return std::nullopt;
+  return only;
+}
+inline std::optional<NodeView> first_child(NodeView node) {
+  auto children = node.children();
+  if (children.empty()) return std::nullopt;
+  return *children.begin();
+}
 std::vector<NodeView> child_list(NodeView node);
 // `text` without leading and trailing Unicode white space.
 std::string_view trim_white_space(std::string_view text);

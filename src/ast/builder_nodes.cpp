@@ -27,22 +27,6 @@ std::optional<grammar::NodeView> find_child_node(grammar::NodeView node, grammar
 
 namespace detail {
 
-std::optional<NodeView> first_child(NodeView node) {
-  auto children = node.children();
-  if (children.empty()) return std::nullopt;
-  return *children.begin();
-}
-
-std::optional<NodeView> single_child(NodeView node) {
-  auto children = node.children();
-  if (children.empty()) return std::nullopt;
-  auto it = children.begin();
-  NodeView only = *it;
-  ++it;
-  if (it != children.end()) return std::nullopt;
-  return only;
-}
-
 std::vector<NodeView> child_list(NodeView node) {
   std::vector<NodeView> list;
   for (NodeView child : node.children()) list.push_back(child);
