@@ -16,7 +16,8 @@ QuickMatcher::QuickMatcher(const CompiledGrammar& grammar, std::string_view text
       children_(grammar.children.data()),
       rows_(grammar.decided_rows.data()),
       text_(text),
-      limits_(limits) {
+      limits_(limits),
+      step_limit_(limits.max_steps) {
   // About one node per byte of a typical query; longer texts grow the array as they go.
   nodes_.reserve(std::min<std::size_t>(text.size() + 16, 4096));
   update_mode();
@@ -24,7 +25,7 @@ QuickMatcher::QuickMatcher(const CompiledGrammar& grammar, std::string_view text
 
 std::optional<ParseTree> QuickMatcher::run(RuleId start) {
   const bool matched = invoke(start);
-  if (!matched || stopped_) return std::nullopt;
+  if (!matched || stopped()) return std::nullopt;
   return ParseTree(text_, std::move(nodes_));
 }
 
@@ -32,10 +33,15 @@ void QuickMatcher::update_mode() {
   // Tables exist for a grammar that had them computed; outside an atomic rule, a lookahead
   // changes what normal rules do, and such runs go operator by operator.
   if (grammar_.decided_rows.empty() || (!atomic_ && lookahead_ != Lookahead::None)) {
-    expr_decided_ = nullptr;
-    rule_decided_ = nullptr;
+    if (undecided_.empty()) {
+      undecided_.resize(std::max(grammar_.exprs.size(), grammar_.rules.size()));
+    }
+    expr_decided_ = undecided_.data();
+    rule_decided_ = undecided_.data();
+    row_zero_ = Answer::NotAsked;
     return;
   }
+  row_zero_ = Answer::ByteUndecided;
   const std::size_t mode = atomic_ ? CompiledGrammar::kAtomicMode : CompiledGrammar::kPlainMode;
   expr_decided_ = grammar_.expr_decided[mode].data();
   rule_decided_ = grammar_.rule_decided[mode].data();
@@ -76,10 +82,10 @@ bool QuickMatcher::eval_undecided(ExprId id) {
   return false;
 }
 
-bool QuickMatcher::invoke_undecided(RuleId rule_id) {
+bool QuickMatcher::invoke_undecided(RuleId rule_id, bool byte_undecided) {
   if (step()) return false;
   if (depth_ >= limits_.max_depth || stack_nearly_exhausted_at(depth_)) {
-    stopped_ = true;
+    give_up();
     return false;
   }
   const RuleDef& rule = grammar_.rules[rule_id];
@@ -87,7 +93,7 @@ bool QuickMatcher::invoke_undecided(RuleId rule_id) {
   const bool was_atomic = atomic_;
 
   if (rule.kind == RuleKind::Silent || rule.kind == RuleKind::SilentAtomic) {
-    if (atomic_ && cannot_begin_here(rule)) return false;
+    if (atomic_ && !byte_undecided && cannot_begin_here(rule)) return false;
     if (rule.kind == RuleKind::SilentAtomic && !atomic_) {
       atomic_ = true;
       update_mode();
@@ -103,8 +109,10 @@ bool QuickMatcher::invoke_undecided(RuleId rule_id) {
   }
 
   const bool plain = !atomic_ && lookahead_ == Lookahead::None;
-  if (plain && rule.kind == RuleKind::Normal && has_summary(rule_id)) return false;
-  if ((atomic_ || rule.kind == RuleKind::Atomic) && cannot_begin_here(rule)) return false;
+  if (!byte_undecided) {
+    if (plain && rule.kind == RuleKind::Normal && has_summary(rule_id)) return false;
+    if ((atomic_ || rule.kind == RuleKind::Atomic) && cannot_begin_here(rule)) return false;
+  }
 
   const auto node_slot = static_cast<std::uint32_t>(nodes_.size());
   const std::uint64_t steps_before = steps_;
@@ -130,13 +138,13 @@ bool QuickMatcher::invoke_undecided(RuleId rule_id) {
     pos_ = start;
     drop_nodes(node_slot);
   }
-  if (limits_.memoize && !stopped_ && steps_ - steps_before >= Matcher::kMemoMinSteps) {
+  if (limits_.memoize && !stopped() && steps_ - steps_before >= Matcher::kMemoMinSteps) {
     // The matcher holds a long match that records its node as live and remembers any other
     // long run, which this pass cannot follow.
     if (matched && plain) {
       live_.push_back(node_slot);
     } else {
-      stopped_ = true;
+      give_up();
     }
   }
   return matched;
@@ -175,7 +183,7 @@ bool QuickMatcher::match_choice(const Expr& expr) {
     const unsigned char byte = at_end ? 0 : static_cast<unsigned char>(text_[pos_]);
     if (at_end || byte < 0x80) {
       const std::uint32_t cost = at_end ? table.steps_at_end : table.steps[byte];
-      if (steps_ + cost <= limits_.max_steps) {
+      if (steps_ + cost <= step_limit_) {
         steps_ += cost;
         if (at_end || !table.matches.test(byte)) return false;
         ++pos_;
@@ -286,14 +294,14 @@ void QuickMatcher::skip_blanks_and_comments() {
 
 bool QuickMatcher::skip_blanks_by_table() {
   if (grammar_.whitespace_class == CompiledGrammar::kNoByteClass) return false;
-  if (stopped_ || depth_ >= limits_.max_depth || stack_nearly_exhausted_at(depth_)) return false;
+  if (stopped() || depth_ >= limits_.max_depth || stack_nearly_exhausted_at(depth_)) return false;
   const ByteClass& table = grammar_.byte_classes[grammar_.whitespace_class];
   while (true) {
     const bool at_end = pos_ >= text_.size();
     const unsigned char byte = at_end ? 0 : static_cast<unsigned char>(text_[pos_]);
     if (!at_end && byte >= 0x80) return false;
     const std::uint64_t cost = 2 + (at_end ? table.steps_at_end : table.steps[byte]);
-    if (steps_ + cost > limits_.max_steps) return false;
+    if (steps_ + cost > step_limit_) return false;
     steps_ += cost;
     if (at_end || !table.matches.test(byte)) return true;
     ++pos_;

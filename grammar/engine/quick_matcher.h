@@ -45,47 +45,52 @@ class QuickMatcher {
   }
   // The matcher would remember the matches still live here once their nodes go.
   void drop_nodes(std::uint32_t count) {
-    if (!live_.empty() && live_.back() >= count) stopped_ = true;
+    if (!live_.empty() && live_.back() >= count) give_up();
     nodes_.resize(count);
   }
-  bool step() {
-    if (stopped_) return true;
-    if (++steps_ > limits_.max_steps) stopped_ = true;
-    return stopped_;
-  }
+  // Work only grows, so the matcher runs out of it exactly when the same work counted in any
+  // order exceeds the budget: table answers add theirs unchecked, and the first step after
+  // stops the pass. Giving up lowers the budget to nothing, so that every eval fails.
+  bool stopped() const { return steps_ > step_limit_; }
+  void give_up() { step_limit_ = 0; }
+  bool step() { return ++steps_ > step_limit_; }
   std::uint32_t column() const {
     if (pos_ >= text_.size()) return CompiledGrammar::kEndColumn;
     const auto byte = static_cast<unsigned char>(text_[pos_]);
     return byte < 0x80 ? byte : CompiledGrammar::kOtherColumn;
   }
-  // Where the byte at the position decides the run of `id` and no limit can be met on the way,
-  // counts its work as the run would and gives its outcome.
-  bool decided(const CompiledGrammar::Decided* table, std::uint32_t id, bool& matched) {
-    if (table == nullptr) return false;
+  // Whether the table answered for the run of `id` at the byte at the position (counting its
+  // work as the run would and giving its outcome), or said that ASCII byte (or the end) does
+  // not decide the run (so that no failure summary and no first-byte test can answer for it
+  // either), or could not say: a byte beyond ASCII, a mode without tables, near the nesting
+  // limit.
+  enum class Answer : std::uint8_t { Decided, ByteUndecided, NotAsked };
+  Answer decided(const CompiledGrammar::Decided* table, std::uint32_t id, bool& matched) {
     const CompiledGrammar::Decided entry = table[id];
-    if (entry.row == 0) return false;
-    const std::uint8_t cell = rows_[entry.row * CompiledGrammar::kDecidedColumns + column()];
-    const std::uint32_t cost = cell & CompiledGrammar::kMaxDecidedCost;
-    if (cost == 0 || steps_ + cost > limits_.max_steps ||
-        depth_ + entry.depth > limits_.max_depth) {
-      return false;
+    const std::uint32_t at = column();
+    if (entry.row == 0) return at == CompiledGrammar::kOtherColumn ? Answer::NotAsked : row_zero_;
+    if (depth_ + entry.depth > limits_.max_depth) return Answer::NotAsked;
+    const std::uint8_t cell = rows_[entry.row * CompiledGrammar::kDecidedColumns + at];
+    if (cell == 0) {
+      return at == CompiledGrammar::kOtherColumn ? Answer::NotAsked : Answer::ByteUndecided;
     }
-    steps_ += cost;
+    steps_ += cell & CompiledGrammar::kMaxDecidedCost;
     matched = (cell & CompiledGrammar::kDecidedMatch) != 0;
-    return true;
+    return Answer::Decided;
   }
   void update_mode();
 
   // Each entry first asks the table, inline, so that a decided run costs no call.
   bool eval(ExprId id) {
     bool matched = false;
-    if (decided(expr_decided_, id, matched)) return matched;
+    if (decided(expr_decided_, id, matched) == Answer::Decided) return matched;
     return eval_undecided(id);
   }
   bool invoke(RuleId rule) {
     bool matched = false;
-    if (decided(rule_decided_, rule, matched)) return matched;
-    return invoke_undecided(rule);
+    const Answer answer = decided(rule_decided_, rule, matched);
+    if (answer == Answer::Decided) return matched;
+    return invoke_undecided(rule, answer == Answer::ByteUndecided);
   }
   // Sequences and choices invoke rule items directly, as the matcher does.
   bool item(ExprId id) {
@@ -93,7 +98,8 @@ class QuickMatcher {
     return e.kind == ExprKind::RuleRef ? invoke(e.a) : eval(id);
   }
   bool eval_undecided(ExprId id);
-  bool invoke_undecided(RuleId rule);
+  // `byte_undecided`: the table has ruled out a failure on the byte alone.
+  bool invoke_undecided(RuleId rule, bool byte_undecided);
   bool match_sequence(const Expr& expr);
   bool match_choice(const Expr& expr);
   bool match_zero_or_more(const Expr& expr);
@@ -125,11 +131,14 @@ class QuickMatcher {
   std::vector<ParseNode> nodes_;
   bool atomic_ = false;
   Lookahead lookahead_ = Lookahead::None;
-  const CompiledGrammar::Decided* expr_decided_ = nullptr;  // for the mode, or null
+  // The tables of the mode; all undecided in a mode without tables.
+  const CompiledGrammar::Decided* expr_decided_ = nullptr;
   const CompiledGrammar::Decided* rule_decided_ = nullptr;
+  std::vector<CompiledGrammar::Decided> undecided_;
+  Answer row_zero_ = Answer::NotAsked;  // what an all-undecided entry says in the mode
   std::uint32_t depth_ = 0;
   std::uint64_t steps_ = 0;
-  bool stopped_ = false;  // a limit reached or given up: every eval fails
+  std::uint64_t step_limit_;  // the work budget, 0 once given up
   // Node slots of the matches the matcher would hold as live (memo.cpp), oldest first.
   std::vector<std::uint32_t> live_;
 };

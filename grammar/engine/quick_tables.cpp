@@ -251,6 +251,7 @@ void compute_quick_tables(CompiledGrammar& grammar) {
   grammar.decided_rows.assign(kColumns, 0);
   std::map<std::array<std::uint8_t, kColumns>, std::uint16_t> row_ids;
   row_ids.emplace(std::array<std::uint8_t, kColumns>{}, 0);
+  bool overflowed = false;
   auto place = [&](const Row& row) {
     CompiledGrammar::Decided decided;
     std::array<std::uint8_t, kColumns> cells{};
@@ -264,7 +265,10 @@ void compute_quick_tables(CompiledGrammar& grammar) {
     }
     auto found = row_ids.find(cells);
     if (found == row_ids.end()) {
-      if (row_ids.size() > 0xFFFF) return CompiledGrammar::Decided{};  // left undecided
+      if (row_ids.size() > 0xFFFF) {
+        overflowed = true;
+        return CompiledGrammar::Decided{};
+      }
       const auto next = static_cast<std::uint16_t>(row_ids.size());
       found = row_ids.emplace(cells, next).first;
       grammar.decided_rows.insert(grammar.decided_rows.end(), cells.begin(), cells.end());
@@ -280,6 +284,15 @@ void compute_quick_tables(CompiledGrammar& grammar) {
       grammar.expr_decided[mode][id] = place(builder.expr(mode, id));
     for (RuleId id = 0; id < grammar.rules.size(); ++id)
       grammar.rule_decided[mode][id] = place(builder.rule(mode, id));
+  }
+  // The pass trusts an undecided entry to rule out summaries and first-byte failures, so the
+  // tables are complete or absent.
+  if (overflowed) {
+    grammar.decided_rows.clear();
+    for (std::size_t mode = 0; mode < 2; ++mode) {
+      grammar.expr_decided[mode].clear();
+      grammar.rule_decided[mode].clear();
+    }
   }
 }
 
