@@ -13,11 +13,13 @@
 #include "executor/aggregation.h"
 #include "executor/chain_matcher.h"
 #include "executor/column_names.h"
+#include "executor/first_groups.h"
 #include "executor/one_hop_count.h"
 #include "executor/projection.h"
 #include "executor/projection_stream.h"
 #include "executor/read_names.h"
 #include "executor/runtime.h"
+#include "executor/sort_selection.h"
 #include "graph/storage.h"
 #include "result/unicode.h"
 
@@ -223,24 +225,25 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
     }
     return group;
   };
+  std::vector<StartCount> starts;
+  std::optional<Result<std::size_t>> counted = count_one_hop(runtime, match, &starts);
+  if (!counted) return std::nullopt;
+  if (!*counted) return std::unexpected(std::move(counted->error()));
   std::vector<Value> key;
-  const StartCounts per_start = [&](NodeId node, std::size_t passed) {
+  for (const StartCount& start_count : starts) {
     key.clear();
     for (const Grouping& item : grouping) {
       if (!item.property) {
-        auto value = storage.shared_node_value(node);
+        auto value = storage.shared_node_value(start_count.node);
         key.push_back(value ? Value::shared_node(std::move(value)) : Value::node(NodeValue{}));
       } else {
-        std::optional<Value> value;
-        if (item.key) value = storage.node_property(node, *item.key);
-        key.push_back(value ? std::move(*value) : Value::null());
+        std::optional<StoredProperty> value;
+        if (item.key) value = storage.node_properties_at(start_count.slot).find(*item.key);
+        key.push_back(value ? value->value() : Value::null());
       }
     }
-    group_counts[find_or_add(key)] += static_cast<std::int64_t>(passed);
-  };
-  std::optional<Result<std::size_t>> counted = count_one_hop(runtime, match, &per_start);
-  if (!counted) return std::nullopt;
-  if (!*counted) return std::unexpected(std::move(counted->error()));
+    group_counts[find_or_add(key)] += static_cast<std::int64_t>(start_count.passed);
+  }
 
   // Grouping items first, then the counts, each inserted by name, as the grouped stream does.
   std::vector<std::string> names;
@@ -251,10 +254,29 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
   for (std::size_t item : counts) {
     slot_of_item[item] = slot_of_column(names, projection_item_name(items[item]));
   }
+  // What each column holds, written in the order the rows below are filled.
+  std::vector<GroupColumn> columns(names.size());
+  for (std::size_t i = 0; i < width; ++i) columns[slot_of_item[grouping[i].item]] = {false, i};
+  for (std::size_t item : counts) columns[slot_of_item[item]] = {true, 0};
   const SchemaPtr schema = std::make_shared<const ColumnSchema>(std::move(names));
+
+  // Nothing after the counts can fail but SKIP and LIMIT.
+  const Result<RowWindow> window = evaluate_row_window(runtime, projection);
+  if (!window) return std::unexpected(window.error());
+  // With a LIMIT, only the groups whose rows it can keep are made rows: the stable sort of
+  // those alone puts them as the sort of every row does.
+  std::optional<std::vector<std::uint32_t>> chosen;
+  if (const std::optional<std::size_t> needed = window->needed();
+      needed && *needed <= kMaxSelectedRows && !projection.distinct) {
+    if (auto order = group_sort_keys(projection, *schema, columns)) {
+      chosen = first_groups(*order, keys, width, group_counts, *needed);
+    }
+  }
+  const std::size_t rows = chosen ? chosen->size() : group_counts.size();
   std::vector<Row> output;
-  output.reserve(group_counts.size());
-  for (std::size_t g = 0; g < group_counts.size(); ++g) {
+  output.reserve(rows);
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::size_t g = chosen ? (*chosen)[r] : r;
     Row row{schema, {}};
     row.values.reserve(schema->size() + (projection.order_by ? projection.order_by->size() : 0));
     row.values.resize(schema->size());
@@ -268,7 +290,7 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
   }
   if (projection.order_by) add_grouped_sort_keys(runtime, projection, output);
   auto finished =
-      finish_projection(runtime, projection, std::move(output), projection.distinct, nullptr);
+      finish_projection(projection, std::move(output), projection.distinct, nullptr, window);
   if (!finished) return std::unexpected(std::move(finished.error()));
   QueryRows result;
   result.columns = projection_column_names(items);

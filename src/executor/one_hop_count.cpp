@@ -13,6 +13,7 @@
 #include "executor/frame.h"
 #include "executor/predicates/comparison.h"
 #include "executor/runtime.h"
+#include "executor/stored_comparison.h"
 #include "graph/storage.h"
 
 namespace tarn {
@@ -72,7 +73,7 @@ std::optional<KeyComparison> key_comparison(StatementRuntime& runtime, const ast
 
 std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
                                                  const ast::MatchClause& match,
-                                                 const StartCounts* per_start) {
+                                                 std::vector<StartCount>* per_start) {
   if (match.pattern.parts.size() != 1) return std::nullopt;
   const ast::PatternPart& part = match.pattern.parts.front();
   if (part.variable || part.element.kind() != ast::PatternElementKind::Chain) return std::nullopt;
@@ -117,61 +118,111 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
   }
   if (types.lets_nothing_through()) return Result<std::size_t>(0);
 
-  std::size_t passed = 0;
-  std::optional<QueryError> error;
   // Adjacency entries always lead to live nodes (a node goes only once its relationships
-  // have), so the far end needs no liveness test.
-  // Without a WHERE reading the relationship's record, a type test is that record's only
-  // (random) load: it is left out when every relationship passes.
-  const bool every_type =
-      types.allows_any() || (!where && storage.allows_every_relationship(types));
-  // Whether the WHERE holds for the relationship; false after its error, kept in `error`.
-  auto holds_at = [&](Slot relationship_slot) {
-    if (error) return false;
-    std::optional<Value> read;
-    if (where->key) read = storage.relationship_property_at(relationship_slot, *where->key);
-    const Value property = read ? std::move(*read) : Value::null();
-    auto holds = where->constant_first ? evaluate_comparison(where->op, where->constant, property)
-                                       : evaluate_comparison(where->op, property, where->constant);
+  // have), so the far end needs no liveness test. When every relationship passes the type
+  // filter, a walk reads no types: that is a type test's only (random) load.
+  const bool every_type = storage.allows_every_relationship(types);
+  const ast::Direction direction = relationship.direction;
+  const bool every_start = storage.label_candidate_count(start.labels) == storage.node_count();
+  // Without a WHERE, a far-end test or a type test, every entry of a list matches, and a
+  // directed pattern counts each start node's list by its length.
+  const bool lengths_count =
+      !where && every_type && far_labels.empty() && direction != ast::Direction::Both;
+  if (lengths_count && per_start == nullptr && every_start) {
+    return Result<std::size_t>(storage.relationship_count());
+  }
+
+  std::optional<StoredComparison> comparison;
+  std::optional<PropertyKey> key;
+  if (where) {
+    key = where->key;
+    comparison.emplace(where->op, std::move(where->constant), where->constant_first);
+  }
+  std::optional<QueryError> error;
+  // Whether the WHERE holds for the relationship with these properties; false after its
+  // error, kept in `error`.
+  auto holds_in = [&](const PropertyBlock& block) {
+    std::optional<StoredProperty> property;
+    if (key) property = block.find(*key);
+    const StoredProperty* stored = property ? &*property : nullptr;
+    switch (comparison->compare(stored)) {
+      case StoredTruth::True:
+        return true;
+      case StoredTruth::False:
+      case StoredTruth::Null:
+        return false;
+      case StoredTruth::Undecided:
+        break;
+    }
+    Result<bool> holds = comparison->holds(stored);
     if (!holds) {
       error = std::move(holds.error());
       return false;
     }
-    const bool* truth = holds->as_boolean();
-    return truth != nullptr && *truth;
+    return *holds;
   };
-  const ast::Direction direction = relationship.direction;
-  if (per_start == nullptr && storage.label_candidate_count(start.labels) == storage.node_count()) {
+  auto far_end = [&](Slot node) {
+    for (LabelCode code : far_labels) {
+      if (!storage.node_has_label_at(node, code)) return false;
+    }
+    return true;
+  };
+  if (per_start == nullptr && every_start) {
     // Every node starts, and a count alone needs no order: the records in slot order (one
     // after another, not one random load each), each relationship taken once for each way
     // round it matches. Only an error needs the walk's order (its first error wins), so after
     // one the ordered walk below runs instead.
     std::size_t counted = 0;
-    storage.for_each_relationship_at([&](Slot slot, Slot from, Slot to, TypeCode type) {
-      if (error || !types.allows(type)) return;
-      auto far_end = [&](Slot node) {
-        for (LabelCode code : far_labels) {
-          if (!storage.node_has_label_at(node, code)) return false;
-        }
-        return true;
-      };
-      std::size_t ways = 0;
-      if (direction != ast::Direction::Incoming && far_end(to)) ++ways;
-      if (direction != ast::Direction::Outgoing &&
-          (direction == ast::Direction::Incoming || from != to) && far_end(from)) {
-        ++ways;
-      }
-      if (ways != 0 && (!where || holds_at(slot))) counted += ways;
-    });
+    storage.for_each_relationship_block_at(
+        [&](Slot, Slot from, Slot to, TypeCode type, const PropertyBlock& block) {
+          if (error || (!every_type && !types.allows(type))) return;
+          std::size_t ways = 0;
+          if (direction != ast::Direction::Incoming && far_end(to)) ++ways;
+          if (direction != ast::Direction::Outgoing &&
+              (direction == ast::Direction::Incoming || from != to) && far_end(from)) {
+            ++ways;
+          }
+          if (ways != 0 && (!where || holds_in(block))) counted += ways;
+        });
     if (!error) return Result<std::size_t>(counted);
     error.reset();
   }
+
+  const std::vector<NodeId> candidates = storage.nodes_with_labels(start.labels);
+  std::vector<Slot> slots;
+  slots.reserve(candidates.size());
+  for (NodeId id : candidates) slots.push_back(storage.slot_of_node(id));
+  // Each block starts loading some nodes ahead, so the loads overlap with the walks before.
+  constexpr std::size_t kPrefetchDistance = 16;
+  auto prefetch = [&](std::size_t i) {
+    if (i + kPrefetchDistance < slots.size()) {
+      storage.prefetch_relationships_at(slots[i + kPrefetchDistance]);
+    }
+  };
+  std::size_t passed = 0;
+  if (lengths_count) {
+    const bool outgoing = direction == ast::Direction::Outgoing;
+    if (per_start != nullptr) per_start->reserve(slots.size());
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      if (i + kPrefetchDistance < slots.size()) {
+        storage.prefetch_adjacency_at(slots[i + kPrefetchDistance]);
+      }
+      const std::uint64_t length =
+          outgoing ? storage.out_degree_at(slots[i]) : storage.in_degree_at(slots[i]);
+      passed += length;
+      if (per_start != nullptr && length != 0) {
+        per_start->push_back(StartCount{candidates[i], slots[i], length});
+      }
+    }
+    return Result<std::size_t>(passed);
+  }
+
   auto visit = [&](const GraphStorage::EntryAt& entry) {
     if (!every_type && !types.allows(entry.type)) return;
-    for (LabelCode code : far_labels) {
-      if (!storage.node_has_label_at(entry.neighbour, code)) return;
+    if (!far_end(entry.neighbour)) return;
+    if (!where || (!error && holds_in(storage.relationship_properties_at(entry.relationship)))) {
+      ++passed;
     }
-    if (!where || holds_at(entry.relationship)) ++passed;
   };
   auto walk = [&](Slot node, bool outgoing, auto&& each) {
     if (every_type) {
@@ -180,16 +231,8 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
       storage.for_each_entry_at(node, outgoing, each);
     }
   };
-  const std::vector<NodeId> candidates = storage.nodes_with_labels(start.labels);
-  std::vector<Slot> slots;
-  slots.reserve(candidates.size());
-  for (NodeId id : candidates) slots.push_back(storage.slot_of_node(id));
-  // Each block starts loading some nodes ahead, so the loads overlap with the walks before.
-  constexpr std::size_t kPrefetchDistance = 16;
   for (std::size_t i = 0; i < slots.size() && !error; ++i) {
-    if (i + kPrefetchDistance < slots.size()) {
-      storage.prefetch_relationships_at(slots[i + kPrefetchDistance]);
-    }
+    prefetch(i);
     const Slot node = slots[i];
     const std::size_t before = passed;
     if (direction != ast::Direction::Incoming) walk(node, true, visit);
@@ -200,8 +243,9 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
         visit(entry);
       });
     }
-    if (per_start != nullptr && passed != before && !error)
-      (*per_start)(candidates[i], passed - before);
+    if (per_start != nullptr && passed != before && !error) {
+      per_start->push_back(StartCount{candidates[i], node, passed - before});
+    }
   }
   if (error) return Result<std::size_t>(std::unexpected(std::move(*error)));
   return Result<std::size_t>(passed);

@@ -3,8 +3,9 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "graph/ids.h"
 #include "result/error.h"
@@ -17,15 +18,21 @@ namespace ast {
 struct MatchClause;
 }
 
+// One start node with passing matches, and their number.
+struct StartCount {
+  NodeId node = 0;
+  Slot slot = kNoSlot;
+  std::uint64_t passed = 0;
+};
+
 // The number of matches of `match` that pass its WHERE, or the WHERE's first error, when the
 // pattern is one chain `(a:L...)-[r:T|...]-(b:L...)` (any direction) with labels and types
 // only, none of its variables bound before nor repeated, and the WHERE (if any) is
 // `r.key <comparison> constant`. None when the shape does not fit: the caller matches as usual.
-// With `per_start`, each start node with passing matches is handed over with their number, in
-// the order the matcher takes start nodes (before the walk goes on, whatever it finds later).
-using StartCounts = std::function<void(NodeId start, std::size_t passed)>;
+// With `per_start`, each start node with passing matches is appended with their number, in
+// the order the matcher takes start nodes (left as it stands after an error).
 std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
                                                  const ast::MatchClause& match,
-                                                 const StartCounts* per_start = nullptr);
+                                                 std::vector<StartCount>* per_start = nullptr);
 
 }  // namespace tarn

@@ -256,14 +256,11 @@ class GraphStorage {
     }
   }
   // Whether the filter lets every live relationship through, so a walk need not read their
-  // types. A scan of the records in slot order, ending at the first one it stops.
+  // types: from the live count of each type, without reading a record.
   bool allows_every_relationship(const TypeFilter& types) const {
     if (types.allows_any()) return true;
-    for (Slot slot = 0; slot < graph_.relationship_slot_count(); ++slot) {
-      if (graph_.relationship_occupied(slot) &&
-          !types.allows(graph_.relationship(slot).data.type)) {
-        return false;
-      }
+    for (TypeCode code = 0; code < relationships_of_type_.size(); ++code) {
+      if (relationships_of_type_[code] != 0 && !types.allows(code)) return false;
     }
     return true;
   }
@@ -289,13 +286,48 @@ class GraphStorage {
       if (record.id.get() != 0) visit(slot, record.start, record.end, record.data.type);
     }
   }
+  // `visit(Slot relationship, Slot start, Slot end, TypeCode type, const PropertyBlock&)`
+  // for each live relationship in slot order, with its properties: the blocks are loaded a
+  // few relationships ahead, so a loop reading one property of each waits for none of them.
+  template <class Visit>
+  void for_each_relationship_block_at(Visit&& visit) const {
+    constexpr Slot kAhead = 8;
+    const Slot count = graph_.relationship_slot_count();
+    for (Slot slot = 0; slot < count; ++slot) {
+      if (slot + kAhead < count) {
+        const auto& ahead = graph_.relationship(slot + kAhead);
+        __builtin_prefetch(relationship_properties_.get(ahead.data.properties).bytes().data());
+      }
+      const auto& record = graph_.relationship(slot);
+      if (record.id.get() != 0) {
+        visit(slot, record.start, record.end, record.data.type,
+              relationship_properties_.get(record.data.properties));
+      }
+    }
+  }
   void prefetch_relationships_at(Slot node) const { graph_.node(node).adjacency.prefetch(); }
+  // The same hint as a prefetch instruction, which nothing waits for: for loops whose work per
+  // node is too short to cover a load (the block's list lengths sit beside its entries).
+  void prefetch_adjacency_at(Slot node) const {
+    // Through a volatile, as the optimiser may otherwise drop a prefetch it sees no use of.
+    const AdjacencyEntry* volatile entries = graph_.node(node).adjacency.outgoing().data();
+    __builtin_prefetch(entries);
+  }
+  // The lengths of a node's outgoing and incoming lists (a self-loop is in both).
+  // REQUIRES: a live node's slot.
+  std::uint32_t out_degree_at(Slot node) const { return graph_.node(node).adjacency.out_degree(); }
+  std::uint32_t in_degree_at(Slot node) const { return graph_.node(node).adjacency.in_degree(); }
   // REQUIRES: live slots; `key` from find_property_key of this store.
   bool node_has_label_at(Slot node, LabelCode label) const {
     const NodeLabels& labels = graph_.node(node).data.labels;
     return labels.find(label) != labels.size();
   }
   std::optional<Value> relationship_property_at(Slot relationship, PropertyKey key) const;
+  // The record's properties in place. REQUIRES: a live record's slot.
+  const PropertyBlock& node_properties_at(Slot node) const { return node_block(node); }
+  const PropertyBlock& relationship_properties_at(Slot relationship) const {
+    return relationship_block(relationship);
+  }
 
   std::vector<Neighbour> outgoing_relationships(NodeId id) const;
   std::vector<Neighbour> incoming_relationships(NodeId id) const;
@@ -431,8 +463,10 @@ class GraphStorage {
   // Id to slot, indexed by id (ids are dense and never reused); kNoSlot for ids not live.
   std::vector<Slot> node_slots_;
   std::vector<Slot> relationship_slots_;
-  NameIndex labels_;            // label text -> node slots
-  NameIndex types_;             // relationship type names (their sets stay empty)
+  NameIndex labels_;  // label text -> node slots
+  NameIndex types_;   // relationship type names (their sets stay empty)
+  // Live relationships of each type, by code; may run past the last code, with zeros.
+  std::vector<std::uint64_t> relationships_of_type_;
   PropertyKeys property_keys_;  // the key texts of both kinds of record
   PropertyTable node_properties_;
   PropertyTable relationship_properties_;

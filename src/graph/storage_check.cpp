@@ -162,6 +162,7 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
     return fail("adjacency lists do not hold every relationship once");
   }
 
+  std::vector<std::uint64_t> of_type(types_.size(), 0);
   for (Slot slot = 0; slot < relationship_slots; ++slot) {
     if (!graph_.relationship_occupied(slot)) continue;
     const auto& record = graph_.relationship(slot);
@@ -175,6 +176,7 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
     if (record.data.type >= types_.size()) {
       return fail(text("relationship", id) + " has an unknown type");
     }
+    ++of_type[record.data.type];
     if (!claim(relationship_handle_used, relationship_properties_, record.data.properties)) {
       return fail(text("relationship", id) + " has a bad property handle");
     }
@@ -304,7 +306,18 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
       cached = fail(text("bound value of relationship slot", slot) + " is stale");
     }
   });
-  return cached;
+  if (!cached) return cached;
+
+  // The live count of each type, which tells a walk whether it must read types at all.
+  for (std::size_t code = 0; code < std::max(of_type.size(), relationships_of_type_.size());
+       ++code) {
+    const std::uint64_t counted =
+        code < relationships_of_type_.size() ? relationships_of_type_[code] : 0;
+    if (counted != (code < of_type.size() ? of_type[code] : 0)) {
+      return fail(text("live relationship count of type code", code) + " is wrong");
+    }
+  }
+  return {};
 }
 
 }  // namespace tarn

@@ -21,6 +21,7 @@ void GraphStorage::remove_relationship_slot(Slot slot) noexcept {
   auto& record = graph_.relationship(slot);
   const RelationshipId id = record.id.get();
   relationship_values_.forget(slot);
+  --relationships_of_type_[record.data.type];
   relationship_properties_.release(record.data.properties);
   graph_.remove_relationship(slot);
   relationship_slots_[id] = kNoSlot;

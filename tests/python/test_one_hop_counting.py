@@ -120,3 +120,101 @@ def test_many_groups_keep_their_order_and_counts():
                   "MATCH (x:N)<-[:E]-(y:N) RETURN x.m AS m, x AS x, count(y) AS c",
                   "MATCH (x)-[e:E]->(y) RETURN x.m AS m, count(e) AS c ORDER BY c DESC, m"]:
         assert outcome(g, query) == outcome(g, clause_by_clause(query))
+
+
+# Counts taken from the list lengths (no WHERE, every relationship of a passing type, every
+# node with the far labels) and the groups an ORDER BY ... LIMIT keeps chosen before any row
+# is made: ties keep the order groups are first seen in, and keys the selection cannot order
+# totally, sort keys it cannot read from a column, DISTINCT and bad windows go the long way.
+# Counts per start node: p1 3, p2 3, p3 1, p4 2, p5 3 (a self-loop among them), p6 none;
+# the keys mix integers with a missing one and a text.
+DEGREE_GRAPH = (
+    "CREATE (p1:P {k: 10}), (p2:P {k: 20}), (p3:P {k: 30}), (p4:P), (p5:P {k: 'x'}), "
+    "(p6:P {k: 60}) "
+    "CREATE (p2)-[:R]->(p1), (p3)-[:R]->(p1), (p4)-[:R]->(p1), (p1)-[:R]->(p2), "
+    "(p3)-[:R]->(p2), (p5)-[:R]->(p2), (p1)-[:R]->(p3), (p1)-[:R]->(p4), (p2)-[:R]->(p4), "
+    "(p5)-[:R]->(p5), (p3)-[:R]->(p5), (p4)-[:R]->(p5)")
+IN_DEGREE = "MATCH (f:P)<-[:R]-(:P) RETURN f.k AS k, count(*) AS c "
+
+
+@pytest.fixture(scope="module")
+def degree_graph():
+    g = tarn.Graph()
+    g.execute(DEGREE_GRAPH)
+    return g
+
+
+DEGREE_CASES = [
+    # Texts sort before numbers.
+    (IN_DEGREE + "ORDER BY c DESC, k LIMIT 3",
+     [{"k": "x", "c": 3}, {"k": 10, "c": 3}, {"k": 20, "c": 3}]),
+    # Ties: the groups first seen first.
+    (IN_DEGREE + "ORDER BY c DESC LIMIT 2", [{"k": 10, "c": 3}, {"k": 20, "c": 3}]),
+    (IN_DEGREE + "ORDER BY c LIMIT 2", [{"k": 30, "c": 1}, {"k": None, "c": 2}]),
+    (IN_DEGREE + "ORDER BY k DESC LIMIT 2", [{"k": None, "c": 2}, {"k": 30, "c": 1}]),
+    (IN_DEGREE + "ORDER BY c DESC, k DESC SKIP 1 LIMIT 2",
+     [{"k": 10, "c": 3}, {"k": "x", "c": 3}]),
+    (IN_DEGREE + "ORDER BY count(*), k DESC LIMIT 1", [{"k": 30, "c": 1}]),
+    ("MATCH (f:P)<-[:R]-(:P) RETURN count(*) AS c, f.k AS c2 ORDER BY c2 LIMIT 2",
+     [{"c": 3, "c2": "x"}, {"c": 3, "c2": 10}]),
+    (IN_DEGREE + "ORDER BY c DESC LIMIT 0", []),
+    (IN_DEGREE + "ORDER BY c DESC LIMIT 100", None),
+    (IN_DEGREE + "ORDER BY c DESC SKIP 4", None),
+    (IN_DEGREE + "ORDER BY c DESC SKIP 10 LIMIT 1", []),
+    # Sort keys evaluated over the row, DISTINCT and windows that fail.
+    (IN_DEGREE + "ORDER BY -c, k LIMIT 2", None),
+    (IN_DEGREE + "ORDER BY c + 0 DESC LIMIT 1", None),
+    ("MATCH (f:P)<-[:R]-(:P) RETURN DISTINCT f.k AS k, count(*) AS c ORDER BY c DESC LIMIT 2",
+     None),
+    (IN_DEGREE + "ORDER BY c DESC LIMIT -1", "LIMIT requires a non-negative integer"),
+    (IN_DEGREE + "ORDER BY c DESC LIMIT 1.5", "LIMIT requires an integer value, not a float"),
+    (IN_DEGREE + "ORDER BY c DESC SKIP -2 LIMIT 1", "SKIP requires a non-negative integer"),
+    # Outgoing lists, undirected ones (walked), and a far label some nodes lack (walked).
+    ("MATCH (f:P)-[:R]->(:P) RETURN f.k AS k, count(*) AS c ORDER BY c DESC, k LIMIT 2",
+     [{"k": 10, "c": 3}, {"k": 30, "c": 3}]),
+    ("MATCH (f:P)-[:R]-(:P) RETURN f.k AS k, count(*) AS c ORDER BY c DESC, k LIMIT 2", None),
+    ("MATCH (f)<-[:R]-(:Q) RETURN f.k AS k, count(*) AS c", []),
+    ("MATCH (f:P)<-[r]-() RETURN f AS f, count(r) AS c ORDER BY c DESC LIMIT 2", None),
+    ("MATCH (f:P)<-[r]-() RETURN count(*) AS c", [{"c": 12}]),
+    ("MATCH ()-[r:R]->() RETURN count(r) AS c", [{"c": 12}]),
+]
+
+
+@pytest.mark.parametrize("query,rows", DEGREE_CASES)
+def test_counts_from_list_lengths_agree_with_the_clause_by_clause_run(degree_graph, query, rows):
+    got = outcome(degree_graph, query, {"n": 2})
+    assert got == outcome(degree_graph, clause_by_clause(query), {"n": 2})
+    if isinstance(rows, str):
+        assert got == ("error", "Query execution failed: Invalid argument: " + rows)
+    elif rows is not None:
+        assert got[1] == rows
+
+
+def test_keys_that_order_only_by_the_full_sort_keep_its_answer():
+    # Integers past 2^53 beside floats do not order totally: every group is sorted.
+    g = tarn.Graph()
+    g.execute("UNWIND range(1, 6) AS i CREATE (:P {i: i})")
+    g.execute("MATCH (a:P {i: 1}), (b:P {i: 2}) SET a.k = 9007199254740993, b.k = 9007199254740992.0")
+    g.execute("MATCH (a:P), (b:P) WHERE b.i <= a.i CREATE (a)-[:R]->(b)")
+    for query in [IN_DEGREE + "ORDER BY k DESC LIMIT 2",
+                  IN_DEGREE + "ORDER BY k, c LIMIT 3",
+                  IN_DEGREE + "ORDER BY c LIMIT 2"]:
+        assert outcome(g, query) == outcome(g, clause_by_clause(query))
+
+
+def test_list_lengths_follow_the_types_left_after_deletions():
+    # Once the last T is gone, every relationship is an R: the lengths count R alone.
+    g = tarn.Graph()
+    g.execute(DEGREE_GRAPH)
+    g.execute("MATCH (a:P {k: 10}), (b:P {k: 20}) CREATE (a)-[:T]->(b), (b)-[:T]->(a)")
+    queries = [IN_DEGREE + "ORDER BY c DESC, k LIMIT 2",
+               "MATCH (f:P)-[:R]->(:P) RETURN f.k AS k, count(*) AS c",
+               "MATCH ()-[r:R]->() RETURN count(r) AS c",
+               "MATCH ()<-[r:T]-() RETURN count(*) AS c"]
+    for _ in range(2):
+        for query in queries:
+            assert outcome(g, query) == outcome(g, clause_by_clause(query))
+        g.execute("MATCH ()-[t:T]->() DELETE t")
+    g.execute("MATCH (p:P {k: 20}) DETACH DELETE p")
+    for query in queries:
+        assert outcome(g, query) == outcome(g, clause_by_clause(query))

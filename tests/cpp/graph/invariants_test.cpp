@@ -19,6 +19,9 @@ class StorageTestAccess {
   static NameIndex& types(GraphStorage& store) { return store.types_; }
   static PropertyTable& node_properties(GraphStorage& store) { return store.node_properties_; }
   static std::vector<PropertyIndex>& indexes(GraphStorage& store) { return store.indexes_; }
+  static std::vector<std::uint64_t>& relationships_of_type(GraphStorage& store) {
+    return store.relationships_of_type_;
+  }
 };
 
 namespace {
@@ -188,6 +191,9 @@ TEST(Invariants, NoticeEachKindOfBreakage) {
          Access::graph(s).relationship(s.slot_of_relationship(3)).data.type = 99;
        },
        "relationship 3 has an unknown type"},
+      {"live count of a type left behind",
+       [](GraphStorage& s) { ++Access::relationships_of_type(s).front(); },
+       "live relationship count of type code"},
       {"relationship end on a vacant slot",
        [](GraphStorage& s) {
          Access::graph(s).relationship(s.slot_of_relationship(2)).end = 3;  // the freed slot
