@@ -10,7 +10,7 @@
 
 namespace tarn {
 
-// Index into the store's table of property maps; 0 stands for "no properties".
+// Index into a table of property blocks; 0 stands for "no properties".
 using PropertyHandle = std::uint32_t;
 inline constexpr PropertyHandle kNoProperties = 0;
 
@@ -19,16 +19,16 @@ struct NodeData {
   PropertyHandle properties = kNoProperties;
 };
 
+// A relationship's properties are kept by its slot (graph/property_cells.h), not in the record.
 struct RelData {
   TypeCode type = 0;
-  PropertyHandle properties = kNoProperties;
 };
 
 using StoreGraph = SlotGraph<NodeData, RelData>;
 
-// Compactness is a design goal: a node slot is 36 bytes, a relationship slot 24 (each
+// Compactness is a design goal: a node slot is 36 bytes, a relationship slot 20 (each
 // relationship also takes two 8-byte adjacency entries, one at each end).
 static_assert(sizeof(StoreGraph::NodeSlot) == 36);
-static_assert(sizeof(StoreGraph::RelSlot) == 24);
+static_assert(sizeof(StoreGraph::RelSlot) == 20);
 
 }  // namespace tarn

@@ -33,6 +33,7 @@
 #include "graph/ids.h"
 #include "graph/name_index.h"
 #include "graph/path_search.h"
+#include "graph/property_cells.h"
 #include "graph/property_index.h"
 #include "graph/property_keys.h"
 #include "graph/property_table.h"
@@ -433,8 +434,8 @@ class GraphStorage {
   const PropertyBlock& node_block(Slot slot) const {
     return node_properties_.get(graph_.node(slot).data.properties);
   }
-  const PropertyBlock& relationship_block(Slot slot) const {
-    return relationship_properties_.get(graph_.relationship(slot).data.properties);
+  PropertyBlockRef relationship_block(Slot slot) const {
+    return relationship_properties_.get(slot);
   }
   // The stored form of `properties`, its keys interned. May throw std::bad_alloc.
   PropertyBlock encode(const PropertyMap& properties) {
@@ -467,9 +468,9 @@ class GraphStorage {
   NameIndex types_;   // relationship type names (their sets stay empty)
   // Live relationships of each type, by code; may run past the last code, with zeros.
   std::vector<std::uint64_t> relationships_of_type_;
-  PropertyKeys property_keys_;  // the key texts of both kinds of record
-  PropertyTable node_properties_;
-  PropertyTable relationship_properties_;
+  PropertyKeys property_keys_;             // the key texts of both kinds of record
+  PropertyTable node_properties_;          // by the handle in each node record
+  PropertyCells relationship_properties_;  // by relationship slot
   // Filled by the const readers above; the store is used by one thread at a time.
   mutable SnapshotCache<NodeValue> node_values_;
   mutable SnapshotCache<RelationshipValue> relationship_values_;

@@ -7,14 +7,16 @@ namespace tarn {
 
 namespace {
 
-bool equals_as_pattern(const PropertyBlock& block, std::optional<PropertyKey> key,
-                       const Value& wanted) {
+// `Block`: a PropertyBlock or a PropertyBlockRef.
+template <class Block>
+bool equals_as_pattern(const Block& block, std::optional<PropertyKey> key, const Value& wanted) {
   const std::optional<StoredProperty> stored = key ? block.find(*key) : std::nullopt;
   if (!stored) return wanted.is_null();
   return stored->equals(wanted);
 }
 
-std::optional<Value> value_of(const PropertyBlock& block, std::optional<PropertyKey> key) {
+template <class Block>
+std::optional<Value> value_of(const Block& block, std::optional<PropertyKey> key) {
   if (!key) return std::nullopt;
   const std::optional<StoredProperty> stored = block.find(*key);
   if (!stored) return std::nullopt;
@@ -59,7 +61,7 @@ std::shared_ptr<const RelationshipValue> GraphStorage::shared_relationship_value
     refilled.start_node_id = graph_.node(record.start).id.get();
     refilled.end_node_id = graph_.node(record.end).id.get();
     refilled.properties =
-        refill_properties(std::move(refilled.properties), relationship_block(slot));
+        refill_properties(std::move(refilled.properties), *relationship_block(slot));
   } else {
     value = std::make_shared<RelationshipValue>(relationship_value_at(slot));
   }

@@ -1,5 +1,7 @@
 // Changing labels and properties of stored nodes and relationships, each with the strong
 // guarantee: whatever can fail happens before the first change.
+#include <utility>
+
 #include "graph/storage.h"
 #include "graph/store_errors.h"
 
@@ -7,54 +9,78 @@ namespace tarn {
 
 namespace {
 
-// Sets `key` in the block behind `handle`, storing a new block when the record had none.
-void set_property(PropertyKeys& keys, PropertyTable& table, PropertyHandle& handle,
-                  std::string_view key, const PropertyValue& value) {
-  const PropertyKey code = keys.intern(key);
-  if (handle != kNoProperties) {
-    PropertyBlock& block = table.get(handle);
-    if (!block.overwrite_in_place(code, value.value())) {
-      block = block_with(block, code, value.value());
-    }
-    return;
+// Where a node keeps its block: behind the handle in its record.
+struct NodeHome {
+  PropertyTable& table;
+  PropertyHandle& handle;
+
+  const PropertyBlock& block() const { return std::as_const(table).get(handle); }
+  bool overwrite_in_place(PropertyKey key, const Value& value) {
+    return handle != kNoProperties && table.get(handle).overwrite_in_place(key, value);
   }
-  table.reserve();
-  PropertyBlockWriter writer;
-  writer.add(code, value.value());
-  handle = table.store(writer.finish());
+  void reserve(const PropertyBlock& next) {
+    if (!next.empty() && handle == kNoProperties) table.reserve();
+  }
+  void put(PropertyBlock next) noexcept {
+    if (next.empty()) {
+      table.release(handle);
+      handle = kNoProperties;
+    } else if (handle == kNoProperties) {
+      handle = table.store(std::move(next));
+    } else {
+      table.get(handle) = std::move(next);
+    }
+  }
+};
+
+// Where a relationship keeps its block: in the cell of its slot.
+struct RelationshipHome {
+  PropertyCells& cells;
+  Slot slot;
+
+  PropertyBlockRef block() const { return cells.get(slot); }
+  bool overwrite_in_place(PropertyKey key, const Value& value) {
+    return cells.overwrite_in_place(slot, key, value);
+  }
+  void reserve(const PropertyBlock& next) { cells.reserve(slot, next); }
+  void put(PropertyBlock next) noexcept { cells.put(slot, std::move(next)); }
+};
+
+const PropertyBlock& whole(const PropertyBlock& block) { return block; }
+const PropertyBlock& whole(const PropertyBlockRef& block) { return *block; }
+
+// Each change builds the new block and reserves its room before the first change: every step
+// that can fail comes first.
+template <class Home>
+void set_property(PropertyKeys& keys, Home home, std::string_view key, const PropertyValue& value) {
+  const PropertyKey code = keys.intern(key);
+  if (home.overwrite_in_place(code, value.value())) return;
+  const auto& current = home.block();
+  PropertyBlock next = block_with(whole(current), code, value.value());
+  home.reserve(next);
+  home.put(std::move(next));
 }
 
-std::optional<PropertyValue> remove_property(const PropertyKeys& keys, PropertyTable& table,
-                                             PropertyHandle& handle, std::string_view key) {
-  if (handle == kNoProperties) return std::nullopt;
+template <class Home>
+std::optional<PropertyValue> remove_property(const PropertyKeys& keys, Home home,
+                                             std::string_view key) {
   const std::optional<PropertyKey> code = keys.find(key);
   if (!code) return std::nullopt;
-  PropertyBlock& block = table.get(handle);
-  const std::optional<StoredProperty> stored = block.find(*code);
+  const auto& current = home.block();
+  const std::optional<StoredProperty> stored = current.find(*code);
   if (!stored) return std::nullopt;
   PropertyValue removed = PropertyValue::adopt(stored->value());
-  PropertyBlock rest = block_without(block, *code);
-  if (rest.empty()) {
-    table.release(handle);
-    handle = kNoProperties;
-  } else {
-    block = std::move(rest);
-  }
+  PropertyBlock rest = block_without(whole(current), *code);
+  home.reserve(rest);
+  home.put(std::move(rest));
   return removed;
 }
 
-void replace_properties(PropertyKeys& keys, PropertyTable& table, PropertyHandle& handle,
-                        const PropertyMap& map) {
+template <class Home>
+void replace_properties(PropertyKeys& keys, Home home, const PropertyMap& map) {
   PropertyBlock block = encode_properties(map.entries(), keys);
-  if (block.empty()) {
-    table.release(handle);
-    handle = kNoProperties;
-  } else if (handle == kNoProperties) {
-    table.reserve();
-    handle = table.store(std::move(block));
-  } else {
-    table.get(handle) = std::move(block);
-  }
+  home.reserve(block);
+  home.put(std::move(block));
 }
 
 }  // namespace
@@ -97,7 +123,7 @@ Result<void> GraphStorage::set_node_property(NodeId id, std::string_view key, Pr
   if (slot == kNoSlot) return std::unexpected(node_not_found(id));
   node_values_.forget(slot);
   const Reindex reindex(*this, slot);
-  set_property(property_keys_, node_properties_, graph_.node(slot).data.properties, key,
+  set_property(property_keys_, NodeHome{node_properties_, graph_.node(slot).data.properties}, key,
                std::move(value));
   return {};
 }
@@ -107,8 +133,8 @@ Result<void> GraphStorage::set_relationship_property(RelationshipId id, std::str
   const Slot slot = relationship_slot(id);
   if (slot == kNoSlot) return std::unexpected(relationship_not_found(id));
   relationship_values_.forget(slot);
-  set_property(property_keys_, relationship_properties_, graph_.relationship(slot).data.properties,
-               key, std::move(value));
+  set_property(property_keys_, RelationshipHome{relationship_properties_, slot}, key,
+               std::move(value));
   return {};
 }
 
@@ -118,7 +144,8 @@ Result<std::optional<PropertyValue>> GraphStorage::remove_node_property(NodeId i
   if (slot == kNoSlot) return std::unexpected(node_not_found(id));
   node_values_.forget(slot);
   const Reindex reindex(*this, slot);
-  return remove_property(property_keys_, node_properties_, graph_.node(slot).data.properties, key);
+  return remove_property(property_keys_,
+                         NodeHome{node_properties_, graph_.node(slot).data.properties}, key);
 }
 
 Result<std::optional<PropertyValue>> GraphStorage::remove_relationship_property(
@@ -126,8 +153,7 @@ Result<std::optional<PropertyValue>> GraphStorage::remove_relationship_property(
   const Slot slot = relationship_slot(id);
   if (slot == kNoSlot) return std::unexpected(relationship_not_found(id));
   relationship_values_.forget(slot);
-  return remove_property(property_keys_, relationship_properties_,
-                         graph_.relationship(slot).data.properties, key);
+  return remove_property(property_keys_, RelationshipHome{relationship_properties_, slot}, key);
 }
 
 bool GraphStorage::replace_node_properties(NodeId id, PropertyMap properties) {
@@ -135,7 +161,7 @@ bool GraphStorage::replace_node_properties(NodeId id, PropertyMap properties) {
   if (slot == kNoSlot) return false;
   node_values_.forget(slot);
   const Reindex reindex(*this, slot);
-  replace_properties(property_keys_, node_properties_, graph_.node(slot).data.properties,
+  replace_properties(property_keys_, NodeHome{node_properties_, graph_.node(slot).data.properties},
                      std::move(properties));
   return true;
 }
@@ -144,8 +170,8 @@ bool GraphStorage::replace_relationship_properties(RelationshipId id, PropertyMa
   const Slot slot = relationship_slot(id);
   if (slot == kNoSlot) return false;
   relationship_values_.forget(slot);
-  replace_properties(property_keys_, relationship_properties_,
-                     graph_.relationship(slot).data.properties, std::move(properties));
+  replace_properties(property_keys_, RelationshipHome{relationship_properties_, slot},
+                     std::move(properties));
   return true;
 }
 

@@ -90,9 +90,8 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
     return fail("relationship free list misses slots");
   }
 
-  // Property handles: each live record's own, the free ones empty.
+  // Node property handles: each live node's own, the free ones empty.
   std::vector<bool> node_handle_used(node_properties_.size(), false);
-  std::vector<bool> relationship_handle_used(relationship_properties_.size(), false);
   auto claim = [](std::vector<bool>& used, const PropertyTable& table,
                   PropertyHandle handle) -> bool {
     if (handle == kNoProperties) return true;
@@ -177,24 +176,19 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
       return fail(text("relationship", id) + " has an unknown type");
     }
     ++of_type[record.data.type];
-    if (!claim(relationship_handle_used, relationship_properties_, record.data.properties)) {
-      return fail(text("relationship", id) + " has a bad property handle");
-    }
-    if (std::string fault = relationship_block(slot).fault(property_keys_.size()); !fault.empty()) {
-      return fail(text("relationship", id) + " has a property block with " + fault);
-    }
+  }
+  // Relationship properties: only live slots hold any, each block sound and in its right home.
+  if (std::string fault = relationship_properties_.fault(
+          relationship_slots, [&](Slot slot) { return graph_.relationship_occupied(slot); },
+          property_keys_.size());
+      !fault.empty()) {
+    return fail("relationship " + fault);
   }
 
   for (PropertyHandle handle : node_properties_.free_handles()) {
     if (handle == kNoProperties || handle >= node_handle_used.size() || node_handle_used[handle] ||
         !node_properties_.get(handle).empty()) {
       return fail(text("free node property handle", handle) + " is in use");
-    }
-  }
-  for (PropertyHandle handle : relationship_properties_.free_handles()) {
-    if (handle == kNoProperties || handle >= relationship_handle_used.size() ||
-        relationship_handle_used[handle] || !relationship_properties_.get(handle).empty()) {
-      return fail(text("free relationship property handle", handle) + " is in use");
     }
   }
 
@@ -302,7 +296,7 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
     if (value.id != record.id.get() || value.rel_type != *types_.entry(record.data.type).name ||
         value.start_node_id != graph_.node(record.start).id.get() ||
         value.end_node_id != graph_.node(record.end).id.get() ||
-        !holds_block(*value.properties, relationship_block(slot), property_keys_)) {
+        !holds_block(*value.properties, *relationship_block(slot), property_keys_)) {
       cached = fail(text("bound value of relationship slot", slot) + " is stale");
     }
   });

@@ -74,18 +74,18 @@ Result<RelationshipId> GraphStorage::insert_relationship(NodeId start, NodeId en
 
   graph_.reserve_relationship(start_slot, end_slot);
   reserve_id_entry(relationship_slots_);
-  if (!properties.empty()) relationship_properties_.reserve();
   PropertyBlock block = encode(properties);
   // Room for the count of a type this call may name first; a zero past the codes is unseen.
   if (relationships_of_type_.size() <= types_.size()) {
     relationships_of_type_.resize(types_.size() + 1, 0);
   }
+  relationship_properties_.reserve(graph_.next_relationship_slot(), block);
   const TypeCode type = types_.intern(rel_type);  // the last step that may fail
 
   RelData data;
   data.type = type;
-  data.properties = relationship_properties_.store(std::move(block));
   const Slot slot = graph_.add_relationship(id, start_slot, end_slot, std::move(data));
+  relationship_properties_.put(slot, std::move(block));
   relationship_slots_.push_back(slot);
   ++relationships_of_type_[type];
   ++next_relationship_id_;

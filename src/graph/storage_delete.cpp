@@ -22,7 +22,7 @@ void GraphStorage::remove_relationship_slot(Slot slot) noexcept {
   const RelationshipId id = record.id.get();
   relationship_values_.forget(slot);
   --relationships_of_type_[record.data.type];
-  relationship_properties_.release(record.data.properties);
+  relationship_properties_.put(slot, PropertyBlock{});
   graph_.remove_relationship(slot);
   relationship_slots_[id] = kNoSlot;
 }

@@ -24,7 +24,7 @@ StoredNode GraphStorage::stored_node(Slot slot) const {
 StoredRelationship GraphStorage::stored_relationship(Slot slot) const {
   const auto& record = graph_.relationship(slot);
   return StoredRelationship{record.id.get(), *types_.entry(record.data.type).name,
-                            decode_property_map(relationship_block(slot), property_keys_)};
+                            decode_property_map(*relationship_block(slot), property_keys_)};
 }
 
 std::optional<StoredNode> GraphStorage::get_node(NodeId id) const {

@@ -41,7 +41,7 @@ RelationshipValue GraphStorage::relationship_value_at(Slot slot) const {
   const auto& record = graph_.relationship(slot);
   return RelationshipValue{record.id.get(), *types_.entry(record.data.type).name,
                            graph_.node(record.start).id.get(), graph_.node(record.end).id.get(),
-                           decoded_maps_.decode(relationship_block(slot), property_keys_)};
+                           decoded_maps_.decode(*relationship_block(slot), property_keys_)};
 }
 
 std::optional<NodeValue> GraphStorage::node_value(NodeId id) const {

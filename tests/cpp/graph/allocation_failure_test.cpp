@@ -122,6 +122,31 @@ TEST(AllocationFailure, EveryChangeGivesTheStrongGuarantee) {
        [](GraphStorage& s) {
          (void)s.set_relationship_property(1, "v", value_to_property(Value::integer(5)));
        }},
+      // A small block under a known key goes into the relationship's own cell, which the
+      // fixture's relationships already have: nothing to allocate.
+      {"set_relationship_property kept in the cell",
+       [](GraphStorage& s) {
+         (void)s.set_relationship_property(3, "w", value_to_property(Value::integer(5)));
+       },
+       nothing, false},
+      {"set_relationship_property outgrowing the cell",
+       [](GraphStorage& s) {
+         (void)s.set_relationship_property(3, "t", value_to_property(Value::string("text")));
+       },
+       [](GraphStorage& s) {
+         (void)s.set_relationship_property(3, "k", value_to_property(Value::integer(5)));
+       }},
+      {"replace_relationship_properties into the cell",
+       [](GraphStorage& s) {
+         s.replace_relationship_properties(1, properties_of({{"k", Value::integer(1)}}));
+       }},
+      {"insert_relationship opening a new range of cells",
+       [](GraphStorage& s) {
+         (void)s.insert_relationship(1, 3, "R", properties_of({{"k", Value::integer(1)}}));
+       },
+       [](GraphStorage& s) {
+         for (int i = 0; i < 4093; ++i) (void)s.insert_relationship(1, 3, "S", PropertyMap{});
+       }},
       // What is left fits inside the record's block: nothing to allocate.
       {"remove_node_property", [](GraphStorage& s) { (void)s.remove_node_property(1, "x"); },
        nothing, false},

@@ -18,6 +18,9 @@ class StorageTestAccess {
   static NameIndex& labels(GraphStorage& store) { return store.labels_; }
   static NameIndex& types(GraphStorage& store) { return store.types_; }
   static PropertyTable& node_properties(GraphStorage& store) { return store.node_properties_; }
+  static PropertyCells& relationship_properties(GraphStorage& store) {
+    return store.relationship_properties_;
+  }
   static std::vector<PropertyIndex>& indexes(GraphStorage& store) { return store.indexes_; }
   static std::vector<std::uint64_t>& relationships_of_type(GraphStorage& store) {
     return store.relationships_of_type_;
@@ -89,8 +92,17 @@ TEST(Invariants, HoldAfterRandomOperations) {
           break;
         case 10:
           (void)store.remove_node_property(node, name);
-          store.replace_relationship_properties(
-              rel, pick(2) ? one_property(name, Value::boolean(true)) : PropertyMap{});
+          // A boolean fits in the relationship's cell, a float does not.
+          switch (pick(3)) {
+            case 0:
+              store.replace_relationship_properties(rel, one_property(name, Value::boolean(true)));
+              break;
+            case 1:
+              store.replace_relationship_properties(rel, one_property(name, Value::floating(0.5)));
+              break;
+            default:
+              store.replace_relationship_properties(rel, PropertyMap{});
+          }
           break;
         case 11: {
           if (auto value = store.shared_node_value(node)) held.push_back(value);
@@ -221,6 +233,35 @@ TEST(Invariants, NoticeEachKindOfBreakage) {
              graph.node(s.slot_of_node(1)).data.properties;
        },
        "bad property handle"},
+      {"relationship property left in a slot no relationship holds",
+       [](GraphStorage& s) {
+         PropertyCells& cells = Access::relationship_properties(s);
+         PropertyBlock block =
+             block_with(PropertyBlock{}, *s.find_property_key("since"), Value::integer(1));
+         cells.reserve(3, block);
+         cells.put(3, std::move(block));
+       },
+       "relationship property cell of slot 3 is vacant but not empty"},
+      {"relationship property changed without forgetting the bound value",
+       [](GraphStorage& s) {
+         PropertyCells& cells = Access::relationship_properties(s);
+         const Slot slot = s.slot_of_relationship(1);
+         PropertyBlock block =
+             block_with(*cells.get(slot), *s.find_property_key("since"), Value::integer(1999));
+         cells.reserve(slot, block);
+         cells.put(slot, std::move(block));
+       },
+       "bound value of relationship slot 0 is stale"},
+      {"relationship property block naming a key never interned",
+       [](GraphStorage& s) {
+         PropertyCells& cells = Access::relationship_properties(s);
+         PropertyBlockWriter writer;
+         writer.add(PropertyKey{300}, Value::floating(1.0));
+         PropertyBlock block = writer.finish();
+         cells.reserve(1, block);
+         cells.put(1, std::move(block));
+       },
+       "relationship property cell of slot 1 holds a block with an unknown key"},
       {"property index recording a wrong position in a bucket",
        [](GraphStorage& s) {
          (void)s.nodes_with_labels_where(std::vector<std::string>{"Person"}, "name",
