@@ -28,6 +28,7 @@
 
 #include "graph/ids.h"
 #include "graph/property_block.h"
+#include "graph/property_entries.h"
 #include "graph/property_table.h"
 
 namespace tarn {
@@ -54,19 +55,13 @@ class PropertyBlockRef {
   PropertyBlockRef& operator=(const PropertyBlockRef&) = delete;
 
   bool empty() const { return table_block_ != nullptr ? table_block_->empty() : length_ == 0; }
-  std::optional<StoredProperty> find(PropertyKey key) const {
-    if (table_block_ != nullptr) return table_block_->find(key);
-    const unsigned char* p = bytes_;
-    const unsigned char* end = bytes_ + length_;
-    while (p < end) {
-      PropertyKey entry_key = 0;
-      PropertyTag tag = PropertyTag::Null;
-      const unsigned char* payload = property_block_detail::decode_entry(p, entry_key, tag);
-      if (entry_key == key) return StoredProperty(tag, payload);
-      p = payload + property_block_detail::payload_size(tag, payload);
-    }
-    return std::nullopt;
+  // The entries where they are stored.
+  PropertyEntries entries() const {
+    return PropertyEntries(table_block_ != nullptr
+                               ? table_block_->bytes()
+                               : std::span<const unsigned char>(bytes_, length_));
   }
+  std::optional<StoredProperty> find(PropertyKey key) const { return entries().find(key); }
   const PropertyBlock& operator*() const {
     return table_block_ != nullptr ? *table_block_ : local_;
   }

@@ -136,15 +136,17 @@ class GraphStorage {
   // REQUIRES: `key` came from find_property_key of this store.
   std::optional<Value> node_property(NodeId id, PropertyKey key) const;
   std::optional<Value> relationship_property(RelationshipId id, PropertyKey key) const;
-  // The property block of a live record, read in place (entries are looked up with find and
-  // stay valid until the record changes); nullptr for an absent record.
-  const PropertyBlock* node_property_block(NodeId id) const {
+  // The property entries of a live record, read in place (entries are looked up with find and
+  // stay valid until the record changes); null for an absent record.
+  PropertyEntries node_property_block(NodeId id) const {
     const Slot slot = node_slot(id);
-    return slot == kNoSlot ? nullptr : &node_block(slot);
+    if (slot == kNoSlot) return nullptr;
+    return PropertyEntries(node_block(slot).bytes());
   }
-  const PropertyBlock* relationship_property_block(RelationshipId id) const {
+  PropertyEntries relationship_property_block(RelationshipId id) const {
     const Slot slot = relationship_slot(id);
-    return slot == kNoSlot ? nullptr : &relationship_block(slot);
+    if (slot == kNoSlot) return nullptr;
+    return relationship_block(slot).entries();
   }
   // Whether the property equals `wanted` as a pattern's property map compares: value_equals
   // with an absent key read as null (so a null `wanted` matches an absent key, and 1 matches

@@ -58,7 +58,9 @@ def test_changes_grow_and_shrink_the_properties(start, change, expected):
     g = rel_graph(start)
     g.execute("MATCH ()-[r:R]->() " + change)
     assert props_of(g) == [expected(start)]
-    count = list(g.execute("MATCH ()-[r:R]->() WHERE r.since >= 2000 RETURN count(*) AS n"))
+    # Both comparisons read the one stored block in place.
+    count = list(g.execute("MATCH ()-[r:R]->() WHERE r.since >= 2000 AND r.since <= 2030 "
+                           "RETURN count(*) AS n"))
     assert count == [{"n": 1 if expected(start).get("since", 0) in (2001, 2024) else 0}]
 
 

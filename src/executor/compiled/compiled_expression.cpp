@@ -245,14 +245,14 @@ Result<Value> CompiledExpression::evaluate(SlotSource& source) const {
 std::optional<Value> CompiledExpression::read_in_place(SlotSource& source) const {
   const Node& property = nodes_.front();
   if (property.slot != kNone && source.value(property.slot) != nullptr) return std::nullopt;
-  const PropertyBlock* block = nullptr;
+  PropertyEntries block = nullptr;
   if (!record_block(source, nodes_[property.left].slot, block)) return std::nullopt;
   const std::optional<StoredProperty> entry = entry_of(property, block);
   return entry ? entry->value() : Value();
 }
 
 bool CompiledExpression::record_block(SlotSource& source, std::uint32_t variable_slot,
-                                      const PropertyBlock*& block) const {
+                                      PropertyEntries& block) const {
   const StoredEntity stored = source.stored(variable_slot);
   if (stored.kind == StoredEntity::Kind::None) return false;
   // A record the store holds now was not deleted (deletion removes it at once), and an
@@ -264,7 +264,7 @@ bool CompiledExpression::record_block(SlotSource& source, std::uint32_t variable
 }
 
 std::optional<StoredProperty> CompiledExpression::entry_of(const Node& property,
-                                                           const PropertyBlock* block) const {
+                                                           PropertyEntries block) const {
   if (block == nullptr) return std::nullopt;
   // A key the store has never seen is on no record; one not found is looked for again, in
   // case a write has made it since.
@@ -277,7 +277,7 @@ std::optional<bool> CompiledExpression::test_conjunction(SlotSource& source) con
   for (std::uint32_t column : conjunct_columns_) {
     if (source.value(column) != nullptr) return std::nullopt;
   }
-  const PropertyBlock* block = nullptr;
+  PropertyEntries block = nullptr;
   if (!record_block(source, conjunct_variable_, block)) return std::nullopt;
   // Leaves read with the same key share the entry (`p.age >= $lo AND p.age <= $hi`).
   const std::string* read_key = nullptr;

@@ -22,6 +22,7 @@
 #include "executor/predicates/comparison.h"
 #include "executor/stored_comparison.h"
 #include "graph/property_block.h"
+#include "graph/property_entries.h"
 #include "graph/property_keys.h"
 #include "result/error.h"
 #include "result/value.h"
@@ -140,7 +141,7 @@ class CompiledExpression {
     // The block of the stored record the last in-place comparison read, by variable slot, so
     // `p.age >= $lo AND p.age <= $hi` finds it once.
     std::uint32_t block_slot = kNone;
-    const PropertyBlock* block = nullptr;
+    PropertyEntries block = nullptr;
     // Whether no level of the tree can meet the depth guard (see levels_clear): the in-place
     // paths then skip asking it level by level.
     bool shallow = false;
@@ -165,10 +166,9 @@ class CompiledExpression {
   // The block of the stored record `variable_slot` is bound to (nullptr for an absent record,
   // read as having no properties); false, with nothing read, when the slot holds no stored
   // record.
-  bool record_block(SlotSource& source, std::uint32_t variable_slot,
-                    const PropertyBlock*& block) const;
+  bool record_block(SlotSource& source, std::uint32_t variable_slot, PropertyEntries& block) const;
   // The entry `property` reads in `block`; none for an absent record or key.
-  std::optional<StoredProperty> entry_of(const Node& property, const PropertyBlock* block) const;
+  std::optional<StoredProperty> entry_of(const Node& property, PropertyEntries block) const;
   void plan_conjunction();
   // The stored entry `property` (a Property node over a Variable) reads; false when the general
   // path must take the read (the variable is no stored record, a `v.key` column binds the name,

@@ -1,0 +1,46 @@
+// A record's property entries read where the store keeps them: a view of the bytes, copied
+// freely, valid until the record changes. Lookups walk the entries in place, so what they
+// return points into the store, not into the view. Like a pointer, a view may be null (no
+// record) and is used through ->.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+
+#include "graph/property_block.h"
+
+namespace tarn {
+
+class PropertyEntries {
+ public:
+  PropertyEntries() = default;
+  PropertyEntries(std::nullptr_t) {}  // NOLINT: no record, as a null pointer says
+  explicit PropertyEntries(std::span<const unsigned char> bytes) : bytes_(bytes), present_(true) {}
+
+  friend bool operator==(const PropertyEntries& entries, std::nullptr_t) {
+    return !entries.present_;
+  }
+  explicit operator bool() const { return present_; }
+  const PropertyEntries* operator->() const { return this; }
+
+  bool empty() const { return bytes_.empty(); }
+  std::optional<StoredProperty> find(PropertyKey key) const {
+    const unsigned char* p = bytes_.data();
+    const unsigned char* end = p + bytes_.size();
+    while (p < end) {
+      PropertyKey entry_key = 0;
+      PropertyTag tag = PropertyTag::Null;
+      const unsigned char* payload = property_block_detail::decode_entry(p, entry_key, tag);
+      if (entry_key == key) return StoredProperty(tag, payload);
+      p = payload + property_block_detail::payload_size(tag, payload);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::span<const unsigned char> bytes_;
+  bool present_ = false;
+};
+
+}  // namespace tarn
