@@ -72,6 +72,27 @@ const std::shared_ptr<const ValueMap>& empty_value_map() {
 
 void Value::release_payload() noexcept { payload_.~Payload(); }
 
+void Value::assign_boxed(const Value& other) noexcept {
+  if (this == &other) return;
+  if (is_boxed(kind_)) {
+    // `other` may live inside the payload this value drops.
+    const Value old(std::move(*this));
+    construct_from(other);
+  } else {
+    construct_from(other);
+  }
+}
+
+void Value::assign_boxed(Value&& other) noexcept {
+  if (this == &other) return;
+  if (is_boxed(kind_)) {
+    const Value old(std::move(*this));
+    construct_from(std::move(other));
+  } else {
+    construct_from(std::move(other));
+  }
+}
+
 Value Value::string(std::string text) {
   return Value(ValueKind::String, std::make_shared<const std::string>(std::move(text)));
 }
@@ -226,7 +247,7 @@ std::string_view variant_name(ValueKind kind) {
   return "Null";
 }
 
-bool is_truthy(const Value& value) {
+bool is_truthy_beyond_boolean(const Value& value) {
   switch (value.kind()) {
     case ValueKind::Null:
       return false;

@@ -101,7 +101,8 @@ class Value {
 
   // Copying and moving test the kind first: the unboxed kinds (null, booleans, numbers and
   // the small temporal values) copy as plain bytes, inline; the boxed ones copy or move their
-  // shared pointer. None of them can throw. A moved-from value is Null.
+  // shared pointer. None of them can throw. A moved-from boxed value is Null; an unboxed one
+  // keeps its value.
   Value(const Value& other) noexcept : kind_(other.kind_) {
     if (is_boxed(kind_)) {
       new (&payload_) Payload(other.payload_);
@@ -119,24 +120,23 @@ class Value {
       new (&scalar_) Scalar(other.scalar_);
     }
   }
+  // Assigning one unboxed value over another is a plain byte copy; anything else takes the
+  // out-of-line path, which keeps the dropped payload alive until the new one is in place.
   Value& operator=(const Value& other) noexcept {
-    if (this == &other) return *this;
-    if (is_boxed(kind_)) {
-      // `other` may live inside the payload this value drops: keep it alive until the end.
-      const Value old(std::move(*this));
-      construct_from(other);
+    if (either_boxed(*this, other)) {
+      assign_boxed(other);
     } else {
-      construct_from(other);
+      scalar_ = other.scalar_;
+      kind_ = other.kind_;
     }
     return *this;
   }
   Value& operator=(Value&& other) noexcept {
-    if (this == &other) return *this;
-    if (is_boxed(kind_)) {
-      const Value old(std::move(*this));
-      construct_from(std::move(other));
+    if (either_boxed(*this, other)) {
+      assign_boxed(std::move(other));
     } else {
-      construct_from(std::move(other));
+      scalar_ = other.scalar_;
+      kind_ = other.kind_;
     }
     return *this;
   }
@@ -298,6 +298,11 @@ class Value {
   static constexpr bool is_boxed(ValueKind kind) {
     return ((kBoxedKinds >> static_cast<unsigned>(kind)) & 1u) != 0;
   }
+  static bool either_boxed(const Value& a, const Value& b) {
+    return (((kBoxedKinds >> static_cast<unsigned>(a.kind_)) |
+             (kBoxedKinds >> static_cast<unsigned>(b.kind_))) &
+            1u) != 0;
+  }
 
   Value(ValueKind kind, Payload payload) noexcept : payload_(std::move(payload)), kind_(kind) {}
 
@@ -324,6 +329,9 @@ class Value {
       kind_ = other.kind_;
     }
   }
+  // The assignments where either side is boxed.
+  void assign_boxed(const Value& other) noexcept;
+  void assign_boxed(Value&& other) noexcept;
   // Drops the payload of a boxed value; out of line, as the last owner frees the payload.
   void release_payload() noexcept;
 
@@ -396,7 +404,14 @@ Ordering compare_extended_local_datetimes(const ExtendedLocalDateTimeValue& a,
 // ---- Truthiness ---------------------------------------------------------------------------
 // Null and false are not truthy; numbers when non-zero (-0.0 is not, NaN is); texts, lists,
 // maps and vectors when non-empty; everything else always.
-bool is_truthy(const Value& value);
+// The kinds past null and booleans, out of line; is_truthy tests those two inline, as every
+// WHERE filter does once per row.
+bool is_truthy_beyond_boolean(const Value& value);
+inline bool is_truthy(const Value& value) {
+  if (const bool* boolean = value.as_boolean()) return *boolean;
+  if (value.is_null()) return false;
+  return is_truthy_beyond_boolean(value);
+}
 
 // ---- Identity -----------------------------------------------------------------------------
 // The identity that DISTINCT, UNION and grouping use, computed over the structure without
