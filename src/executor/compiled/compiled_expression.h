@@ -178,9 +178,10 @@ class CompiledExpression {
   std::uint32_t slot_of(const std::string& name);
   std::uint32_t memo_of(std::uint32_t slot, const std::string& key);
   Result<const Value*> eval(std::uint32_t index, Evaluation& evaluation) const;
-  // The integer form (integer_form.cpp): the shape test, and the value of node `index`.
+  // The integer form (integer_form.cpp): the shape test, and the value of node `index` with
+  // the evaluation's nesting starting at `base`.
   bool integer_shape(std::uint32_t index) const;
-  std::optional<std::int64_t> integer_at(std::uint32_t index, Evaluation& evaluation) const;
+  std::optional<std::int64_t> integer_at(std::uint32_t index, SlotSource& source, int base) const;
   // eval() of an operator's operand, with constants and property reads taken without a
   // call of eval() of their own.
   Result<const Value*> eval_operand(std::uint32_t index, Evaluation& evaluation) const;

@@ -31,8 +31,7 @@ bool CompiledExpression::integer_shape(std::uint32_t index) const {
 std::optional<std::int64_t> CompiledExpression::integer_value(SlotSource& source) const {
   // A form being evaluated is left alone, as evaluate() leaves it.
   if (!integer_form_ || running_) return std::nullopt;
-  Evaluation evaluation(*this, source);
-  return integer_at(0, evaluation);
+  return integer_at(0, source, runtime_.evaluator().depth());
 }
 
 namespace {
@@ -57,36 +56,39 @@ std::optional<std::int64_t> stored_integer(const StoredProperty& entry) {
 
 // Node by node as eval() goes: the same nesting levels are checked, the same slots and
 // records read, and the left operand before the right.
-std::optional<std::int64_t> CompiledExpression::integer_at(std::uint32_t index,
-                                                           Evaluation& evaluation) const {
+std::optional<std::int64_t> CompiledExpression::integer_at(std::uint32_t index, SlotSource& source,
+                                                           int base) const {
   const Node& node = nodes_[index];
-  if (node.op == Op::Property) {
-    // The record's entry, read where it lies (checking the levels down to the variable).
-    std::optional<StoredProperty> entry;
-    if (!entry_in_place(node, node.depth, evaluation, entry) || !entry) return std::nullopt;
-    return stored_integer(*entry);
-  }
-  if (!evaluation.shallow && too_deep_at(evaluation.base + node.depth + 1)) return std::nullopt;
+  if (too_deep_at(base + node.depth + 1)) return std::nullopt;
   switch (node.op) {
     case Op::Constant:
       return *node.constant->as_integer();
     case Op::Variable: {
-      const Value* value = evaluation.source.value(node.slot);
+      const Value* value = source.value(node.slot);
       const std::int64_t* integer = value != nullptr ? value->as_integer() : nullptr;
       if (integer == nullptr) return std::nullopt;
       return *integer;
     }
+    case Op::Property: {
+      // A `v.key` column is read before the record; the record's entry where it lies.
+      if (too_deep_at(base + nodes_[node.left].depth + 1)) return std::nullopt;
+      if (node.slot != kNone && source.value(node.slot) != nullptr) return std::nullopt;
+      const PropertyBlock* block = nullptr;
+      if (!record_block(source, nodes_[node.left].slot, block)) return std::nullopt;
+      const std::optional<StoredProperty> entry = entry_of(node, block);
+      if (!entry) return std::nullopt;
+      return stored_integer(*entry);
+    }
     case Op::Binary: {
-      const std::optional<std::int64_t> left = integer_at(node.left, evaluation);
+      const std::optional<std::int64_t> left = integer_at(node.left, source, base);
       if (!left) return std::nullopt;
       // A constant right operand (`p.id % 10`) is taken without a call of its own.
       const Node& right_node = nodes_[node.right];
       std::optional<std::int64_t> right;
-      if (right_node.op == Op::Constant &&
-          (evaluation.shallow || !too_deep_at(evaluation.base + right_node.depth + 1))) {
+      if (right_node.op == Op::Constant && !too_deep_at(base + right_node.depth + 1)) {
         right = *right_node.constant->as_integer();
       } else {
-        right = integer_at(node.right, evaluation);
+        right = integer_at(node.right, source, base);
       }
       if (!right) return std::nullopt;
       return integer_answer(static_cast<ast::BinaryOperator>(node.detail), *left, *right);
