@@ -115,6 +115,7 @@ struct CompiledGrammar {
   std::vector<std::uint8_t> decided_rows;
   std::array<std::vector<Decided>, 2> expr_decided;  // evaluating the expression
   std::array<std::vector<Decided>, 2> rule_decided;  // invoking the rule
+  std::vector<Decided> undecided;  // all row 0, for either, in a mode without tables
 };
 
 }  // namespace tarn::grammar::engine

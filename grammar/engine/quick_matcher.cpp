@@ -20,10 +20,13 @@ QuickMatcher::QuickMatcher(const CompiledGrammar& grammar, std::string_view text
       step_limit_(limits.max_steps) {
   // About one node per byte of a typical query; longer texts grow the array as they go.
   nodes_.reserve(std::min<std::size_t>(text.size() + 16, 4096));
+  set_pos(0);
   update_mode();
 }
 
 std::optional<ParseTree> QuickMatcher::run(RuleId start) {
+  // A grammar whose tables were never computed leaves every text to the matcher.
+  if (grammar_.undecided.empty()) return std::nullopt;
   const bool matched = invoke(start);
   if (!matched || stopped()) return std::nullopt;
   return ParseTree(text_, std::move(nodes_));
@@ -33,11 +36,8 @@ void QuickMatcher::update_mode() {
   // Tables exist for a grammar that had them computed; outside an atomic rule, a lookahead
   // changes what normal rules do, and such runs go operator by operator.
   if (grammar_.decided_rows.empty() || (!atomic_ && lookahead_ != Lookahead::None)) {
-    if (undecided_.empty()) {
-      undecided_.resize(std::max(grammar_.exprs.size(), grammar_.rules.size()));
-    }
-    expr_decided_ = undecided_.data();
-    rule_decided_ = undecided_.data();
+    expr_decided_ = grammar_.undecided.data();
+    rule_decided_ = grammar_.undecided.data();
     row_zero_ = Answer::NotAsked;
     return;
   }
@@ -135,7 +135,7 @@ bool QuickMatcher::invoke_undecided(RuleId rule_id, bool byte_undecided) {
       node.subtree_end = static_cast<std::uint32_t>(nodes_.size());
     }
   } else {
-    pos_ = start;
+    set_pos(start);
     drop_nodes(node_slot);
   }
   if (limits_.memoize && !stopped() && steps_ - steps_before >= Matcher::kMemoMinSteps) {
@@ -186,7 +186,7 @@ bool QuickMatcher::match_choice(const Expr& expr) {
       if (steps_ + cost <= step_limit_) {
         steps_ += cost;
         if (at_end || !table.matches.test(byte)) return false;
-        ++pos_;
+        set_pos(pos_ + 1);
         return true;
       }
     }
@@ -251,7 +251,7 @@ bool QuickMatcher::match_literal(const Expr& expr) {
   for (std::uint32_t i = 0; i < expr.b; ++i) {
     if (here[i] != literal[i]) return false;
   }
-  pos_ += expr.b;
+  set_pos(pos_ + expr.b);
   return true;
 }
 
@@ -264,7 +264,7 @@ bool QuickMatcher::match_literal_no_case(const Expr& expr) {
       return false;
     }
   }
-  pos_ += expr.b;
+  set_pos(pos_ + expr.b);
   return true;
 }
 
@@ -272,7 +272,7 @@ bool QuickMatcher::match_char(const Expr& expr, bool any) {
   std::uint32_t code_point = 0;
   const std::uint32_t length = char_length_at(text_, pos_, code_point);
   if (length == 0 || (!any && (code_point < expr.a || code_point > expr.b))) return false;
-  pos_ += length;
+  set_pos(pos_ + length);
   return true;
 }
 
@@ -304,7 +304,7 @@ bool QuickMatcher::skip_blanks_by_table() {
     if (steps_ + cost > step_limit_) return false;
     steps_ += cost;
     if (at_end || !table.matches.test(byte)) return true;
-    ++pos_;
+    set_pos(pos_ + 1);
   }
 }
 

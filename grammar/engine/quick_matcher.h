@@ -40,7 +40,7 @@ class QuickMatcher {
   };
   Mark mark() const { return {pos_, static_cast<std::uint32_t>(nodes_.size())}; }
   void restore(Mark m) {
-    pos_ = m.pos;
+    set_pos(m.pos);
     drop_nodes(m.node_count);
   }
   // The matcher would remember the matches still live here once their nodes go.
@@ -54,11 +54,17 @@ class QuickMatcher {
   bool stopped() const { return steps_ > step_limit_; }
   void give_up() { step_limit_ = 0; }
   bool step() { return ++steps_ > step_limit_; }
-  std::uint32_t column() const {
-    if (pos_ >= text_.size()) return CompiledGrammar::kEndColumn;
-    const auto byte = static_cast<unsigned char>(text_[pos_]);
-    return byte < 0x80 ? byte : CompiledGrammar::kOtherColumn;
+  // Every move goes through here, so that the table column of the position is at hand.
+  void set_pos(std::uint32_t pos) {
+    pos_ = pos;
+    if (pos >= text_.size()) {
+      column_ = CompiledGrammar::kEndColumn;
+      return;
+    }
+    const auto byte = static_cast<unsigned char>(text_[pos]);
+    column_ = byte < 0x80 ? byte : CompiledGrammar::kOtherColumn;
   }
+  std::uint32_t column() const { return column_; }
   // Whether the table answered for the run of `id` at the byte at the position (counting its
   // work as the run would and giving its outcome), or said that ASCII byte (or the end) does
   // not decide the run (so that no failure summary and no first-byte test can answer for it
@@ -128,13 +134,13 @@ class QuickMatcher {
   std::string_view text_;
   MatchLimits limits_;
   std::uint32_t pos_ = 0;
+  std::uint32_t column_ = 0;  // of pos_ (set_pos)
   std::vector<ParseNode> nodes_;
   bool atomic_ = false;
   Lookahead lookahead_ = Lookahead::None;
   // The tables of the mode; all undecided in a mode without tables.
   const CompiledGrammar::Decided* expr_decided_ = nullptr;
   const CompiledGrammar::Decided* rule_decided_ = nullptr;
-  std::vector<CompiledGrammar::Decided> undecided_;
   Answer row_zero_ = Answer::NotAsked;  // what an all-undecided entry says in the mode
   std::uint32_t depth_ = 0;
   std::uint64_t steps_ = 0;

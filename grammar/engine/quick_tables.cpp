@@ -285,6 +285,7 @@ void compute_quick_tables(CompiledGrammar& grammar) {
     for (RuleId id = 0; id < grammar.rules.size(); ++id)
       grammar.rule_decided[mode][id] = place(builder.rule(mode, id));
   }
+  grammar.undecided.assign(std::max(grammar.exprs.size(), grammar.rules.size()), {});
   // The pass trusts an undecided entry to rule out summaries and first-byte failures, so the
   // tables are complete or absent.
   if (overflowed) {
