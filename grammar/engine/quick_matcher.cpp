@@ -115,6 +115,18 @@ bool QuickMatcher::invoke_undecided(RuleId rule_id, bool byte_undecided) {
   }
 
   const auto node_slot = static_cast<std::uint32_t>(nodes_.size());
+  const std::uint8_t state = mode_state();
+  if (rule.kind == RuleKind::Atomic) {
+    if (const RecentRun* run = replayable(rule_id, start, state)) {
+      steps_ += run->steps;
+      if (!run->matched) return false;
+      if (plain) {
+        nodes_.push_back(ParseNode{static_cast<Rule>(rule_id), start, run->end, node_slot + 1});
+      }
+      set_pos(run->end);
+      return true;
+    }
+  }
   const std::uint64_t steps_before = steps_;
   if (plain) nodes_.push_back(ParseNode{static_cast<Rule>(rule_id), start, start, 0});
   if (rule.kind == RuleKind::Atomic && !atomic_) {
@@ -138,6 +150,11 @@ bool QuickMatcher::invoke_undecided(RuleId rule_id, bool byte_undecided) {
     set_pos(start);
     drop_nodes(node_slot);
   }
+  if (rule.kind == RuleKind::Atomic && !stopped() &&
+      steps_ - steps_before < Matcher::kMemoMinSteps) {
+    recent_[start % kRecentRuns] = RecentRun{
+        rule_id, start, pos_, static_cast<std::uint32_t>(steps_ - steps_before), state, matched};
+  }
   if (limits_.memoize && !stopped() && steps_ - steps_before >= Matcher::kMemoMinSteps) {
     // The matcher holds a long match that records its node as live and remembers any other
     // long run, which this pass cannot follow.
@@ -148,6 +165,17 @@ bool QuickMatcher::invoke_undecided(RuleId rule_id, bool byte_undecided) {
     }
   }
   return matched;
+}
+
+const QuickMatcher::RecentRun* QuickMatcher::replayable(RuleId rule_id, std::uint32_t start,
+                                                        std::uint8_t state) const {
+  const RecentRun& run = recent_[start % kRecentRuns];
+  // Each nested invocation counts a step, so the run nested at most `steps` levels below.
+  if (run.rule != rule_id || run.start != start || run.state != state ||
+      depth_ + run.steps >= limits_.max_depth) {
+    return nullptr;
+  }
+  return &run;
 }
 
 bool QuickMatcher::cannot_begin_here(const RuleDef& rule) const {

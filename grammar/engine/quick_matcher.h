@@ -1,6 +1,7 @@
 // The quick pass: the matcher's run without its error bookkeeping, for texts that parse.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -114,6 +115,9 @@ class QuickMatcher {
   bool match_literal(const Expr& expr);
   bool match_literal_no_case(const Expr& expr);
   bool match_char(const Expr& expr, bool any);
+  std::uint8_t mode_state() const {
+    return static_cast<std::uint8_t>((atomic_ ? 1 : 0) | (static_cast<unsigned>(lookahead_) << 1));
+  }
   bool cannot_begin_here(const RuleDef& rule) const;
   bool has_summary(RuleId rule) const;
   // The implicit skip between items; most positions hold no blank, which is told inline.
@@ -145,6 +149,22 @@ class QuickMatcher {
   std::uint32_t depth_ = 0;
   std::uint64_t steps_ = 0;
   std::uint64_t step_limit_;  // the work budget, 0 once given up
+  // The latest short runs of atomic rules, by start position.
+  struct RecentRun {
+    RuleId rule = CompiledGrammar::kNoRule;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    std::uint32_t steps = 0;  // counted by the body, after the invocation's own step
+    std::uint8_t state = 0;
+    bool matched = false;
+  };
+  static constexpr std::uint32_t kRecentRuns = 8;
+  std::array<RecentRun, kRecentRuns> recent_{};
+  // Atomic rules are often run again at one place (a name tried as a function name, then as a
+  // variable). A run shorter than what the matcher remembers is the same run each time, so its
+  // outcome and its work are replayed: the same node (an atomic rule records only its own),
+  // the same steps. None where no such run is at hand.
+  const RecentRun* replayable(RuleId rule, std::uint32_t start, std::uint8_t state) const;
   // Node slots of the matches the matcher would hold as live (memo.cpp), oldest first.
   std::vector<std::uint32_t> live_;
 };
