@@ -142,9 +142,9 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
   // Whether the WHERE holds for the relationship with these properties; false after its
   // error, kept in `error`.
   auto holds_in = [&](const PropertyBlock& block) {
-    std::optional<StoredProperty> property;
-    if (key) property = block.find(*key);
-    const StoredProperty* stored = property ? &*property : nullptr;
+    const StoredProperty property =
+        key ? block.find_or_null(*key) : StoredProperty(PropertyTag::Null, nullptr);
+    const StoredProperty* stored = &property;
     switch (comparison->compare(stored)) {
       case StoredTruth::True:
         return true;
@@ -173,17 +173,34 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
     // round it matches. Only an error needs the walk's order (its first error wins), so after
     // one the ordered walk below runs instead.
     std::size_t counted = 0;
-    storage.for_each_relationship_block_at(
-        [&](Slot, Slot from, Slot to, TypeCode type, const PropertyBlock& block) {
-          if (error || (!every_type && !types.allows(type))) return;
-          std::size_t ways = 0;
-          if (direction != ast::Direction::Incoming && far_end(to)) ++ways;
-          if (direction != ast::Direction::Outgoing &&
-              (direction == ast::Direction::Incoming || from != to) && far_end(from)) {
-            ++ways;
-          }
-          if (ways != 0 && (!where || holds_in(block))) counted += ways;
-        });
+    if (where && key && far_labels.empty()) {
+      // Each relationship of a passing type matches once from each end the pattern may start
+      // at (a self-loop once): the loop is the property test.
+      const bool both = direction == ast::Direction::Both;
+      storage.for_each_relationship_block_at([&](
+          Slot, Slot from, Slot to, TypeCode type,
+          const PropertyBlock& block) __attribute__((always_inline)) {
+        if (!every_type && !types.allows(type)) return;
+        const StoredProperty property = block.find_or_null(*key);
+        const StoredTruth truth = comparison->compare(&property);
+        const std::size_t ways = both && from != to ? 2 : 1;
+        if (truth == StoredTruth::True) counted += ways;
+        // After an error nothing counted matters: the walk below runs instead.
+        if (truth == StoredTruth::Undecided && !error && holds_in(block)) counted += ways;
+      });
+    } else {
+      storage.for_each_relationship_block_at(
+          [&](Slot, Slot from, Slot to, TypeCode type, const PropertyBlock& block) {
+            if (error || (!every_type && !types.allows(type))) return;
+            std::size_t ways = 0;
+            if (direction != ast::Direction::Incoming && far_end(to)) ++ways;
+            if (direction != ast::Direction::Outgoing &&
+                (direction == ast::Direction::Incoming || from != to) && far_end(from)) {
+              ++ways;
+            }
+            if (ways != 0 && (!where || holds_in(block))) counted += ways;
+          });
+    }
     if (!error) return Result<std::size_t>(counted);
     error.reset();
   }

@@ -26,7 +26,7 @@ class StoredComparison {
   // null), exactly as evaluate_comparison gives it for the property's value. A stored scalar
   // or short text never fails to compare. Undecided for a boxed value (a long text, a list, a
   // temporal value), which evaluate() compares.
-  StoredTruth compare(const StoredProperty* property) const;
+  [[gnu::always_inline]] StoredTruth compare(const StoredProperty* property) const;
   // evaluate_comparison over the property's value in the written order: the general path,
   // its errors included.
   [[nodiscard]] Result<Value> evaluate(const Value& property) const;
@@ -84,7 +84,8 @@ class StoredComparison {
   Value constant_;
 };
 
-inline StoredTruth StoredComparison::compare(const StoredProperty* property) const {
+[[gnu::always_inline]] inline StoredTruth StoredComparison::compare(
+    const StoredProperty* property) const {
   if (property == nullptr || property->tag() == PropertyTag::Null) return StoredTruth::Null;
   const PropertyTag tag = property->tag();
   if (tag == PropertyTag::Boxed) return StoredTruth::Undecided;

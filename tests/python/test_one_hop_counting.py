@@ -218,3 +218,29 @@ def test_list_lengths_follow_the_types_left_after_deletions():
     g.execute("MATCH (p:P {k: 20}) DETACH DELETE p")
     for query in queries:
         assert outcome(g, query) == outcome(g, clause_by_clause(query))
+
+
+def test_relationship_property_tests_in_slot_order_agree_with_tests_of_the_value():
+    # Stored values of every width and kind (long texts and lists are held boxed), against
+    # constants of every kind, each operator, either side, each direction, with and without a
+    # type test; self-loops count once undirected. The property is compared after it is
+    # read into a variable there, as a value.
+    g = tarn.Graph()
+    g.execute("CREATE (:P {n: 1}), (:P {n: 2})")
+    values = ["1", "-200", "70000", "5000000000", "1.0", "2.5", "0.0 / 0.0", "true", "false",
+              "'a'", "'b'", "'" + "z" * 60 + "'", "[1, 2]", "null", "date('2020-01-01')"]
+    for i, value in enumerate(values):
+        ends = "(a)-[:R {w: %s}]->(b)" if i % 3 else "(a)-[:R {w: %s}]->(a)"
+        g.execute("MATCH (a:P {n: 1}), (b:P {n: 2}) CREATE " + ends % value)
+    g.execute("MATCH (a:P {n: 1}), (b:P {n: 2}) CREATE (b)-[:T {w: 1}]->(a), (a)-[:R]->(b)")
+    constants = [1, 1.0, 2, -200.5, float("nan"), True, "a", "z" * 60, [1, 2], None]
+    for op in ["=", "<>", "<", "<=", ">", ">="]:
+        for pattern in ["(x)-[r:R]->(y)", "(x)<-[r:R]-(y)", "(x)-[r:R]-(y)", "(x)-[r]->(y)"]:
+            for where in ["r.w %s $c" % op, "$c %s r.w" % op]:
+                query = "MATCH %s WHERE %s RETURN count(*) AS c" % (pattern, where)
+                read_first = "MATCH %s WITH r, r.w AS w WHERE %s RETURN count(*) AS c" % (
+                    pattern, where.replace("r.w", "w"))
+                for constant in constants:
+                    params = {"c": constant}
+                    assert outcome(g, query, params) == outcome(g, read_first, params), (
+                        query, constant)
