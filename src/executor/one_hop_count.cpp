@@ -141,7 +141,7 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
   std::optional<QueryError> error;
   // Whether the WHERE holds for the relationship with these properties; false after its
   // error, kept in `error`.
-  auto holds_in = [&](const PropertyBlock& block) {
+  auto holds_in = [&](const PropertyEntries& block) {
     const StoredProperty property =
         key ? block.find_or_null(*key) : StoredProperty(PropertyTag::Null, nullptr);
     const StoredProperty* stored = &property;
@@ -177,9 +177,9 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
       // Each relationship of a passing type matches once from each end the pattern may start
       // at (a self-loop once): the loop is the property test.
       const bool both = direction == ast::Direction::Both;
-      storage.for_each_relationship_block_at([&](
+      storage.for_each_relationship_entries_at([&](
           Slot, Slot from, Slot to, TypeCode type,
-          const PropertyBlock& block) __attribute__((always_inline)) {
+          const PropertyEntries& block) __attribute__((always_inline)) {
         if (!every_type && !types.allows(type)) return;
         const StoredProperty property = block.find_or_null(*key);
         const StoredTruth truth = comparison->compare(&property);
@@ -189,8 +189,8 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
         if (truth == StoredTruth::Undecided && !error && holds_in(block)) counted += ways;
       });
     } else {
-      storage.for_each_relationship_block_at(
-          [&](Slot, Slot from, Slot to, TypeCode type, const PropertyBlock& block) {
+      storage.for_each_relationship_entries_at(
+          [&](Slot, Slot from, Slot to, TypeCode type, const PropertyEntries& block) {
             if (error || (!every_type && !types.allows(type))) return;
             std::size_t ways = 0;
             if (direction != ast::Direction::Incoming && far_end(to)) ++ways;

@@ -37,6 +37,20 @@ class PropertyEntries {
     }
     return std::nullopt;
   }
+  // find() for loops over many records: an absent key gives a Null entry (the two read
+  // alike), and the result stays in registers where an optional would go through memory.
+  StoredProperty find_or_null(PropertyKey key) const {
+    const unsigned char* p = bytes_.data();
+    const unsigned char* end = p + bytes_.size();
+    while (p < end) {
+      PropertyKey entry_key = 0;
+      PropertyTag tag = PropertyTag::Null;
+      const unsigned char* payload = property_block_detail::decode_entry(p, entry_key, tag);
+      if (entry_key == key) return StoredProperty(tag, payload);
+      p = payload + property_block_detail::payload_size(tag, payload);
+    }
+    return StoredProperty(PropertyTag::Null, nullptr);
+  }
 
  private:
   std::span<const unsigned char> bytes_;

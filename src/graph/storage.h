@@ -289,22 +289,15 @@ class GraphStorage {
       if (record.id.get() != 0) visit(slot, record.start, record.end, record.data.type);
     }
   }
-  // `visit(Slot relationship, Slot start, Slot end, TypeCode type, const PropertyBlock&)`
-  // for each live relationship in slot order, with its properties: the blocks are loaded a
-  // few relationships ahead, so a loop reading one property of each waits for none of them.
+  // `visit(Slot relationship, Slot start, Slot end, TypeCode type, PropertyEntries)` for each
+  // live relationship in slot order, with its properties where they are stored.
   template <class Visit>
-  void for_each_relationship_block_at(Visit&& visit) const {
-    constexpr Slot kAhead = 8;
+  void for_each_relationship_entries_at(Visit&& visit) const {
     const Slot count = graph_.relationship_slot_count();
     for (Slot slot = 0; slot < count; ++slot) {
-      if (slot + kAhead < count) {
-        const auto& ahead = graph_.relationship(slot + kAhead);
-        __builtin_prefetch(relationship_properties_.get(ahead.data.properties).bytes().data());
-      }
       const auto& record = graph_.relationship(slot);
       if (record.id.get() != 0) {
-        visit(slot, record.start, record.end, record.data.type,
-              relationship_properties_.get(record.data.properties));
+        visit(slot, record.start, record.end, record.data.type, relationship_block(slot).entries());
       }
     }
   }
@@ -327,9 +320,11 @@ class GraphStorage {
   }
   std::optional<Value> relationship_property_at(Slot relationship, PropertyKey key) const;
   // The record's properties in place. REQUIRES: a live record's slot.
-  const PropertyBlock& node_properties_at(Slot node) const { return node_block(node); }
-  const PropertyBlock& relationship_properties_at(Slot relationship) const {
-    return relationship_block(relationship);
+  PropertyEntries node_properties_at(Slot node) const {
+    return PropertyEntries(node_block(node).bytes());
+  }
+  PropertyEntries relationship_properties_at(Slot relationship) const {
+    return relationship_block(relationship).entries();
   }
 
   std::vector<Neighbour> outgoing_relationships(NodeId id) const;

@@ -73,7 +73,7 @@ std::optional<std::int64_t> CompiledExpression::integer_at(std::uint32_t index, 
       // A `v.key` column is read before the record; the record's entry where it lies.
       if (too_deep_at(base + nodes_[node.left].depth + 1)) return std::nullopt;
       if (node.slot != kNone && source.value(node.slot) != nullptr) return std::nullopt;
-      const PropertyBlock* block = nullptr;
+      PropertyEntries block;
       if (!record_block(source, nodes_[node.left].slot, block)) return std::nullopt;
       const std::optional<StoredProperty> entry = entry_of(node, block);
       if (!entry) return std::nullopt;
