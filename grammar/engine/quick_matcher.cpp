@@ -21,6 +21,7 @@ QuickMatcher::QuickMatcher(const CompiledGrammar& grammar, std::string_view text
   // About one node per byte of a typical query; longer texts grow the array as they go.
   nodes_.reserve(std::min<std::size_t>(text.size() + 16, 4096));
   set_pos(0);
+  prepare_modes();
   update_mode();
 }
 
@@ -32,24 +33,24 @@ std::optional<ParseTree> QuickMatcher::run(RuleId start) {
   return ParseTree(text_, std::move(nodes_));
 }
 
-void QuickMatcher::update_mode() {
-  // Tables exist for a grammar that had them computed; outside an atomic rule, a lookahead
-  // changes what normal rules do, and such runs go operator by operator.
-  if (grammar_.decided_rows.empty() || (!atomic_ && lookahead_ != Lookahead::None)) {
-    expr_decided_ = grammar_.undecided.data();
-    rule_decided_ = grammar_.undecided.data();
-    row_zero_ = Answer::NotAsked;
-    return;
+void QuickMatcher::prepare_modes() {
+  // Outside an atomic rule, a lookahead changes what normal rules do, and such runs go operator
+  // by operator; so do all runs of a grammar whose tables overflowed.
+  const CompiledGrammar::Decided* none = grammar_.undecided.data();
+  for (ModeTables& mode : modes_) mode = {none, none, Answer::NotAsked};
+  if (grammar_.decided_rows.empty()) return;
+  for (std::size_t mode : {CompiledGrammar::kPlainMode, CompiledGrammar::kAtomicMode}) {
+    modes_[mode] = {grammar_.expr_decided[mode].data(), grammar_.rule_decided[mode].data(),
+                    Answer::ByteUndecided};
   }
-  row_zero_ = Answer::ByteUndecided;
-  const std::size_t mode = atomic_ ? CompiledGrammar::kAtomicMode : CompiledGrammar::kPlainMode;
-  expr_decided_ = grammar_.expr_decided[mode].data();
-  rule_decided_ = grammar_.rule_decided[mode].data();
 }
 
 bool QuickMatcher::eval_undecided(ExprId id) {
   if (step()) return false;
-  const Expr& expr = exprs_[id];
+  return run_expr(exprs_[id]);
+}
+
+bool QuickMatcher::run_expr(const Expr& expr) {
   switch (expr.kind) {
     case ExprKind::Sequence:
       return match_sequence(expr);
@@ -134,7 +135,7 @@ bool QuickMatcher::invoke_undecided(RuleId rule_id, bool byte_undecided) {
     update_mode();
   }
   ++depth_;
-  const bool matched = eval(rule.body);
+  const bool matched = eval_body(rule.body);
   --depth_;
   if (atomic_ != was_atomic) {
     atomic_ = was_atomic;

@@ -85,7 +85,21 @@ class QuickMatcher {
     matched = (cell & CompiledGrammar::kDecidedMatch) != 0;
     return Answer::Decided;
   }
-  void update_mode();
+  // The tables of the modes: kPlainMode, kAtomicMode, then lookaheads outside atomic rules.
+  struct ModeTables {
+    const CompiledGrammar::Decided* exprs;
+    const CompiledGrammar::Decided* rules;
+    Answer row_zero;  // what an all-undecided entry says in the mode
+  };
+  void prepare_modes();
+  void update_mode() {
+    const ModeTables& mode = modes_[atomic_                         ? CompiledGrammar::kAtomicMode
+                                    : lookahead_ == Lookahead::None ? CompiledGrammar::kPlainMode
+                                                                    : 2];
+    expr_decided_ = mode.exprs;
+    rule_decided_ = mode.rules;
+    row_zero_ = mode.row_zero;
+  }
 
   // Each entry first asks the table, inline, so that a decided run costs no call.
   bool eval(ExprId id) {
@@ -105,6 +119,18 @@ class QuickMatcher {
     return e.kind == ExprKind::RuleRef ? invoke(e.a) : eval(id);
   }
   bool eval_undecided(ExprId id);
+  // The operator of an expression whose eval step is counted.
+  bool run_expr(const Expr& expr);
+  // eval for a rule's body, most often a sequence or a choice: called without a frame between.
+  bool eval_body(ExprId id) {
+    bool matched = false;
+    if (decided(expr_decided_, id, matched) == Answer::Decided) return matched;
+    if (step()) return false;
+    const Expr& body = exprs_[id];
+    if (body.kind == ExprKind::Sequence) return match_sequence(body);
+    if (body.kind == ExprKind::Choice) return match_choice(body);
+    return run_expr(body);
+  }
   // `byte_undecided`: the table has ruled out a failure on the byte alone.
   bool invoke_undecided(RuleId rule, bool byte_undecided);
   bool match_sequence(const Expr& expr);
@@ -145,7 +171,8 @@ class QuickMatcher {
   // The tables of the mode; all undecided in a mode without tables.
   const CompiledGrammar::Decided* expr_decided_ = nullptr;
   const CompiledGrammar::Decided* rule_decided_ = nullptr;
-  Answer row_zero_ = Answer::NotAsked;  // what an all-undecided entry says in the mode
+  Answer row_zero_ = Answer::NotAsked;
+  std::array<ModeTables, 3> modes_{};
   std::uint32_t depth_ = 0;
   std::uint64_t steps_ = 0;
   std::uint64_t step_limit_;  // the work budget, 0 once given up

@@ -119,7 +119,8 @@ TEST(QuickPass, GivesTheMatchersTreeOrNothingOnEditedQueries) {
 }
 
 // Near the work and nesting limits the pass must not answer where the matcher runs out: its
-// table answers count the same work and check the same depth the runs they stand for would.
+// table answers and replayed runs count the same work and check the same depth the runs they
+// stand for would.
 TEST(QuickPass, GivesUpWhereTheMatcherMeetsALimit) {
   for (std::string_view query : kQueries) {
     SCOPED_TRACE(std::string(query));
@@ -142,6 +143,8 @@ TEST(QuickPass, GivesUpWhereTheMatcherMeetsALimit) {
       "RETURN " + std::string(12, '(') + "1" + std::string(12, ')'),
       "RETURN " + std::string(12, '[') + "1" + std::string(12, ']'),
       "MATCH " + std::string(12, '(') + "a" + std::string(12, ')') + " RETURN a",
+      // `a` is read as a function's name first, then again as a variable: a replayed run.
+      "RETURN " + std::string(12, '(') + "a.b" + std::string(12, ')'),
   };
   for (const std::string& text : nestings) {
     for (std::uint32_t depth = 1; depth <= 250; ++depth) {
