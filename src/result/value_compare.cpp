@@ -216,6 +216,10 @@ Ordering compare_extended_local_datetimes(const ExtendedLocalDateTimeValue& a,
 }
 
 std::optional<Ordering> partial_compare_values(const Value& a, const Value& b) {
+  // Two integers, the common case of filters and sort keys, need none of the walk below.
+  if (a.kind() == ValueKind::Integer && b.kind() == ValueKind::Integer) {
+    return order_of(*a.as_integer(), *b.as_integer());
+  }
   std::vector<Frame> frames;
   const Value* x = &a;
   const Value* y = &b;
@@ -275,6 +279,9 @@ std::optional<Ordering> partial_compare_values(const Value& a, const Value& b) {
 }
 
 Ordering sort_compare_values(const Value& a, const Value& b) {
+  if (a.kind() == ValueKind::Integer && b.kind() == ValueKind::Integer) {
+    return order_of(*a.as_integer(), *b.as_integer());
+  }
   std::vector<Frame> frames;
   KeyBuffer keys;
   const Value* x = &a;
