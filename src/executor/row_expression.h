@@ -48,7 +48,8 @@ class RowExpression {
   }
   std::optional<std::int64_t> integer_value(ChainMatcher& matcher) {
     if (!match_slots_) match_slots_.emplace(compiled_, matcher, below_);
-    match_slots_->next_match();
+    // The integer form builds no row of the match, so the slots need no reset for it; an
+    // evaluation after it resets them itself.
     return compiled_.integer_value(*match_slots_);
   }
 
