@@ -347,6 +347,16 @@ Result<const Value*> CompiledExpression::evaluate_view(SlotSource& source, Value
     holder = std::move(*value);
     return &holder;
   }
+  // A plain `v.key` over a stored record, read where it lies, as evaluate() reads it.
+  if (nodes_.front().op == Op::Property && nodes_[nodes_.front().left].op == Op::Variable) {
+    const int base = runtime_.evaluator().depth();
+    if (levels_clear(base + 1, base + 2)) {
+      if (std::optional<Value> value = read_in_place(source)) {
+        holder = std::move(*value);
+        return &holder;
+      }
+    }
+  }
   Evaluation evaluation(*this, source);
   return eval_operand(0, evaluation);
 }
