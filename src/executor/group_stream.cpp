@@ -160,12 +160,29 @@ class GroupTable {
   std::vector<std::uint32_t> small_groups_;  // by small integer key: its group + 1, 0 unseen
 };
 
+// Whether an integer form is still worth trying. One that mostly gives up (a column of floats
+// or texts) would have each row read twice, first by it and then by the general evaluation,
+// so after enough rows with more misses than hits it is no longer tried.
+struct IntegerTries {
+  bool on = false;
+  std::uint64_t hits = 0;
+  std::uint64_t misses = 0;
+
+  void record(bool hit) {
+    if (hit) {
+      ++hits;
+    } else if (++misses >= 64 && hits < misses) {
+      on = false;
+    }
+  }
+};
+
 // How one aggregating item accumulates.
 struct AggregatePlan {
   std::size_t item = 0;
   const ast::FunctionCall* call = nullptr;  // null for count(*)
   RowExpression* compiled = nullptr;        // its first operand's compiled form, when it has one
-  bool integer_form = false;                // whether that form has an integer form
+  IntegerTries integer_form;                // whether to try that form's integer form
   std::size_t state = 0;  // its place among the groups' counts (count(*)) or accumulators
   std::string name;       // the call's full name
 };
@@ -212,7 +229,7 @@ class GroupStream final : public ProjectionStream {
   std::deque<RowExpression> compiled_grouping_;
   std::deque<RowExpression> compiled_operands_;
   std::vector<RowExpression*> grouping_forms_;  // compiled_grouping_'s, walked per row
-  bool integer_key_ = false;                    // one grouping item, with an integer form
+  IntegerTries integer_key_;                    // one grouping item, with an integer form
   std::vector<AggregatePlan> aggregates_;
   GroupTable table_;
   std::vector<Value> key_;
@@ -261,14 +278,14 @@ GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& proje
       plan.name = ast::function_full_name(*call);
       if (!call->arguments.empty()) {
         plan.compiled = &compiled_operands_.emplace_back(call->arguments.front(), runtime, base_);
-        plan.integer_form = plan.compiled->has_integer_form();
+        plan.integer_form.on = plan.compiled->has_integer_form();
       }
     }
     plan.state = plan.call == nullptr ? count_items_++ : call_items_++;
     aggregates_.push_back(std::move(plan));
   }
   table_ = GroupTable(grouping_.size());
-  integer_key_ = grouping_forms_.size() == 1 && grouping_forms_.front()->has_integer_form();
+  integer_key_.on = grouping_forms_.size() == 1 && grouping_forms_.front()->has_integer_form();
   reuse_group_ = true;
   for (std::size_t item : grouping_) {
     reuse_group_ = reuse_group_ && collect_read_names(items_[item].expression, read_);
@@ -324,9 +341,10 @@ std::optional<std::uint32_t> GroupStream::group_of(const Row* row, ChainMatcher*
   // A key of one Integer is looked up as the integer, with no key built, and computed without
   // a value where the item's form allows.
   std::optional<std::int64_t> integer;
-  if (integer_key_) {
+  if (integer_key_.on) {
     integer = row != nullptr ? grouping_forms_.front()->integer_value(*row)
                              : grouping_forms_.front()->integer_value(*matcher);
+    integer_key_.record(integer.has_value());
   }
   if (integer) {
     group = table_.find_or_add_integer(*integer, made);
@@ -425,7 +443,7 @@ bool GroupStream::accumulate(const Row* row, ChainMatcher* matcher) {
   std::optional<AggregateAccumulator>* const accumulators =
       accumulators_.data() + *group * call_items_;
   for (std::size_t a = 0; a < aggregates_.size(); ++a) {
-    const AggregatePlan& plan = aggregates_[a];
+    AggregatePlan& plan = aggregates_[a];
     if (plan.call == nullptr) {
       ++counts[plan.state];
       continue;
@@ -438,10 +456,11 @@ bool GroupStream::accumulate(const Row* row, ChainMatcher* matcher) {
       }
       continue;
     }
-    if (plan.integer_form) {
+    if (plan.integer_form.on) {
       const std::optional<std::int64_t> integer = row != nullptr
                                                       ? plan.compiled->integer_value(*row)
                                                       : plan.compiled->integer_value(*matcher);
+      plan.integer_form.record(integer.has_value());
       if (integer) {
         if (auto added = accumulator->add_integer(*integer); !added) {
           fail(*group, a, std::move(added.error()));

@@ -26,6 +26,9 @@ INPUTS = {
     'sums that round in row order': [BIG, 1, 1, 1, BIG, -1, 3, 1, 1],
     'extremes': [MAX, MIN, MAX, -1, 1, 0, MIN],
     'one and one point zero': [1, 1.0, 1, 2, 2.0, 1.0],
+    # Long runs, past the point where a shortcut that keeps giving up is no longer tried.
+    'many floats then integers': [i + 0.5 for i in range(100)] + list(range(-20, 80)),
+    'many integers then floats': list(range(100)) + [i + 0.25 for i in range(100)],
 }
 
 # Per input, the key and aggregates over `x`; `k` names the key, the rest one aggregate each.
