@@ -85,6 +85,15 @@ class PropertyCells {
     return PropertyBlockRef(cell->bytes, cell->bytes[kTagByte]);
   }
 
+  // The slot's entries where they are stored, without the block form get() offers.
+  PropertyEntries entries(Slot slot) const {
+    const Cell* cell = find_cell(slot);
+    if (cell == nullptr) return PropertyEntries(std::span<const unsigned char>());
+    const unsigned char tag = cell->bytes[kTagByte];
+    if (tag == kInTable) return PropertyEntries(table_.get(cell->handle()).bytes());
+    return PropertyEntries(std::span<const unsigned char>(cell->bytes, tag));
+  }
+
   // Makes sure put(slot, block) neither allocates nor fails. May throw std::bad_alloc; changes
   // nothing observable either way.
   void reserve(Slot slot, const PropertyBlock& block);

@@ -146,7 +146,7 @@ class GraphStorage {
   PropertyEntries relationship_property_block(RelationshipId id) const {
     const Slot slot = relationship_slot(id);
     if (slot == kNoSlot) return nullptr;
-    return relationship_block(slot).entries();
+    return relationship_properties_.entries(slot);
   }
   // Whether the property equals `wanted` as a pattern's property map compares: value_equals
   // with an absent key read as null (so a null `wanted` matches an absent key, and 1 matches
@@ -297,7 +297,8 @@ class GraphStorage {
     for (Slot slot = 0; slot < count; ++slot) {
       const auto& record = graph_.relationship(slot);
       if (record.id.get() != 0) {
-        visit(slot, record.start, record.end, record.data.type, relationship_block(slot).entries());
+        visit(slot, record.start, record.end, record.data.type,
+              relationship_properties_.entries(slot));
       }
     }
   }
@@ -324,7 +325,7 @@ class GraphStorage {
     return PropertyEntries(node_block(node).bytes());
   }
   PropertyEntries relationship_properties_at(Slot relationship) const {
-    return relationship_block(relationship).entries();
+    return relationship_properties_.entries(relationship);
   }
 
   std::vector<Neighbour> outgoing_relationships(NodeId id) const;

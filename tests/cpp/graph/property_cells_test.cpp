@@ -82,6 +82,11 @@ TEST(PropertyCells, FindReadsTheStoredBytesInPlace) {
   EXPECT_EQ(shape(table_b->value()), "2.5f");
   EXPECT_FALSE(cells.get(3).find(keys.intern("c")));
   EXPECT_FALSE(cells.get(5).find(*keys.find("a")));
+  // The views of the entries read the same bytes.
+  EXPECT_EQ(cells.entries(3).find(*keys.find("b"))->payload(), inline_b->payload());
+  EXPECT_EQ(cells.entries(4).find_or_null(*keys.find("b")).payload(), table_b->payload());
+  EXPECT_EQ(cells.entries(3).find_or_null(*keys.find("c")).tag(), PropertyTag::Null);
+  EXPECT_TRUE(cells.entries(6000).empty());
 }
 
 TEST(PropertyCells, OverwriteInPlaceKeepsTheOtherEntries) {
