@@ -161,6 +161,17 @@ Result<std::size_t> ChainMatcher::stream(const RowVisitor* visit,
 void ChainMatcher::filter(const CompiledExpression& where) {
   where_ = &where;
   where_slots_ = std::make_unique<MatchSlots>(where, *this, frame_);
+  // A WHERE that reads only properties of one node the search finds is tested on that node's
+  // block, when nothing binds the `v.key` names it would read first (the slots would find
+  // them in the match's columns, then in the frame).
+  const std::string* variable = where.record_variable();
+  if (variable == nullptr) return;
+  const std::size_t column = schema_->find(*variable);
+  if (column == ColumnSchema::kNoColumn) return;
+  for (const std::string& name : where.record_columns()) {
+    if (schema_->find(name) != ColumnSchema::kNoColumn || frame_.variable(name) != nullptr) return;
+  }
+  where_record_ = column;
 }
 
 Row ChainMatcher::take_full_row() {
@@ -453,12 +464,22 @@ void ChainMatcher::emit() {
     if (where_ != nullptr) {
       if (where_error_) return;
       where_slots_->next_match();
-      auto test = where_->test(*where_slots_);
-      if (!test) {
-        where_error_ = std::move(test.error());
-        return;
+      std::optional<bool> holds;
+      if (where_record_ != ColumnSchema::kNoColumn) {
+        const StoredEntity stored = stored_column(where_record_);
+        if (stored.kind == StoredEntity::Kind::Node) {
+          holds = where_->test_record(storage_.node_property_block(stored.id));
+        }
       }
-      if (!*test) return;
+      if (!holds) {
+        auto test = where_->test(*where_slots_);
+        if (!test) {
+          where_error_ = std::move(test.error());
+          return;
+        }
+        holds = *test;
+      }
+      if (!*holds) return;
     }
     if (visit_match_ != nullptr) {
       (*visit_match_)();

@@ -191,6 +191,8 @@ class ChainMatcher {
   const MatchVisitor* visit_match_ = nullptr;
   const CompiledExpression* where_ = nullptr;
   std::unique_ptr<MatchSlots> where_slots_;
+  // The column of the node the WHERE reads alone, when it is tested on that node's block.
+  std::size_t where_record_ = ColumnSchema::kNoColumn;
   std::optional<QueryError> where_error_;
   std::vector<Value> match_values_;  // the visited match's row, once a column needed it
   bool match_values_made_ = false;

@@ -107,6 +107,12 @@ class PlainStream final : public ProjectionStream {
   void plan_deferrals(const ChainMatcher& matcher);
   // Evaluates the items that waited; whether none failed.
   bool evaluate_pending(ChainMatcher& matcher);
+  // Over matches: per item, the match column of the node or relationship a plain `v.key`
+  // item reads, when nothing binds the `v.key` name (read first otherwise); kNoColumn else.
+  void plan_direct_reads(const ChainMatcher& matcher);
+  // Item `i` over `row`, or over the match `matcher` is visiting: a direct read where one
+  // was planned and the column holds a stored record, the compiled evaluation otherwise.
+  Result<Value> evaluate_item(std::size_t i, const Row* row, ChainMatcher* matcher);
   void choose_keep();
   // Whether entry `a` comes before entry `b`: by keys, then by arrival.
   bool entry_before(std::uint32_t a, std::uint32_t b) const;
@@ -144,6 +150,7 @@ class PlainStream final : public ProjectionStream {
   };
   std::optional<std::vector<Deferral>> deferrals_;
   std::vector<std::size_t> pending_;  // items of the current match that wait
+  std::optional<std::vector<std::size_t>> direct_columns_;
   std::uint32_t arrived_ = 0;
   std::optional<QueryError> error_;
   bool gave_up_ = false;
@@ -230,9 +237,44 @@ void PlainStream::plan_deferrals(const ChainMatcher& matcher) {
   }
 }
 
+void PlainStream::plan_direct_reads(const ChainMatcher& matcher) {
+  direct_columns_.emplace(items_.size(), ColumnSchema::kNoColumn);
+  const ColumnSchema& columns = *matcher.schema();
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const CompiledExpression& compiled = compiled_items_[i].compiled();
+    const std::string* variable = compiled.record_variable();
+    // A conjunction reads one record too, but only a plain property is read directly.
+    if (variable == nullptr || items_[i].expression.as<ast::PropertyAccess>() == nullptr) continue;
+    bool bound = false;
+    for (const std::string& name : compiled.record_columns()) {
+      bound =
+          bound || columns.find(name) != ColumnSchema::kNoColumn || base_.variable(name) != nullptr;
+    }
+    if (!bound) (*direct_columns_)[i] = columns.find(*variable);
+  }
+}
+
+Result<Value> PlainStream::evaluate_item(std::size_t i, const Row* row, ChainMatcher* matcher) {
+  if (row != nullptr) return compiled_items_[i].evaluate(*row);
+  if (!direct_columns_) plan_direct_reads(*matcher);
+  if (const std::size_t column = (*direct_columns_)[i]; column != ColumnSchema::kNoColumn) {
+    const StoredEntity stored = matcher->stored_column(column);
+    const GraphStorage& storage = runtime_.storage();
+    std::optional<Value> value;
+    if (stored.kind == StoredEntity::Kind::Node) {
+      value = compiled_items_[i].compiled().read_record(storage.node_property_block(stored.id));
+    } else if (stored.kind == StoredEntity::Kind::Relationship) {
+      value =
+          compiled_items_[i].compiled().read_record(storage.relationship_property_block(stored.id));
+    }
+    if (value) return std::move(*value);
+  }
+  return compiled_items_[i].evaluate(*matcher);
+}
+
 bool PlainStream::evaluate_pending(ChainMatcher& matcher) {
   for (std::size_t i : pending_) {
-    auto value = compiled_items_[i].evaluate(matcher);
+    auto value = evaluate_item(i, nullptr, &matcher);
     if (!value) {
       error_ = std::move(value.error());
       return false;
@@ -273,8 +315,7 @@ bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
         continue;
       }
     }
-    auto value =
-        row != nullptr ? compiled_items_[i].evaluate(*row) : compiled_items_[i].evaluate(*matcher);
+    auto value = evaluate_item(i, row, matcher);
     if (!value) {
       error_ = std::move(value.error());
       return false;
@@ -285,14 +326,17 @@ bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
     // Keys see the projected names over the input row's; a key that fails sorts as null.
     // (Over a match they read projected names alone.)
     std::optional<Frame> row_frame;
-    if (row != nullptr) row_frame.emplace(base_, *row);
-    const Frame projected_frame(row != nullptr ? *row_frame : base_, projected_);
+    std::optional<Frame> projected_frame;  // made for the first key that is no column
     for (std::size_t k = 0; k < key_count_; ++k) {
       if (const std::size_t column = layout_.key_columns[k]; column != ColumnSchema::kNoColumn) {
         keys_[k] = projected_.values[column];
         continue;
       }
-      auto key = evaluator.evaluate((*projection_.order_by)[k].expression, projected_frame);
+      if (!projected_frame) {
+        if (row != nullptr) row_frame.emplace(base_, *row);
+        projected_frame.emplace(row != nullptr ? *row_frame : base_, projected_);
+      }
+      auto key = evaluator.evaluate((*projection_.order_by)[k].expression, *projected_frame);
       keys_[k] = key ? std::move(*key) : Value();
     }
   }

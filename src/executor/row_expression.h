@@ -17,6 +17,7 @@ class RowExpression {
   RowExpression(const ast::Expression& expression, StatementRuntime& runtime, const Frame& below)
       : compiled_(expression, runtime), below_(below) {}
   RowExpression(const RowExpression&) = delete;
+  const CompiledExpression& compiled() const { return compiled_; }
   RowExpression& operator=(const RowExpression&) = delete;
 
   [[nodiscard]] Result<Value> evaluate(const Row& row) {

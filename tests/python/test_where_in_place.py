@@ -202,3 +202,47 @@ def test_reads_the_store_as_it_is_now():
     assert names(g.execute(query)) == ["i1", "b"]
     g.execute("MATCH (x:P {n: 'b'}) SET x.v = 2, x.w = 0")
     assert names(g.execute(query)) == ["i1", "b"]
+
+
+# A scan's top rows: the WHERE tested on each node's entries, the sort keys' items read from
+# the store, the other items only for rows that are kept; ties keep the scan order, mixed key
+# types fall back to the full sort. The same query over the rows after a WITH reads nothing
+# in place.
+TOP_ROWS = [
+    "MATCH (x:P) WHERE x.v >= -3 AND x.v <= 70000 RETURN x.n AS n, x.v AS v ORDER BY v DESC, n LIMIT 4",
+    "MATCH (x:P) WHERE x.v >= 1 RETURN x.n AS n, x.v AS v ORDER BY v LIMIT 3",
+    "MATCH (x:P) RETURN x.n AS n, x.v AS v ORDER BY v LIMIT 6",
+    "MATCH (x:P) RETURN x.n AS n, x.v AS v ORDER BY v DESC LIMIT 6",
+    "MATCH (x:P) WHERE x.v < 3 RETURN x.v AS v, x.n AS n ORDER BY v SKIP 1 LIMIT 3",
+    "MATCH (x:P) RETURN x.v AS v, x.n AS n ORDER BY x.v LIMIT 4",
+    "MATCH (x:P) RETURN x.v AS v, x.missing AS m, x.n AS n ORDER BY m, v LIMIT 4",
+    "MATCH ()-[x:R]->() WHERE x.v > 0 AND x.v < 100 RETURN x.n AS n, x.v AS v ORDER BY v DESC LIMIT 3",
+    "MATCH (p:P)-[:R]->(x) WHERE x.v IS NULL AND p.v > 1 RETURN p.n AS n, p.v AS v ORDER BY v LIMIT 3",
+    "MATCH (x:P) WHERE x.v > 0 RETURN (x).v AS v, x.n AS n ORDER BY v DESC LIMIT 2",
+]
+
+
+@pytest.mark.parametrize("query", TOP_ROWS)
+def test_top_rows_match_general_evaluation(shared, query):
+    pattern_end = query.index(" WHERE") if " WHERE" in query else query.index(" RETURN")
+    general = query[:pattern_end] + " WITH *" + query[pattern_end:]
+    # Compared as text, so that a NaN equals itself.
+    assert repr(shared.execute(query, PARAMS).to_list()) == repr(
+        shared.execute(general, PARAMS).to_list())
+
+
+# Top rows whose items would read a column named like the unaliased projection, or a start
+# node an earlier clause bound (its row's copy, not the store's record).
+TOP_ROWS_SPECIAL = [
+    ("WITH 7 AS `x.n` MATCH (x:P) WHERE x.v >= 1 AND x.v <= 2 RETURN x.n AS n, x.v AS v "
+     "ORDER BY v DESC LIMIT 2", [{"n": 7, "v": 2}, {"n": 7, "v": 2.0}]),
+    ("MATCH (x:P {n: 'i1'}) SET x.v = 5 WITH x MATCH (x)-[:R]->() WHERE x.v = 5 "
+     "RETURN x.n AS n, x.v AS v ORDER BY v LIMIT 1", [{"n": "i1", "v": 5}]),
+    ("MATCH (x:P) WHERE x.v >= 300 AND x.v <= 70000 RETURN x.n AS n ORDER BY x.v DESC LIMIT 5",
+     [{"n": "i32"}, {"n": "i16"}]),
+]
+
+
+@pytest.mark.parametrize("query,rows", TOP_ROWS_SPECIAL)
+def test_top_rows_read_what_the_general_path_reads(query, rows):
+    assert graph().execute(query, PARAMS).to_list() == rows

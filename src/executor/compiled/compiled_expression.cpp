@@ -222,7 +222,52 @@ void CompiledExpression::plan_conjunction() {
     }
     leaves.push_back(index);
   }
+  // Leaves read with the key of the leaf before share its entry (`p.age >= $lo AND p.age <=
+  // $hi`).
+  for (std::size_t i = 0; i < leaves.size(); ++i) {
+    same_entry_.push_back(i > 0 && *nodes_[nodes_[leaves[i]].stored_property].name ==
+                                       *nodes_[nodes_[leaves[i - 1]].stored_property].name);
+  }
   conjuncts_ = std::move(leaves);
+}
+
+const std::string* CompiledExpression::record_variable() const {
+  if (!conjuncts_.empty()) return &slot_names_[conjunct_variable_];
+  const Node& root = nodes_.front();
+  if (root.op == Op::Property && nodes_[root.left].op == Op::Variable) {
+    return nodes_[root.left].name;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> CompiledExpression::record_columns() const {
+  std::vector<std::string> names;
+  if (!conjuncts_.empty()) {
+    for (std::uint32_t slot : conjunct_columns_) names.push_back(slot_names_[slot]);
+  } else if (nodes_.front().slot != kNone) {
+    names.push_back(slot_names_[nodes_.front().slot]);
+  }
+  return names;
+}
+
+bool CompiledExpression::may_read_directly(int deepest) const {
+  const int base = runtime_.evaluator().depth();
+  return !running_ && levels_clear(base + 1, base + deepest + 1);
+}
+
+std::optional<bool> CompiledExpression::test_record(PropertyEntries block) const {
+  if (conjuncts_.empty() || !may_read_directly(max_depth_)) return std::nullopt;
+  return conjunction_over(block);
+}
+
+std::optional<Value> CompiledExpression::read_record(PropertyEntries block) const {
+  const Node& root = nodes_.front();
+  if (root.op != Op::Property || nodes_[root.left].op != Op::Variable ||
+      !may_read_directly(nodes_[root.left].depth)) {
+    return std::nullopt;
+  }
+  const std::optional<StoredProperty> entry = entry_of(root, block);
+  return entry ? entry->value() : Value();
 }
 
 // A compiled form is evaluated once at a time; should a general part ever reach the same form
@@ -232,7 +277,7 @@ Result<Value> CompiledExpression::evaluate(SlotSource& source) const {
   // A plain `v.key` over a stored record, read where it lies.
   if (nodes_.front().op == Op::Property && nodes_[nodes_.front().left].op == Op::Variable) {
     const int base = runtime_.evaluator().depth();
-    if (levels_clear(base + 1, base + 2)) {
+    if (levels_clear(base + 1, base + nodes_[nodes_.front().left].depth + 1)) {
       if (std::optional<Value> value = read_in_place(source)) return std::move(*value);
     }
   }
@@ -279,17 +324,17 @@ std::optional<bool> CompiledExpression::test_conjunction(SlotSource& source) con
   }
   PropertyEntries block = nullptr;
   if (!record_block(source, conjunct_variable_, block)) return std::nullopt;
-  // Leaves read with the same key share the entry (`p.age >= $lo AND p.age <= $hi`).
-  const std::string* read_key = nullptr;
+  return conjunction_over(block);
+}
+
+// Flattened: the lookups and byte comparisons of the leaves are inlined into the one loop.
+[[gnu::flatten]] std::optional<bool> CompiledExpression::conjunction_over(
+    PropertyEntries block) const {
   std::optional<StoredProperty> entry;
   bool every_true = true;
-  for (std::uint32_t index : conjuncts_) {
-    const Node& node = nodes_[index];
-    const Node& property = nodes_[node.stored_property];
-    if (read_key == nullptr || *read_key != *property.name) {
-      entry = entry_of(property, block);
-      read_key = property.name;
-    }
+  for (std::size_t i = 0; i < conjuncts_.size(); ++i) {
+    const Node& node = nodes_[conjuncts_[i]];
+    if (!same_entry_[i]) entry = entry_of(nodes_[node.stored_property], block);
     switch (stored_comparisons_[node.stored_comparison].compare(entry ? &*entry : nullptr)) {
       case StoredTruth::False:
         // Nothing after a false leaf is evaluated, and nothing before it failed.

@@ -82,6 +82,23 @@ class CompiledExpression {
   // Whether the expression is integer arithmetic (+ - * / %) over variables, property reads of
   // variables and constants, the shape integer_value() can answer.
   bool has_integer_form() const { return integer_form_; }
+
+  // ---- Reading one stored record directly ------------------------------------------------
+  // For a caller that knows, before any evaluation, that a variable is bound to a stored
+  // record and that nothing binds the `v.key` names the expression would read first (see
+  // record_columns): the expression over that record's property block (nullptr for an absent
+  // record), without the slots being asked. None when the general path must decide (see
+  // test_conjunction, read_in_place, and the depth guard).
+  //
+  // The variable whose properties are all a root conjunction reads, or a root `v.key` reads;
+  // nullptr for every other expression.
+  const std::string* record_variable() const;
+  // The `v.key` names the reads would take first.
+  std::vector<std::string> record_columns() const;
+  // test(), for a root conjunction.
+  std::optional<bool> test_record(PropertyEntries block) const;
+  // evaluate(), for a root `v.key`.
+  std::optional<Value> read_record(PropertyEntries block) const;
   // The Integer evaluate() would give, computed without a Value made or copied, when every
   // operand on the way is an Integer read from a slot, from a stored record or from a
   // constant. None whenever that is not so (another kind, null, a zero divisor, a value not
@@ -163,6 +180,10 @@ class CompiledExpression {
   // entries; none when the general path must decide (as entry_in_place gives way, or a leaf
   // is undecided). REQUIRES: no level of the tree meets the depth guard.
   std::optional<bool> test_conjunction(SlotSource& source) const;
+  std::optional<bool> conjunction_over(PropertyEntries block) const;
+  // Whether a direct read may run now: not within this form's own evaluation, and no level
+  // of the tree meets the depth guard.
+  bool may_read_directly(int deepest) const;
   // The block of the stored record `variable_slot` is bound to (nullptr for an absent record,
   // read as having no properties); false, with nothing read, when the slot holds no stored
   // record.
@@ -208,6 +229,7 @@ class CompiledExpression {
   // property of one variable: the leaves in evaluation order, the variable's slot, and the
   // distinct `v.key` column slots the leaves would read first.
   std::vector<std::uint32_t> conjuncts_;
+  std::vector<std::uint8_t> same_entry_;  // per leaf: reads the key of the leaf before
   std::uint32_t conjunct_variable_ = kNone;
   std::vector<std::uint32_t> conjunct_columns_;
   mutable std::vector<Value> scratch_;  // by node
