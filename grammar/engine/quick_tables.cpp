@@ -15,10 +15,12 @@ constexpr std::uint32_t kEnd = CompiledGrammar::kEndColumn;
 
 // A run decided by the byte: whether it matches (then it consumes nothing), the steps it counts
 // and how deep it invokes rules.
+// Small, as the builder holds a row per mode and expression: costs stay within
+// kMaxDecidedCost, and depths below costs.
 struct Outcome {
-  std::uint32_t cost = 0;  // 0: not decided by the byte
+  std::uint8_t cost = 0;  // 0: not decided by the byte
   bool matches = false;
-  std::uint32_t depth = 0;
+  std::uint8_t depth = 0;
   bool decided() const { return cost != 0; }
 };
 using Row = std::array<Outcome, kColumns>;
@@ -26,7 +28,8 @@ using Row = std::array<Outcome, kColumns>;
 // `inner` after `steps` more and `levels` more invocations, if it still fits a cell.
 Outcome after(std::uint32_t steps, Outcome inner, std::uint32_t levels) {
   if (!inner.decided() || inner.cost + steps > CompiledGrammar::kMaxDecidedCost) return {};
-  return {inner.cost + steps, inner.matches, inner.depth + levels};
+  return {static_cast<std::uint8_t>(inner.cost + steps), inner.matches,
+          static_cast<std::uint8_t>(inner.depth + levels)};
 }
 
 class TableBuilder {
@@ -119,7 +122,7 @@ class TableBuilder {
           for (std::uint32_t c = 0; c < 128; ++c) {
             if (!table.matches.test(c)) row[c] = after(1, {table.steps[c], false, 0}, 0);
           }
-          row[kEnd] = after(1, {table.steps_at_end, false, 0}, 0);
+          row[kEnd] = after(1, {static_cast<std::uint8_t>(table.steps_at_end), false, 0}, 0);
           break;
         }
         // Alternatives run in turn while they fail; the first that matches ends the choice.
