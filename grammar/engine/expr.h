@@ -116,6 +116,16 @@ struct CompiledGrammar {
   std::array<std::vector<Decided>, 2> expr_decided;  // evaluating the expression
   std::array<std::vector<Decided>, 2> rule_decided;  // invoking the rule
   std::vector<Decided> undecided;  // all row 0, for either, in a mode without tables
+  // Per mode and choice (of more than single characters), per column: how many leading
+  // alternatives fail on the byte, the work they count and how deep they nest; row 0 (no
+  // alternative skipped anywhere) for other expressions.
+  struct ChoiceSkip {
+    std::uint8_t alternatives = 0;
+    std::uint8_t cost = 0;
+    std::uint8_t depth = 0;
+  };
+  std::vector<ChoiceSkip> choice_skip_rows;
+  std::array<std::vector<std::uint16_t>, 2> choice_skip;
 };
 
 }  // namespace tarn::grammar::engine

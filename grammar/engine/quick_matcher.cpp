@@ -37,11 +37,13 @@ void QuickMatcher::prepare_modes() {
   // Outside an atomic rule, a lookahead changes what normal rules do, and such runs go operator
   // by operator; so do all runs of a grammar whose tables overflowed.
   const CompiledGrammar::Decided* none = grammar_.undecided.data();
-  for (ModeTables& mode : modes_) mode = {none, none, Answer::NotAsked};
+  for (ModeTables& mode : modes_) mode = {none, none, Answer::NotAsked, nullptr};
   if (grammar_.decided_rows.empty()) return;
   for (std::size_t mode : {CompiledGrammar::kPlainMode, CompiledGrammar::kAtomicMode}) {
-    modes_[mode] = {grammar_.expr_decided[mode].data(), grammar_.rule_decided[mode].data(),
-                    Answer::ByteUndecided};
+    modes_[mode] = {
+        grammar_.expr_decided[mode].data(), grammar_.rule_decided[mode].data(),
+        Answer::ByteUndecided,
+        grammar_.choice_skip[mode].empty() ? nullptr : grammar_.choice_skip[mode].data()};
   }
 }
 
@@ -221,7 +223,20 @@ bool QuickMatcher::match_choice(const Expr& expr) {
     }
   }
   const ExprId* alternatives = children_ + expr.a;
-  for (std::uint32_t i = 0; i < expr.b; ++i) {
+  std::uint32_t first = 0;
+  if (choice_skip_ != nullptr) {
+    // The leading alternatives that fail on this byte, skipped with their work counted.
+    const std::uint16_t row = choice_skip_[&expr - exprs_];
+    if (row != 0) {
+      const CompiledGrammar::ChoiceSkip skip =
+          grammar_.choice_skip_rows[row * CompiledGrammar::kDecidedColumns + column_];
+      if (skip.alternatives != 0 && depth_ + skip.depth <= limits_.max_depth) {
+        steps_ += skip.cost;
+        first = skip.alternatives;
+      }
+    }
+  }
+  for (std::uint32_t i = first; i < expr.b; ++i) {
     if (item(alternatives[i])) return true;
   }
   return false;

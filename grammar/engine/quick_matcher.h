@@ -89,7 +89,8 @@ class QuickMatcher {
   struct ModeTables {
     const CompiledGrammar::Decided* exprs;
     const CompiledGrammar::Decided* rules;
-    Answer row_zero;  // what an all-undecided entry says in the mode
+    Answer row_zero;                   // what an all-undecided entry says in the mode
+    const std::uint16_t* choice_skip;  // or null
   };
   void prepare_modes();
   void update_mode() {
@@ -99,6 +100,7 @@ class QuickMatcher {
     expr_decided_ = mode.exprs;
     rule_decided_ = mode.rules;
     row_zero_ = mode.row_zero;
+    choice_skip_ = mode.choice_skip;
   }
 
   // Each entry first asks the table, inline, so that a decided run costs no call.
@@ -172,6 +174,7 @@ class QuickMatcher {
   const CompiledGrammar::Decided* expr_decided_ = nullptr;
   const CompiledGrammar::Decided* rule_decided_ = nullptr;
   Answer row_zero_ = Answer::NotAsked;
+  const std::uint16_t* choice_skip_ = nullptr;
   std::array<ModeTables, 3> modes_{};
   std::uint32_t depth_ = 0;
   std::uint64_t steps_ = 0;

@@ -41,6 +41,28 @@ class TableBuilder {
     }
   }
 
+  // The leading alternatives of choice `id` that fail on each byte: what a choice may skip
+  // once its own step is counted.
+  std::array<CompiledGrammar::ChoiceSkip, kColumns> choice_skips(std::size_t mode, ExprId id) {
+    std::array<CompiledGrammar::ChoiceSkip, kColumns> skips{};
+    const Expr& e = grammar_.exprs[id];
+    if (e.kind != ExprKind::Choice || e.byte_class != CompiledGrammar::kNoByteClass) return skips;
+    for (std::uint32_t i = 0; i < e.b && i < 255; ++i) {
+      const Row& next = item(mode, grammar_.children[e.a + i]);
+      for (std::uint32_t c = 0; c <= kEnd; ++c) {
+        CompiledGrammar::ChoiceSkip& skip = skips[c];
+        if (skip.alternatives != i || !next[c].decided() || next[c].matches ||
+            skip.cost + next[c].cost > 255) {
+          continue;
+        }
+        skip = {static_cast<std::uint8_t>(i + 1),
+                static_cast<std::uint8_t>(skip.cost + next[c].cost),
+                std::max(skip.depth, next[c].depth)};
+      }
+    }
+    return skips;
+  }
+
   // Evaluating `id`: the eval step, then the operator.
   const Row& expr(std::size_t mode, ExprId id) { return solve(exprs_[mode][id], mode, id, false); }
   // Invoking `id` directly: the invocation's step, then what the rule's kind does.
@@ -289,6 +311,28 @@ void compute_quick_tables(CompiledGrammar& grammar) {
       grammar.rule_decided[mode][id] = place(builder.rule(mode, id));
   }
   grammar.undecided.assign(std::max(grammar.exprs.size(), grammar.rules.size()), {});
+  // Skips, deduplicated the same way; a choice whose rows overflow skips nothing.
+  grammar.choice_skip_rows.assign(kColumns, {});
+  auto key = [](const CompiledGrammar::ChoiceSkip& skip) {
+    return static_cast<std::uint32_t>(skip.alternatives) | (skip.cost << 8) | (skip.depth << 16);
+  };
+  std::map<std::array<std::uint32_t, kColumns>, std::uint16_t> skip_ids;
+  skip_ids.emplace(std::array<std::uint32_t, kColumns>{}, 0);
+  for (std::size_t mode = 0; mode < 2; ++mode) {
+    grammar.choice_skip[mode].assign(grammar.exprs.size(), 0);
+    for (ExprId id = 0; id < grammar.exprs.size(); ++id) {
+      const auto skips = builder.choice_skips(mode, id);
+      std::array<std::uint32_t, kColumns> keys{};
+      for (std::uint32_t c = 0; c < kColumns; ++c) keys[c] = key(skips[c]);
+      auto found = skip_ids.find(keys);
+      if (found == skip_ids.end()) {
+        if (skip_ids.size() > 0xFFFF) continue;
+        found = skip_ids.emplace(keys, static_cast<std::uint16_t>(skip_ids.size())).first;
+        grammar.choice_skip_rows.insert(grammar.choice_skip_rows.end(), skips.begin(), skips.end());
+      }
+      grammar.choice_skip[mode][id] = found->second;
+    }
+  }
   // The pass trusts an undecided entry to rule out summaries and first-byte failures, so the
   // tables are complete or absent.
   if (overflowed) {
