@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "graph/decoded_map_cache.h"
+#include "graph/id_slot_map.h"
 #include "graph/ids.h"
 #include "graph/name_index.h"
 #include "graph/path_search.h"
@@ -388,7 +389,10 @@ class GraphStorage {
   friend class StorageTestAccess;  // tests break the store on purpose to see the check fail
   Slot node_slot(NodeId id) const { return id < node_slots_.size() ? node_slots_[id] : kNoSlot; }
   Slot relationship_slot(RelationshipId id) const {
-    return id < relationship_slots_.size() ? relationship_slots_[id] : kNoSlot;
+    const Slot slot = relationship_ids_.candidate(id);
+    return slot < graph_.relationship_slot_count() && graph_.relationship(slot).id.get() == id
+               ? slot
+               : kNoSlot;
   }
   StoredNode stored_node(Slot slot) const;
   StoredRelationship stored_relationship(Slot slot) const;
@@ -461,7 +465,8 @@ class GraphStorage {
   StoreGraph graph_;
   // Id to slot, indexed by id (ids are dense and never reused); kNoSlot for ids not live.
   std::vector<Slot> node_slots_;
-  std::vector<Slot> relationship_slots_;
+  // Relationship ids to slots, mostly as runs of one offset: relationships far outnumber nodes.
+  IdSlotMap relationship_ids_;
   NameIndex labels_;  // label text -> node slots
   NameIndex types_;   // relationship type names (their sets stay empty)
   // Live relationships of each type, by code; may run past the last code, with zeros.

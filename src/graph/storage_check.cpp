@@ -41,10 +41,12 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
   const Slot relationship_slots = graph_.relationship_slot_count();
 
   // Id maps against slots.
-  if (node_slots_.size() != next_node_id_ || relationship_slots_.size() != next_relationship_id_) {
+  if (node_slots_.size() != next_node_id_ || relationship_ids_.end() != next_relationship_id_) {
     return fail("id maps and id counters differ in length");
   }
-  if (node_slots_[0] != kNoSlot || relationship_slots_[0] != kNoSlot) return fail("id 0 is live");
+  if (node_slots_[0] != kNoSlot || relationship_ids_.candidate(0) != kNoSlot) {
+    return fail("id 0 is live");
+  }
   std::uint64_t live_ids = 0;
   for (NodeId id = 1; id < node_slots_.size(); ++id) {
     const Slot slot = node_slots_[id];
@@ -56,8 +58,9 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
   }
   if (live_ids != graph_.node_count()) return fail("live node count differs from the id map");
   live_ids = 0;
-  for (RelationshipId id = 1; id < relationship_slots_.size(); ++id) {
-    const Slot slot = relationship_slots_[id];
+  // A relationship id's slot is confirmed by the record there, so a wrong one reads as absent.
+  for (RelationshipId id = 1; id < relationship_ids_.end(); ++id) {
+    const Slot slot = relationship_slot(id);
     if (slot == kNoSlot) continue;
     ++live_ids;
     if (!graph_.relationship_occupied(slot) || graph_.relationship(slot).id.get() != id) {
@@ -166,7 +169,7 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
     if (!graph_.relationship_occupied(slot)) continue;
     const auto& record = graph_.relationship(slot);
     const RelationshipId id = record.id.get();
-    if (id >= next_relationship_id_ || relationship_slots_[id] != slot) {
+    if (id >= next_relationship_id_ || relationship_slot(id) != slot) {
       return fail(text("relationship", id) + " is not where the id map says");
     }
     if (!graph_.node_occupied(record.start) || !graph_.node_occupied(record.end)) {

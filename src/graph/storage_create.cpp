@@ -11,7 +11,6 @@ namespace tarn {
 
 GraphStorage::GraphStorage(std::uint64_t max_slots) : graph_(max_slots) {
   node_slots_.push_back(kNoSlot);  // id 0 never names a node
-  relationship_slots_.push_back(kNoSlot);
 }
 
 GraphStorage::GraphStorage(GraphStorage&&) noexcept = default;
@@ -73,7 +72,7 @@ Result<RelationshipId> GraphStorage::insert_relationship(NodeId start, NodeId en
   const RelationshipId id = next_relationship_id_;
 
   graph_.reserve_relationship(start_slot, end_slot);
-  reserve_id_entry(relationship_slots_);
+  relationship_ids_.reserve(graph_.next_relationship_slot());
   PropertyBlock block = encode(properties);
   // Room for the count of a type this call may name first; a zero past the codes is unseen.
   if (relationships_of_type_.size() <= types_.size()) {
@@ -86,7 +85,7 @@ Result<RelationshipId> GraphStorage::insert_relationship(NodeId start, NodeId en
   data.type = type;
   const Slot slot = graph_.add_relationship(id, start_slot, end_slot, std::move(data));
   relationship_properties_.put(slot, std::move(block));
-  relationship_slots_.push_back(slot);
+  relationship_ids_.place(slot);
   ++relationships_of_type_[type];
   ++next_relationship_id_;
   return id;

@@ -24,7 +24,7 @@ void GraphStorage::remove_relationship_slot(Slot slot) noexcept {
   --relationships_of_type_[record.data.type];
   relationship_properties_.put(slot, PropertyBlock{});
   graph_.remove_relationship(slot);
-  relationship_slots_[id] = kNoSlot;
+  relationship_ids_.erase(id);
 }
 
 void GraphStorage::remove_node_slot(Slot slot) noexcept {

@@ -83,8 +83,8 @@ std::vector<RelationshipId> GraphStorage::relationships_with_type(std::string_vi
   if (!code) return ids;
   // Ids grow with every creation and a relationship keeps its type, so id order is the order
   // they got the type in. Nothing hot asks for this list, so no set per type is kept for it.
-  for (RelationshipId id = 1; id < relationship_slots_.size(); ++id) {
-    const Slot slot = relationship_slots_[id];
+  for (RelationshipId id = 1; id < relationship_ids_.end(); ++id) {
+    const Slot slot = relationship_slot(id);
     if (slot != kNoSlot && graph_.relationship(slot).data.type == *code) ids.push_back(id);
   }
   return ids;

@@ -140,6 +140,10 @@ TEST(AllocationFailure, EveryChangeGivesTheStrongGuarantee) {
        [](GraphStorage& s) {
          s.replace_relationship_properties(1, properties_of({{"k", Value::integer(1)}}));
        }},
+      // Its id and slot no longer rise together: the id map lists that run id by id.
+      {"insert_relationship into a freed slot",
+       [](GraphStorage& s) { (void)s.insert_relationship(1, 3, "R", PropertyMap{}); },
+       [](GraphStorage& s) { (void)s.delete_relationship(2); }},
       {"insert_relationship opening a new range of cells",
        [](GraphStorage& s) {
          (void)s.insert_relationship(1, 3, "R", properties_of({{"k", Value::integer(1)}}));

@@ -18,6 +18,7 @@ class StorageTestAccess {
   static NameIndex& labels(GraphStorage& store) { return store.labels_; }
   static NameIndex& types(GraphStorage& store) { return store.types_; }
   static PropertyTable& node_properties(GraphStorage& store) { return store.node_properties_; }
+  static IdSlotMap& relationship_ids(GraphStorage& store) { return store.relationship_ids_; }
   static PropertyCells& relationship_properties(GraphStorage& store) {
     return store.relationship_properties_;
   }
@@ -233,6 +234,11 @@ TEST(Invariants, NoticeEachKindOfBreakage) {
              graph.node(s.slot_of_node(1)).data.properties;
        },
        "bad property handle"},
+      {"relationship id map points elsewhere",
+       [](GraphStorage& s) {
+         Access::relationship_ids(s).misplace_for_test(1, s.slot_of_relationship(2));
+       },
+       "live relationship count differs from the id map"},
       {"relationship property left in a slot no relationship holds",
        [](GraphStorage& s) {
          PropertyCells& cells = Access::relationship_properties(s);
