@@ -110,9 +110,12 @@ class PlainStream final : public ProjectionStream {
   // Over matches: per item, the match column of the node or relationship a plain `v.key`
   // item reads, when nothing binds the `v.key` name (read first otherwise); kNoColumn else.
   void plan_direct_reads(const ChainMatcher& matcher);
-  // Item `i` over `row`, or over the match `matcher` is visiting: a direct read where one
-  // was planned and the column holds a stored record, the compiled evaluation otherwise.
-  Result<Value> evaluate_item(std::size_t i, const Row* row, ChainMatcher* matcher);
+  // Item `i` over the match `matcher` is visiting, read directly into `out` where a direct
+  // read was planned and the column holds a stored record; false otherwise.
+  bool read_item(std::size_t i, ChainMatcher& matcher, Value& out);
+  // Item `i` over `row`, or over the match `matcher` is visiting, into its projected column;
+  // whether it did not fail (the error is kept).
+  bool project_item(std::size_t i, const Row* row, ChainMatcher* matcher);
   void choose_keep();
   // Whether entry `a` comes before entry `b`: by keys, then by arrival.
   bool entry_before(std::uint32_t a, std::uint32_t b) const;
@@ -254,32 +257,40 @@ void PlainStream::plan_direct_reads(const ChainMatcher& matcher) {
   }
 }
 
-Result<Value> PlainStream::evaluate_item(std::size_t i, const Row* row, ChainMatcher* matcher) {
-  if (row != nullptr) return compiled_items_[i].evaluate(*row);
-  if (!direct_columns_) plan_direct_reads(*matcher);
-  if (const std::size_t column = (*direct_columns_)[i]; column != ColumnSchema::kNoColumn) {
-    const StoredEntity stored = matcher->stored_column(column);
-    const GraphStorage& storage = runtime_.storage();
-    std::optional<Value> value;
-    if (stored.kind == StoredEntity::Kind::Node) {
-      value = compiled_items_[i].compiled().read_record(storage.node_property_block(stored.id));
-    } else if (stored.kind == StoredEntity::Kind::Relationship) {
-      value =
-          compiled_items_[i].compiled().read_record(storage.relationship_property_block(stored.id));
-    }
-    if (value) return std::move(*value);
+bool PlainStream::read_item(std::size_t i, ChainMatcher& matcher, Value& out) {
+  if (!direct_columns_) plan_direct_reads(matcher);
+  const std::size_t column = (*direct_columns_)[i];
+  if (column == ColumnSchema::kNoColumn) return false;
+  const StoredEntity stored = matcher.stored_column(column);
+  const GraphStorage& storage = runtime_.storage();
+  switch (stored.kind) {
+    case StoredEntity::Kind::Node:
+      return compiled_items_[i].compiled().read_record(storage.node_property_block(stored.id), out);
+    case StoredEntity::Kind::Relationship:
+      return compiled_items_[i].compiled().read_record(
+          storage.relationship_property_block(stored.id), out);
+    case StoredEntity::Kind::None:
+      break;
   }
-  return compiled_items_[i].evaluate(*matcher);
+  return false;
+}
+
+bool PlainStream::project_item(std::size_t i, const Row* row, ChainMatcher* matcher) {
+  Value& out = projected_.values[layout_.item_slots[i]];
+  if (row == nullptr && read_item(i, *matcher, out)) return true;
+  auto value =
+      row != nullptr ? compiled_items_[i].evaluate(*row) : compiled_items_[i].evaluate(*matcher);
+  if (!value) {
+    error_ = std::move(value.error());
+    return false;
+  }
+  out = std::move(*value);
+  return true;
 }
 
 bool PlainStream::evaluate_pending(ChainMatcher& matcher) {
   for (std::size_t i : pending_) {
-    auto value = evaluate_item(i, nullptr, &matcher);
-    if (!value) {
-      error_ = std::move(value.error());
-      return false;
-    }
-    projected_.values[layout_.item_slots[i]] = std::move(*value);
+    if (!project_item(i, nullptr, &matcher)) return false;
   }
   pending_.clear();
   return true;
@@ -315,12 +326,7 @@ bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
         continue;
       }
     }
-    auto value = evaluate_item(i, row, matcher);
-    if (!value) {
-      error_ = std::move(value.error());
-      return false;
-    }
-    projected_.values[layout_.item_slots[i]] = std::move(*value);
+    if (!project_item(i, row, matcher)) return false;
   }
   if (key_count_ > 0) {
     // Keys see the projected names over the input row's; a key that fails sorts as null.

@@ -260,14 +260,21 @@ std::optional<bool> CompiledExpression::test_record(PropertyEntries block) const
   return conjunction_over(block);
 }
 
-std::optional<Value> CompiledExpression::read_record(PropertyEntries block) const {
+bool CompiledExpression::read_record(PropertyEntries block, Value& out) const {
   const Node& root = nodes_.front();
   if (root.op != Op::Property || nodes_[root.left].op != Op::Variable ||
       !may_read_directly(nodes_[root.left].depth)) {
-    return std::nullopt;
+    return false;
   }
   const std::optional<StoredProperty> entry = entry_of(root, block);
-  return entry ? entry->value() : Value();
+  if (!entry) {
+    out = Value();
+  } else if (entry->tag() >= PropertyTag::Int8 && entry->tag() <= PropertyTag::Int64) {
+    out = Value::integer(entry->integer());  // the common case, without a call
+  } else {
+    out = entry->value();
+  }
+  return true;
 }
 
 // A compiled form is evaluated once at a time; should a general part ever reach the same form

@@ -97,8 +97,9 @@ class CompiledExpression {
   std::vector<std::string> record_columns() const;
   // test(), for a root conjunction.
   std::optional<bool> test_record(PropertyEntries block) const;
-  // evaluate(), for a root `v.key`.
-  std::optional<Value> read_record(PropertyEntries block) const;
+  // evaluate(), for a root `v.key`, into `out`; false, `out` left as it was, when the general
+  // path must decide.
+  bool read_record(PropertyEntries block, Value& out) const;
   // The Integer evaluate() would give, computed without a Value made or copied, when every
   // operand on the way is an Integer read from a slot, from a stored record or from a
   // constant. None whenever that is not so (another kind, null, a zero divisor, a value not
