@@ -216,10 +216,8 @@ Ordering compare_extended_local_datetimes(const ExtendedLocalDateTimeValue& a,
 }
 
 std::optional<Ordering> partial_compare_values(const Value& a, const Value& b) {
-  // Two integers, the common case of filters and sort keys, need none of the walk below.
-  if (a.kind() == ValueKind::Integer && b.kind() == ValueKind::Integer) {
-    return order_of(*a.as_integer(), *b.as_integer());
-  }
+  // Two numbers, the common case of filters and sort keys, need none of the walk below.
+  if (a.is_number() && b.is_number()) return compare_numbers(a, b);
   std::vector<Frame> frames;
   const Value* x = &a;
   const Value* y = &b;
@@ -279,8 +277,12 @@ std::optional<Ordering> partial_compare_values(const Value& a, const Value& b) {
 }
 
 Ordering sort_compare_values(const Value& a, const Value& b) {
-  if (a.kind() == ValueKind::Integer && b.kind() == ValueKind::Integer) {
-    return order_of(*a.as_integer(), *b.as_integer());
+  if (a.is_number() && b.is_number()) {
+    // NaN sorts after every other number and equal to itself, as its own sort group.
+    const bool a_nan = a.kind() == ValueKind::Float && std::isnan(*a.as_float());
+    const bool b_nan = b.kind() == ValueKind::Float && std::isnan(*b.as_float());
+    if (a_nan || b_nan) return order_of(a_nan, b_nan);
+    return compare_numbers(a, b).value_or(Ordering::Equal);
   }
   std::vector<Frame> frames;
   KeyBuffer keys;
