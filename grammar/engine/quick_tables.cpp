@@ -321,6 +321,8 @@ void compute_quick_tables(CompiledGrammar& grammar) {
   for (std::size_t mode = 0; mode < 2; ++mode) {
     grammar.choice_skip[mode].assign(grammar.exprs.size(), 0);
     for (ExprId id = 0; id < grammar.exprs.size(); ++id) {
+      const Expr& e = grammar.exprs[id];
+      if (e.kind != ExprKind::Choice || e.byte_class != CompiledGrammar::kNoByteClass) continue;
       const auto skips = builder.choice_skips(mode, id);
       std::array<std::uint32_t, kColumns> keys{};
       for (std::uint32_t c = 0; c < kColumns; ++c) keys[c] = key(skips[c]);
