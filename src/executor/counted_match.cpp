@@ -191,8 +191,16 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
   // Open addressing over group numbers, each group's hash kept beside it: a new group costs
   // no allocation of its own.
   constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-  std::vector<std::uint32_t> table(16, kEmpty);
+  // Sized for a group per start node, so the table is never placed again (up to a bound).
+  const std::size_t expected = std::min<std::size_t>(
+      storage.label_candidate_count(chain.start.labels), std::size_t{1} << 20);
+  std::size_t table_size = 16;
+  while (table_size < expected * 2) table_size *= 2;
+  std::vector<std::uint32_t> table(table_size, kEmpty);
   std::vector<std::size_t> hashes;
+  hashes.reserve(expected);
+  keys.reserve(expected * width);
+  group_counts.reserve(expected);
   auto find_or_add = [&](std::span<const Value> wanted) {
     const std::size_t hash = GroupKeyHash{}(wanted);
     std::size_t mask = table.size() - 1;
@@ -225,25 +233,25 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
     }
     return group;
   };
-  std::vector<StartCount> starts;
-  std::optional<Result<std::size_t>> counted = count_one_hop(runtime, match, &starts);
-  if (!counted) return std::nullopt;
-  if (!*counted) return std::unexpected(std::move(counted->error()));
-  std::vector<Value> key;
-  for (const StartCount& start_count : starts) {
-    key.clear();
-    for (const Grouping& item : grouping) {
+  std::vector<Value> key(width);
+  StartCountsTo per_start([&](NodeId node, Slot slot, std::uint64_t passed) {
+    for (std::size_t i = 0; i < width; ++i) {
+      const Grouping& item = grouping[i];
       if (!item.property) {
-        auto value = storage.shared_node_value(start_count.node);
-        key.push_back(value ? Value::shared_node(std::move(value)) : Value::node(NodeValue{}));
+        auto value = storage.shared_node_value(node);
+        key[i] = value ? Value::shared_node(std::move(value)) : Value::node(NodeValue{});
       } else {
-        std::optional<StoredProperty> value;
-        if (item.key) value = storage.node_properties_at(start_count.slot).find(*item.key);
-        key.push_back(value ? value->value() : Value::null());
+        const StoredProperty value = item.key
+                                         ? storage.node_properties_at(slot).find_or_null(*item.key)
+                                         : StoredProperty(PropertyTag::Null, nullptr);
+        key[i] = value.value();
       }
     }
-    group_counts[find_or_add(key)] += static_cast<std::int64_t>(start_count.passed);
-  }
+    group_counts[find_or_add(key)] += static_cast<std::int64_t>(passed);
+  });
+  std::optional<Result<std::size_t>> counted = count_one_hop(runtime, match, &per_start);
+  if (!counted) return std::nullopt;
+  if (!*counted) return std::unexpected(std::move(counted->error()));
 
   // Grouping items first, then the counts, each inserted by name, as the grouped stream does.
   std::vector<std::string> names;

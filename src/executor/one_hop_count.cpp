@@ -73,7 +73,7 @@ std::optional<KeyComparison> key_comparison(StatementRuntime& runtime, const ast
 
 std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
                                                  const ast::MatchClause& match,
-                                                 std::vector<StartCount>* per_start) {
+                                                 StartCounts* per_start) {
   if (match.pattern.parts.size() != 1) return std::nullopt;
   const ast::PatternPart& part = match.pattern.parts.front();
   if (part.variable || part.element.kind() != ast::PatternElementKind::Chain) return std::nullopt;
@@ -219,7 +219,6 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
   std::size_t passed = 0;
   if (lengths_count) {
     const bool outgoing = direction == ast::Direction::Outgoing;
-    if (per_start != nullptr) per_start->reserve(slots.size());
     for (std::size_t i = 0; i < slots.size(); ++i) {
       if (i + kPrefetchDistance < slots.size()) {
         storage.prefetch_adjacency_at(slots[i + kPrefetchDistance]);
@@ -228,7 +227,7 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
           outgoing ? storage.out_degree_at(slots[i]) : storage.in_degree_at(slots[i]);
       passed += length;
       if (per_start != nullptr && length != 0) {
-        per_start->push_back(StartCount{candidates[i], slots[i], length});
+        per_start->add(candidates[i], slots[i], length);
       }
     }
     return Result<std::size_t>(passed);
@@ -261,7 +260,7 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
       });
     }
     if (per_start != nullptr && passed != before && !error) {
-      per_start->push_back(StartCount{candidates[i], node, passed - before});
+      per_start->add(candidates[i], node, passed - before);
     }
   }
   if (error) return Result<std::size_t>(std::unexpected(std::move(*error)));

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <vector>
+#include <utility>
 
 #include "graph/ids.h"
 #include "result/error.h"
@@ -18,21 +18,35 @@ namespace ast {
 struct MatchClause;
 }
 
-// One start node with passing matches, and their number.
-struct StartCount {
-  NodeId node = 0;
-  Slot slot = kNoSlot;
-  std::uint64_t passed = 0;
+// Receives each start node with passing matches, and their number.
+class StartCounts {
+ public:
+  virtual void add(NodeId node, Slot slot, std::uint64_t passed) = 0;
+
+ protected:
+  ~StartCounts() = default;
+};
+
+// StartCounts calling `add` (a lambda), so a caller needs no class of its own.
+template <class Add>
+class StartCountsTo final : public StartCounts {
+ public:
+  explicit StartCountsTo(Add add) : add_(std::move(add)) {}
+  void add(NodeId node, Slot slot, std::uint64_t passed) override { add_(node, slot, passed); }
+
+ private:
+  Add add_;
 };
 
 // The number of matches of `match` that pass its WHERE, or the WHERE's first error, when the
 // pattern is one chain `(a:L...)-[r:T|...]-(b:L...)` (any direction) with labels and types
 // only, none of its variables bound before nor repeated, and the WHERE (if any) is
 // `r.key <comparison> constant`. None when the shape does not fit: the caller matches as usual.
-// With `per_start`, each start node with passing matches is appended with their number, in
-// the order the matcher takes start nodes (left as it stands after an error).
+// With `per_start`, each start node with passing matches is handed over with their number,
+// in the order the matcher takes start nodes, as the walk finds them (so some may be handed
+// over before an error).
 std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
                                                  const ast::MatchClause& match,
-                                                 std::vector<StartCount>* per_start = nullptr);
+                                                 StartCounts* per_start = nullptr);
 
 }  // namespace tarn

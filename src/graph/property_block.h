@@ -123,9 +123,6 @@ class PropertyBlock {
   template <class Visit>
   void for_each(Visit&& visit) const;
   std::optional<StoredProperty> find(PropertyKey key) const;
-  // find() for loops over many records: an absent key gives a Null entry (the two read
-  // alike), and the result stays in registers where an optional would go through memory.
-  StoredProperty find_or_null(PropertyKey key) const;
   // Overwrites the payload of `key` with `value` when both are unboxed and encode to the same
   // number of bytes, which cannot fail; false, changing nothing, otherwise.
   bool overwrite_in_place(PropertyKey key, const Value& value);
@@ -222,20 +219,6 @@ inline std::optional<StoredProperty> PropertyBlock::find(PropertyKey key) const 
     return true;
   });
   return found;
-}
-
-inline StoredProperty PropertyBlock::find_or_null(PropertyKey key) const {
-  const std::span<const unsigned char> all = bytes();
-  const unsigned char* p = all.data();
-  const unsigned char* end = p + all.size();
-  while (p < end) {
-    PropertyKey entry_key = 0;
-    PropertyTag tag = PropertyTag::Null;
-    const unsigned char* payload = property_block_detail::decode_entry(p, entry_key, tag);
-    if (entry_key == key) return StoredProperty(tag, payload);
-    p = payload + property_block_detail::payload_size(tag, payload);
-  }
-  return StoredProperty(PropertyTag::Null, nullptr);
 }
 
 template <class Visit>
