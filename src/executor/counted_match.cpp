@@ -14,6 +14,7 @@
 #include "executor/chain_matcher.h"
 #include "executor/column_names.h"
 #include "executor/first_groups.h"
+#include "executor/grouped_scan_kernel.h"
 #include "executor/one_hop_count.h"
 #include "executor/projection.h"
 #include "executor/projection_stream.h"
@@ -84,6 +85,7 @@ std::optional<std::vector<std::string>> names_read(const ast::MatchClause& match
 std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime,
                                                 const ast::MatchClause& match,
                                                 const ast::Projection& projection) {
+  if (auto kernel = grouped_scan_kernel(runtime, match, projection)) return kernel;
   std::unique_ptr<ProjectionStream> stream =
       make_projection_stream(runtime, projection, projection.distinct);
   if (stream == nullptr) return std::nullopt;

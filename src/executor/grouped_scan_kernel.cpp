@@ -1,0 +1,340 @@
+// The kernel is all or nothing: it answers only when every node gave every item an Integer,
+// and then the general run would have computed exactly those Integers (the same wrapping
+// arithmetic, integer_arithmetic.h), met the nodes in the same order (the label set's) and so
+// made the same groups in the same order, fed the same accumulators the same Integers, and
+// finished the rows the same way. Anything else ends the loop and hands the query back.
+#include "executor/grouped_scan_kernel.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+
+#include "ast/statement.h"
+#include "executor/aggregation.h"
+#include "executor/column_names.h"
+#include "executor/compiled/integer_arithmetic.h"
+#include "executor/evaluator.h"
+#include "executor/frame.h"
+#include "executor/functions/aggregate.h"
+#include "executor/projection.h"
+#include "executor/read_names.h"
+#include "executor/runtime.h"
+#include "graph/storage.h"
+#include "result/unicode.h"
+
+namespace tarn {
+namespace {
+
+// Small enough that the general evaluation never meets its nesting bound on them.
+constexpr std::size_t kMaxSteps = 32;
+constexpr std::size_t kMaxProperties = 8;
+
+// Integer arithmetic over the node's properties and constants, in postfix order.
+struct IntegerProgram {
+  struct Step {
+    enum class Kind : std::uint8_t { Constant, Property, Apply } kind;
+    ast::BinaryOperator op = ast::BinaryOperator::Add;
+    std::uint32_t property = 0;
+    std::int64_t constant = 0;
+  };
+  std::vector<Step> steps;
+
+  // The answer over `properties`, or none where it would be null (a zero divisor).
+  std::optional<std::int64_t> run(const std::int64_t* properties) const {
+    std::array<std::int64_t, kMaxSteps> stack;
+    std::size_t top = 0;
+    for (const Step& step : steps) {
+      switch (step.kind) {
+        case Step::Kind::Constant:
+          stack[top++] = step.constant;
+          break;
+        case Step::Kind::Property:
+          stack[top++] = properties[step.property];
+          break;
+        case Step::Kind::Apply: {
+          const std::optional<std::int64_t> answer =
+              integer_answer(step.op, stack[top - 2], stack[top - 1]);
+          if (!answer) return std::nullopt;
+          stack[--top - 1] = *answer;
+          break;
+        }
+      }
+    }
+    return stack[0];
+  }
+};
+
+// What the items need of the node: property keys, by their texts.
+struct Plan {
+  const std::string* variable = nullptr;
+  std::vector<const std::string*> keys;
+
+  std::uint32_t property(const std::string& key) {
+    for (std::uint32_t i = 0; i < keys.size(); ++i) {
+      if (*keys[i] == key) return i;
+    }
+    keys.push_back(&key);
+    return static_cast<std::uint32_t>(keys.size() - 1);
+  }
+
+  // Compiles `expression` into `program`; false when it is not integer arithmetic over
+  // properties of the variable and integer literals.
+  bool compile(const ast::Expression& expression, IntegerProgram& program) {
+    if (program.steps.size() >= kMaxSteps) return false;
+    using Step = IntegerProgram::Step;
+    if (const auto* inner = expression.as<ast::Parenthesized>()) {
+      return compile(*inner->inner, program);
+    }
+    if (const auto* literal = expression.as<ast::Literal>()) {
+      const auto* integer = std::get_if<std::int64_t>(&literal->value);
+      if (integer == nullptr) return false;
+      program.steps.push_back(Step{Step::Kind::Constant, {}, 0, *integer});
+      return true;
+    }
+    if (const auto* access = expression.as<ast::PropertyAccess>()) {
+      const auto* object = access->object->as<ast::Variable>();
+      if (object == nullptr || object->name != *variable) return false;
+      program.steps.push_back(Step{Step::Kind::Property, {}, property(access->key), 0});
+      return keys.size() <= kMaxProperties;
+    }
+    if (const auto* binary = expression.as<ast::BinaryOp>()) {
+      if (!is_integer_operator(binary->op)) return false;
+      if (!compile(*binary->left, program) || !compile(*binary->right, program)) return false;
+      program.steps.push_back(Step{Step::Kind::Apply, binary->op, 0, 0});
+      return true;
+    }
+    return false;
+  }
+};
+
+struct AggregateItem {
+  std::size_t item = 0;
+  bool counts_rows = false;  // count(*) or count(v): every node counts
+  AggregateKind kind = AggregateKind::Count;
+  IntegerProgram operand;
+};
+
+// Whether `expression` reads the pattern's variable (or cannot say what it reads).
+bool may_read(const std::optional<ast::Expression>& expression, const std::string& variable) {
+  if (!expression) return false;
+  std::vector<std::string> names;
+  if (!collect_read_names(*expression, names)) return true;
+  return std::find(names.begin(), names.end(), variable) != names.end();
+}
+
+// The Integer a stored entry reads back as; none for every other kind.
+std::optional<std::int64_t> stored_integer(const StoredProperty& entry) {
+  switch (entry.tag()) {
+    case PropertyTag::Int8:
+    case PropertyTag::Int16:
+    case PropertyTag::Int32:
+    case PropertyTag::Int64:
+      return entry.integer();
+    case PropertyTag::Boxed:
+      if (const std::int64_t* integer = entry.boxed().as_integer()) return *integer;
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+// Groups by one Integer key in the order they are made; small non-negative keys directly.
+class IntegerGroups {
+ public:
+  std::size_t size() const { return keys_.size(); }
+  std::int64_t key(std::size_t group) const { return keys_[group]; }
+
+  // The group of `key`; `made` says whether it is new.
+  std::uint32_t find_or_add(std::int64_t key, bool& made) {
+    const auto small = static_cast<std::uint64_t>(key);
+    if (small < kSmall) {
+      std::uint32_t& held = small_[small];
+      made = held == 0;
+      if (made) {
+        keys_.push_back(key);
+        held = static_cast<std::uint32_t>(keys_.size());
+      }
+      return held - 1;
+    }
+    auto [found, added] = large_.try_emplace(key, static_cast<std::uint32_t>(keys_.size()));
+    made = added;
+    if (added) keys_.push_back(key);
+    return found->second;
+  }
+
+ private:
+  static constexpr std::uint64_t kSmall = 1024;
+  std::array<std::uint32_t, kSmall> small_{};  // the group + 1; 0 for none yet
+  std::unordered_map<std::int64_t, std::uint32_t> large_;
+  std::vector<std::int64_t> keys_;
+};
+
+}  // namespace
+
+std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
+                                                     const ast::MatchClause& match,
+                                                     const ast::Projection& projection) {
+  if (match.where_clause || match.pattern.parts.size() != 1) return std::nullopt;
+  const ast::PatternPart& part = match.pattern.parts.front();
+  if (part.variable || part.element.kind() != ast::PatternElementKind::Chain) return std::nullopt;
+  const auto& chain = std::get<ast::PatternChain>(part.element.value);
+  if (!chain.chain.empty() || !chain.start.variable || chain.start.properties) return std::nullopt;
+  if (projection.has_star || !is_aggregating_projection(projection)) return std::nullopt;
+  const std::string& variable = *chain.start.variable;
+  // A variable the scope binds already is tested as its value there, not scanned.
+  const Frame base(runtime.scope());
+  if (base.variable(variable) != nullptr) return std::nullopt;
+  // Sort keys, SKIP and LIMIT would see the general run's first match in the scope.
+  if (may_read(projection.skip, variable) || may_read(projection.limit, variable)) {
+    return std::nullopt;
+  }
+  if (projection.order_by) {
+    for (const ast::OrderItem& key : *projection.order_by) {
+      if (may_read(key.expression, variable)) return std::nullopt;
+    }
+  }
+  if (too_deep_at(runtime.evaluator().depth() + static_cast<int>(kMaxSteps) + 2)) {
+    return std::nullopt;
+  }
+
+  const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
+  Plan plan;
+  plan.variable = &variable;
+  std::optional<std::size_t> grouping_item;
+  IntegerProgram key_program;
+  std::vector<AggregateItem> aggregates;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const ast::Expression& expression = items[i].expression;
+    if (!is_aggregate_expression(expression)) {
+      if (grouping_item || !plan.compile(expression, key_program)) return std::nullopt;
+      grouping_item = i;
+      continue;
+    }
+    AggregateItem aggregate;
+    aggregate.item = i;
+    if (expression.kind() == ast::ExpressionKind::CountAll) {
+      aggregate.counts_rows = true;
+    } else {
+      const auto* call = expression.as<ast::FunctionCall>();
+      if (call == nullptr || call->distinct || !call->namespace_parts.empty() ||
+          call->arguments.size() != 1) {
+        return std::nullopt;
+      }
+      const std::optional<AggregateKind> kind = aggregate_kind(call->name);
+      if (!kind || (*kind != AggregateKind::Count && *kind != AggregateKind::Sum &&
+                    *kind != AggregateKind::Avg && *kind != AggregateKind::Min &&
+                    *kind != AggregateKind::Max)) {
+        return std::nullopt;
+      }
+      aggregate.kind = *kind;
+      const ast::Expression& operand = call->arguments.front();
+      const auto* counted = operand.as<ast::Variable>();
+      if (*kind == AggregateKind::Count && counted != nullptr && counted->name == variable) {
+        aggregate.counts_rows = true;  // a matched node is never null
+      } else if (!plan.compile(operand, aggregate.operand)) {
+        return std::nullopt;
+      }
+    }
+    aggregates.push_back(std::move(aggregate));
+  }
+
+  const GraphStorage& storage = runtime.storage();
+  std::vector<PropertyKey> codes;
+  for (const std::string* key : plan.keys) {
+    // A key no record holds is missing on every node; a `v.key` column would be read first.
+    const std::optional<PropertyKey> code = storage.find_property_key(*key);
+    if (!code || base.dotted_variable(variable, *key) != nullptr) return std::nullopt;
+    codes.push_back(*code);
+  }
+
+  IntegerGroups groups;
+  std::vector<std::int64_t> row_counts;               // per group
+  std::vector<AggregateAccumulator> accumulators;     // per group, per aggregate
+  std::array<std::int64_t, kMaxProperties> values{};  // the node's properties, by plan key
+  const std::size_t width = aggregates.size();
+  bool handled = true;
+  std::size_t nodes = 0;
+  storage.for_each_node_with_labels(chain.start.labels, [&](NodeId id) {
+    const PropertyEntries entries = storage.node_properties_at(storage.slot_of_node(id));
+    for (std::size_t k = 0; k < codes.size(); ++k) {
+      const std::optional<std::int64_t> integer = stored_integer(entries.find_or_null(codes[k]));
+      if (!integer) return handled = false;
+      values[k] = *integer;
+    }
+    std::uint32_t group = 0;
+    if (grouping_item) {
+      const std::optional<std::int64_t> key = key_program.run(values.data());
+      if (!key) return handled = false;
+      bool made = false;
+      group = groups.find_or_add(*key, made);
+      if (made) {
+        row_counts.push_back(0);
+        for (const AggregateItem& aggregate : aggregates) {
+          Result<AggregateAccumulator> accumulator = create_accumulator(aggregate.kind, false, {});
+          if (!accumulator) return handled = false;
+          accumulators.push_back(std::move(*accumulator));
+        }
+      }
+    } else if (nodes == 0) {
+      row_counts.push_back(0);
+      for (const AggregateItem& aggregate : aggregates) {
+        Result<AggregateAccumulator> accumulator = create_accumulator(aggregate.kind, false, {});
+        if (!accumulator) return handled = false;
+        accumulators.push_back(std::move(*accumulator));
+      }
+    }
+    ++nodes;
+    ++row_counts[group];
+    AggregateAccumulator* const row_accumulators = accumulators.data() + group * width;
+    for (std::size_t a = 0; a < width; ++a) {
+      const AggregateItem& aggregate = aggregates[a];
+      if (aggregate.counts_rows) continue;
+      const std::optional<std::int64_t> operand = aggregate.operand.run(values.data());
+      if (!operand || !row_accumulators[a].add_integer(*operand)) return handled = false;
+    }
+    return true;
+  });
+  // No node: the general run's empty groups (or its one group of no rows) are cheap.
+  if (!handled || nodes == 0) return std::nullopt;
+
+  // Grouping item first, then aggregates, each inserted by name, as the grouped stream does.
+  std::vector<std::string> names;
+  std::vector<std::size_t> slot_of_item(items.size());
+  if (grouping_item) {
+    slot_of_item[*grouping_item] =
+        slot_of_column(names, projection_item_name(items[*grouping_item]));
+  }
+  for (const AggregateItem& aggregate : aggregates) {
+    slot_of_item[aggregate.item] =
+        slot_of_column(names, projection_item_name(items[aggregate.item]));
+  }
+  const SchemaPtr schema = std::make_shared<const ColumnSchema>(std::move(names));
+  const std::size_t group_count = row_counts.size();
+  std::vector<Row> output;
+  output.reserve(group_count);
+  for (std::size_t g = 0; g < group_count; ++g) {
+    Row row{schema, {}};
+    row.values.reserve(schema->size() + (projection.order_by ? projection.order_by->size() : 0));
+    row.values.resize(schema->size());
+    if (grouping_item) row.values[slot_of_item[*grouping_item]] = Value::integer(groups.key(g));
+    for (std::size_t a = 0; a < width; ++a) {
+      Value& out = row.values[slot_of_item[aggregates[a].item]];
+      if (aggregates[a].counts_rows) {
+        out = Value::integer(row_counts[g]);
+      } else {
+        out = std::move(accumulators[g * width + a]).finish();
+      }
+    }
+    output.push_back(std::move(row));
+  }
+  if (projection.order_by) add_grouped_sort_keys(runtime, projection, output);
+  auto finished =
+      finish_projection(runtime, projection, std::move(output), projection.distinct, nullptr);
+  if (!finished) return std::unexpected(std::move(finished.error()));
+  QueryRows result;
+  result.columns = projection_column_names(items);
+  result.rows = std::move(*finished);
+  return result;
+}
+
+}  // namespace tarn

@@ -1,0 +1,163 @@
+"""`MATCH (p:Label) RETURN <integer key>, count(*), sum/avg/min/max(<integer>)` runs as one loop
+over the label's nodes, reading their stored integers in place. It must answer exactly as the
+general grouping does (the same groups in the order first met, the same values to the bit),
+and where any node holds something else (a missing, null, float or text property, a zero
+divisor) it must give the query back whole, so that the general path's rows or error come out.
+
+The reference is the same projection with each aggregate inside a list (`[sum(x)]`), which the
+loop does not take, unwrapped."""
+import pytest
+
+import tarn
+from test_grouped_integers import bits, outcome
+
+BIG = 2 ** 53
+MIN = -2 ** 63
+MAX = 2 ** 63 - 1
+
+
+def kernel_and_reference(graph, match, items, tail='', returns='RETURN'):
+    plain = ', '.join(f'{expr} AS {name}' for name, expr in items)
+    wrapped = ', '.join(f'{expr} AS {name}' if name.startswith('k') else f'[{expr}] AS {name}'
+                        for name, expr in items)
+    kernel = outcome(graph, f'{match} {returns} {plain} {tail}')
+    reference = outcome(graph, f'{match} {returns} {wrapped} {tail}')
+    if reference[0] == 'rows':
+        reference = ('rows', [{k: v if k.startswith('k') else v[0] for k, v in row.items()}
+                              for row in reference[1]])
+    return kernel, reference
+
+
+def integer_graph():
+    """Integers only, so the loop answers; keys first met out of order, some past the small
+    range or negative, sums that round in node order, a second label on some nodes, and
+    deleted nodes leaving holes in the label's set."""
+    graph = tarn.Graph()
+    xs = [7, -3, 1500, 0, 1023, 1024, MAX, MIN, -1, BIG, 1, 1, 5, BIG, -1, 3, 2 ** 40, 9]
+    for i in range(400):
+        x = xs[i % len(xs)] if i % 5 else i * 37 % 101 - 50
+        labels = ['P', 'Q'] if i % 3 == 0 else ['P']
+        graph.create_node(labels, {'id': i, 'x': x, 'y': (i * 7919) % 13 - 6, 'name': f'n{i}'})
+    graph.create_node(['Q'], {'id': 1000, 'x': 'not a number', 'y': 1})
+    graph.execute('MATCH (p:P) WHERE p.id % 7 = 2 DETACH DELETE p')
+    for i in range(400, 430):
+        graph.create_node(['P'], {'y': i % 4, 'x': -i, 'id': i})
+    return graph
+
+
+KEYS = ['p.id % 10', 'p.x', 'p.y', 'p.x % 1000', 'p.x / 3', 'p.x * 3 + 1', '(p.y - p.id) % 7',
+        'p.x % -1', '-5', '42']
+AGGREGATES = [('n', 'count(*)'), ('c', 'count(p)'), ('cx', 'count(p.x)'), ('s', 'sum(p.x)'),
+              ('a', 'avg(p.x)'), ('lo', 'min(p.x)'), ('hi', 'max(p.x)'), ('sy', 'sum(p.y * 2)'),
+              ('ay', 'avg(p.y + p.id)'), ('ly', 'MIN(p.y % 3)')]
+
+
+@pytest.fixture(scope='module')
+def integers():
+    return integer_graph()
+
+
+@pytest.mark.parametrize('key', KEYS)
+@pytest.mark.parametrize('match', ['MATCH (p:P)', 'MATCH (p:Q:P)', 'MATCH (p:P:P)'])
+def test_integer_groups_agree_with_the_general_grouping(integers, match, key):
+    kernel, reference = kernel_and_reference(integers, match, [('k', key)] + AGGREGATES)
+    assert reference[0] == 'rows'
+    assert kernel == reference
+
+
+@pytest.mark.parametrize('items, tail', [
+    ([('a', 'avg(p.x)'), ('s', 'sum(p.x)'), ('hi', 'max(p.id)')], ''),
+    ([('k', 'p.y'), ('n', 'count(*)'), ('a', 'avg(p.id)')], 'ORDER BY k DESC'),
+    ([('k', 'p.y'), ('n', 'count(*)'), ('a', 'avg(p.id)')], 'ORDER BY n, k SKIP 2 LIMIT 3'),
+    ([('k', 'p.y % 2'), ('n', 'count(*)')], 'ORDER BY k LIMIT $limit'),
+    ([('k', 'p.id % 5'), ('m', 'max(p.y)')], 'ORDER BY m DESC, k'),
+    ([('k', 'p.id % 5'), ('n', 'count(*)')], 'ORDER BY p.id'),
+    ([('k', 'p.id % 3'), ('n', 'count(*)'), ('n2', 'count(*)')], 'SKIP -1'),
+])
+def test_finishing_and_ungrouped_forms_agree(integers, items, tail):
+    tail = tail.replace('$limit', '2')
+    kernel, reference = kernel_and_reference(integers, 'MATCH (p:P)', items, tail)
+    assert kernel == reference
+
+
+def test_distinct_rows_agree(integers):
+    items = [('k', 'p.id % 4'), ('n', 'count(*)'), ('m', 'max(p.y)')]
+    kernel, reference = kernel_and_reference(integers, 'MATCH (p:P)', items, 'ORDER BY k',
+                                             returns='RETURN DISTINCT')
+    assert reference[0] == 'rows'
+    assert kernel == reference
+
+
+# Where the loop meets something else part-way (at the first node, in the middle, at the very
+# last one), the general path's rows or error come out, not a partial answer.
+def odd_graph(where, props):
+    graph = tarn.Graph()
+    for i in range(300):
+        node = {'id': i, 'x': i * 11 % 17 - 8, 'z': i % 4 + 1}
+        if i == where:
+            node = {k: v for k, v in node.items() if k != 'x'}
+            node.update(props)
+        graph.create_node(['P'], node)
+    return graph
+
+
+ODD = {
+    'a float': {'x': 2.5},
+    'a whole float': {'x': 3.0},
+    'a missing property': {},
+    'a text': {'x': 'seven'},
+    'a boolean': {'x': True},
+    'a list': {'x': [1, 2]},
+    'a zero divisor': {'z': 0, 'x': 1},
+    'a huge integer': {'x': MAX},
+}
+
+
+@pytest.mark.parametrize('where', [0, 150, 299])
+@pytest.mark.parametrize('kind', list(ODD))
+@pytest.mark.parametrize('key, aggregates', [
+    ('p.id % 10', [('n', 'count(*)'), ('a', 'avg(p.x)'), ('s', 'sum(p.x)')]),
+    ('p.x % 3', [('n', 'count(*)'), ('hi', 'max(p.id)')]),
+    ('p.id % p.z', [('lo', 'min(p.x)'), ('c', 'count(p.x)')]),
+    ('p.id / 7', [('a', 'avg(p.x / p.z)'), ('hi', 'max(p.x * 2)')]),
+])
+def test_an_odd_node_gives_the_general_answer(kind, where, key, aggregates):
+    graph = odd_graph(where, ODD[kind])
+    kernel, reference = kernel_and_reference(graph, 'MATCH (p:P)', [('k', key)] + aggregates,
+                                             'ORDER BY k')
+    assert kernel == reference
+
+
+# Exact answers, so that both paths cannot be wrong together.
+def test_exact_rows():
+    graph = tarn.Graph()
+    for x in [5, -3, 7, 4, 0, 9, BIG, 1, 1, -2048]:
+        graph.create_node(['N'], {'x': x})
+    graph.create_node(['M'], {'x': 100})
+    rows = graph.execute('MATCH (n:N) RETURN n.x % 3 AS k, count(*) AS c, sum(n.x) AS s, '
+                         'min(n.x) AS lo, max(n.x) AS hi, avg(n.x) AS m').to_list()
+    assert bits(rows) == bits([
+        {'k': 2, 'c': 2, 's': BIG + 4, 'lo': 5, 'hi': BIG, 'm': (5.0 + BIG) / 2},
+        {'k': 0, 'c': 3, 's': 6, 'lo': -3, 'hi': 9, 'm': 2.0},
+        {'k': 1, 'c': 4, 's': 13, 'lo': 1, 'hi': 7, 'm': 3.25},
+        {'k': -2, 'c': 1, 's': -2048, 'lo': -2048, 'hi': -2048, 'm': -2048.0},
+    ])
+    assert graph.execute('MATCH (n:Nothing) RETURN n.x % 3 AS k, avg(n.x) AS m').to_list() == []
+    assert graph.execute('MATCH (n:Nothing) RETURN avg(n.x) AS m, sum(n.x) AS s').to_list() == [
+        {'m': None, 's': 0}]
+    assert graph.execute('MATCH (n:N) RETURN n.y % 3 AS k, count(*) AS c').to_list() == [
+        {'k': None, 'c': 10}]
+
+
+def test_one_statement_over_graphs_with_other_key_codes():
+    query = 'MATCH (p:P) RETURN p.b % 3 AS k, sum(p.a) AS s, count(*) AS n ORDER BY k'
+    first = tarn.Graph()
+    second = tarn.Graph()
+    for i in range(20):
+        first.create_node(['P'], {'a': i, 'b': i * 2})
+        second.create_node(['P'], {'b': i * 2, 'c': 'x', 'a': i})
+    second.create_node(['P'], {'b': 1, 'a': 0.5})
+    assert first.execute(query).to_list() == [
+        {'k': 0, 's': 63, 'n': 7}, {'k': 1, 's': 57, 'n': 6}, {'k': 2, 's': 70, 'n': 7}]
+    assert bits(second.execute(query).to_list()) == bits([
+        {'k': 0, 's': 63, 'n': 7}, {'k': 1, 's': 57.5, 'n': 7}, {'k': 2, 's': 70, 'n': 7}])
