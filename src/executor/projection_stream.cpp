@@ -154,6 +154,11 @@ class PlainStream final : public ProjectionStream {
   std::optional<std::vector<Deferral>> deferrals_;
   std::vector<std::size_t> pending_;  // items of the current match that wait
   std::optional<std::vector<std::size_t>> direct_columns_;
+  // The entries the last direct read found in the column `entries_column_` of the match being
+  // projected (forgotten as each match arrives): items of one record find it once.
+  std::size_t entries_column_ = ColumnSchema::kNoColumn;
+  PropertyEntries entries_;
+  bool entries_stored_ = false;  // whether the column held a stored record
   std::uint32_t arrived_ = 0;
   std::optional<QueryError> error_;
   bool gave_up_ = false;
@@ -261,18 +266,18 @@ bool PlainStream::read_item(std::size_t i, ChainMatcher& matcher, Value& out) {
   if (!direct_columns_) plan_direct_reads(matcher);
   const std::size_t column = (*direct_columns_)[i];
   if (column == ColumnSchema::kNoColumn) return false;
-  const StoredEntity stored = matcher.stored_column(column);
-  const GraphStorage& storage = runtime_.storage();
-  switch (stored.kind) {
-    case StoredEntity::Kind::Node:
-      return compiled_items_[i].compiled().read_record(storage.node_property_block(stored.id), out);
-    case StoredEntity::Kind::Relationship:
-      return compiled_items_[i].compiled().read_record(
-          storage.relationship_property_block(stored.id), out);
-    case StoredEntity::Kind::None:
-      break;
+  if (column != entries_column_) {
+    const StoredEntity stored = matcher.stored_column(column);
+    const GraphStorage& storage = runtime_.storage();
+    entries_column_ = column;
+    entries_stored_ = stored.kind != StoredEntity::Kind::None;
+    if (stored.kind == StoredEntity::Kind::Node) {
+      entries_ = storage.node_property_block(stored.id);
+    } else if (stored.kind == StoredEntity::Kind::Relationship) {
+      entries_ = storage.relationship_property_block(stored.id);
+    }
   }
-  return false;
+  return entries_stored_ && compiled_items_[i].compiled().read_record(entries_, out);
 }
 
 bool PlainStream::project_item(std::size_t i, const Row* row, ChainMatcher* matcher) {
@@ -316,6 +321,7 @@ bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
   const bool may_defer = matcher != nullptr && keep_ == Keep::Best && cap_ > 0;
   if (may_defer && !deferrals_) plan_deferrals(*matcher);
   pending_.clear();
+  entries_column_ = ColumnSchema::kNoColumn;
   for (std::size_t i = 0; i < items_.size(); ++i) {
     if (may_defer) {
       const Deferral& deferral = (*deferrals_)[i];
