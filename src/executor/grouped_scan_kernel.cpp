@@ -38,9 +38,47 @@ struct IntegerProgram {
     std::int64_t constant = 0;
   };
   std::vector<Step> steps;
+  // The shapes most keys and operands take, run without the general loop.
+  enum class Shape : std::uint8_t { Property, PropertyByConstant, General } shape = Shape::General;
+
+  void settle() {
+    using Kind = Step::Kind;
+    if (steps.size() == 1 && steps[0].kind == Kind::Property) {
+      shape = Shape::Property;
+    } else if (steps.size() == 3 && steps[0].kind == Kind::Property &&
+               steps[1].kind == Kind::Constant && steps[2].kind == Kind::Apply) {
+      shape = Shape::PropertyByConstant;
+    }
+  }
 
   // The answer over `properties`, or none where it would be null (a zero divisor).
   std::optional<std::int64_t> run(const std::int64_t* properties) const {
+    switch (shape) {
+      case Shape::Property:
+        return properties[steps[0].property];
+      case Shape::PropertyByConstant:
+        return answer(steps[2].op, properties[steps[0].property], steps[1].constant);
+      case Shape::General:
+        break;
+    }
+    return run_general(properties);
+  }
+
+ private:
+  // integer_answer, dividing in 32 bits where both operands fit: the quotient and remainder
+  // truncate alike at either width, and with -1 and 0 left to it nothing overflows.
+  static std::optional<std::int64_t> answer(ast::BinaryOperator op, std::int64_t a,
+                                            std::int64_t b) {
+    if ((op == ast::BinaryOperator::Modulo || op == ast::BinaryOperator::Divide) && b > 0 &&
+        a == static_cast<std::int32_t>(a) && b == static_cast<std::int32_t>(b)) {
+      const auto x = static_cast<std::int32_t>(a);
+      const auto y = static_cast<std::int32_t>(b);
+      return op == ast::BinaryOperator::Modulo ? x % y : x / y;
+    }
+    return integer_answer(op, a, b);
+  }
+
+  [[gnu::noinline]] std::optional<std::int64_t> run_general(const std::int64_t* properties) const {
     std::array<std::int64_t, kMaxSteps> stack;
     std::size_t top = 0;
     for (const Step& step : steps) {
@@ -52,10 +90,10 @@ struct IntegerProgram {
           stack[top++] = properties[step.property];
           break;
         case Step::Kind::Apply: {
-          const std::optional<std::int64_t> answer =
-              integer_answer(step.op, stack[top - 2], stack[top - 1]);
-          if (!answer) return std::nullopt;
-          stack[--top - 1] = *answer;
+          const std::optional<std::int64_t> result =
+              answer(step.op, stack[top - 2], stack[top - 1]);
+          if (!result) return std::nullopt;
+          stack[--top - 1] = *result;
           break;
         }
       }
@@ -207,6 +245,7 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
     const ast::Expression& expression = items[i].expression;
     if (!is_aggregate_expression(expression)) {
       if (grouping_item || !plan.compile(expression, key_program)) return std::nullopt;
+      key_program.settle();
       grouping_item = i;
       continue;
     }
@@ -234,6 +273,7 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
       } else if (!plan.compile(operand, aggregate.operand)) {
         return std::nullopt;
       }
+      aggregate.operand.settle();
     }
     aggregates.push_back(std::move(aggregate));
   }

@@ -71,6 +71,7 @@ def test_integer_groups_agree_with_the_general_grouping(integers, match, key):
     ([('k', 'p.y'), ('n', 'count(*)'), ('a', 'avg(p.id)')], 'ORDER BY n, k SKIP 2 LIMIT 3'),
     ([('k', 'p.y % 2'), ('n', 'count(*)')], 'ORDER BY k LIMIT $limit'),
     ([('k', 'p.id % 5'), ('m', 'max(p.y)')], 'ORDER BY m DESC, k'),
+    ([('a', 'avg(p.x)'), ('k', 'p.y'), ('n', 'count(*)')], ''),
     ([('k', 'p.id % 5'), ('n', 'count(*)')], 'ORDER BY p.id'),
     ([('k', 'p.id % 3'), ('n', 'count(*)'), ('n2', 'count(*)')], 'SKIP -1'),
 ])
