@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 #include <unordered_map>
+#include <variant>
 
 #include "ast/statement.h"
 #include "executor/aggregation.h"
@@ -19,6 +21,7 @@
 #include "executor/projection.h"
 #include "executor/read_names.h"
 #include "executor/runtime.h"
+#include "executor/stored_comparison.h"
 #include "graph/storage.h"
 #include "result/unicode.h"
 
@@ -145,6 +148,63 @@ struct Plan {
   }
 };
 
+// A WHERE of comparisons between a property of the variable and a literal, joined by AND:
+// decided on the stored bytes, which never fails, so a node passes exactly when each holds.
+struct Condition {
+  const std::string* key = nullptr;
+  std::optional<PropertyKey> code;  // none for a key no record holds: every node reads null
+  StoredComparison comparison;
+};
+constexpr std::size_t kMaxConditions = 8;
+
+std::optional<Value> literal_value(const ast::Expression& expression) {
+  const auto* literal = expression.as<ast::Literal>();
+  if (literal == nullptr) return std::nullopt;
+  return std::visit(
+      [](const auto& held) -> Value {
+        using Held = std::decay_t<decltype(held)>;
+        if constexpr (std::is_same_v<Held, std::monostate>) {
+          return Value::null();
+        } else if constexpr (std::is_same_v<Held, bool>) {
+          return Value::boolean(held);
+        } else if constexpr (std::is_same_v<Held, std::int64_t>) {
+          return Value::integer(held);
+        } else if constexpr (std::is_same_v<Held, double>) {
+          return Value::floating(held);
+        } else {
+          return Value::string(held);
+        }
+      },
+      literal->value);
+}
+
+// The key `expression` reads when it is `variable.key`.
+const std::string* property_of(const ast::Expression& expression, const std::string& variable) {
+  const auto* access = expression.as<ast::PropertyAccess>();
+  if (access == nullptr) return nullptr;
+  const auto* object = access->object->as<ast::Variable>();
+  return object != nullptr && object->name == variable ? &access->key : nullptr;
+}
+
+bool collect_conditions(const ast::Expression& expression, const std::string& variable,
+                        std::vector<Condition>& conditions) {
+  const auto* binary = expression.as<ast::BinaryOp>();
+  if (binary == nullptr || conditions.size() >= kMaxConditions) return false;
+  if (binary->op == ast::BinaryOperator::And) {
+    return collect_conditions(*binary->left, variable, conditions) &&
+           collect_conditions(*binary->right, variable, conditions);
+  }
+  const std::optional<ComparisonOperator> op = comparison_operator(binary->op);
+  if (!op) return false;
+  const bool constant_first = property_of(*binary->left, variable) == nullptr;
+  const std::string* key = property_of(constant_first ? *binary->right : *binary->left, variable);
+  std::optional<Value> constant = literal_value(constant_first ? *binary->left : *binary->right);
+  if (key == nullptr || !constant) return false;
+  conditions.push_back(
+      Condition{key, std::nullopt, StoredComparison(*op, std::move(*constant), constant_first)});
+  return true;
+}
+
 struct AggregateItem {
   std::size_t item = 0;
   bool counts_rows = false;  // count(*) or count(v): every node counts
@@ -212,13 +272,17 @@ class IntegerGroups {
 std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
                                                      const ast::MatchClause& match,
                                                      const ast::Projection& projection) {
-  if (match.where_clause || match.pattern.parts.size() != 1) return std::nullopt;
+  if (match.pattern.parts.size() != 1) return std::nullopt;
   const ast::PatternPart& part = match.pattern.parts.front();
   if (part.variable || part.element.kind() != ast::PatternElementKind::Chain) return std::nullopt;
   const auto& chain = std::get<ast::PatternChain>(part.element.value);
   if (!chain.chain.empty() || !chain.start.variable || chain.start.properties) return std::nullopt;
   if (projection.has_star || !is_aggregating_projection(projection)) return std::nullopt;
   const std::string& variable = *chain.start.variable;
+  std::vector<Condition> conditions;
+  if (match.where_clause && !collect_conditions(*match.where_clause, variable, conditions)) {
+    return std::nullopt;
+  }
   // A variable the scope binds already is tested as its value there, not scanned.
   const Frame base(runtime.scope());
   if (base.variable(variable) != nullptr) return std::nullopt;
@@ -286,6 +350,10 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
     if (!code || base.dotted_variable(variable, *key) != nullptr) return std::nullopt;
     codes.push_back(*code);
   }
+  for (Condition& condition : conditions) {
+    if (base.dotted_variable(variable, *condition.key) != nullptr) return std::nullopt;
+    condition.code = storage.find_property_key(*condition.key);
+  }
 
   IntegerGroups groups;
   std::vector<std::int64_t> row_counts;               // per group
@@ -296,6 +364,19 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
   std::size_t nodes = 0;
   storage.for_each_node_with_labels(chain.start.labels, [&](NodeId id) {
     const PropertyEntries entries = storage.node_properties_at(storage.slot_of_node(id));
+    for (const Condition& condition : conditions) {
+      const StoredProperty property = condition.code ? entries.find_or_null(*condition.code)
+                                                     : StoredProperty(PropertyTag::Null, nullptr);
+      switch (condition.comparison.compare(&property)) {
+        case StoredTruth::True:
+          continue;
+        case StoredTruth::False:
+        case StoredTruth::Null:
+          return true;
+        case StoredTruth::Undecided:
+          return handled = false;
+      }
+    }
     for (std::size_t k = 0; k < codes.size(); ++k) {
       const std::optional<std::int64_t> integer = stored_integer(entries.find_or_null(codes[k]));
       if (!integer) return handled = false;

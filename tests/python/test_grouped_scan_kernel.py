@@ -1,5 +1,6 @@
-"""`MATCH (p:Label) RETURN <integer key>, count(*), sum/avg/min/max(<integer>)` runs as one loop
-over the label's nodes, reading their stored integers in place. It must answer exactly as the
+"""`MATCH (p:Label) [WHERE p.key <op> literal AND ...] RETURN <integer key>, count(*),
+sum/avg/min/max(<integer>)` runs as one loop over the label's nodes, reading their stored
+integers in place. It must answer exactly as the
 general grouping does (the same groups in the order first met, the same values to the bit),
 and where any node holds something else (a missing, null, float or text property, a zero
 divisor) it must give the query back whole, so that the general path's rows or error come out.
@@ -37,7 +38,10 @@ def integer_graph():
     for i in range(400):
         x = xs[i % len(xs)] if i % 5 else i * 37 % 101 - 50
         labels = ['P', 'Q'] if i % 3 == 0 else ['P']
-        graph.create_node(labels, {'id': i, 'x': x, 'y': (i * 7919) % 13 - 6, 'name': f'n{i}'})
+        props = {'id': i, 'x': x, 'y': (i * 7919) % 13 - 6, 'name': f'n{i}'}
+        if i % 11 == 0:
+            props['d'] = 'a text too long to sit inline in the record' if i % 2 else 1.5
+        graph.create_node(labels, props)
     graph.create_node(['Q'], {'id': 1000, 'x': 'not a number', 'y': 1})
     graph.execute('MATCH (p:P) WHERE p.id % 7 = 2 DETACH DELETE p')
     for i in range(400, 430):
@@ -61,6 +65,25 @@ def integers():
 @pytest.mark.parametrize('match', ['MATCH (p:P)', 'MATCH (p:Q:P)', 'MATCH (p:P:P)'])
 def test_integer_groups_agree_with_the_general_grouping(integers, match, key):
     kernel, reference = kernel_and_reference(integers, match, [('k', key)] + AGGREGATES)
+    assert reference[0] == 'rows'
+    assert kernel == reference
+
+
+# Comparisons of a property with a literal, joined by AND, are decided on the stored bytes;
+# a stored value they cannot decide (a long text) hands the query back.
+WHERES = ['WHERE p.y > 0', 'WHERE 2 <= p.y AND p.id < 300', "WHERE p.name = 'n12'",
+          "WHERE p.name >= 'n3' AND p.name < 'n4'", 'WHERE p.missing = 1', 'WHERE p.x < 1.5',
+          'WHERE p.x = null', "WHERE p.x <> 'a'", 'WHERE p.d = 1.5', "WHERE p.d <> 'x'",
+          'WHERE p.d IS NULL', 'WHERE p.y > 0 OR p.id = 3', 'WHERE p.y > 100', 'WHERE true',
+          'WHERE (p.y > 0) AND NOT p.id = 7', 'WHERE p.id > 0 AND p.y > p.id']
+
+
+@pytest.mark.parametrize('where', WHERES)
+@pytest.mark.parametrize('key', ['p.id % 10', 'p.x % 1000', 'p.y'])
+def test_a_where_agrees_with_the_general_grouping(integers, where, key):
+    aggregates = [('n', 'count(*)'), ('s', 'sum(p.x)'), ('a', 'avg(p.y)'), ('hi', 'max(p.id)')]
+    kernel, reference = kernel_and_reference(integers, f'MATCH (p:P) {where}',
+                                             [('k', key)] + aggregates)
     assert reference[0] == 'rows'
     assert kernel == reference
 
@@ -116,15 +139,17 @@ ODD = {
 
 @pytest.mark.parametrize('where', [0, 150, 299])
 @pytest.mark.parametrize('kind', list(ODD))
+@pytest.mark.parametrize('condition', ['', 'WHERE p.id >= 0'])
 @pytest.mark.parametrize('key, aggregates', [
     ('p.id % 10', [('n', 'count(*)'), ('a', 'avg(p.x)'), ('s', 'sum(p.x)')]),
     ('p.x % 3', [('n', 'count(*)'), ('hi', 'max(p.id)')]),
     ('p.id % p.z', [('lo', 'min(p.x)'), ('c', 'count(p.x)')]),
     ('p.id / 7', [('a', 'avg(p.x / p.z)'), ('hi', 'max(p.x * 2)')]),
 ])
-def test_an_odd_node_gives_the_general_answer(kind, where, key, aggregates):
+def test_an_odd_node_gives_the_general_answer(kind, where, condition, key, aggregates):
     graph = odd_graph(where, ODD[kind])
-    kernel, reference = kernel_and_reference(graph, 'MATCH (p:P)', [('k', key)] + aggregates,
+    kernel, reference = kernel_and_reference(graph, f'MATCH (p:P) {condition}',
+                                             [('k', key)] + aggregates,
                                              'ORDER BY k')
     assert kernel == reference
 
