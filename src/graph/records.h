@@ -26,9 +26,9 @@ struct RelData {
 
 using StoreGraph = SlotGraph<NodeData, RelData>;
 
-// Compactness is a design goal: a node slot is 36 bytes, a relationship slot 20 (each
+// Compactness is a design goal: a node slot is 36 bytes, a relationship slot 16 (each
 // relationship also takes two 8-byte adjacency entries, one at each end).
 static_assert(sizeof(StoreGraph::NodeSlot) == 36);
-static_assert(sizeof(StoreGraph::RelSlot) == 20);
+static_assert(sizeof(StoreGraph::RelSlot) == 16);
 
 }  // namespace tarn

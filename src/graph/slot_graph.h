@@ -2,7 +2,8 @@
 // free lists, and per node one adjacency block with its outgoing and incoming relationships.
 //
 // Invariants:
-//   1. A slot is occupied exactly when its id is not 0; an occupied slot keeps its number.
+//   1. A node slot is occupied exactly when its id is not 0, a relationship slot exactly when
+//      its `end` names a node (not kNoSlot); an occupied slot keeps its number.
 //   2. A vacated slot goes to the front of its kind's free list (linked through the adjacency
 //      handle of a node slot, `start` of a relationship slot); insertion takes the front first
 //      and appends only when the list is empty. The slot arrays never shrink.
@@ -58,10 +59,12 @@ class SlotGraph {
     Adjacency adjacency;
     NodeData data{};
   };
+  // A relationship id keeps its low 32 bits here; the high bits, 0 until a store has made 2^32
+  // relationships, sit in a side array made then (relationship_id() puts them together).
   struct RelSlot {
-    PackedId id;           // 0 while vacant
+    std::uint32_t id_low = 0;
     Slot start = kNoSlot;  // next free slot while vacant
-    Slot end = kNoSlot;
+    Slot end = kNoSlot;    // kNoSlot while vacant
     RelData data{};
   };
 
@@ -83,7 +86,12 @@ class SlotGraph {
 
   bool node_occupied(Slot slot) const { return slot < nodes_.size() && nodes_[slot].id.get() != 0; }
   bool relationship_occupied(Slot slot) const {
-    return slot < relationships_.size() && relationships_[slot].id.get() != 0;
+    return slot < relationships_.size() && relationships_[slot].end != kNoSlot;
+  }
+  // REQUIRES: the slot is occupied.
+  std::uint64_t relationship_id(Slot slot) const {
+    const std::uint64_t high = id_high_.empty() ? 0 : id_high_[slot];
+    return (high << 32) | relationships_[slot].id_low;
   }
 
   // REQUIRES for the accessors below: the slot is occupied.
@@ -113,8 +121,13 @@ class SlotGraph {
   void reserve_node_slot() {
     if (free_node_ == kNoSlot) grow_for_one(nodes_);
   }
-  void reserve_relationship(Slot start, Slot end) {
+  void reserve_relationship(Slot start, Slot end, std::uint64_t id) {
     if (free_relationship_ == kNoSlot) grow_for_one(relationships_);
+    // Once an id needs more than 32 bits, every slot keeps its high bits.
+    if ((id >> 32) != 0 || !id_high_.empty()) {
+      if (id_high_.size() < relationships_.capacity())
+        id_high_.resize(relationships_.capacity(), 0);
+    }
     if (start == end) {
       nodes_[start].adjacency.reserve(2);
     } else {
@@ -153,7 +166,7 @@ class SlotGraph {
     return data;
   }
 
-  // REQUIRES: reserve_relationship(start, end) succeeded since the last add; start and end
+  // REQUIRES: reserve_relationship(start, end, id) succeeded since the last add; start and end
   // are occupied node slots; id != 0.
   Slot add_relationship(RelationshipId id, Slot start, Slot end, RelData data) noexcept {
     Slot slot;
@@ -165,7 +178,8 @@ class SlotGraph {
       slot = static_cast<Slot>(relationships_.size() - 1);
     }
     RelSlot& record = relationships_[slot];
-    record.id.set(id);
+    record.id_low = static_cast<std::uint32_t>(id);
+    if (!id_high_.empty()) id_high_[slot] = static_cast<std::uint32_t>(id >> 32);
     record.start = start;
     record.end = end;
     record.data = std::move(data);
@@ -183,7 +197,8 @@ class SlotGraph {
     nodes_[record.end].adjacency.erase_incoming(slot);
     RelData data = std::move(record.data);
     record.data = RelData{};
-    record.id.set(0);
+    record.id_low = 0;
+    if (!id_high_.empty()) id_high_[slot] = 0;
     record.end = kNoSlot;
     record.start = free_relationship_;
     free_relationship_ = slot;
@@ -213,6 +228,7 @@ class SlotGraph {
 
   std::vector<NodeSlot> nodes_;
   std::vector<RelSlot> relationships_;
+  std::vector<std::uint32_t> id_high_;  // by relationship slot; empty while every id fits 32 bits
   Slot free_node_ = kNoSlot;
   Slot free_relationship_ = kNoSlot;
   std::uint64_t live_nodes_ = 0;

@@ -209,7 +209,8 @@ class GraphStorage {
     if (slot == kNoSlot) return;
     graph_.for_each_outgoing(slot, [&](const AdjacencyEntry& entry) {
       const auto& record = graph_.relationship(entry.relationship);
-      visit(Neighbour{graph_.node(entry.neighbour).id.get(), record.id.get(), record.data.type});
+      visit(Neighbour{graph_.node(entry.neighbour).id.get(),
+                      graph_.relationship_id(entry.relationship), record.data.type});
     });
   }
   template <class Visit>
@@ -218,7 +219,8 @@ class GraphStorage {
     if (slot == kNoSlot) return;
     graph_.for_each_incoming(slot, [&](const AdjacencyEntry& entry) {
       const auto& record = graph_.relationship(entry.relationship);
-      visit(Neighbour{graph_.node(entry.neighbour).id.get(), record.id.get(), record.data.type});
+      visit(Neighbour{graph_.node(entry.neighbour).id.get(),
+                      graph_.relationship_id(entry.relationship), record.data.type});
     });
   }
   // A hint that the node's relationships are about to be walked: a caller going through many
@@ -287,7 +289,7 @@ class GraphStorage {
   void for_each_relationship_at(Visit&& visit) const {
     for (Slot slot = 0; slot < graph_.relationship_slot_count(); ++slot) {
       const auto& record = graph_.relationship(slot);
-      if (record.id.get() != 0) visit(slot, record.start, record.end, record.data.type);
+      if (record.end != kNoSlot) visit(slot, record.start, record.end, record.data.type);
     }
   }
   // `visit(Slot relationship, Slot start, Slot end, TypeCode type, PropertyEntries)` for each
@@ -297,7 +299,7 @@ class GraphStorage {
     const Slot count = graph_.relationship_slot_count();
     for (Slot slot = 0; slot < count; ++slot) {
       const auto& record = graph_.relationship(slot);
-      if (record.id.get() != 0) {
+      if (record.end != kNoSlot) {
         visit(slot, record.start, record.end, record.data.type,
               relationship_properties_.entries(slot));
       }
@@ -390,9 +392,8 @@ class GraphStorage {
   Slot node_slot(NodeId id) const { return id < node_slots_.size() ? node_slots_[id] : kNoSlot; }
   Slot relationship_slot(RelationshipId id) const {
     const Slot slot = relationship_ids_.candidate(id);
-    return slot < graph_.relationship_slot_count() && graph_.relationship(slot).id.get() == id
-               ? slot
-               : kNoSlot;
+    return slot < graph_.relationship_slot_count() && graph_.relationship_id(slot) == id ? slot
+                                                                                         : kNoSlot;
   }
   StoredNode stored_node(Slot slot) const;
   StoredRelationship stored_relationship(Slot slot) const;
@@ -497,8 +498,8 @@ bool GraphStorage::walk_list(Slot slot, bool outgoing, const TypeFilter& types,
     const auto& record = graph_.relationship(entry.relationship);
     if (!types.allows(record.data.type)) continue;
     const NodeId other = graph_.node(entry.neighbour).id.get();
-    const Incident incident{outgoing ? own : other, outgoing ? other : own, record.id.get(),
-                            record.data.type};
+    const Incident incident{outgoing ? own : other, outgoing ? other : own,
+                            graph_.relationship_id(entry.relationship), record.data.type};
     if (!keep_going(visit, incident)) return false;
   }
   return true;

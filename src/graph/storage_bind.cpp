@@ -56,7 +56,7 @@ std::shared_ptr<const RelationshipValue> GraphStorage::shared_relationship_value
   if (value) {
     auto& refilled = const_cast<RelationshipValue&>(*value);  // as for nodes
     const auto& record = graph_.relationship(slot);
-    refilled.id = record.id.get();
+    refilled.id = graph_.relationship_id(slot);
     refilled.rel_type = *types_.entry(record.data.type).name;
     refilled.start_node_id = graph_.node(record.start).id.get();
     refilled.end_node_id = graph_.node(record.end).id.get();

@@ -63,7 +63,7 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
     const Slot slot = relationship_slot(id);
     if (slot == kNoSlot) continue;
     ++live_ids;
-    if (!graph_.relationship_occupied(slot) || graph_.relationship(slot).id.get() != id) {
+    if (!graph_.relationship_occupied(slot) || graph_.relationship_id(slot) != id) {
       return fail(text("relationship id", id) + " maps to a slot that does not hold it");
     }
   }
@@ -125,8 +125,8 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
       const auto& rel = graph_.relationship(r);
       if ((outgoing ? rel.start : rel.end) != slot) return false;
       if (entry.neighbour != (outgoing ? rel.end : rel.start)) return false;
-      if (i > 0 && rel.id.get() >= newer) return false;
-      newer = rel.id.get();
+      if (i > 0 && graph_.relationship_id(r) >= newer) return false;
+      newer = graph_.relationship_id(r);
     }
     (outgoing ? outgoing_total : incoming_total) += entries.size();
     return true;
@@ -168,7 +168,7 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
   for (Slot slot = 0; slot < relationship_slots; ++slot) {
     if (!graph_.relationship_occupied(slot)) continue;
     const auto& record = graph_.relationship(slot);
-    const RelationshipId id = record.id.get();
+    const RelationshipId id = graph_.relationship_id(slot);
     if (id >= next_relationship_id_ || relationship_slot(id) != slot) {
       return fail(text("relationship", id) + " is not where the id map says");
     }
@@ -296,7 +296,8 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
       return;
     }
     const auto& record = graph_.relationship(slot);
-    if (value.id != record.id.get() || value.rel_type != *types_.entry(record.data.type).name ||
+    if (value.id != graph_.relationship_id(slot) ||
+        value.rel_type != *types_.entry(record.data.type).name ||
         value.start_node_id != graph_.node(record.start).id.get() ||
         value.end_node_id != graph_.node(record.end).id.get() ||
         !holds_block(*value.properties, *relationship_block(slot), property_keys_)) {

@@ -71,7 +71,7 @@ Result<RelationshipId> GraphStorage::insert_relationship(NodeId start, NodeId en
   if (graph_.next_relationship_slot() == kNoSlot) throw SlotLimitError("relationship");
   const RelationshipId id = next_relationship_id_;
 
-  graph_.reserve_relationship(start_slot, end_slot);
+  graph_.reserve_relationship(start_slot, end_slot, id);
   relationship_ids_.reserve(graph_.next_relationship_slot());
   PropertyBlock block = encode(properties);
   // Room for the count of a type this call may name first; a zero past the codes is unseen.

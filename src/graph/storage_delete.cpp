@@ -19,7 +19,7 @@ void GraphStorage::leave_label_index(Slot slot) noexcept {
 
 void GraphStorage::remove_relationship_slot(Slot slot) noexcept {
   auto& record = graph_.relationship(slot);
-  const RelationshipId id = record.id.get();
+  const RelationshipId id = graph_.relationship_id(slot);
   relationship_values_.forget(slot);
   --relationships_of_type_[record.data.type];
   relationship_properties_.put(slot, PropertyBlock{});

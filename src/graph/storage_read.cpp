@@ -23,7 +23,7 @@ StoredNode GraphStorage::stored_node(Slot slot) const {
 
 StoredRelationship GraphStorage::stored_relationship(Slot slot) const {
   const auto& record = graph_.relationship(slot);
-  return StoredRelationship{record.id.get(), *types_.entry(record.data.type).name,
+  return StoredRelationship{graph_.relationship_id(slot), *types_.entry(record.data.type).name,
                             decode_property_map(*relationship_block(slot), property_keys_)};
 }
 
@@ -121,7 +121,7 @@ std::vector<Incident> GraphStorage::node_relationships(NodeId id) const {
   auto add = [&](const AdjacencyEntry& entry) {
     const auto& record = graph_.relationship(entry.relationship);
     list.push_back(Incident{graph_.node(record.start).id.get(), graph_.node(record.end).id.get(),
-                            record.id.get(), record.data.type});
+                            graph_.relationship_id(entry.relationship), record.data.type});
   };
   graph_.for_each_outgoing(slot, add);
   graph_.for_each_incoming(slot, add);

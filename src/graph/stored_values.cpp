@@ -39,7 +39,7 @@ NodeValue GraphStorage::node_value_at(Slot slot) const {
 
 RelationshipValue GraphStorage::relationship_value_at(Slot slot) const {
   const auto& record = graph_.relationship(slot);
-  return RelationshipValue{record.id.get(), *types_.entry(record.data.type).name,
+  return RelationshipValue{graph_.relationship_id(slot), *types_.entry(record.data.type).name,
                            graph_.node(record.start).id.get(), graph_.node(record.end).id.get(),
                            decoded_maps_.decode(*relationship_block(slot), property_keys_)};
 }

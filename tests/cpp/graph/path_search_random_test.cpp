@@ -49,7 +49,7 @@ void build_random(std::mt19937& rng, const Shape& shape, Built& built) {
     int from = pick(rng);
     int to = pick(rng);
     auto id = static_cast<RelationshipId>(e + 1);
-    graph.reserve_relationship(built.node_slot[from], built.node_slot[to]);
+    graph.reserve_relationship(built.node_slot[from], built.node_slot[to], id);
     Slot slot = graph.add_relationship(id, built.node_slot[from], built.node_slot[to], RelData{});
     built.reference.edges.push_back(
         {id, static_cast<std::uint64_t>(from + 1), static_cast<std::uint64_t>(to + 1)});
@@ -70,7 +70,7 @@ void build_random(std::mt19937& rng, const Shape& shape, Built& built) {
 
 std::vector<std::uint64_t> relationship_ids(const StoreGraph& graph, const SlotPath& path) {
   std::vector<std::uint64_t> ids;
-  for (Slot r : path.relationships) ids.push_back(graph.relationship(r).id.get());
+  for (Slot r : path.relationships) ids.push_back(graph.relationship_id(r));
   return ids;
 }
 
