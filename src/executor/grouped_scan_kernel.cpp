@@ -55,7 +55,7 @@ struct IntegerProgram {
   }
 
   // The answer over `properties`, or none where it would be null (a zero divisor).
-  std::optional<std::int64_t> run(const std::int64_t* properties) const {
+  [[gnu::always_inline]] std::optional<std::int64_t> run(const std::int64_t* properties) const {
     switch (shape) {
       case Shape::Property:
         return properties[steps[0].property];
@@ -70,8 +70,8 @@ struct IntegerProgram {
  private:
   // integer_answer, dividing in 32 bits where both operands fit: the quotient and remainder
   // truncate alike at either width, and with -1 and 0 left to it nothing overflows.
-  static std::optional<std::int64_t> answer(ast::BinaryOperator op, std::int64_t a,
-                                            std::int64_t b) {
+  [[gnu::always_inline]] static std::optional<std::int64_t> answer(ast::BinaryOperator op,
+                                                                   std::int64_t a, std::int64_t b) {
     if ((op == ast::BinaryOperator::Modulo || op == ast::BinaryOperator::Divide) && b > 0 &&
         a == static_cast<std::int32_t>(a) && b == static_cast<std::int32_t>(b)) {
       const auto x = static_cast<std::int32_t>(a);
@@ -212,6 +212,22 @@ struct AggregateItem {
   IntegerProgram operand;
 };
 
+// Per group: its node count and its accumulators, one per aggregate.
+struct GroupStates {
+  std::vector<std::int64_t> row_counts;
+  std::vector<AggregateAccumulator> accumulators;
+
+  [[gnu::noinline]] bool add_group(const std::vector<AggregateItem>& aggregates) {
+    row_counts.push_back(0);
+    for (const AggregateItem& aggregate : aggregates) {
+      Result<AggregateAccumulator> accumulator = create_accumulator(aggregate.kind, false, {});
+      if (!accumulator) return false;
+      accumulators.push_back(std::move(*accumulator));
+    }
+    return true;
+  }
+};
+
 // Whether `expression` reads the pattern's variable (or cannot say what it reads).
 bool may_read(const std::optional<ast::Expression>& expression, const std::string& variable) {
   if (!expression) return false;
@@ -254,13 +270,17 @@ class IntegerGroups {
       }
       return held - 1;
     }
+    return find_or_add_large(key, made);
+  }
+
+ private:
+  [[gnu::noinline]] std::uint32_t find_or_add_large(std::int64_t key, bool& made) {
     auto [found, added] = large_.try_emplace(key, static_cast<std::uint32_t>(keys_.size()));
     made = added;
     if (added) keys_.push_back(key);
     return found->second;
   }
 
- private:
   static constexpr std::uint64_t kSmall = 1024;
   std::array<std::uint32_t, kSmall> small_{};  // the group + 1; 0 for none yet
   std::unordered_map<std::int64_t, std::uint32_t> large_;
@@ -355,68 +375,72 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
     condition.code = storage.find_property_key(*condition.key);
   }
 
-  IntegerGroups groups;
-  std::vector<std::int64_t> row_counts;               // per group
-  std::vector<AggregateAccumulator> accumulators;     // per group, per aggregate
-  std::array<std::int64_t, kMaxProperties> values{};  // the node's properties, by plan key
+  // The loop below keeps what it reads per node in registers: constants are copied in, and
+  // the rare work (a new group) is out of line.
+  struct Fed {
+    const IntegerProgram* operand;
+    std::size_t index;
+  };
+  std::vector<Fed> fed;
+  for (std::size_t a = 0; a < aggregates.size(); ++a) {
+    if (!aggregates[a].counts_rows) fed.push_back(Fed{&aggregates[a].operand, a});
+  }
+  const PropertyKey* const code_data = codes.data();
+  const std::size_t code_count = codes.size();
+  const Fed* const fed_data = fed.data();
+  const std::size_t fed_count = fed.size();
+  const IntegerProgram* const key_of = grouping_item ? &key_program : nullptr;
   const std::size_t width = aggregates.size();
+  IntegerGroups groups;
+  GroupStates states;
   bool handled = true;
-  std::size_t nodes = 0;
-  storage.for_each_node_with_labels(chain.start.labels, [&](NodeId id) {
+  storage.for_each_node_with_labels(chain.start.labels, [&, code_data, code_count, fed_data,
+                                                         fed_count, key_of, width](NodeId id) {
     const PropertyEntries entries = storage.node_properties_at(storage.slot_of_node(id));
-    for (const Condition& condition : conditions) {
-      const StoredProperty property = condition.code ? entries.find_or_null(*condition.code)
-                                                     : StoredProperty(PropertyTag::Null, nullptr);
-      switch (condition.comparison.compare(&property)) {
-        case StoredTruth::True:
-          continue;
-        case StoredTruth::False:
-        case StoredTruth::Null:
-          return true;
-        case StoredTruth::Undecided:
-          return handled = false;
+    if (!conditions.empty()) {
+      for (const Condition& condition : conditions) {
+        const StoredProperty property = condition.code ? entries.find_or_null(*condition.code)
+                                                       : StoredProperty(PropertyTag::Null, nullptr);
+        switch (condition.comparison.compare(&property)) {
+          case StoredTruth::True:
+            continue;
+          case StoredTruth::False:
+          case StoredTruth::Null:
+            return true;
+          case StoredTruth::Undecided:
+            return handled = false;
+        }
       }
     }
-    for (std::size_t k = 0; k < codes.size(); ++k) {
-      const std::optional<std::int64_t> integer = stored_integer(entries.find_or_null(codes[k]));
+    std::array<std::int64_t, kMaxProperties> values;  // the node's properties, by plan key
+    for (std::size_t k = 0; k < code_count; ++k) {
+      const std::optional<std::int64_t> integer =
+          stored_integer(entries.find_or_null(code_data[k]));
       if (!integer) return handled = false;
       values[k] = *integer;
     }
     std::uint32_t group = 0;
-    if (grouping_item) {
-      const std::optional<std::int64_t> key = key_program.run(values.data());
+    if (key_of != nullptr) {
+      const std::optional<std::int64_t> key = key_of->run(values.data());
       if (!key) return handled = false;
       bool made = false;
       group = groups.find_or_add(*key, made);
-      if (made) {
-        row_counts.push_back(0);
-        for (const AggregateItem& aggregate : aggregates) {
-          Result<AggregateAccumulator> accumulator = create_accumulator(aggregate.kind, false, {});
-          if (!accumulator) return handled = false;
-          accumulators.push_back(std::move(*accumulator));
-        }
-      }
-    } else if (nodes == 0) {
-      row_counts.push_back(0);
-      for (const AggregateItem& aggregate : aggregates) {
-        Result<AggregateAccumulator> accumulator = create_accumulator(aggregate.kind, false, {});
-        if (!accumulator) return handled = false;
-        accumulators.push_back(std::move(*accumulator));
-      }
+      if (made && !states.add_group(aggregates)) return handled = false;
+    } else if (states.row_counts.empty() && !states.add_group(aggregates)) {
+      return handled = false;
     }
-    ++nodes;
-    ++row_counts[group];
-    AggregateAccumulator* const row_accumulators = accumulators.data() + group * width;
-    for (std::size_t a = 0; a < width; ++a) {
-      const AggregateItem& aggregate = aggregates[a];
-      if (aggregate.counts_rows) continue;
-      const std::optional<std::int64_t> operand = aggregate.operand.run(values.data());
-      if (!operand || !row_accumulators[a].add_integer(*operand)) return handled = false;
+    ++states.row_counts[group];
+    AggregateAccumulator* const row_accumulators = states.accumulators.data() + group * width;
+    for (std::size_t f = 0; f < fed_count; ++f) {
+      const std::optional<std::int64_t> operand = fed_data[f].operand->run(values.data());
+      if (!operand || !row_accumulators[fed_data[f].index].add_integer(*operand)) {
+        return handled = false;
+      }
     }
     return true;
   });
   // No node: the general run's empty groups (or its one group of no rows) are cheap.
-  if (!handled || nodes == 0) return std::nullopt;
+  if (!handled || states.row_counts.empty()) return std::nullopt;
 
   // Grouping item first, then aggregates, each inserted by name, as the grouped stream does.
   std::vector<std::string> names;
@@ -430,7 +454,7 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
         slot_of_column(names, projection_item_name(items[aggregate.item]));
   }
   const SchemaPtr schema = std::make_shared<const ColumnSchema>(std::move(names));
-  const std::size_t group_count = row_counts.size();
+  const std::size_t group_count = states.row_counts.size();
   std::vector<Row> output;
   output.reserve(group_count);
   for (std::size_t g = 0; g < group_count; ++g) {
@@ -441,9 +465,9 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
     for (std::size_t a = 0; a < width; ++a) {
       Value& out = row.values[slot_of_item[aggregates[a].item]];
       if (aggregates[a].counts_rows) {
-        out = Value::integer(row_counts[g]);
+        out = Value::integer(states.row_counts[g]);
       } else {
-        out = std::move(accumulators[g * width + a]).finish();
+        out = std::move(states.accumulators[g * width + a]).finish();
       }
     }
     output.push_back(std::move(row));
