@@ -21,6 +21,7 @@
 #include "executor/read_names.h"
 #include "executor/runtime.h"
 #include "executor/sort_selection.h"
+#include "executor/top_scan_kernel.h"
 #include "graph/storage.h"
 #include "result/unicode.h"
 
@@ -86,6 +87,7 @@ std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime,
                                                 const ast::MatchClause& match,
                                                 const ast::Projection& projection) {
   if (auto kernel = grouped_scan_kernel(runtime, match, projection)) return kernel;
+  if (auto kernel = top_scan_kernel(runtime, match, projection)) return kernel;
   std::unique_ptr<ProjectionStream> stream =
       make_projection_stream(runtime, projection, projection.distinct);
   if (stream == nullptr) return std::nullopt;

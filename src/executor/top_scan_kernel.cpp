@@ -1,0 +1,301 @@
+// The kernel is all or nothing: it answers only when every node that passes gave every sort
+// key an Integer. Over Integers the ORDER BY comparison is a total order, so the first rows
+// of the general run's stable sort are exactly the best by (keys, scan position), and the
+// general run meets the nodes in the same order (the label set's). The winners go through
+// the general finish (sort, SKIP, LIMIT) in scan order, which orders them the same way.
+#include "executor/top_scan_kernel.h"
+
+#include <algorithm>
+#include <array>
+#include <type_traits>
+#include <variant>
+
+#include "ast/statement.h"
+#include "executor/column_names.h"
+#include "executor/evaluator.h"
+#include "executor/frame.h"
+#include "executor/projection.h"
+#include "executor/read_names.h"
+#include "executor/runtime.h"
+#include "executor/sort_selection.h"
+#include "executor/stored_comparison.h"
+#include "graph/storage.h"
+
+namespace tarn {
+namespace {
+
+constexpr std::size_t kMaxConditions = 8;
+constexpr std::size_t kMaxSortKeys = 4;
+
+struct Condition {
+  const std::string* key = nullptr;
+  std::optional<PropertyKey> code;  // none for a key no record holds: every node reads null
+  StoredComparison comparison;
+};
+
+// The value of a literal, or of a parameter holding a scalar the stored bytes compare with.
+std::optional<Value> constant_value(StatementRuntime& runtime, const ast::Expression& expression) {
+  if (const auto* parameter = expression.as<ast::Parameter>()) {
+    const Value* value = runtime.parameter(parameter->name);
+    if (value == nullptr) return std::nullopt;  // the general run reports it
+    if (value->is_null() || value->as_integer() != nullptr || value->as_float() != nullptr ||
+        value->as_boolean() != nullptr || value->as_string() != nullptr) {
+      return *value;
+    }
+    return std::nullopt;
+  }
+  const auto* literal = expression.as<ast::Literal>();
+  if (literal == nullptr) return std::nullopt;
+  return std::visit(
+      [](const auto& held) -> Value {
+        using Held = std::decay_t<decltype(held)>;
+        if constexpr (std::is_same_v<Held, std::monostate>) {
+          return Value::null();
+        } else if constexpr (std::is_same_v<Held, bool>) {
+          return Value::boolean(held);
+        } else if constexpr (std::is_same_v<Held, std::int64_t>) {
+          return Value::integer(held);
+        } else if constexpr (std::is_same_v<Held, double>) {
+          return Value::floating(held);
+        } else {
+          return Value::string(held);
+        }
+      },
+      literal->value);
+}
+
+// The key `expression` reads when it is `variable.key`.
+const std::string* property_of(const ast::Expression& expression, const std::string& variable) {
+  const auto* access = expression.as<ast::PropertyAccess>();
+  if (access == nullptr) return nullptr;
+  const auto* object = access->object->as<ast::Variable>();
+  return object != nullptr && object->name == variable ? &access->key : nullptr;
+}
+
+bool collect_conditions(StatementRuntime& runtime, const ast::Expression& expression,
+                        const std::string& variable, std::vector<Condition>& conditions) {
+  const auto* binary = expression.as<ast::BinaryOp>();
+  if (binary == nullptr || conditions.size() >= kMaxConditions) return false;
+  if (binary->op == ast::BinaryOperator::And) {
+    return collect_conditions(runtime, *binary->left, variable, conditions) &&
+           collect_conditions(runtime, *binary->right, variable, conditions);
+  }
+  const std::optional<ComparisonOperator> op = comparison_operator(binary->op);
+  if (!op) return false;
+  const bool constant_first = property_of(*binary->left, variable) == nullptr;
+  const std::string* key = property_of(constant_first ? *binary->right : *binary->left, variable);
+  if (key == nullptr) return false;
+  std::optional<Value> constant =
+      constant_value(runtime, constant_first ? *binary->left : *binary->right);
+  if (!constant) return false;
+  conditions.push_back(
+      Condition{key, std::nullopt, StoredComparison(*op, std::move(*constant), constant_first)});
+  return true;
+}
+
+// Whether `expression` reads the pattern's variable (or cannot say what it reads).
+bool may_read(const std::optional<ast::Expression>& expression, const std::string& variable) {
+  if (!expression) return false;
+  std::vector<std::string> names;
+  if (!collect_read_names(*expression, names)) return true;
+  return std::find(names.begin(), names.end(), variable) != names.end();
+}
+
+// The Integer a stored entry reads back as; none for every other kind.
+std::optional<std::int64_t> stored_integer(const StoredProperty& entry) {
+  switch (entry.tag()) {
+    case PropertyTag::Int8:
+    case PropertyTag::Int16:
+    case PropertyTag::Int32:
+    case PropertyTag::Int64:
+      return entry.integer();
+    case PropertyTag::Boxed:
+      if (const std::int64_t* integer = entry.boxed().as_integer()) return *integer;
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+struct Candidate {
+  std::array<std::int64_t, kMaxSortKeys> keys{};
+  std::uint32_t position = 0;
+  Slot slot = kNoSlot;
+};
+
+}  // namespace
+
+std::optional<Result<QueryRows>> top_scan_kernel(StatementRuntime& runtime,
+                                                 const ast::MatchClause& match,
+                                                 const ast::Projection& projection) {
+  if (match.pattern.parts.size() != 1) return std::nullopt;
+  const ast::PatternPart& part = match.pattern.parts.front();
+  if (part.variable || part.element.kind() != ast::PatternElementKind::Chain) return std::nullopt;
+  const auto& chain = std::get<ast::PatternChain>(part.element.value);
+  if (!chain.chain.empty() || !chain.start.variable || chain.start.properties ||
+      chain.start.labels.empty()) {
+    return std::nullopt;
+  }
+  if (projection.has_star || is_star_only(projection) || is_aggregating_projection(projection) ||
+      projection.distinct || !projection.order_by || projection.order_by->empty() ||
+      projection.order_by->size() > kMaxSortKeys || !projection.limit) {
+    return std::nullopt;
+  }
+  const std::string& variable = *chain.start.variable;
+  // A variable the scope binds already is tested as its value there, not scanned.
+  const Frame base(runtime.scope());
+  if (base.variable(variable) != nullptr) return std::nullopt;
+  // SKIP and LIMIT would see the general run's first match in the scope.
+  if (may_read(projection.skip, variable) || may_read(projection.limit, variable)) {
+    return std::nullopt;
+  }
+  std::vector<Condition> conditions;
+  if (match.where_clause &&
+      !collect_conditions(runtime, *match.where_clause, variable, conditions)) {
+    return std::nullopt;
+  }
+
+  // Every item a property of the variable, under a name of its own that no sort key or
+  // hidden column could be confused with.
+  const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
+  std::vector<std::string> names;
+  std::vector<const std::string*> item_keys;
+  for (const ast::ProjectionItem& item : items) {
+    const std::string* key = property_of(item.expression, variable);
+    if (key == nullptr) return std::nullopt;
+    std::string name = projection_item_name(item);
+    if (name == variable || name.starts_with("__") ||
+        std::find(names.begin(), names.end(), name) != names.end()) {
+      return std::nullopt;
+    }
+    names.push_back(std::move(name));
+    item_keys.push_back(key);
+  }
+  // Each sort key a projected column (`ORDER BY alias`, or an unaliased `v.key` by its text)
+  // or a property of the variable: either way one stored property of the node.
+  std::vector<const std::string*> sort_keys;
+  std::vector<bool> descending;
+  for (const ast::OrderItem& order : *projection.order_by) {
+    const std::string* key = nullptr;
+    std::string column;
+    if (const auto* name = order.expression.as<ast::Variable>()) {
+      column = name->name;
+    } else if (const auto* access = order.expression.as<ast::PropertyAccess>()) {
+      const auto* object = access->object->as<ast::Variable>();
+      if (object == nullptr) return std::nullopt;
+      column = object->name + "." + access->key;
+      if (object->name == variable) key = &access->key;
+    } else {
+      return std::nullopt;
+    }
+    const auto found = std::find(names.begin(), names.end(), column);
+    if (found != names.end()) key = item_keys[static_cast<std::size_t>(found - names.begin())];
+    if (key == nullptr) return std::nullopt;
+    sort_keys.push_back(key);
+    descending.push_back(order.direction == ast::SortDirection::Descending);
+  }
+
+  // The general run evaluates the window after the rows; its errors come from it.
+  const Result<RowWindow> window = evaluate_row_window(runtime, projection);
+  if (!window || !window->needed() || *window->needed() > kMaxSelectedRows) return std::nullopt;
+  const std::size_t needed = *window->needed();
+
+  const GraphStorage& storage = runtime.storage();
+  auto code_of = [&](const std::string& key, std::optional<PropertyKey>& code) {
+    code = storage.find_property_key(key);
+    return base.dotted_variable(variable, key) == nullptr;  // a `v.key` column is read first
+  };
+  for (Condition& condition : conditions) {
+    if (!code_of(*condition.key, condition.code)) return std::nullopt;
+  }
+  std::vector<std::optional<PropertyKey>> item_codes(item_keys.size());
+  for (std::size_t i = 0; i < item_keys.size(); ++i) {
+    if (!code_of(*item_keys[i], item_codes[i])) return std::nullopt;
+  }
+  const std::size_t key_count = sort_keys.size();
+  std::array<PropertyKey, kMaxSortKeys> sort_codes{};
+  for (std::size_t i = 0; i < key_count; ++i) {
+    std::optional<PropertyKey> code;
+    // A key no record holds is null on every node, which only the general sort orders.
+    if (!code_of(*sort_keys[i], code) || !code) return std::nullopt;
+    sort_codes[i] = *code;
+  }
+  std::array<bool, kMaxSortKeys> down{};
+  std::copy(descending.begin(), descending.end(), down.begin());
+
+  // Better first: by the keys in their directions, then by scan position.
+  const auto better = [&](const Candidate& a, const Candidate& b) {
+    for (std::size_t i = 0; i < key_count; ++i) {
+      if (a.keys[i] != b.keys[i]) return down[i] ? a.keys[i] > b.keys[i] : a.keys[i] < b.keys[i];
+    }
+    return a.position < b.position;
+  };
+  std::vector<Candidate> heap;  // the best `needed` so far, the worst of them at the front
+  heap.reserve(needed);
+  bool handled = true;
+  std::uint32_t position = 0;
+  Candidate candidate;
+  storage.for_each_node_with_labels(chain.start.labels, [&](NodeId id) {
+    const Slot slot = storage.slot_of_node(id);
+    const PropertyEntries entries = storage.node_properties_at(slot);
+    for (const Condition& condition : conditions) {
+      const StoredProperty property = condition.code ? entries.find_or_null(*condition.code)
+                                                     : StoredProperty(PropertyTag::Null, nullptr);
+      switch (condition.comparison.compare(&property)) {
+        case StoredTruth::True:
+          continue;
+        case StoredTruth::False:
+        case StoredTruth::Null:
+          return true;
+        case StoredTruth::Undecided:
+          return handled = false;
+      }
+    }
+    for (std::size_t k = 0; k < key_count; ++k) {
+      const std::optional<std::int64_t> integer =
+          stored_integer(entries.find_or_null(sort_codes[k]));
+      if (!integer) return handled = false;
+      candidate.keys[k] = *integer;
+    }
+    candidate.position = position++;
+    candidate.slot = slot;
+    if (heap.size() < needed) {
+      heap.push_back(candidate);
+      std::push_heap(heap.begin(), heap.end(), better);
+    } else if (needed > 0 && better(candidate, heap.front())) {
+      std::pop_heap(heap.begin(), heap.end(), better);
+      heap.back() = candidate;
+      std::push_heap(heap.begin(), heap.end(), better);
+    }
+    return true;
+  });
+  if (!handled) return std::nullopt;
+
+  // The winners in scan order, with their sort keys as the hidden columns the finish reads.
+  std::sort(heap.begin(), heap.end(),
+            [](const Candidate& a, const Candidate& b) { return a.position < b.position; });
+  std::vector<std::string> keyed_names = names;
+  for (std::size_t i = 0; i < key_count; ++i) keyed_names.push_back(sort_key_name(i));
+  const SchemaPtr schema = std::make_shared<const ColumnSchema>(std::move(keyed_names));
+  std::vector<Row> output;
+  output.reserve(heap.size());
+  for (const Candidate& winner : heap) {
+    const PropertyEntries entries = storage.node_properties_at(winner.slot);
+    Row row{schema, {}};
+    row.values.reserve(schema->size());
+    for (const std::optional<PropertyKey>& code : item_codes) {
+      row.values.push_back(code ? entries.find_or_null(*code).value() : Value::null());
+    }
+    for (std::size_t i = 0; i < key_count; ++i)
+      row.values.push_back(Value::integer(winner.keys[i]));
+    output.push_back(std::move(row));
+  }
+  auto finished = finish_projection(projection, std::move(output), false, nullptr, window);
+  if (!finished) return std::unexpected(std::move(finished.error()));
+  QueryRows result;
+  result.columns = projection_column_names(items);
+  result.rows = std::move(*finished);
+  return result;
+}
+
+}  // namespace tarn

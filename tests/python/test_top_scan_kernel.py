@@ -1,0 +1,109 @@
+"""`MATCH (p:Label) [WHERE p.key <op> literal-or-parameter AND ...] RETURN p.key ... ORDER BY
+<keys> [SKIP n] LIMIT k` runs as one loop over the label's nodes that keeps the best rows by
+their integer sort keys. It must answer exactly as the general projection does (columns, rows,
+their order, ties in scan order), and where a passing node holds something else under a sort
+key (missing, null, float, text) or the WHERE reads a value the stored bytes cannot decide, it
+must give the query back whole, so that the general path's rows or error come out.
+
+The reference is the same query with `WITH p` before the RETURN, which the loop does not take."""
+import pytest
+
+import tarn
+
+MIN = -2 ** 63
+MAX = 2 ** 63 - 1
+BIG = 2 ** 53 + 1
+
+
+def outcome(graph, query, params=None):
+    try:
+        result = graph.execute(query, params or {})
+        return ('rows', list(result.columns), [list(row.items()) for row in result.to_list()])
+    except RuntimeError as error:
+        return ('error', str(error))
+
+
+def kernel_and_reference(graph, match, tail, params=None):
+    kernel = outcome(graph, f'{match} RETURN {tail}', params)
+    reference = outcome(graph, f'{match} WITH p RETURN {tail}', params)
+    return kernel, reference
+
+
+def top_graph():
+    """Label P: integer ages with many ties, negative and extreme values, ids out of scan order,
+    deleted nodes leaving holes. Label M: P's nodes plus nodes whose age is missing, null,
+    a float, a text or a long text. Q: every third P node."""
+    graph = tarn.Graph()
+    ages = [30, -5, 30, MAX, 0, MIN, 17, 30, BIG, -5, 17, 64, 1, 1, 99]
+    for i in range(300):
+        labels = ['P', 'M', 'Q'] if i % 3 == 0 else ['P', 'M']
+        graph.create_node(labels, {'id': (i * 7919) % 1000, 'name': f'n{i % 17}',
+                                   'age': ages[i % len(ages)] if i % 4 else i % 50 - 20})
+    graph.execute('MATCH (p:P) WHERE p.id % 9 = 4 DETACH DELETE p')
+    for age in [None, 2.5, 'forty', 'a text far too long to be stored inline in the record']:
+        props = {'id': 5000, 'name': 'odd'}
+        if age is not None:
+            props['age'] = age
+        graph.create_node(['M'], props)
+    graph.create_node(['M'], {'id': 5001, 'name': 'last', 'age': 30})
+    return graph
+
+
+@pytest.fixture(scope='module')
+def graph():
+    return top_graph()
+
+
+PARAMS = {'lo': 0, 'hi': 64, 'k': 7, 'f': 1.5, 's': 'n3', 'z': None}
+TAILS = [
+    'p.id AS id, p.name AS name, p.age AS age ORDER BY age DESC, id ASC LIMIT 10',
+    'p.id AS id, p.age AS age ORDER BY age ASC, id DESC LIMIT 25',
+    'p.id AS id, p.age AS age ORDER BY age LIMIT 12',  # ties keep scan order
+    'p.id AS id, p.age AS age ORDER BY p.age DESC LIMIT 12',
+    'p.id, p.age ORDER BY p.age DESC, p.id LIMIT 9',
+    'p.name AS name, p.age AS a ORDER BY p.id DESC LIMIT 6',
+    'p.age AS age, p.id AS id ORDER BY age DESC, id DESC, p.name LIMIT 8',
+    'p.id AS id, p.age AS age ORDER BY age DESC LIMIT 0',
+    'p.id AS id, p.age AS age ORDER BY age DESC, id LIMIT 100000',
+    'p.id AS id, p.age AS age ORDER BY age DESC, id SKIP 3 LIMIT 5',
+    'p.id AS id, p.age AS age ORDER BY age DESC, id SKIP 1000 LIMIT 5',
+    'p.id AS id ORDER BY p.age, id LIMIT $k',
+    'p.id AS id, p.missing AS m ORDER BY id LIMIT 5',
+    'p.id AS id ORDER BY p.missing, id LIMIT 5',
+    'p.name AS name ORDER BY p.name LIMIT 5',  # text keys: handed back
+    'p.id AS age, p.age AS id ORDER BY age DESC, id LIMIT 7',  # names swapped
+    'p.id AS p, p.age AS age ORDER BY age, p LIMIT 4',
+]
+WHERES = ['', 'WHERE p.age >= $lo AND p.age <= $hi', 'WHERE p.age > 0',
+          'WHERE $lo <= p.age AND p.id < 500', "WHERE p.name >= $s AND p.name < 'n5'",
+          'WHERE p.age = $f', 'WHERE p.age <> $z', 'WHERE p.age < 1.5e300',
+          'WHERE p.missing = 1', 'WHERE p.age > 0 OR p.id = 3', 'WHERE p.age >= $nope']
+
+
+@pytest.mark.parametrize('where', WHERES)
+@pytest.mark.parametrize('label', ['P', 'M', 'Q:P', 'Nothing'])
+def test_top_rows_agree_with_the_general_projection(graph, label, where):
+    for tail in TAILS:
+        kernel, reference = kernel_and_reference(graph, f'MATCH (p:{label}) {where}', tail, PARAMS)
+        assert kernel == reference, tail
+
+
+def test_the_loop_answers_the_integer_cases():
+    # Without the reference: ties resolved by scan order, extremes ordered exactly.
+    graph = tarn.Graph()
+    for i, age in enumerate([5, MAX, 5, MIN, BIG, BIG - 1, 5, -1]):
+        graph.create_node(['P'], {'id': 10 - i, 'age': age})
+    rows = graph.execute('MATCH (p:P) WHERE p.age >= $lo RETURN p.id AS id, p.age AS age '
+                         'ORDER BY age DESC LIMIT 5', {'lo': -1}).to_list()
+    assert rows == [{'id': 9, 'age': MAX}, {'id': 6, 'age': BIG}, {'id': 5, 'age': BIG - 1},
+                    {'id': 10, 'age': 5}, {'id': 8, 'age': 5}]
+
+
+@pytest.mark.parametrize('window', ['LIMIT -1', "LIMIT 'x'", 'LIMIT 1.5', 'LIMIT $missing',
+                                    'LIMIT $k', 'SKIP -2 LIMIT 3', 'SKIP $k LIMIT -1',
+                                    'LIMIT 2 ^ 70'])
+def test_window_errors_are_the_general_paths(graph, window):
+    for params in [{'k': -3}, {'k': 'x'}, {'k': 2}]:
+        kernel, reference = kernel_and_reference(
+            graph, 'MATCH (p:P) WHERE p.age >= 0', f'p.id AS id ORDER BY id {window}', params)
+        assert kernel == reference
