@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "ast/statement.h"
@@ -31,7 +33,51 @@ struct Condition {
   const std::string* key = nullptr;
   std::optional<PropertyKey> code;  // none for a key no record holds: every node reads null
   StoredComparison comparison;
+  std::size_t read = 0;  // which of the node's reads it tests
+  // The stored integers it holds for: set for an ordering or equality against an Integer.
+  std::optional<std::pair<std::int64_t, std::int64_t>> range;
 };
+
+constexpr std::int64_t kLowest = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kHighest = std::numeric_limits<std::int64_t>::max();
+
+// The integers `property <op> constant` holds for (lower above upper: none).
+std::optional<std::pair<std::int64_t, std::int64_t>> integer_range(ComparisonOperator op,
+                                                                   std::int64_t constant) {
+  switch (op) {
+    case ComparisonOperator::Equal:
+      return std::pair{constant, constant};
+    case ComparisonOperator::LessThan:
+      if (constant == kLowest) return std::pair{kHighest, kLowest};
+      return std::pair{kLowest, constant - 1};
+    case ComparisonOperator::LessThanOrEqual:
+      return std::pair{kLowest, constant};
+    case ComparisonOperator::GreaterThan:
+      if (constant == kHighest) return std::pair{kHighest, kLowest};
+      return std::pair{constant + 1, kHighest};
+    case ComparisonOperator::GreaterThanOrEqual:
+      return std::pair{constant, kHighest};
+    case ComparisonOperator::NotEqual:
+      break;
+  }
+  return std::nullopt;
+}
+
+// `op` with its operands swapped.
+ComparisonOperator swapped(ComparisonOperator op) {
+  switch (op) {
+    case ComparisonOperator::LessThan:
+      return ComparisonOperator::GreaterThan;
+    case ComparisonOperator::LessThanOrEqual:
+      return ComparisonOperator::GreaterThanOrEqual;
+    case ComparisonOperator::GreaterThan:
+      return ComparisonOperator::LessThan;
+    case ComparisonOperator::GreaterThanOrEqual:
+      return ComparisonOperator::LessThanOrEqual;
+    default:
+      return op;
+  }
+}
 
 // The value of a literal, or of a parameter holding a scalar the stored bytes compare with.
 std::optional<Value> constant_value(StatementRuntime& runtime, const ast::Expression& expression) {
@@ -88,8 +134,12 @@ bool collect_conditions(StatementRuntime& runtime, const ast::Expression& expres
   std::optional<Value> constant =
       constant_value(runtime, constant_first ? *binary->left : *binary->right);
   if (!constant) return false;
-  conditions.push_back(
-      Condition{key, std::nullopt, StoredComparison(*op, std::move(*constant), constant_first)});
+  std::optional<std::pair<std::int64_t, std::int64_t>> range;
+  if (const std::int64_t* integer = constant->as_integer()) {
+    range = integer_range(constant_first ? swapped(*op) : *op, *integer);
+  }
+  conditions.push_back(Condition{
+      key, std::nullopt, StoredComparison(*op, std::move(*constant), constant_first), 0, range});
   return true;
 }
 
@@ -99,6 +149,11 @@ bool may_read(const std::optional<ast::Expression>& expression, const std::strin
   std::vector<std::string> names;
   if (!collect_read_names(*expression, names)) return true;
   return std::find(names.begin(), names.end(), variable) != names.end();
+}
+
+bool is_integer_tag(PropertyTag tag) {
+  return tag == PropertyTag::Int8 || tag == PropertyTag::Int16 || tag == PropertyTag::Int32 ||
+         tag == PropertyTag::Int64;
 }
 
 // The Integer a stored entry reads back as; none for every other kind.
@@ -116,6 +171,8 @@ std::optional<std::int64_t> stored_integer(const StoredProperty& entry) {
       return std::nullopt;
   }
 }
+
+const StoredProperty kNull(PropertyTag::Null, nullptr);
 
 struct Candidate {
   std::array<std::int64_t, kMaxSortKeys> keys{};
@@ -205,8 +262,30 @@ std::optional<Result<QueryRows>> top_scan_kernel(StatementRuntime& runtime,
     code = storage.find_property_key(key);
     return base.dotted_variable(variable, key) == nullptr;  // a `v.key` column is read first
   };
+  // Each property the WHERE tests is read once per node, however many comparisons test it.
+  std::array<PropertyKey, kMaxConditions> reads{};
+  std::size_t read_count = 0;
   for (Condition& condition : conditions) {
     if (!code_of(*condition.key, condition.code)) return std::nullopt;
+    if (!condition.code) continue;
+    condition.read = static_cast<std::size_t>(
+        std::find(reads.begin(), reads.begin() + read_count, *condition.code) - reads.begin());
+    if (condition.read == read_count) reads[read_count++] = *condition.code;
+  }
+  // When every comparison is a range of integers, a node whose reads are all stored integers
+  // passes exactly when each lies in the ranges of its key intersected.
+  bool ranges = !conditions.empty();
+  std::array<std::int64_t, kMaxConditions> lower;
+  std::array<std::int64_t, kMaxConditions> upper;
+  lower.fill(kLowest);
+  upper.fill(kHighest);
+  for (const Condition& condition : conditions) {
+    if (!condition.code || !condition.range) {
+      ranges = false;
+      break;
+    }
+    lower[condition.read] = std::max(lower[condition.read], condition.range->first);
+    upper[condition.read] = std::min(upper[condition.read], condition.range->second);
   }
   std::vector<std::optional<PropertyKey>> item_codes(item_keys.size());
   for (std::size_t i = 0; i < item_keys.size(); ++i) {
@@ -214,11 +293,15 @@ std::optional<Result<QueryRows>> top_scan_kernel(StatementRuntime& runtime,
   }
   const std::size_t key_count = sort_keys.size();
   std::array<PropertyKey, kMaxSortKeys> sort_codes{};
+  // Per sort key, the WHERE's read of the same property, or read_count to read it anew.
+  std::array<std::size_t, kMaxSortKeys> sort_reads{};
   for (std::size_t i = 0; i < key_count; ++i) {
     std::optional<PropertyKey> code;
     // A key no record holds is null on every node, which only the general sort orders.
     if (!code_of(*sort_keys[i], code) || !code) return std::nullopt;
     sort_codes[i] = *code;
+    sort_reads[i] = static_cast<std::size_t>(
+        std::find(reads.begin(), reads.begin() + read_count, *code) - reads.begin());
   }
   std::array<bool, kMaxSortKeys> down{};
   std::copy(descending.begin(), descending.end(), down.begin());
@@ -235,25 +318,41 @@ std::optional<Result<QueryRows>> top_scan_kernel(StatementRuntime& runtime,
   bool handled = true;
   std::uint32_t position = 0;
   Candidate candidate;
+  std::array<StoredProperty, kMaxConditions> read{kNull, kNull, kNull, kNull,
+                                                  kNull, kNull, kNull, kNull};
   storage.for_each_node_with_labels(chain.start.labels, [&](NodeId id) {
     const Slot slot = storage.slot_of_node(id);
     const PropertyEntries entries = storage.node_properties_at(slot);
-    for (const Condition& condition : conditions) {
-      const StoredProperty property = condition.code ? entries.find_or_null(*condition.code)
-                                                     : StoredProperty(PropertyTag::Null, nullptr);
-      switch (condition.comparison.compare(&property)) {
-        case StoredTruth::True:
-          continue;
-        case StoredTruth::False:
-        case StoredTruth::Null:
-          return true;
-        case StoredTruth::Undecided:
-          return handled = false;
+    bool integers = ranges;
+    bool inside = true;
+    for (std::size_t r = 0; r < read_count; ++r) {
+      read[r] = entries.find_or_null(reads[r]);
+      if (!is_integer_tag(read[r].tag())) {
+        integers = false;
+        continue;
+      }
+      const std::int64_t number = read[r].integer();
+      inside = inside && lower[r] <= number && number <= upper[r];
+    }
+    if (integers) {
+      if (!inside) return true;
+    } else {
+      for (const Condition& condition : conditions) {
+        const StoredProperty* property = condition.code ? &read[condition.read] : &kNull;
+        switch (condition.comparison.compare(property)) {
+          case StoredTruth::True:
+            continue;
+          case StoredTruth::False:
+          case StoredTruth::Null:
+            return true;
+          case StoredTruth::Undecided:
+            return handled = false;
+        }
       }
     }
     for (std::size_t k = 0; k < key_count; ++k) {
-      const std::optional<std::int64_t> integer =
-          stored_integer(entries.find_or_null(sort_codes[k]));
+      const std::optional<std::int64_t> integer = stored_integer(
+          sort_reads[k] < read_count ? read[sort_reads[k]] : entries.find_or_null(sort_codes[k]));
       if (!integer) return handled = false;
       candidate.keys[k] = *integer;
     }

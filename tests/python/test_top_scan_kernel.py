@@ -54,7 +54,7 @@ def graph():
     return top_graph()
 
 
-PARAMS = {'lo': 0, 'hi': 64, 'k': 7, 'f': 1.5, 's': 'n3', 'z': None}
+PARAMS = {'lo': 0, 'hi': 64, 'k': 7, 'f': 1.5, 's': 'n3', 'z': None, 'max': MAX, 'min': MIN}
 TAILS = [
     'p.id AS id, p.name AS name, p.age AS age ORDER BY age DESC, id ASC LIMIT 10',
     'p.id AS id, p.age AS age ORDER BY age ASC, id DESC LIMIT 25',
@@ -77,7 +77,12 @@ TAILS = [
 WHERES = ['', 'WHERE p.age >= $lo AND p.age <= $hi', 'WHERE p.age > 0',
           'WHERE $lo <= p.age AND p.id < 500', "WHERE p.name >= $s AND p.name < 'n5'",
           'WHERE p.age = $f', 'WHERE p.age <> $z', 'WHERE p.age < 1.5e300',
-          'WHERE p.missing = 1', 'WHERE p.age > 0 OR p.id = 3', 'WHERE p.age >= $nope']
+          'WHERE p.missing = 1', 'WHERE p.age > 0 OR p.id = 3', 'WHERE p.age >= $nope',
+          # ranges of integers at their edges, several on one key, the constant first
+          'WHERE p.age > $max', 'WHERE p.age >= $max', 'WHERE p.age < $min', 'WHERE p.age <= $min',
+          'WHERE $min < p.age AND p.age < 30 AND p.age <> 17', 'WHERE p.age = 30 AND p.id > 100',
+          'WHERE 30 > p.age AND 17 <= p.age', 'WHERE p.age > 1 AND p.age < 1',
+          'WHERE p.age > 17 AND p.age >= 17 AND p.age <= 30 AND p.age < 31']
 
 
 @pytest.mark.parametrize('where', WHERES)
