@@ -314,7 +314,7 @@ std::optional<Result<QueryRows>> top_scan_kernel(StatementRuntime& runtime,
     return a.position < b.position;
   };
   std::vector<Candidate> heap;  // the best `needed` so far, the worst of them at the front
-  heap.reserve(needed);
+  heap.reserve(std::min<std::uint64_t>(needed, storage.label_candidate_count(chain.start.labels)));
   bool handled = true;
   std::uint32_t position = 0;
   Candidate candidate;

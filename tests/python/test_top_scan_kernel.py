@@ -86,7 +86,7 @@ WHERES = ['', 'WHERE p.age >= $lo AND p.age <= $hi', 'WHERE p.age > 0',
 
 
 @pytest.mark.parametrize('where', WHERES)
-@pytest.mark.parametrize('label', ['P', 'M', 'Q:P', 'Nothing'])
+@pytest.mark.parametrize('label', ['P', 'M', 'Q:P', 'P:Q', 'Nothing'])
 def test_top_rows_agree_with_the_general_projection(graph, label, where):
     for tail in TAILS:
         kernel, reference = kernel_and_reference(graph, f'MATCH (p:{label}) {where}', tail, PARAMS)
