@@ -3,7 +3,7 @@
 // arithmetic, integer_arithmetic.h), met the nodes in the same order (the label set's) and so
 // made the same groups in the same order, fed the same accumulators the same Integers, and
 // finished the rows the same way. Anything else ends the loop and hands the query back.
-#include "executor/grouped_scan_kernel.h"
+#include "executor/scan_kernels.h"
 
 #include <algorithm>
 #include <array>
@@ -21,6 +21,7 @@
 #include "executor/projection.h"
 #include "executor/read_names.h"
 #include "executor/runtime.h"
+#include "executor/scan_kernel_parts.h"
 #include "executor/stored_comparison.h"
 #include "graph/storage.h"
 #include "result/unicode.h"
@@ -157,54 +158,6 @@ struct Condition {
 };
 constexpr std::size_t kMaxConditions = 8;
 
-std::optional<Value> literal_value(const ast::Expression& expression) {
-  const auto* literal = expression.as<ast::Literal>();
-  if (literal == nullptr) return std::nullopt;
-  return std::visit(
-      [](const auto& held) -> Value {
-        using Held = std::decay_t<decltype(held)>;
-        if constexpr (std::is_same_v<Held, std::monostate>) {
-          return Value::null();
-        } else if constexpr (std::is_same_v<Held, bool>) {
-          return Value::boolean(held);
-        } else if constexpr (std::is_same_v<Held, std::int64_t>) {
-          return Value::integer(held);
-        } else if constexpr (std::is_same_v<Held, double>) {
-          return Value::floating(held);
-        } else {
-          return Value::string(held);
-        }
-      },
-      literal->value);
-}
-
-// The key `expression` reads when it is `variable.key`.
-const std::string* property_of(const ast::Expression& expression, const std::string& variable) {
-  const auto* access = expression.as<ast::PropertyAccess>();
-  if (access == nullptr) return nullptr;
-  const auto* object = access->object->as<ast::Variable>();
-  return object != nullptr && object->name == variable ? &access->key : nullptr;
-}
-
-bool collect_conditions(const ast::Expression& expression, const std::string& variable,
-                        std::vector<Condition>& conditions) {
-  const auto* binary = expression.as<ast::BinaryOp>();
-  if (binary == nullptr || conditions.size() >= kMaxConditions) return false;
-  if (binary->op == ast::BinaryOperator::And) {
-    return collect_conditions(*binary->left, variable, conditions) &&
-           collect_conditions(*binary->right, variable, conditions);
-  }
-  const std::optional<ComparisonOperator> op = comparison_operator(binary->op);
-  if (!op) return false;
-  const bool constant_first = property_of(*binary->left, variable) == nullptr;
-  const std::string* key = property_of(constant_first ? *binary->right : *binary->left, variable);
-  std::optional<Value> constant = literal_value(constant_first ? *binary->left : *binary->right);
-  if (key == nullptr || !constant) return false;
-  conditions.push_back(
-      Condition{key, std::nullopt, StoredComparison(*op, std::move(*constant), constant_first)});
-  return true;
-}
-
 struct AggregateItem {
   std::size_t item = 0;
   bool counts_rows = false;  // count(*) or count(v): every node counts
@@ -227,30 +180,6 @@ struct GroupStates {
     return true;
   }
 };
-
-// Whether `expression` reads the pattern's variable (or cannot say what it reads).
-bool may_read(const std::optional<ast::Expression>& expression, const std::string& variable) {
-  if (!expression) return false;
-  std::vector<std::string> names;
-  if (!collect_read_names(*expression, names)) return true;
-  return std::find(names.begin(), names.end(), variable) != names.end();
-}
-
-// The Integer a stored entry reads back as; none for every other kind.
-std::optional<std::int64_t> stored_integer(const StoredProperty& entry) {
-  switch (entry.tag()) {
-    case PropertyTag::Int8:
-    case PropertyTag::Int16:
-    case PropertyTag::Int32:
-    case PropertyTag::Int64:
-      return entry.integer();
-    case PropertyTag::Boxed:
-      if (const std::int64_t* integer = entry.boxed().as_integer()) return *integer;
-      return std::nullopt;
-    default:
-      return std::nullopt;
-  }
-}
 
 // Groups by one Integer key in the order they are made; small non-negative keys directly.
 class IntegerGroups {
@@ -292,20 +221,22 @@ class IntegerGroups {
 std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
                                                      const ast::MatchClause& match,
                                                      const ast::Projection& projection) {
-  if (match.pattern.parts.size() != 1) return std::nullopt;
-  const ast::PatternPart& part = match.pattern.parts.front();
-  if (part.variable || part.element.kind() != ast::PatternElementKind::Chain) return std::nullopt;
-  const auto& chain = std::get<ast::PatternChain>(part.element.value);
-  if (!chain.chain.empty() || !chain.start.variable || chain.start.properties) return std::nullopt;
+  const std::string* scanned = scanned_node_variable(runtime, match, false);
+  if (scanned == nullptr) return std::nullopt;
   if (projection.has_star || !is_aggregating_projection(projection)) return std::nullopt;
-  const std::string& variable = *chain.start.variable;
-  std::vector<Condition> conditions;
-  if (match.where_clause && !collect_conditions(*match.where_clause, variable, conditions)) {
-    return std::nullopt;
-  }
-  // A variable the scope binds already is tested as its value there, not scanned.
+  const std::string& variable = *scanned;
+  const auto& chain = std::get<ast::PatternChain>(match.pattern.parts.front().element.value);
   const Frame base(runtime.scope());
-  if (base.variable(variable) != nullptr) return std::nullopt;
+  std::vector<Condition> conditions;
+  if (match.where_clause) {
+    const std::optional<std::vector<ConditionLeaf>> leaves =
+        condition_leaves(*match.where_clause, variable, kMaxConditions, literal_value);
+    if (!leaves) return std::nullopt;
+    for (const ConditionLeaf& leaf : *leaves) {
+      conditions.push_back(Condition{
+          leaf.key, std::nullopt, StoredComparison(leaf.op, leaf.constant, leaf.constant_first)});
+    }
+  }
   // Sort keys, SKIP and LIMIT would see the general run's first match in the scope.
   if (may_read(projection.skip, variable) || may_read(projection.limit, variable)) {
     return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "executor/predicates/comparison.h"
@@ -13,6 +14,22 @@
 #include "result/value.h"
 
 namespace tarn {
+
+// The Integer a stored entry reads back as; none for every other kind.
+inline std::optional<std::int64_t> stored_integer(const StoredProperty& entry) {
+  switch (entry.tag()) {
+    case PropertyTag::Int8:
+    case PropertyTag::Int16:
+    case PropertyTag::Int32:
+    case PropertyTag::Int64:
+      return entry.integer();
+    case PropertyTag::Boxed:
+      if (const std::int64_t* integer = entry.boxed().as_integer()) return *integer;
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
 
 // A comparison's three values, or Undecided where only the general comparison can tell.
 enum class StoredTruth : std::uint8_t { False, True, Null, Undecided };

@@ -3,7 +3,7 @@
 // of the general run's stable sort are exactly the best by (keys, scan position), and the
 // general run meets the nodes in the same order (the label set's). The winners go through
 // the general finish (sort, SKIP, LIMIT) in scan order, which orders them the same way.
-#include "executor/top_scan_kernel.h"
+#include "executor/scan_kernels.h"
 
 #include <algorithm>
 #include <array>
@@ -19,6 +19,7 @@
 #include "executor/projection.h"
 #include "executor/read_names.h"
 #include "executor/runtime.h"
+#include "executor/scan_kernel_parts.h"
 #include "executor/sort_selection.h"
 #include "executor/stored_comparison.h"
 #include "graph/storage.h"
@@ -90,86 +91,34 @@ std::optional<Value> constant_value(StatementRuntime& runtime, const ast::Expres
     }
     return std::nullopt;
   }
-  const auto* literal = expression.as<ast::Literal>();
-  if (literal == nullptr) return std::nullopt;
-  return std::visit(
-      [](const auto& held) -> Value {
-        using Held = std::decay_t<decltype(held)>;
-        if constexpr (std::is_same_v<Held, std::monostate>) {
-          return Value::null();
-        } else if constexpr (std::is_same_v<Held, bool>) {
-          return Value::boolean(held);
-        } else if constexpr (std::is_same_v<Held, std::int64_t>) {
-          return Value::integer(held);
-        } else if constexpr (std::is_same_v<Held, double>) {
-          return Value::floating(held);
-        } else {
-          return Value::string(held);
-        }
-      },
-      literal->value);
+  return literal_value(expression);
 }
 
-// The key `expression` reads when it is `variable.key`.
-const std::string* property_of(const ast::Expression& expression, const std::string& variable) {
-  const auto* access = expression.as<ast::PropertyAccess>();
-  if (access == nullptr) return nullptr;
-  const auto* object = access->object->as<ast::Variable>();
-  return object != nullptr && object->name == variable ? &access->key : nullptr;
-}
-
-bool collect_conditions(StatementRuntime& runtime, const ast::Expression& expression,
-                        const std::string& variable, std::vector<Condition>& conditions) {
-  const auto* binary = expression.as<ast::BinaryOp>();
-  if (binary == nullptr || conditions.size() >= kMaxConditions) return false;
-  if (binary->op == ast::BinaryOperator::And) {
-    return collect_conditions(runtime, *binary->left, variable, conditions) &&
-           collect_conditions(runtime, *binary->right, variable, conditions);
+// The conditions of a WHERE of comparisons against literals or scalar parameters joined by
+// AND; none for any other WHERE.
+std::optional<std::vector<Condition>> conditions_of(StatementRuntime& runtime,
+                                                    const ast::Expression& where,
+                                                    const std::string& variable) {
+  const std::optional<std::vector<ConditionLeaf>> leaves = condition_leaves(
+      where, variable, kMaxConditions,
+      [&](const ast::Expression& constant) { return constant_value(runtime, constant); });
+  if (!leaves) return std::nullopt;
+  std::vector<Condition> conditions;
+  for (const ConditionLeaf& leaf : *leaves) {
+    std::optional<std::pair<std::int64_t, std::int64_t>> range;
+    if (const std::int64_t* integer = leaf.constant.as_integer()) {
+      range = integer_range(leaf.constant_first ? swapped(leaf.op) : leaf.op, *integer);
+    }
+    conditions.push_back(Condition{leaf.key, std::nullopt,
+                                   StoredComparison(leaf.op, leaf.constant, leaf.constant_first), 0,
+                                   range});
   }
-  const std::optional<ComparisonOperator> op = comparison_operator(binary->op);
-  if (!op) return false;
-  const bool constant_first = property_of(*binary->left, variable) == nullptr;
-  const std::string* key = property_of(constant_first ? *binary->right : *binary->left, variable);
-  if (key == nullptr) return false;
-  std::optional<Value> constant =
-      constant_value(runtime, constant_first ? *binary->left : *binary->right);
-  if (!constant) return false;
-  std::optional<std::pair<std::int64_t, std::int64_t>> range;
-  if (const std::int64_t* integer = constant->as_integer()) {
-    range = integer_range(constant_first ? swapped(*op) : *op, *integer);
-  }
-  conditions.push_back(Condition{
-      key, std::nullopt, StoredComparison(*op, std::move(*constant), constant_first), 0, range});
-  return true;
-}
-
-// Whether `expression` reads the pattern's variable (or cannot say what it reads).
-bool may_read(const std::optional<ast::Expression>& expression, const std::string& variable) {
-  if (!expression) return false;
-  std::vector<std::string> names;
-  if (!collect_read_names(*expression, names)) return true;
-  return std::find(names.begin(), names.end(), variable) != names.end();
+  return conditions;
 }
 
 bool is_integer_tag(PropertyTag tag) {
   return tag == PropertyTag::Int8 || tag == PropertyTag::Int16 || tag == PropertyTag::Int32 ||
          tag == PropertyTag::Int64;
-}
-
-// The Integer a stored entry reads back as; none for every other kind.
-std::optional<std::int64_t> stored_integer(const StoredProperty& entry) {
-  switch (entry.tag()) {
-    case PropertyTag::Int8:
-    case PropertyTag::Int16:
-    case PropertyTag::Int32:
-    case PropertyTag::Int64:
-      return entry.integer();
-    case PropertyTag::Boxed:
-      if (const std::int64_t* integer = entry.boxed().as_integer()) return *integer;
-      return std::nullopt;
-    default:
-      return std::nullopt;
-  }
 }
 
 const StoredProperty kNull(PropertyTag::Null, nullptr);
@@ -185,31 +134,26 @@ struct Candidate {
 std::optional<Result<QueryRows>> top_scan_kernel(StatementRuntime& runtime,
                                                  const ast::MatchClause& match,
                                                  const ast::Projection& projection) {
-  if (match.pattern.parts.size() != 1) return std::nullopt;
-  const ast::PatternPart& part = match.pattern.parts.front();
-  if (part.variable || part.element.kind() != ast::PatternElementKind::Chain) return std::nullopt;
-  const auto& chain = std::get<ast::PatternChain>(part.element.value);
-  if (!chain.chain.empty() || !chain.start.variable || chain.start.properties ||
-      chain.start.labels.empty()) {
-    return std::nullopt;
-  }
+  const std::string* scanned = scanned_node_variable(runtime, match, true);
+  if (scanned == nullptr) return std::nullopt;
   if (projection.has_star || is_star_only(projection) || is_aggregating_projection(projection) ||
       projection.distinct || !projection.order_by || projection.order_by->empty() ||
       projection.order_by->size() > kMaxSortKeys || !projection.limit) {
     return std::nullopt;
   }
-  const std::string& variable = *chain.start.variable;
-  // A variable the scope binds already is tested as its value there, not scanned.
+  const std::string& variable = *scanned;
+  const auto& chain = std::get<ast::PatternChain>(match.pattern.parts.front().element.value);
   const Frame base(runtime.scope());
-  if (base.variable(variable) != nullptr) return std::nullopt;
   // SKIP and LIMIT would see the general run's first match in the scope.
   if (may_read(projection.skip, variable) || may_read(projection.limit, variable)) {
     return std::nullopt;
   }
   std::vector<Condition> conditions;
-  if (match.where_clause &&
-      !collect_conditions(runtime, *match.where_clause, variable, conditions)) {
-    return std::nullopt;
+  if (match.where_clause) {
+    std::optional<std::vector<Condition>> written =
+        conditions_of(runtime, *match.where_clause, variable);
+    if (!written) return std::nullopt;
+    conditions = std::move(*written);
   }
 
   // Every item a property of the variable, under a name of its own that no sort key or

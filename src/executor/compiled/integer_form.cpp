@@ -6,6 +6,7 @@
 #include "executor/compiled/integer_arithmetic.h"
 #include "executor/evaluator.h"
 #include "executor/runtime.h"
+#include "executor/stored_comparison.h"
 #include "graph/property_block.h"
 
 namespace tarn {
@@ -33,26 +34,6 @@ std::optional<std::int64_t> CompiledExpression::integer_value(SlotSource& source
   if (!integer_form_ || running_) return std::nullopt;
   return integer_at(0, source, runtime_.evaluator().depth());
 }
-
-namespace {
-
-// The Integer a stored entry reads back as; none for every other kind.
-std::optional<std::int64_t> stored_integer(const StoredProperty& entry) {
-  switch (entry.tag()) {
-    case PropertyTag::Int8:
-    case PropertyTag::Int16:
-    case PropertyTag::Int32:
-    case PropertyTag::Int64:
-      return entry.integer();
-    case PropertyTag::Boxed:
-      if (const std::int64_t* integer = entry.boxed().as_integer()) return *integer;
-      return std::nullopt;
-    default:
-      return std::nullopt;
-  }
-}
-
-}  // namespace
 
 // Node by node as eval() goes: the same nesting levels are checked, the same slots and
 // records read, and the left operand before the right.

@@ -1,0 +1,41 @@
+// Single-label scan loops: queries of one labelled node pattern that a dedicated loop over the
+// label's nodes answers, reading what it needs straight from each node's stored entries. Each
+// is all or nothing: where any node holds what the loop does not handle, it gives none, and the
+// caller's general run, which only reads, gives the rows and the errors from the start.
+#pragma once
+
+#include <optional>
+
+#include "executor/clauses/clauses.h"
+#include "result/error.h"
+
+namespace tarn {
+
+class StatementRuntime;
+
+namespace ast {
+struct MatchClause;
+struct Projection;
+}  // namespace ast
+
+// `MATCH (v:Label) [WHERE v.key <op> literal AND ...] RETURN <integer key>, count(*),
+// sum/avg/min/max(<integer operand>) ...`, the RETURN final: the keys and operands computed as
+// integers and accumulated with no row, value or evaluation set up per node. It answers when
+// every node that passes gives its items Integers (not a missing, null, float or text property,
+// a zero divisor, or a stored value the WHERE cannot decide in place). The groups come out in
+// the order their first nodes are met, their values as the general accumulators give them.
+std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
+                                                     const ast::MatchClause& match,
+                                                     const ast::Projection& projection);
+
+// `MATCH (v:Label) [WHERE v.key <op> constant AND ...] RETURN v.key, ... ORDER BY <key> ...
+// [SKIP n] LIMIT k`, the RETURN final and plain, the constants literals or parameters: the sort
+// keys read in place as integers, the best rows by (keys, scan position) kept in a bounded
+// selection and only the winners built as rows. It answers when SKIP and LIMIT give a small
+// window and every node that passes holds an Integer under each sort key (not a missing, null,
+// float or text one, or a stored value the WHERE cannot decide in place).
+std::optional<Result<QueryRows>> top_scan_kernel(StatementRuntime& runtime,
+                                                 const ast::MatchClause& match,
+                                                 const ast::Projection& projection);
+
+}  // namespace tarn
