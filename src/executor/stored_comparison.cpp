@@ -4,30 +4,10 @@
 #include <utility>
 
 namespace tarn {
-namespace {
-
-ComparisonOperator turned_round(ComparisonOperator op) {
-  switch (op) {
-    case ComparisonOperator::LessThan:
-      return ComparisonOperator::GreaterThan;
-    case ComparisonOperator::LessThanOrEqual:
-      return ComparisonOperator::GreaterThanOrEqual;
-    case ComparisonOperator::GreaterThan:
-      return ComparisonOperator::LessThan;
-    case ComparisonOperator::GreaterThanOrEqual:
-      return ComparisonOperator::LessThanOrEqual;
-    case ComparisonOperator::Equal:
-    case ComparisonOperator::NotEqual:
-      break;
-  }
-  return op;
-}
-
-}  // namespace
 
 StoredComparison::StoredComparison(ComparisonOperator op, Value constant, bool constant_first)
     : op_(op),
-      flipped_(constant_first ? turned_round(op) : op),
+      flipped_(constant_first ? mirrored(op) : op),
       constant_first_(constant_first),
       kind_(Constant::Other),
       constant_(std::move(constant)) {

@@ -64,22 +64,6 @@ std::optional<std::pair<std::int64_t, std::int64_t>> integer_range(ComparisonOpe
   return std::nullopt;
 }
 
-// `op` with its operands swapped.
-ComparisonOperator swapped(ComparisonOperator op) {
-  switch (op) {
-    case ComparisonOperator::LessThan:
-      return ComparisonOperator::GreaterThan;
-    case ComparisonOperator::LessThanOrEqual:
-      return ComparisonOperator::GreaterThanOrEqual;
-    case ComparisonOperator::GreaterThan:
-      return ComparisonOperator::LessThan;
-    case ComparisonOperator::GreaterThanOrEqual:
-      return ComparisonOperator::LessThanOrEqual;
-    default:
-      return op;
-  }
-}
-
 // The value of a literal, or of a parameter holding a scalar the stored bytes compare with.
 std::optional<Value> constant_value(StatementRuntime& runtime, const ast::Expression& expression) {
   if (const auto* parameter = expression.as<ast::Parameter>()) {
@@ -107,7 +91,7 @@ std::optional<std::vector<Condition>> conditions_of(StatementRuntime& runtime,
   for (const ConditionLeaf& leaf : *leaves) {
     std::optional<std::pair<std::int64_t, std::int64_t>> range;
     if (const std::int64_t* integer = leaf.constant.as_integer()) {
-      range = integer_range(leaf.constant_first ? swapped(leaf.op) : leaf.op, *integer);
+      range = integer_range(leaf.constant_first ? mirrored(leaf.op) : leaf.op, *integer);
     }
     conditions.push_back(Condition{leaf.key, std::nullopt,
                                    StoredComparison(leaf.op, leaf.constant, leaf.constant_first), 0,

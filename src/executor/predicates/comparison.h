@@ -15,6 +15,24 @@ enum class ComparisonOperator {
   GreaterThanOrEqual,
 };
 
+// The operator that compares the operands the other way round: `a < b` is `b > a`.
+inline ComparisonOperator mirrored(ComparisonOperator op) {
+  switch (op) {
+    case ComparisonOperator::LessThan:
+      return ComparisonOperator::GreaterThan;
+    case ComparisonOperator::LessThanOrEqual:
+      return ComparisonOperator::GreaterThanOrEqual;
+    case ComparisonOperator::GreaterThan:
+      return ComparisonOperator::LessThan;
+    case ComparisonOperator::GreaterThanOrEqual:
+      return ComparisonOperator::LessThanOrEqual;
+    case ComparisonOperator::Equal:
+    case ComparisonOperator::NotEqual:
+      break;
+  }
+  return op;
+}
+
 // The three-valued `=`: null when either side is null; lists pair by position and maps by key,
 // where a false pair decides false even beside null pairs, and a null pair otherwise makes the
 // result null; everything else by value equality (1 = 1.0 holds, NaN equals nothing).
