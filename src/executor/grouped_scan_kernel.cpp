@@ -325,9 +325,9 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
   IntegerGroups groups;
   GroupStates states;
   bool handled = true;
-  storage.for_each_node_with_labels(chain.start.labels, [&, code_data, code_count, fed_data,
-                                                         fed_count, key_of, width](NodeId id) {
-    const PropertyEntries entries = storage.node_properties_at(storage.slot_of_node(id));
+  storage.for_each_node_slot_with_labels(chain.start.labels, [&, code_data, code_count, fed_data,
+                                                              fed_count, key_of, width](Slot slot) {
+    const PropertyEntries entries = storage.node_properties_at(slot);
     if (!conditions.empty()) {
       for (const Condition& condition : conditions) {
         const StoredProperty property = condition.code ? entries.find_or_null(*condition.code)

@@ -176,6 +176,10 @@ class GraphStorage {
   // returns bool stops the walk by returning false. The visitor must not change the store.
   template <class Visit>
   void for_each_node_with_labels(std::span<const std::string> labels, Visit&& visit) const;
+  // The same walk, in the same order, handing over each node's slot (for node_properties_at
+  // and the like) rather than its id, so a scan reading records skips the id lookup.
+  template <class Visit>
+  void for_each_node_slot_with_labels(std::span<const std::string> labels, Visit&& visit) const;
   // The same nodes as a list.
   std::vector<NodeId> nodes_with_labels(std::span<const std::string> labels) const;
   // Those of them whose property `key` equals `wanted` as node_property_equals compares, in
@@ -517,11 +521,16 @@ void GraphStorage::for_each_relationship(NodeId id, Direction direction, const T
 template <class Visit>
 void GraphStorage::for_each_node_with_labels(std::span<const std::string> labels,
                                              Visit&& visit) const {
+  for_each_node_slot_with_labels(
+      labels, [&](Slot slot) { return keep_going(visit, NodeId{graph_.node(slot).id.get()}); });
+}
+
+template <class Visit>
+void GraphStorage::for_each_node_slot_with_labels(std::span<const std::string> labels,
+                                                  Visit&& visit) const {
   if (labels.empty()) {
     for (Slot slot = 0; slot < graph_.node_slot_count(); ++slot) {
-      if (graph_.node_occupied(slot) && !keep_going(visit, NodeId{graph_.node(slot).id.get()})) {
-        return;
-      }
+      if (graph_.node_occupied(slot) && !keep_going(visit, slot)) return;
     }
     return;
   }
@@ -550,7 +559,7 @@ void GraphStorage::for_each_node_with_labels(std::span<const std::string> labels
     for (std::size_t i = 1; i < count; ++i) {
       if (carried.find(code_at(i)) == carried.size()) return true;
     }
-    going = keep_going(visit, NodeId{graph_.node(slot).id.get()});
+    going = keep_going(visit, slot);
     return going;
   });
 }

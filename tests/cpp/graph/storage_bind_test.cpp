@@ -301,6 +301,40 @@ TEST(LabelCandidates, IntersectionFromTheSmallestSet) {
   EXPECT_EQ(first_two, (std::vector<NodeId>{with_a[0], with_a[1]}));
 }
 
+// The slot walk meets the id walk's nodes in its order, each slot the node's own, also once
+// deletions left holes and a new node reused a freed slot.
+TEST(LabelCandidates, SlotWalkFollowsTheIdWalk) {
+  GraphStorage store;
+  const std::vector<std::string> a{"A"}, ab{"A", "B"};
+  std::vector<NodeId> made;
+  for (int i = 0; i < 12; ++i) made.push_back(store.insert_node(i % 3 == 0 ? ab : a, PropertyMap{}));
+  store.insert_node({}, PropertyMap{});
+  ASSERT_TRUE(store.delete_node(made[1]).has_value());
+  ASSERT_TRUE(store.delete_node(made[6]).has_value());
+  store.insert_node(ab, PropertyMap{});  // into a freed slot
+
+  const std::vector<std::vector<std::string>> queries{{}, {"A"}, {"B"}, {"A", "B"}, {"B", "A"},
+                                                      {"A", "Z"}};
+  for (const std::vector<std::string>& labels : queries) {
+    SCOPED_TRACE(labels.empty() ? std::string("(none)") : labels.front() + "/" + labels.back());
+    std::vector<Slot> expected;
+    store.for_each_node_with_labels(labels,
+                                    [&](NodeId id) { expected.push_back(store.slot_of_node(id)); });
+    std::vector<Slot> slots;
+    store.for_each_node_slot_with_labels(labels, [&](Slot slot) { slots.push_back(slot); });
+    EXPECT_EQ(slots, expected);
+    EXPECT_EQ(slots.size(), store.nodes_with_labels(labels).size());
+
+    std::vector<Slot> first_two;  // a visitor returning false stops the walk
+    store.for_each_node_slot_with_labels(labels, [&](Slot slot) {
+      first_two.push_back(slot);
+      return first_two.size() < 2;
+    });
+    expected.resize(std::min<std::size_t>(expected.size(), 2));
+    EXPECT_EQ(first_two, expected);
+  }
+}
+
 TEST(RelationshipWalk, DirectionsTypesAndSelfLoops) {
   GraphStorage store;
   NodeId a = store.insert_node({}, PropertyMap{});
