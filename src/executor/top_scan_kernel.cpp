@@ -248,8 +248,7 @@ std::optional<Result<QueryRows>> top_scan_kernel(StatementRuntime& runtime,
   Candidate candidate;
   std::array<StoredProperty, kMaxConditions> read{kNull, kNull, kNull, kNull,
                                                   kNull, kNull, kNull, kNull};
-  storage.for_each_node_with_labels(chain.start.labels, [&](NodeId id) {
-    const Slot slot = storage.slot_of_node(id);
+  storage.for_each_node_slot_with_labels(chain.start.labels, [&](Slot slot) {
     const PropertyEntries entries = storage.node_properties_at(slot);
     bool integers = ranges;
     bool inside = true;
