@@ -307,14 +307,15 @@ TEST(LabelCandidates, SlotWalkFollowsTheIdWalk) {
   GraphStorage store;
   const std::vector<std::string> a{"A"}, ab{"A", "B"};
   std::vector<NodeId> made;
-  for (int i = 0; i < 12; ++i) made.push_back(store.insert_node(i % 3 == 0 ? ab : a, PropertyMap{}));
+  for (int i = 0; i < 12; ++i)
+    made.push_back(store.insert_node(i % 3 == 0 ? ab : a, PropertyMap{}));
   store.insert_node({}, PropertyMap{});
   ASSERT_TRUE(store.delete_node(made[1]).has_value());
   ASSERT_TRUE(store.delete_node(made[6]).has_value());
   store.insert_node(ab, PropertyMap{});  // into a freed slot
 
-  const std::vector<std::vector<std::string>> queries{{}, {"A"}, {"B"}, {"A", "B"}, {"B", "A"},
-                                                      {"A", "Z"}};
+  const std::vector<std::vector<std::string>> queries{{},         {"A"},      {"B"},
+                                                      {"A", "B"}, {"B", "A"}, {"A", "Z"}};
   for (const std::vector<std::string>& labels : queries) {
     SCOPED_TRACE(labels.empty() ? std::string("(none)") : labels.front() + "/" + labels.back());
     std::vector<Slot> expected;
