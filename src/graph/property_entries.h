@@ -26,16 +26,10 @@ class PropertyEntries {
 
   bool empty() const { return bytes_.empty(); }
   std::optional<StoredProperty> find(PropertyKey key) const {
-    const unsigned char* p = bytes_.data();
-    const unsigned char* end = p + bytes_.size();
-    while (p < end) {
-      PropertyKey entry_key = 0;
-      PropertyTag tag = PropertyTag::Null;
-      const unsigned char* payload = property_block_detail::decode_entry(p, entry_key, tag);
-      if (entry_key == key) return StoredProperty(tag, payload);
-      p = payload + property_block_detail::payload_size(tag, payload);
-    }
-    return std::nullopt;
+    // A found entry's payload points into the bytes, the absent key's Null entry at nothing.
+    const StoredProperty entry = find_or_null(key);
+    if (entry.payload() == nullptr) return std::nullopt;
+    return entry;
   }
   // find() for loops over many records: an absent key gives a Null entry (the two read
   // alike), and the result stays in registers where an optional would go through memory.
