@@ -20,7 +20,7 @@ FUZZ_DIR     ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS  = parse_fuzz execute_fuzz generated_query_fuzz
 
-.PHONY: all deps build demo test test-cpp test-python asan test-asan soak bench bench-cpp bench-peer wheel \
+.PHONY: all deps configure build module demo test test-cpp test-python asan test-asan soak bench bench-cpp bench-peer wheel \
         format format-check fuzz fuzz-build clean
 
 all: build
@@ -28,11 +28,18 @@ all: build
 deps:
 	@bash scripts/install-deps.sh
 
-build: deps
+configure: deps
 	@cmake -S . -B $(BUILD_DIR) $(CMAKE_FLAGS) $(CHECK_FLAGS) -DTARN_BENCHMARKS=ON >/dev/null
+
+build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-demo: build
+# The examples need the module alone: a first run shows them without building the tests and
+# benchmarks (`make test` builds those in the same folder).
+module: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tarn
+
+demo: module
 	@for example in examples/*.py; do \
 	  echo "== $$example"; \
 	  PYTHONPATH=$(BUILD_DIR)/python $(PYTHON) $$example || exit 1; \
