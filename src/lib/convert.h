@@ -5,10 +5,13 @@
 // Inbound tests run in a fixed order and the first that succeeds decides: None, bool (and
 // numpy-style bools), int within 64 bits (also through __index__), float (anything float()
 // takes), str (strict UTF-8), list, dict with str keys; anything else is
-// "Unsupported type: <name>". While an item is converted its container may be changed by the
-// item's own __index__/__float__/__bool__, so each item, key and value is held by a strong
-// reference for its conversion. Values nested deeper than kMaxConversionDepth, and containers
-// that contain themselves, are refused in both directions instead of exhausting the stack.
+// "Unsupported type: <name>". A failed test's exception is dropped unless it is not an
+// ordinary conversion failure (an interrupt, an exit, MemoryError), which reaches the caller
+// unchanged. While an item is converted its container may be changed by the item's own
+// __index__/__float__/__bool__, so each item, key and value is held by a strong reference for
+// its conversion, and a dict whose size or keys change meanwhile is the fatal error. Values nested
+// deeper than kMaxConversionDepth, and containers that contain themselves, are refused in both
+// directions instead of exhausting the stack.
 #pragma once
 
 #include <string>

@@ -53,71 +53,86 @@ PyFailure unsupported_type(PyObject* object) {
   return make_type_error("Unsupported type: " + *name);
 }
 
-bool text_attribute_is(PyObject* type, const char* attribute,
-                       std::initializer_list<std::string_view> wanted) {
+// Whether the type's attribute is one of `wanted`; false when it cannot be read as a str.
+PyResult<bool> text_attribute_is(PyObject* type, const char* attribute,
+                                 std::initializer_list<std::string_view> wanted) {
   PyResult<std::string> text = text_attribute(type, attribute);
   if (!text) {
-    PyErr_Clear();
+    if (PyResult<void> dropped = drop_conversion_failure(); !dropped) {
+      return std::unexpected(dropped.error());
+    }
     return false;
   }
   return std::find(wanted.begin(), wanted.end(), *text) != wanted.end();
 }
 
+// The tests below answer none when the object is not of their kind. The exception of a failed
+// test is dropped, unless it is not a conversion failure (drop_conversion_failure).
+template <class T>
+PyResult<std::optional<T>> failed_test() {
+  if (PyResult<void> dropped = drop_conversion_failure(); !dropped) {
+    return std::unexpected(dropped.error());
+  }
+  return std::nullopt;
+}
+
 // A numpy boolean scalar, recognised by its type's module and name (numpy is not a
 // dependency), read through the type's __bool__, which must return a bool.
-std::optional<bool> numpy_bool(PyObject* object) {
+PyResult<std::optional<bool>> numpy_bool(PyObject* object) {
   PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(object));
-  if (!text_attribute_is(type, "__module__", {"numpy"}) ||
-      !text_attribute_is(type, "__name__", {"bool_", "bool"})) {
-    return std::nullopt;
-  }
+  PyResult<bool> numpy_module = text_attribute_is(type, "__module__", {"numpy"});
+  if (!numpy_module) return std::unexpected(numpy_module.error());
+  if (!*numpy_module) return std::nullopt;
+  PyResult<bool> bool_name = text_attribute_is(type, "__name__", {"bool_", "bool"});
+  if (!bool_name) return std::unexpected(bool_name.error());
+  if (!*bool_name) return std::nullopt;
   PyRef method = PyRef::steal(PyObject_GetAttrString(type, "__bool__"));
-  if (!method) {
-    PyErr_Clear();
-    return std::nullopt;
-  }
+  if (!method) return failed_test<bool>();
   PyRef result = PyRef::steal(PyObject_CallFunctionObjArgs(method.get(), object, nullptr));
-  if (!result || !PyBool_Check(result.get())) {
-    PyErr_Clear();
-    return std::nullopt;
-  }
+  if (!result) return failed_test<bool>();
+  if (!PyBool_Check(result.get())) return std::nullopt;
   return result.get() == Py_True;
 }
 
 // An int or int subclass directly, anything else through __index__; none when it does not
-// fit in 64 bits or has no __index__ (the test's exception is dropped).
-std::optional<std::int64_t> integer_of(PyObject* object) {
+// fit in 64 bits or has no __index__.
+PyResult<std::optional<std::int64_t>> integer_of(PyObject* object) {
   PyRef index;
   if (!PyLong_Check(object)) {
     index = PyRef::steal(PyNumber_Index(object));
-    if (!index) {
-      PyErr_Clear();
-      return std::nullopt;
-    }
+    if (!index) return failed_test<std::int64_t>();
     object = index.get();
   }
   long long value = PyLong_AsLongLong(object);
-  if (value == -1 && PyErr_Occurred()) {
-    PyErr_Clear();
-    return std::nullopt;
-  }
+  if (value == -1 && PyErr_Occurred()) return failed_test<std::int64_t>();
   return static_cast<std::int64_t>(value);
 }
 
-std::optional<double> float_of(PyObject* object) {
+PyResult<std::optional<double>> float_of(PyObject* object) {
   double value = PyFloat_AsDouble(object);
-  if (value == -1.0 && PyErr_Occurred()) {
-    PyErr_Clear();
-    return std::nullopt;
-  }
+  if (value == -1.0 && PyErr_Occurred()) return failed_test<double>();
   return value;
 }
 
-PyResult<Value> text_value(PyObject* object) {
+// A str's value; none when it does not encode to UTF-8 (a lone surrogate).
+PyResult<std::optional<Value>> text_value(PyObject* object) {
   PyResult<std::string> text = utf8_of(object);
-  if (!text) return std::unexpected(text.error());
+  if (!text) return failed_test<Value>();
   return Value::string(std::move(*text));
 }
+
+// Turns a test's answer into the converted value, a failure to pass on, or none.
+template <class T, class Make>
+std::optional<PyResult<Value>> decided(PyResult<std::optional<T>> answer, Make&& make) {
+  if (!answer) return std::unexpected(answer.error());
+  if (!*answer) return std::nullopt;
+  return make(std::move(**answer));
+}
+
+const auto as_integer = [](std::int64_t integer) { return Value::integer(integer); };
+const auto as_float = [](double number) { return Value::floating(number); };
+const auto as_boolean = [](bool truth) { return Value::boolean(truth); };
+const auto as_is = [](Value value) { return value; };
 
 PyResult<Value> InboundConverter::convert(PyObject* object) {
   // Exact built-in types first: the ordered tests below would reach the same answer for them,
@@ -125,25 +140,23 @@ PyResult<Value> InboundConverter::convert(PyObject* object) {
   if (object == Py_None) return Value::null();
   if (PyBool_Check(object)) return Value::boolean(object == Py_True);
   if (PyLong_CheckExact(object)) {
-    if (std::optional<std::int64_t> integer = integer_of(object)) return Value::integer(*integer);
+    if (auto value = decided(integer_of(object), as_integer)) return std::move(*value);
   } else if (PyFloat_CheckExact(object)) {
     return Value::floating(PyFloat_AsDouble(object));
   } else if (PyUnicode_CheckExact(object)) {
-    if (PyResult<Value> text = text_value(object)) return text;
-    PyErr_Clear();
+    if (auto value = decided(text_value(object), as_is)) return std::move(*value);
     return std::unexpected(unsupported_type(object));
   } else if (PyList_CheckExact(object)) {
     return convert_list(object);
   } else if (PyDict_CheckExact(object)) {
     return convert_dict(object);
   } else {
-    if (std::optional<bool> truth = numpy_bool(object)) return Value::boolean(*truth);
-    if (std::optional<std::int64_t> integer = integer_of(object)) return Value::integer(*integer);
+    if (auto value = decided(numpy_bool(object), as_boolean)) return std::move(*value);
+    if (auto value = decided(integer_of(object), as_integer)) return std::move(*value);
   }
-  if (std::optional<double> number = float_of(object)) return Value::floating(*number);
+  if (auto value = decided(float_of(object), as_float)) return std::move(*value);
   if (PyUnicode_Check(object)) {
-    if (PyResult<Value> text = text_value(object)) return text;
-    PyErr_Clear();
+    if (auto value = decided(text_value(object), as_is)) return std::move(*value);
   }
   if (PyList_Check(object)) return convert_list(object);
   if (PyDict_Check(object)) return convert_dict(object);
@@ -188,34 +201,61 @@ PyResult<Value> InboundConverter::convert_list(PyObject* list) {
   return Value::list(std::move(items));
 }
 
+// The keys of `dict` in its order, each held, so that none can be freed and its address
+// reused by a new key while the dict is converted.
+std::vector<PyRef> keys_of(PyObject* dict) {
+  std::vector<PyRef> keys;
+  keys.reserve(static_cast<std::size_t>(PyDict_Size(dict)));
+  Py_ssize_t position = 0;
+  PyObject* key = nullptr;
+  PyObject* value = nullptr;
+  while (PyDict_Next(dict, &position, &key, &value)) keys.push_back(PyRef::borrow(key));
+  return keys;
+}
+
+// Whether `dict` holds exactly `keys`, in that order.
+bool holds_exactly(PyObject* dict, const std::vector<PyRef>& keys) {
+  if (PyDict_Size(dict) != static_cast<Py_ssize_t>(keys.size())) return false;
+  Py_ssize_t position = 0;
+  PyObject* key = nullptr;
+  PyObject* value = nullptr;
+  for (const PyRef& expected : keys) {
+    if (!PyDict_Next(dict, &position, &key, &value) || key != expected.get()) return false;
+  }
+  return true;
+}
+
 template <class Insert>
 PyResult<void> InboundConverter::for_each_entry(PyObject* dict, Insert&& insert) {
   if (PyResult<void> entered = enter(dict, "dict"); !entered) return entered;
   OpenContainer open(open_containers_);
-  const Py_ssize_t initial_size = PyDict_Size(dict);
+  // A value's conversion runs Python code that may change the dict. The size is checked after
+  // each value; the keys must stay the ones the conversion started from, in their order, also
+  // when one is removed and another added.
+  const std::vector<PyRef> keys = keys_of(dict);
+  const auto keys_changed = [] {
+    return std::unexpected(make_fatal_error("dictionary keys changed during iteration"));
+  };
+  std::size_t read = 0;
   Py_ssize_t position = 0;
-  Py_ssize_t seen = 0;
-  PyObject* borrowed_key = nullptr;
+  PyObject* key = nullptr;
   PyObject* borrowed_value = nullptr;
   // PyDict_Next reads the dict's own storage, so a subclass's overridden methods are not used.
-  while (PyDict_Next(dict, &position, &borrowed_key, &borrowed_value)) {
-    if (++seen > initial_size) {
-      return std::unexpected(make_fatal_error("dictionary keys changed during iteration"));
-    }
-    PyRef key = PyRef::borrow(borrowed_key);
+  while (PyDict_Next(dict, &position, &key, &borrowed_value)) {
+    if (read == keys.size() || key != keys[read].get()) return keys_changed();
+    ++read;
     PyRef item = PyRef::borrow(borrowed_value);
-    if (!PyUnicode_Check(key.get())) {
-      return std::unexpected(cannot_convert(key.get(), WantedType::Text));
-    }
-    PyResult<std::string> key_text = this->key_text(key.get());
+    if (!PyUnicode_Check(key)) return std::unexpected(cannot_convert(key, WantedType::Text));
+    PyResult<std::string> key_text = this->key_text(key);
     if (!key_text) return std::unexpected(key_text.error());
     PyResult<Value> value = convert(item.get());
     if (!value) return std::unexpected(value.error());
-    if (PyDict_Size(dict) != initial_size) {
+    if (PyDict_Size(dict) != static_cast<Py_ssize_t>(keys.size())) {
       return std::unexpected(make_fatal_error("dictionary changed size during iteration"));
     }
     insert(std::move(*key_text), std::move(*value));
   }
+  if (read != keys.size() || !holds_exactly(dict, keys)) return keys_changed();
   return {};
 }
 

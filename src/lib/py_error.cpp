@@ -53,6 +53,14 @@ void PyFailure::raise() const {
   }
 }
 
+PyResult<void> drop_conversion_failure() {
+  if (PyErr_ExceptionMatches(PyExc_Exception) && !PyErr_ExceptionMatches(PyExc_MemoryError)) {
+    PyErr_Clear();
+    return {};
+  }
+  return already_raised();
+}
+
 PyFailure with_argument_prefix(PyFailure failure, std::string_view parameter) {
   std::string prefix = "argument '";
   prefix += parameter;
@@ -91,7 +99,7 @@ PyFailure cannot_convert(PyObject* object, std::string_view class_name) {
   if (name) {
     message += *name;
   } else {
-    PyErr_Clear();
+    if (!drop_conversion_failure()) return PyFailure::raised();
     message += "<failed to extract type name>";
   }
   message += "' object cannot be converted to '";

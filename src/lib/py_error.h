@@ -58,6 +58,12 @@ using PyResult = std::expected<T, PyFailure>;
   return std::unexpected(PyFailure::raised());
 }
 
+// Clears the pending exception of a failed conversion test, which the next test replaces. One
+// that is not an ordinary conversion failure (an interrupt, an exit, exhausted memory: anything
+// not derived from Exception, and MemoryError) stays pending and comes back as the failure, so
+// it reaches the caller unchanged. REQUIRES: an exception is pending.
+[[nodiscard]] PyResult<void> drop_conversion_failure();
+
 // An argument's conversion error as the caller sees it: exactly a TypeError (no subclass) gets
 // "argument '<parameter>': " in front; anything else (OverflowError, UnicodeEncodeError) is
 // returned unchanged.

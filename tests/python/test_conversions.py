@@ -176,21 +176,149 @@ def test_items_removed_mid_conversion_stay_alive():
     assert str(info.value) == "dictionary changed size during iteration"
 
 
-def test_dict_keys_changed_at_the_same_size_is_a_fatal_error():
+# What a value's __index__ does to the dict being read, keeping its size: each leaves a key set
+# other than the one the conversion started from.
+KEY_CHANGES = {
+    "drop-own-add": lambda d: (d.pop("a"), d.__setitem__("d", 4)),
+    "drop-unread-add": lambda d: (d.pop("c"), d.__setitem__("d", 4)),
+    "drop-read-add": lambda d: (d.pop("a"), d.__setitem__("d", 4)),
+    "refill": lambda d: (d.clear(), d.update(x=1, y=2, z=3)),
+    "rename-last": lambda d: (d.pop("c"), d.__setitem__("c2", 3)),
+}
+
+
+def _keys_change_while_read(change, hostile_key):
     mapping = {}
 
     class Swap:
         def __index__(self):
-            del mapping["a"]
-            mapping["c"] = 3
+            KEY_CHANGES[change](mapping)
             return 1
 
-    mapping["a"] = Swap()
-    mapping["b"] = 2
+    mapping.update(a=1, b=2, c=3)
+    mapping[hostile_key] = Swap()
+    return mapping
+
+
+@pytest.mark.parametrize("change,hostile_key", [
+    ("drop-own-add", "a"),
+    ("drop-unread-add", "a"),
+    ("drop-read-add", "b"),
+    ("drop-read-add", "c"),
+    ("refill", "a"),
+    ("refill", "b"),
+    ("rename-last", "a"),
+])
+@pytest.mark.parametrize("where", ["params", "nested", "properties"])
+def test_dict_keys_changed_at_the_same_size_is_a_fatal_error(change, hostile_key, where):
+    graph = tarn.Graph()
+    mapping = _keys_change_while_read(change, hostile_key)
     with pytest.raises(BaseException) as info:
-        roundtrip(mapping)
+        if where == "params":
+            graph.execute("CREATE (n) RETURN n", mapping)
+        elif where == "nested":
+            graph.execute("CREATE (n) RETURN $p AS p", {"p": [0, {"m": mapping}]})
+        else:
+            graph.create_node(["A"], mapping)
     assert type(info.value).__name__ == "FatalEngineError"
     assert str(info.value) == "dictionary keys changed during iteration"
+    assert graph.node_count() == 0
+    assert graph.execute("RETURN $m AS m", {"m": {"a": 1}}).to_list() == [{"m": {"a": 1}}]
+
+
+def test_dict_values_replaced_while_read_are_not_a_key_change():
+    mapping = {}
+
+    class Replace:
+        def __index__(self):
+            mapping["a"] = 10
+            mapping["c"] = 30
+            return 2
+
+    mapping.update(a=1, b=Replace(), c=3)
+    assert roundtrip(mapping) == {"a": 1, "b": 2, "c": 30}
+
+
+class CustomBase(BaseException):
+    pass
+
+
+# Exceptions that are not ordinary conversion failures pass through a conversion test unchanged.
+PASSING = [KeyboardInterrupt, SystemExit, MemoryError, GeneratorExit, CustomBase]
+
+
+class RaisingIndex:
+    def __init__(self, error):
+        self.error = error
+
+    def __index__(self):
+        raise self.error
+
+
+class RaisingFloat:
+    def __init__(self, error):
+        self.error = error
+
+    def __float__(self):
+        raise self.error
+
+
+@pytest.mark.parametrize("error_class", PASSING, ids=lambda c: c.__name__)
+@pytest.mark.parametrize("hook", ["index", "float"])
+@pytest.mark.parametrize("where", ["params", "nested", "properties", "relationship"])
+def test_interpreter_exceptions_from_callbacks_pass_unchanged(error_class, hook, where):
+    graph = tarn.Graph()
+    graph.create_node(["A"], {})
+    error = error_class("from a callback")
+    value = RaisingIndex(error) if hook == "index" else RaisingFloat(error)
+    with pytest.raises(error_class) as info:
+        if where == "params":
+            graph.execute("CREATE (n) RETURN $x AS x", {"x": value})
+        elif where == "nested":
+            graph.execute("CREATE (n) RETURN $x AS x", {"x": [1, {"k": [value]}]})
+        elif where == "properties":
+            graph.create_node(["B"], {"a": 1, "k": value})
+        else:
+            graph.create_relationship(1, 1, "R", {"k": value})
+    assert info.value is error
+    assert (graph.node_count(), graph.edge_count()) == (1, 0)
+    assert graph.execute("RETURN $x AS x", {"x": 1}).to_list() == [{"x": 1}]
+
+
+@pytest.mark.parametrize("error_class", PASSING, ids=lambda c: c.__name__)
+def test_interpreter_exceptions_from_a_numpy_bool_pass_unchanged(error_class):
+    error = error_class("from __bool__")
+
+    class Bool:
+        def __bool__(self):
+            raise error
+
+    Bool.__module__ = "numpy"
+    Bool.__name__ = "bool_"
+    with pytest.raises(error_class) as info:
+        roundtrip(Bool())
+    assert info.value is error
+
+
+@pytest.mark.parametrize("error_class", [ValueError, TypeError, ArithmeticError, LookupError])
+def test_ordinary_failures_of_a_test_are_dropped(error_class):
+    class IndexFails:
+        def __index__(self):
+            raise error_class("not an integer")
+
+        def __float__(self):
+            return 1.5
+
+    class BothFail:
+        def __index__(self):
+            raise error_class("not an integer")
+
+        def __float__(self):
+            raise error_class("not a float")
+
+    assert roundtrip(IndexFails()) == 1.5
+    with pytest.raises(TypeError, match="^Unsupported type: BothFail$"):
+        roundtrip(BothFail())
 
 
 @pytest.mark.parametrize("make", [
