@@ -1,14 +1,17 @@
 // The parts of the aggregating projection, each in its file: the aggregate test
 // (aggregate_detection.cpp), grouping (grouping.cpp), the evaluation of an item over a group's
-// rows (group_evaluator.cpp) and the sort keys of grouped rows (grouped_order.cpp).
+// rows (grouped_item.cpp, group_evaluator.cpp) and the sort keys of grouped rows
+// (grouped_order.cpp).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "ast/expression.h"
 #include "base/hash.h"
 #include "executor/frame.h"
 #include "executor/row.h"
@@ -21,8 +24,6 @@ class ExpressionEvaluator;
 class StatementRuntime;
 
 namespace ast {
-struct Expression;
-struct FunctionCall;
 struct Projection;
 }  // namespace ast
 
@@ -34,20 +35,51 @@ struct GroupView {
   const Row* first() const { return members.empty() ? nullptr : &rows[members.front()]; }
 };
 
+// An aggregating item made ready for groups (grouped_item.cpp). Each part the projection
+// computes itself is taken out of the item and replaced by a hidden variable that names its
+// value: an aggregate call or count(*); a comprehension or quantifier over an aggregated list;
+// and `+` over an aggregated operand, where lists join with any value, null included. Per
+// group the parts are computed first; the rest is then evaluated by the evaluator over the
+// group's first row with the parts' values bound, so an aggregate's value meets the operators
+// around it as any value does.
+struct GroupedItem {
+  enum class PartKind { CountAll, AggregateCall, Comprehension, Quantifier, ListJoin };
+  struct Part {
+    PartKind kind;
+    // As written, but for the operands taken into `operands`.
+    ast::Expression expression;
+    // A comprehension's or quantifier's list; the two operands of `+`.
+    std::vector<GroupedItem> operands;
+  };
+
+  ast::Expression rest;
+  std::vector<Part> parts;
+  SchemaPtr part_columns;  // the hidden variables, one per part, in part order
+  // The item is one part alone: its value is the item's.
+  bool is_one_part = false;
+  // The variables `rest` may read; over a group without rows those the scope lacks read null.
+  std::vector<std::string> free_variables;
+};
+
+// Fails only on a tree too deep for the stack.
+[[nodiscard]] Result<GroupedItem> prepare_grouped_item(ast::Expression expression);
+
 class GroupEvaluator {
  public:
   explicit GroupEvaluator(StatementRuntime& runtime);
 
-  Result<Value> evaluate(const ast::Expression& expression, const GroupView& group);
+  Result<Value> evaluate(const GroupedItem& item, const GroupView& group);
 
  private:
-  Result<Value> on_first_row(const ast::Expression& expression, const GroupView& group);
+  Result<Value> part_value(const GroupedItem::Part& part, const GroupView& group);
   Result<Value> aggregate_call(const ast::FunctionCall& call, const GroupView& group);
-  Result<Value> element_loop(const ast::Expression& list_expression, const GroupView& group,
-                             std::string_view what, std::vector<Value>& elements, bool& is_null);
+  // The list of a comprehension or quantifier over the group: null, or its elements.
+  Result<Value> elements_of(const GroupedItem& list, const GroupView& group, std::string_view what,
+                            std::vector<Value>& elements, bool& is_null);
 
   ExpressionEvaluator& evaluator_;
   const Frame base_;
+  int depth_ = 0;  // parts nested in parts
 };
 
 // Group keys hashed and compared by value identity, so a key held as a span is looked up

@@ -65,6 +65,8 @@ std::optional<std::vector<std::string>> names_read(const ast::MatchClause& match
       for (const ast::Expression& argument : call->arguments) {
         plain = plain && collect_read_names(argument, read);
       }
+    } else if (expression.kind() != ast::ExpressionKind::CountAll) {
+      plain = false;  // an aggregate inside another expression may read any name
     }
   }
   // Plain sort keys see the input row under the projected names; grouped ones see only the

@@ -1,41 +1,16 @@
-// An item evaluated over the rows of a group: aggregates accumulate over every row, the
-// expressions around them are evaluated here with their own visible rules, and everything
-// without an aggregate is evaluated on the group's first row.
-#include <algorithm>
-
+// An item evaluated over the rows of a group: its parts first (aggregates accumulate over
+// every row), then the rest by the evaluator over the group's first row and the parts' values.
 #include "ast/statement.h"
 #include "executor/aggregation.h"
 #include "executor/eval/comprehensions.h"
 #include "executor/functions/aggregate.h"
 #include "executor/predicates/list_concatenation.h"
-#include "executor/projection.h"
 #include "executor/runtime.h"
-#include "result/unicode.h"
 
 namespace tarn {
-namespace {
-
-// Booleans, numbers and texts survive; every other value becomes null, as it does when an
-// operator over aggregated operands is rebuilt from literals.
-Value literal_value_of(const Value& value) {
-  if (value.as_boolean() || value.as_integer() || value.as_float() || value.as_string()) {
-    return value;
-  }
-  return Value();
-}
-
-}  // namespace
 
 GroupEvaluator::GroupEvaluator(StatementRuntime& runtime)
     : evaluator_(runtime.evaluator()), base_(runtime.scope()) {}
-
-Result<Value> GroupEvaluator::on_first_row(const ast::Expression& expression,
-                                           const GroupView& group) {
-  const Row* first = group.first();
-  if (first == nullptr) return Value();
-  const Frame frame(base_, *first);
-  return evaluator_.evaluate(expression, frame);
-}
 
 Result<Value> GroupEvaluator::aggregate_call(const ast::FunctionCall& call,
                                              const GroupView& group) {
@@ -62,117 +37,87 @@ Result<Value> GroupEvaluator::aggregate_call(const ast::FunctionCall& call,
   return std::move(*accumulator).finish();
 }
 
-// Evaluates the list of a comprehension or quantifier over the group: null, or its elements.
-Result<Value> GroupEvaluator::element_loop(const ast::Expression& list_expression,
-                                           const GroupView& group, std::string_view what,
-                                           std::vector<Value>& elements, bool& is_null) {
-  auto list = evaluate(list_expression, group);
-  if (!list) return list;
-  is_null = list->is_null();
+Result<Value> GroupEvaluator::elements_of(const GroupedItem& list, const GroupView& group,
+                                          std::string_view what, std::vector<Value>& elements,
+                                          bool& is_null) {
+  auto value = evaluate(list, group);
+  if (!value) return value;
+  is_null = value->is_null();
   if (is_null) return Value();
-  const std::vector<Value>* items = list->as_list();
+  const std::vector<Value>* items = value->as_list();
   if (items == nullptr) {
     return std::unexpected(QueryError(
         QueryErrorKind::TypeMismatch,
-        "Expected list in " + std::string(what) + ", got " + std::string(type_name(*list))));
+        "Expected list in " + std::string(what) + ", got " + std::string(type_name(*value))));
   }
   elements = *items;
   return Value();
 }
 
-Result<Value> GroupEvaluator::evaluate(const ast::Expression& expression, const GroupView& group) {
-  using ast::ExpressionKind;
-  switch (expression.kind()) {
-    case ExpressionKind::Literal:
-    case ExpressionKind::Parameter:
-      return evaluator_.evaluate(expression, base_);
-    case ExpressionKind::CountAll:
+Result<Value> GroupEvaluator::part_value(const GroupedItem::Part& part, const GroupView& group) {
+  using PartKind = GroupedItem::PartKind;
+  switch (part.kind) {
+    case PartKind::CountAll:
       return Value::integer(static_cast<std::int64_t>(group.members.size()));
-    case ExpressionKind::FunctionCall: {
-      const auto& call = *expression.as<ast::FunctionCall>();
-      if (is_aggregate_function(call.name)) return aggregate_call(call, group);
-      const bool has_aggregate = std::any_of(
-          call.arguments.begin(), call.arguments.end(),
-          [](const ast::Expression& argument) { return is_aggregate_expression(argument); });
-      if (!has_aggregate) return on_first_row(expression, group);
-      std::vector<Value> arguments;
-      for (const ast::Expression& argument : call.arguments) {
-        auto value = evaluate(argument, group);
-        if (!value) return value;
-        arguments.push_back(std::move(*value));
-      }
-      // The bare name: `date.truncate('day', max(d))` calls the function named "truncate".
-      return evaluator_.call_lowered(unicode_lower(call.name), arguments);
+    case PartKind::AggregateCall:
+      return aggregate_call(*part.expression.as<ast::FunctionCall>(), group);
+    case PartKind::Comprehension: {
+      // Over an aggregated list the element's frame sits on the scope, with no row bound.
+      std::vector<Value> elements;
+      bool is_null = false;
+      auto listed = elements_of(part.operands[0], group, "comprehension", elements, is_null);
+      if (!listed || is_null) return listed;
+      return comprehend(evaluator_, *part.expression.as<ast::ListComprehension>(), elements, base_);
     }
-    case ExpressionKind::BinaryOp: {
-      const auto& binary = *expression.as<ast::BinaryOp>();
-      auto left = evaluate(*binary.left, group);
+    case PartKind::Quantifier: {
+      std::vector<Value> elements;
+      bool is_null = false;
+      auto listed = elements_of(part.operands[0], group, "quantifier", elements, is_null);
+      if (!listed || is_null) return listed;
+      return fold_quantifier(evaluator_, *part.expression.as<ast::QuantifierExpression>(), elements,
+                             base_, QuantifierFold::FirstDecides);
+    }
+    case PartKind::ListJoin: {
+      // Both operands always; a list joins any other value, null included.
+      auto left = evaluate(part.operands[0], group);
       if (!left) return left;
-      auto right = evaluate(*binary.right, group);
+      auto right = evaluate(part.operands[1], group);
       if (!right) return right;
-      // Lists join here, a null operand included; other values enter the operator as literals.
-      if (binary.op == ast::BinaryOperator::Add && joins_lists(*left, *right)) {
-        return concatenate_lists(*left, *right);
-      }
-      return apply_binary_operator(binary.op, literal_value_of(*left), literal_value_of(*right),
+      if (joins_lists(*left, *right)) return concatenate_lists(*left, *right);
+      return apply_binary_operator(ast::BinaryOperator::Add, *left, *right,
                                    evaluator_.regex_cache());
     }
-    case ExpressionKind::UnaryOp: {
-      const auto& unary = *expression.as<ast::UnaryOp>();
-      auto operand = evaluate(*unary.operand, group);
-      if (!operand) return operand;
-      return apply_unary_operator(unary.op, literal_value_of(*operand));
-    }
-    case ExpressionKind::List: {
-      const auto& items = expression.as<ast::ListLiteral>()->items;
-      if (!std::any_of(items.begin(), items.end(),
-                       [](const ast::Expression& e) { return is_aggregate_expression(e); })) {
-        return on_first_row(expression, group);
-      }
-      std::vector<Value> values;
-      for (const ast::Expression& item : items) {
-        auto value = evaluate(item, group);
-        if (!value) return value;
-        values.push_back(std::move(*value));
-      }
-      return Value::list(std::move(values));
-    }
-    case ExpressionKind::Map: {
-      const ast::ExpressionMap& entries = expression.as<ast::MapLiteral>()->entries;
-      if (!std::any_of(entries.values().begin(), entries.values().end(),
-                       [](const ast::Expression& e) { return is_aggregate_expression(e); })) {
-        return on_first_row(expression, group);
-      }
-      ValueMap map;
-      for (std::size_t i = 0; i < entries.size(); ++i) {
-        auto value = evaluate(entries.values()[i], group);
-        if (!value) return value;
-        map.insert_or_assign(entries.keys()[i], std::move(*value));
-      }
-      return Value::map(std::move(map));
-    }
-    case ExpressionKind::ListComprehension: {
-      const auto& comprehension = *expression.as<ast::ListComprehension>();
-      std::vector<Value> elements;
-      bool is_null = false;
-      auto listed = element_loop(*comprehension.list, group, "comprehension", elements, is_null);
-      if (!listed || is_null) return listed;
-      return comprehend(evaluator_, comprehension, elements, base_);
-    }
-    case ExpressionKind::Quantifier: {
-      const auto& quantifier = *expression.as<ast::QuantifierExpression>();
-      std::vector<Value> elements;
-      bool is_null = false;
-      auto listed = element_loop(*quantifier.list, group, "quantifier", elements, is_null);
-      if (!listed || is_null) return listed;
-      return fold_quantifier(evaluator_, quantifier, elements, base_, QuantifierFold::FirstDecides);
-    }
-    default: {
-      if (group.first() != nullptr) return on_first_row(expression, group);
-      auto value = evaluator_.evaluate(expression, base_);
-      return value ? std::move(*value) : Value();
-    }
   }
+  return Value();
+}
+
+Result<Value> GroupEvaluator::evaluate(const GroupedItem& item, const GroupView& group) {
+  const DepthGuard guard(depth_);
+  if (guard.too_deep()) return std::unexpected(nested_too_deeply());
+  if (item.is_one_part) return part_value(item.parts.front(), group);
+  Row parts{item.part_columns, {}};
+  parts.values.reserve(item.parts.size());
+  for (const GroupedItem::Part& part : item.parts) {
+    auto value = part_value(part, group);
+    if (!value) return value;
+    parts.values.push_back(std::move(*value));
+  }
+  if (const Row* first = group.first()) {
+    const Frame row_frame(base_, *first);
+    const Frame frame(row_frame, parts);
+    return evaluator_.evaluate(item.rest, frame);
+  }
+  // A group without rows has no row to read: what the scope does not bind reads null.
+  std::vector<std::string> unbound;
+  for (const std::string& name : item.free_variables) {
+    if (base_.variable(name) == nullptr) unbound.push_back(name);
+  }
+  const std::size_t unbound_count = unbound.size();
+  const Row nulls{std::make_shared<const ColumnSchema>(std::move(unbound)),
+                  std::vector<Value>(unbound_count)};
+  const Frame null_frame(base_, nulls);
+  const Frame frame(null_frame, parts);
+  return evaluator_.evaluate(item.rest, frame);
 }
 
 }  // namespace tarn

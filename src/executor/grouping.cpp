@@ -1,7 +1,7 @@
 // Grouping over collected rows, for the aggregating projections the row-by-row form
-// (group_stream.cpp) does not take (an aggregate inside another expression, or `*` beside the
-// items): rows gathered by the identity of their grouping values (and, beside `*`, of their
-// visible columns), one output row per group with its grouping values and its aggregates.
+// (group_stream.cpp) does not take (an aggregate at any depth inside another expression, or
+// `*` beside the items): rows gathered by the identity of their grouping values (and, beside `*`,
+// of their visible columns), one output row per group with its grouping values and its aggregates.
 #include <algorithm>
 #include <unordered_map>
 
@@ -108,6 +108,13 @@ Result<std::vector<Row>> project_groups(StatementRuntime& runtime,
     group_layout.push_back(0);
   }
 
+  std::vector<GroupedItem> prepared;
+  prepared.reserve(aggregates.size());
+  for (std::size_t item : aggregates) {
+    auto grouped = prepare_grouped_item(items[item].expression);
+    if (!grouped) return std::unexpected(std::move(grouped.error()));
+    prepared.push_back(std::move(*grouped));
+  }
   GroupEvaluator group_evaluator(runtime);
   std::vector<Row> output;
   output.reserve(groups.size());
@@ -126,10 +133,10 @@ Result<std::vector<Row>> project_groups(StatementRuntime& runtime,
         row.values[layout.slot_of_item[item]] = std::move(*value);
       }
     }
-    for (std::size_t item : aggregates) {
-      auto value = group_evaluator.evaluate(items[item].expression, group);
+    for (std::size_t a = 0; a < aggregates.size(); ++a) {
+      auto value = group_evaluator.evaluate(prepared[a], group);
       if (!value) return std::unexpected(std::move(value.error()));
-      row.values[layout.slot_of_item[item]] = std::move(*value);
+      row.values[layout.slot_of_item[aggregates[a]]] = std::move(*value);
     }
     output.push_back(std::move(row));
   }

@@ -87,8 +87,8 @@ void apply_row_window(const RowWindow& window, std::vector<Row>& rows,
                                                       const ast::Projection& projection,
                                                       const std::vector<Row>& rows);
 
-// The aggregate test: count(*), a call of an aggregate function, or one of them below the
-// operands that are searched (not below parentheses, CASE, label checks and subqueries).
+// The aggregate test: count(*), a call of an aggregate function, or one of them at any depth
+// below the operands searched (aggregate_operands.h: all but those in a scope of their own).
 bool is_aggregate_expression(const ast::Expression& expression);
 
 }  // namespace tarn

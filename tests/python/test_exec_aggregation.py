@@ -50,9 +50,11 @@ ROWS = [
     ("UNWIND [1, 2] AS x RETURN percentileCont(x, x) AS c", [{"c": 2.0}]),
     # Over no rows a plain part of an aggregating item that fails to evaluate is null.
     ("UNWIND [] AS x RETURN [count(*), x] AS l", [{"l": [0, None]}]),
-    # A list operand enters an operator other than + as null.
+    # An aggregate's value meets the operators around it as any value does.
     ("UNWIND [1, 2] AS x RETURN NOT collect(x) AS n, collect(x) = [1, 2] AS e",
-     [{"n": None, "e": None}]),
+     [{"n": False, "e": True}]),
+    ("UNWIND [1, 2] AS x RETURN x, (count(*)) AS c ORDER BY x",
+     [{"x": 1, "c": 1}, {"x": 2, "c": 1}]),
     # ORDER BY over an expression of a projected column is rewritten onto its value.
     ("UNWIND [1, 1, 2] AS x RETURN x, count(*) AS c ORDER BY c > 1", [{"x": 2, "c": 1}, {"x": 1, "c": 2}]),
 ]
@@ -74,8 +76,6 @@ def test_groups_without_order_by_come_in_some_order():
 
 
 ERRORS = [
-    ("UNWIND [1, 2] AS x RETURN x, (count(*))",
-     "Internal error: count(*) not supported in basic evaluator"),
     ("UNWIND [1] AS x RETURN sum(count(*))",
      "Internal error: count(*) not supported in basic evaluator"),
     ("UNWIND [1] AS x RETURN sum(max(x))", "Unknown function: max"),

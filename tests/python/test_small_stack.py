@@ -30,6 +30,8 @@ SCRIPT = textwrap.dedent(
             ("RETURN 1" + "+1" * 900, None),
             ("RETURN " + "NOT " * 900 + "true", None),
             ("RETURN $p", {"p": deep}),
+            ("UNWIND [1, 2] AS x RETURN count(*)" + "+1" * 900, None),
+            ("UNWIND [] AS x RETURN " + "NOT " * 900 + "count(*) = 0", None),
         ]
         for query, params in cases:
             try:

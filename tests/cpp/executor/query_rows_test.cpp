@@ -246,10 +246,13 @@ TEST(Aggregation, GroupsAndAggregates) {
       {"UNWIND [3, 'a', 1] AS x RETURN min(x) AS lo, max(x) AS hi",
        {"lo", "hi"},
        {"lo: 'a', hi: 3"}},
+      // An aggregate inside brackets or an operator still aggregates.
+      {"UNWIND [1, 2, 2] AS x RETURN x, (count(*)) AS c ORDER BY x",
+       {"x", "c"},
+       {"x: 1, c: 1", "x: 2, c: 2"}},
+      {"UNWIND [1, 2] AS x RETURN collect(x) = [1, 2] AS e", {"e"}, {"e: true"}},
   });
   expect_errors({
-      {"UNWIND [1, 2] AS x RETURN x, (count(*))",
-       "Internal error: count(*) not supported in basic evaluator"},
       {"UNWIND [1] AS x RETURN sum(count(*))",
        "Internal error: count(*) not supported in basic evaluator"},
       {"UNWIND [1] AS x RETURN sum(max(x))", "Unknown function: max"},
