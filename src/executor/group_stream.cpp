@@ -494,7 +494,6 @@ Result<std::vector<Row>> GroupStream::finish(std::vector<std::uint32_t>*) {
     table_.find_or_add(key_, made);
     make_accumulators(0);
   }
-  if (aggregate_error_) return std::unexpected(std::move(*aggregate_error_));
 
   // Grouping items first, then aggregates, each inserted by name.
   std::vector<std::string> names;
@@ -517,16 +516,23 @@ Result<std::vector<Row>> GroupStream::finish(std::vector<std::uint32_t>*) {
     for (std::size_t i = 0; i < grouping_.size(); ++i) {
       row.values[slot_of_item[grouping_[i]]] = key[i];
     }
-    for (const AggregatePlan& plan : aggregates_) {
+    for (std::size_t a = 0; a < aggregates_.size(); ++a) {
+      const AggregatePlan& plan = aggregates_[a];
       Value& out = row.values[slot_of_item[plan.item]];
       if (plan.call == nullptr) {
         out = Value::integer(counts_[g * count_items_ + plan.state]);
-      } else {
-        out = std::move(*accumulators_[g * call_items_ + plan.state]).finish();
+        continue;
       }
+      // The first failure in group and item order wins, whether a value failed to feed or
+      // a sum failed to finish, as when each group's items are evaluated in turn.
+      if (past_failure(g, a)) return std::unexpected(std::move(*aggregate_error_));
+      auto finished = std::move(*accumulators_[g * call_items_ + plan.state]).finish();
+      if (!finished) return std::unexpected(std::move(finished.error()));
+      out = std::move(*finished);
     }
     output.push_back(std::move(row));
   }
+  if (aggregate_error_) return std::unexpected(std::move(*aggregate_error_));
   if (projection_.order_by) add_grouped_sort_keys(runtime_, projection_, output);
   return finish_projection(runtime_, projection_, std::move(output), distinct_, nullptr);
 }

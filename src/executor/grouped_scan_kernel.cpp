@@ -398,7 +398,11 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
       if (aggregates[a].counts_rows) {
         out = Value::integer(states.row_counts[g]);
       } else {
-        out = std::move(states.accumulators[g * width + a]).finish();
+        // A sum past the 64-bit range fails; the general run reports it, after any error
+        // that comes before it there.
+        auto finished = std::move(states.accumulators[g * width + a]).finish();
+        if (!finished) return std::nullopt;
+        out = std::move(*finished);
       }
     }
     output.push_back(std::move(row));

@@ -15,16 +15,19 @@ import tarn
 BIG = 2 ** 53
 MIN = -2 ** 63
 MAX = 2 ** 63 - 1
+SUM_OVERFLOW = 'Query execution failed: Aggregation error: sum() integer overflow'
 
 # Inputs that move between the shortcuts and the general path row by row.
 INPUTS = {
     'small keys': list(range(-3, 30)),
-    'keys past the small range': [0, 1023, 1024, 5000, 1023, 1024, -1, MIN, MAX, 0],
+    'keys past the small range': [0, 1023, 1024, 5000, 1023, 1024, -1, MIN, MAX - 2049, 0],
     'integers then floats': [1, 2, 3, 2.5, 4, -0.5, 6],
     'floats then integers': [1.5, 2, 0.25, 3, 1, 2],
     'nulls among integers': [None, 4, None, 7, 1, None, 7],
-    'sums that round in row order': [BIG, 1, 1, 1, BIG, -1, 3, 1, 1],
-    'extremes': [MAX, MIN, MAX, -1, 1, 0, MIN],
+    'sums past 2^53': [BIG, 1, 1, 1, BIG, -1, 3, 1, 1],
+    'extremes': [MAX, MIN, -1, 2, 0, MIN + 1, MAX - 4],
+    # Some keys put two extremes of one sign in a group, whose sum overflows.
+    'sums past the integer range': [MAX, MIN, MAX, -1, 1, 0, MIN],
     'one and one point zero': [1, 1.0, 1, 2, 2.0, 1.0],
     # Long runs, past the point where a shortcut that keeps giving up is no longer tried.
     'many floats then integers': [i + 0.5 for i in range(100)] + list(range(-20, 80)),
@@ -75,7 +78,8 @@ def test_grouped_unwind_agrees_with_the_collected_groups(label, key):
     items = [('k', key)] + [(f'a{i}', a) for i, a in enumerate(AGGREGATES)]
     streamed, expected = streamed_and_reference(graph, items, 'UNWIND $xs AS x',
                                                 {'xs': INPUTS[label]})
-    assert expected[0] == 'rows'
+    assert expected[0] == 'rows' or (label == 'sums past the integer range'
+                                     and expected == ('error', SUM_OVERFLOW))
     assert streamed == expected
 
 
@@ -115,7 +119,7 @@ ROWS = [
     ('UNWIND [1023, 1024, -1, 1023, -1] AS x RETURN x AS k, count(*) AS n',
      [{'k': 1023, 'n': 2}, {'k': 1024, 'n': 1}, {'k': -1, 'n': 2}]),
     (f'UNWIND [{BIG}, 1, 1] AS x RETURN sum(x) AS s, avg(x) AS m',
-     [{'s': BIG, 'm': BIG / 3}]),
+     [{'s': BIG + 2, 'm': (BIG + 2) / 3}]),
     ('UNWIND [2, 1.5, 1] AS x RETURN min(x) AS lo, max(x) AS hi, sum(x) AS s',
      [{'lo': 1, 'hi': 2, 's': 4.5}]),
     (f'UNWIND [{MAX}, {MIN}] AS x RETURN x + 1 AS a, x - 1 AS b, x * 2 AS c, x / -1 AS d, '

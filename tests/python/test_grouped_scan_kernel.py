@@ -13,8 +13,8 @@ import tarn
 from test_grouped_integers import bits, outcome
 
 BIG = 2 ** 53
-MIN = -2 ** 63
 MAX = 2 ** 63 - 1
+HUGE = MAX // 32  # up to 31 of them sum within the range; times 33 one wraps
 
 
 def kernel_and_reference(graph, match, items, tail='', returns='RETURN'):
@@ -31,10 +31,11 @@ def kernel_and_reference(graph, match, items, tail='', returns='RETURN'):
 
 def integer_graph():
     """Integers only, so the loop answers; keys first met out of order, some past the small
-    range or negative, sums that round in node order, a second label on some nodes, and
-    deleted nodes leaving holes in the label's set."""
+    range or negative, sums past 2^53 (exact only in integers), keys whose arithmetic wraps, a
+    second label on some nodes, and deleted nodes leaving holes in the label's set. The
+    largest values are small enough that no group's sum leaves the 64-bit range."""
     graph = tarn.Graph()
-    xs = [7, -3, 1500, 0, 1023, 1024, MAX, MIN, -1, BIG, 1, 1, 5, BIG, -1, 3, 2 ** 40, 9]
+    xs = [7, -3, 1500, 0, 1023, 1024, HUGE, -HUGE - 1, -1, BIG, 1, 1, 5, BIG, -1, 3, 2 ** 40, 9]
     for i in range(400):
         x = xs[i % len(xs)] if i % 5 else i * 37 % 101 - 50
         labels = ['P', 'Q'] if i % 3 == 0 else ['P']
@@ -49,7 +50,7 @@ def integer_graph():
     return graph
 
 
-KEYS = ['p.id % 10', 'p.x', 'p.y', 'p.x % 1000', 'p.x / 3', 'p.x * 3 + 1', '(p.y - p.id) % 7',
+KEYS = ['p.id % 10', 'p.x', 'p.y', 'p.x % 1000', 'p.x / 3', 'p.x * 33 + 1', '(p.y - p.id) % 7',
         'p.x % -1', '-5', '42']
 AGGREGATES = [('n', 'count(*)'), ('c', 'count(p)'), ('cx', 'count(p.x)'), ('s', 'sum(p.x)'),
               ('a', 'avg(p.x)'), ('lo', 'min(p.x)'), ('hi', 'max(p.x)'), ('sy', 'sum(p.y * 2)'),
@@ -163,7 +164,7 @@ def test_exact_rows():
     rows = graph.execute('MATCH (n:N) RETURN n.x % 3 AS k, count(*) AS c, sum(n.x) AS s, '
                          'min(n.x) AS lo, max(n.x) AS hi, avg(n.x) AS m').to_list()
     assert bits(rows) == bits([
-        {'k': 2, 'c': 2, 's': BIG + 4, 'lo': 5, 'hi': BIG, 'm': (5.0 + BIG) / 2},
+        {'k': 2, 'c': 2, 's': BIG + 5, 'lo': 5, 'hi': BIG, 'm': (5.0 + BIG) / 2},
         {'k': 0, 'c': 3, 's': 6, 'lo': -3, 'hi': 9, 'm': 2.0},
         {'k': 1, 'c': 4, 's': 13, 'lo': 1, 'hi': 7, 'm': 3.25},
         {'k': -2, 'c': 1, 's': -2048, 'lo': -2048, 'hi': -2048, 'm': -2048.0},

@@ -44,12 +44,9 @@ std::optional<double> number_of(const Value& value) {
   return std::nullopt;
 }
 
-// A float sum converted to an Integer, saturating at both ends of the range.
-std::int64_t saturating_integer(double sum) {
-  constexpr double kTwoTo63 = 9223372036854775808.0;
-  if (sum >= kTwoTo63) return std::numeric_limits<std::int64_t>::max();
-  if (sum < -kTwoTo63) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(sum);
+// The one text of an Integer sum past the 64-bit range.
+QueryError sum_overflow_error() {
+  return QueryError(QueryErrorKind::AggregationError, "sum() integer overflow");
 }
 
 // A computed percentile position as an index: negative values and NaN give 0, and values past
@@ -175,18 +172,9 @@ Result<void> AggregateAccumulator::add_other_integer(std::int64_t value) {
       if (distinct_) break;
       ++std::get<CountState>(state_).count;
       return {};
-    case AggregateKind::Sum: {
-      SumState& sum = std::get<SumState>(state_);
-      sum.sum += static_cast<double>(value);
-      sum.has_value = true;
-      return {};
-    }
-    case AggregateKind::Avg: {
-      AvgState& avg = std::get<AvgState>(state_);
-      avg.sum += static_cast<double>(value);
-      ++avg.count;
-      return {};
-    }
+    case AggregateKind::Sum:
+    case AggregateKind::Avg:
+      break;  // taken inline by add_integer
     case AggregateKind::Min:
     case AggregateKind::Max: {
       // Between two Integers the sort order is the numeric one; a best of another kind is
@@ -228,10 +216,9 @@ Result<void> AggregateAccumulator::add_value(Fed& value) {
     case AggregateKind::Sum: {
       SumState& sum = std::get<SumState>(state_);
       if (const std::int64_t* integer = value.as_integer()) {
-        sum.sum += static_cast<double>(*integer);
+        sum.sum.add_integer(*integer);
       } else if (const double* number = value.as_float()) {
-        sum.sum += *number;
-        sum.all_integers = false;
+        sum.sum.add_float(*number);
       } else {
         return std::unexpected(
             numeric_values_required("sum() requires numeric values, got ", value));
@@ -240,13 +227,15 @@ Result<void> AggregateAccumulator::add_value(Fed& value) {
       return {};
     }
     case AggregateKind::Avg: {
-      const std::optional<double> number = number_of(value);
-      if (!number) {
+      AvgState& avg = std::get<AvgState>(state_);
+      if (const std::int64_t* integer = value.as_integer()) {
+        avg.sum.add_integer(*integer);
+      } else if (const double* number = value.as_float()) {
+        avg.sum.add_float(*number);
+      } else {
         return std::unexpected(
             numeric_values_required("avg() requires numeric values, got ", value));
       }
-      AvgState& avg = std::get<AvgState>(state_);
-      avg.sum += *number;
       ++avg.count;
       return {};
     }
@@ -295,22 +284,26 @@ Result<void> AggregateAccumulator::add(Value&& value) { return add_value(value);
 
 Result<void> AggregateAccumulator::add(const Value& value) { return add_value(value); }
 
-Value AggregateAccumulator::finish() && {
+Result<Value> AggregateAccumulator::finish() && {
   switch (kind_) {
     case AggregateKind::Count:
       return Value::integer(static_cast<std::int64_t>(std::get<CountState>(state_).count));
     case AggregateKind::Sum: {
       const SumState& sum = std::get<SumState>(state_);
       if (!sum.has_value) return Value::integer(0);
-      if (sum.all_integers && std::trunc(sum.sum) == sum.sum) {
-        return Value::integer(saturating_integer(sum.sum));
+      if (!sum.sum.all_integers()) return Value::floating(sum.sum.as_float());
+      // Only the total must fit: a sum that leaves the range and comes back is exact.
+      const __int128 total = sum.sum.integers();
+      if (total < std::numeric_limits<std::int64_t>::min() ||
+          total > std::numeric_limits<std::int64_t>::max()) {
+        return std::unexpected(sum_overflow_error());
       }
-      return Value::floating(sum.sum);
+      return Value::integer(static_cast<std::int64_t>(total));
     }
     case AggregateKind::Avg: {
       const AvgState& avg = std::get<AvgState>(state_);
       if (avg.count == 0) return Value::null();
-      return Value::floating(avg.sum / static_cast<double>(avg.count));
+      return Value::floating(avg.sum.as_float() / static_cast<double>(avg.count));
     }
     case AggregateKind::Min:
     case AggregateKind::Max: {

@@ -35,7 +35,7 @@ std::optional<AggregateKind> aggregate_kind(std::string_view name);
 // Use:
 //   auto acc = create_accumulator(name, distinct, extra_arguments);  // once per call and group
 //   for each row: acc->add(first argument's value, or Integer 1 for `count()`)
-//   Value result = std::move(*acc).finish();
+//   Result<Value> result = std::move(*acc).finish();
 // A group without rows is finished without any `add`. An accumulator is used by one thread.
 class AggregateAccumulator {
  public:
@@ -57,20 +57,21 @@ class AggregateAccumulator {
   [[nodiscard]] Result<void> add_integer(std::int64_t value) {
     // The kinds a grouped scan feeds most, inline; the others out of line.
     if (AvgState* avg = std::get_if<AvgState>(&state_)) {
-      avg->sum += static_cast<double>(value);
+      avg->sum.add_integer(value);
       ++avg->count;
       return {};
     }
     if (SumState* sum = std::get_if<SumState>(&state_)) {
-      sum->sum += static_cast<double>(value);
+      sum->sum.add_integer(value);
       sum->has_value = true;
       return {};
     }
     return add_other_integer(value);
   }
 
-  // Consumes the accumulator and returns the call's result. Never fails.
-  Value finish() &&;
+  // Consumes the accumulator and returns the call's result. Only sum fails here: an Integer
+  // sum that does not fit in 64 bits is an overflow error.
+  [[nodiscard]] Result<Value> finish() &&;
 
   AggregateKind kind() const { return kind_; }
 
@@ -82,13 +83,40 @@ class AggregateAccumulator {
   struct CountState {
     std::uint64_t count = 0;
   };
+  // The running sum of sum and avg: exact while every value was an Integer (128 bits hold
+  // the sum of more 64-bit values than any store can feed); from the first Float on, a float
+  // that starts from the integers so far and adds every later value in feeding order.
+  class NumberSum {
+   public:
+    void add_integer(std::int64_t value) {
+      if (all_integers_) {
+        integers_ += value;
+      } else {
+        floating_ += static_cast<double>(value);
+      }
+    }
+    void add_float(double value) {
+      if (all_integers_) {
+        floating_ = static_cast<double>(integers_);
+        all_integers_ = false;
+      }
+      floating_ += value;
+    }
+    bool all_integers() const { return all_integers_; }
+    __int128 integers() const { return integers_; }  // while all_integers()
+    double as_float() const { return all_integers_ ? static_cast<double>(integers_) : floating_; }
+
+   private:
+    __int128 integers_ = 0;
+    double floating_ = 0.0;
+    bool all_integers_ = true;
+  };
   struct SumState {
-    bool all_integers = true;
     bool has_value = false;
-    double sum = 0.0;  // integers too: sums past 2^53 round, as the language defines them
+    NumberSum sum;
   };
   struct AvgState {
-    double sum = 0.0;
+    NumberSum sum;
     std::uint64_t count = 0;
   };
   struct BestState {

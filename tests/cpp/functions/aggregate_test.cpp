@@ -11,6 +11,9 @@
 namespace tarn {
 namespace {
 
+constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+
 struct AggregateCase {
   std::string_view label;
   std::string_view name;
@@ -93,19 +96,26 @@ TEST(Aggregates, Results) {
       {"sum of integers", "sum", false, {}, {I(1), I(2)}, I(3)},
       {"sum with a float", "sum", false, {}, {I(1), F(2.5)}, F(3.5)},
       {"sum of whole floats", "sum", false, {}, {F(1.0), F(2.0)}, F(3.0)},
-      {"sum through doubles", "sum", false, {}, {I(9007199254740993), I(0)}, I(9007199254740992)},
-      {"sum saturates",
+      // Integer sums are exact; only the total must fit in 64 bits.
+      {"sum exact past 2^53", "sum", false, {}, {I(9007199254740993), I(0)}, I(9007199254740993)},
+      {"sum leaves the range and comes back", "sum", false, {}, {I(kMax), I(1), I(-1)}, I(kMax)},
+      {"sum below the range and back", "sum", false, {}, {I(kMin), I(-1), I(2)}, I(kMin + 1)},
+      {"sum reaches the lowest integer", "sum", false, {}, {I(-kMax), I(-1)}, I(kMin)},
+      {"sum of extremes", "sum", false, {}, {I(kMax), I(kMax), I(kMin), I(kMin)}, I(-2)},
+      // From the first Float on, a float: the integers before it exactly, the rest in row order.
+      {"sum float after large integers",
        "sum",
        false,
        {},
-       {I(std::numeric_limits<std::int64_t>::max()), I(std::numeric_limits<std::int64_t>::max())},
-       I(std::numeric_limits<std::int64_t>::max())},
-      {"sum saturates low",
+       {I(9007199254740992), I(1), I(1), F(0.5)},
+       F(9007199254740994.0)},
+      {"sum integers after a float round",
        "sum",
        false,
        {},
-       {I(std::numeric_limits<std::int64_t>::min()), I(-1024)},
-       I(std::numeric_limits<std::int64_t>::min())},
+       {F(0.0), I(9007199254740992), I(1), I(1)},
+       F(9007199254740992.0)},
+      {"sum float past the integer range", "sum", false, {}, {I(kMax), I(kMax), F(0.0)}, F(0x1p64)},
       {"avg", "avg", false, {}, {I(1), I(2)}, F(1.5)},
       // min and max by the one global order: strings before numbers.
       {"min mixed", "min", false, {}, {I(3), S("a"), I(1)}, S("a")},
@@ -157,19 +167,15 @@ TEST(Aggregates, Results) {
       {"count distinct integers", "count", true, {}, {I(1), I(2), I(1), F(2.0)}, I(3)},
       {"collect distinct integers", "collect", true, {}, {I(2), I(2), I(1)}, L({I(2), I(1)})},
       {"avg float then integers", "avg", false, {}, {F(0.5), I(1), I(2)}, F(3.5 / 3.0)},
-      // Floats added in row order: 2^53 + 1 + 1 rounds twice, 1 + 1 + 2^53 not at all.
-      {"sum rounds in row order",
-       "sum",
+      // avg divides the exact integer sum once; from a Float on it adds in row order.
+      {"avg of large integers",
+       "avg",
        false,
        {},
        {I(9007199254740992), I(1), I(1)},
-       I(9007199254740992)},
-      {"sum exact in row order",
-       "sum",
-       false,
-       {},
-       {I(1), I(1), I(9007199254740992)},
-       I(9007199254740994)},
+       F(9007199254740994.0 / 3.0)},
+      {"avg of extremes", "avg", false, {}, {I(kMax), I(kMax), I(kMin), I(kMin), I(-2)}, F(-0.8)},
+      {"avg past the integer range", "avg", false, {}, {I(kMax), I(kMax)}, F(0x1p63)},
       {"avg rounds in row order", "avg", false, {}, {F(1e16), I(1), I(1), F(-1e16)}, F(0.0)},
       {"stdevp of integers and a float", "stdevp", false, {}, {I(1), F(3.0)}, F(1.0)},
       {"disc of integers", "percentileDisc", false, {F(1.0)}, {I(3), I(9), I(1)}, F(9.0)},
@@ -201,6 +207,12 @@ TEST(Aggregates, Errors) {
   };
   const ErrorCase cases[] = {
       {"sum", {}, {I(1), S("a")}, "Type error: sum() requires numeric values, got STRING"},
+      {"sum", {}, {I(kMax), I(1)}, "Aggregation error: sum() integer overflow"},
+      {"sum", {}, {I(kMin), I(-1), N()}, "Aggregation error: sum() integer overflow"},
+      {"sum",
+       {},
+       {I(kMax), I(kMax), I(kMax), I(kMin)},
+       "Aggregation error: sum() integer overflow"},
       {"avg", {}, {L({})}, "Type error: avg() requires numeric values, got LIST"},
       {"stdev", {}, {B(true)}, "Type error: stdev() requires numeric values, got BOOLEAN"},
       {"stdevp", {}, {S("a")}, "Type error: stdev() requires numeric values, got STRING"},
@@ -238,7 +250,7 @@ TEST(Aggregates, CountAcceptsEveryKindAndCollectCanBeMadeDirectly) {
   ASSERT_TRUE(collect.add(L({I(1)})));
   ASSERT_TRUE(collect.add(L({F(1.0)})));
   ASSERT_TRUE(collect.add(L({I(1)})));
-  EXPECT_TRUE(same_value(std::move(collect).finish(), L({L({I(1)}), L({F(1.0)})})));
+  EXPECT_TRUE(same_value(*std::move(collect).finish(), L({L({I(1)}), L({F(1.0)})})));
 }
 
 TEST(Aggregates, KindLookup) {
