@@ -1,9 +1,14 @@
 // Pattern parts, shortest-path parts and the join of a pattern's parts.
 #include "executor/pattern_matcher.h"
 
+#include <algorithm>
+#include <optional>
+#include <set>
+
 #include "ast/pattern.h"
 #include "executor/chain_matcher.h"
 #include "executor/runtime.h"
+#include "executor/shortest_path_rule.h"
 #include "graph/stored_values.h"
 
 namespace tarn {
@@ -43,8 +48,29 @@ Value path_from_store(const GraphStorage& storage, const StoredPath& stored) {
   return Value::path(std::move(path));
 }
 
-// A shortest-path part: only the end node patterns take part, and the store's searches follow
-// relationships from their start node to their end node.
+// An undirected way from a node back to itself is found once each way round; keeps the first,
+// as an undirected variable-length step does.
+void drop_reversed_cycles(std::vector<StoredPath>& paths) {
+  std::set<std::vector<RelationshipId>> reversed_kept;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    std::vector<RelationshipId> ids;
+    ids.reserve(paths[i].relationships.size());
+    for (const StoredRelationship& relationship : paths[i].relationships) {
+      ids.push_back(relationship.id);
+    }
+    if (reversed_kept.contains(ids)) continue;
+    std::reverse(ids.begin(), ids.end());
+    reversed_kept.insert(std::move(ids));
+    if (kept != i) paths[kept] = std::move(paths[i]);
+    ++kept;
+  }
+  paths.resize(kept);
+}
+
+// A shortest-path part: the end node patterns give the ends, and the relationship pattern what
+// lies between them. No relationship variable is bound. A chain of several steps has no one
+// relationship pattern: it is searched along outgoing relationships of any type.
 Result<std::vector<Row>> shortest_path_rows(StatementRuntime& runtime, const ast::PatternPart& part,
                                             bool all, const Frame& frame) {
   const ast::PatternElement& inner =
@@ -58,6 +84,11 @@ Result<std::vector<Row>> shortest_path_rows(StatementRuntime& runtime, const ast
   auto ends = node_rows(runtime, chain->chain.back().node, frame);
   if (!ends) return ends;
   const GraphStorage& storage = runtime.storage();
+  std::optional<ShortestPathRule> one_step;
+  if (chain->chain.size() == 1) one_step.emplace(runtime, chain->chain.front().relationship, frame);
+  static const PathRule plain;
+  const PathRule& rule = one_step ? one_step->rule() : plain;
+  const bool undirected = rule.direction == Direction::Both;
   std::vector<Row> rows;
   for (const Row& start : *starts) {
     const NodeValue* from = last_node_of_row(start);
@@ -67,10 +98,12 @@ Result<std::vector<Row>> shortest_path_rows(StatementRuntime& runtime, const ast
       if (to == nullptr) continue;
       std::vector<StoredPath> paths;
       if (all) {
-        paths = storage.all_shortest_paths(from->id, to->id);
-      } else if (auto path = storage.shortest_path(from->id, to->id)) {
+        paths = storage.all_shortest_paths(from->id, to->id, rule);
+        if (undirected && from->id == to->id) drop_reversed_cycles(paths);
+      } else if (auto path = storage.shortest_path(from->id, to->id, rule)) {
         paths.push_back(std::move(*path));
       }
+      if (one_step && one_step->error()) return std::unexpected(std::move(*one_step->error()));
       for (const StoredPath& path : paths) {
         Row row = start;
         for (std::size_t i = 0; i < end.values.size(); ++i) {

@@ -1,4 +1,5 @@
-// Breadth-first searches behind shortest_path and all_shortest_paths.
+// Breadth-first searches behind shortest_path and all_shortest_paths, for the rules without a
+// lower bound past the distance; the others go to the layered search.
 //
 // The working tables are dense arrays indexed by node slot: the single-path search reuses one
 // per thread, the all-paths search allocates its own per call. The path collection keeps its own
@@ -7,8 +8,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <span>
 #include <vector>
+
+#include "graph/layered_path_search.h"
+#include "graph/path_steps.h"
 
 namespace tarn {
 
@@ -57,18 +60,21 @@ class Marks {
   std::uint32_t stamp_;
 };
 
-}  // namespace
+// Whether the distance alone answers: no lower bound reaches past it. Between two different
+// nodes every path has at least one relationship.
+bool plain_search(Slot start, Slot end, const PathRule& rule) {
+  return rule.min_length == 0 || (rule.min_length == 1 && start != end);
+}
 
 // The path returned is the breadth-first tree's path to the end node: each node's predecessor
 // is the first node in queue order with a relationship to it, and of several such
-// relationships the newest. That is the path whose sequence of choices (the rank of each
-// relationship in its start node's newest-first outgoing list) is smallest, which can be found
-// without the whole tree: a search from both ends gives the distance and the nodes on
-// shortest paths, and walking from the start node by the first outgoing relationship that
-// stays on one gives that path.
-std::optional<SlotPath> find_shortest_path(const StoreGraph& graph, Slot start, Slot end) {
-  if (start == end) return SlotPath{start, {}};
-
+// relationships the first stepped along. That is the path whose sequence of choices (the rank
+// of each relationship among its node's steps) is smallest, which can be found without the
+// whole tree: a search from both ends gives the distance and the nodes on shortest paths, and
+// walking from the start node by the first step that stays on one gives that path.
+template <class Steps>
+std::optional<SlotPath> search_from_both_ends(const StoreGraph& graph, Slot start, Slot end,
+                                              const Steps& steps, std::uint32_t max_length) {
   Marks marks(graph.node_slot_count());
   marks[start].forward = 0;
   marks[end].backward = 0;
@@ -78,25 +84,26 @@ std::optional<SlotPath> find_shortest_path(const StoreGraph& graph, Slot start, 
   std::uint32_t forward_depth = 0;
   std::uint32_t backward_depth = 0;
   // What growing each side by one level costs: the relationships its frontier has to follow.
-  std::uint64_t forward_cost = graph.node(start).adjacency.out_degree();
-  std::uint64_t backward_cost = graph.node(end).adjacency.in_degree();
+  std::uint64_t forward_cost = steps.forward_cost(start);
+  std::uint64_t backward_cost = steps.backward_cost(end);
   bool met = false;
   // Each round completes one more level on the cheaper side. Before a round
   // no node lies within both depths, so the distance exceeds their sum, and the first nodes
   // reached by both sides lie exactly at distance forward_depth + backward_depth.
   while (!met) {
     if (forward.empty() || backward.empty()) return std::nullopt;
+    if (forward_depth + backward_depth >= max_length) return std::nullopt;
     next.clear();
     if (forward_cost <= backward_cost) {
       const std::uint32_t depth = ++forward_depth;
       forward_cost = 0;
       for (Slot node : forward) {
-        graph.for_each_outgoing(node, [&](const AdjacencyEntry& entry) {
+        steps.forward(node, [&](const AdjacencyEntry& entry) {
           Mark& mark = marks[entry.neighbour];
           if (mark.forward != kUnset) return;
           mark.forward = depth;
           next.push_back(entry.neighbour);
-          forward_cost += graph.node(entry.neighbour).adjacency.out_degree();
+          forward_cost += steps.forward_cost(entry.neighbour);
           if (mark.backward != kUnset) met = true;
         });
       }
@@ -105,12 +112,12 @@ std::optional<SlotPath> find_shortest_path(const StoreGraph& graph, Slot start, 
       const std::uint32_t depth = ++backward_depth;
       backward_cost = 0;
       for (Slot node : backward) {
-        graph.for_each_incoming(node, [&](const AdjacencyEntry& entry) {
+        steps.backward(node, [&](const AdjacencyEntry& entry) {
           Mark& mark = marks[entry.neighbour];
           if (mark.backward != kUnset) return;
           mark.backward = depth;
           next.push_back(entry.neighbour);
-          backward_cost += graph.node(entry.neighbour).adjacency.in_degree();
+          backward_cost += steps.backward_cost(entry.neighbour);
           if (mark.forward != kUnset) met = true;
         });
       }
@@ -120,8 +127,8 @@ std::optional<SlotPath> find_shortest_path(const StoreGraph& graph, Slot start, 
   const std::uint32_t distance = forward_depth + backward_depth;
 
   // The nodes on shortest paths, level by level outwards from where the sides met: towards the
-  // start through incoming lists (a predecessor one forward level closer), towards the end
-  // through outgoing lists (a successor one backward level closer).
+  // start by the steps into each node (a predecessor one forward level closer), towards the
+  // end by the steps out of it (a successor one backward level closer).
   std::vector<Slot> layer;
   for (Slot node : forward) {
     Mark& mark = marks[node];
@@ -134,7 +141,7 @@ std::optional<SlotPath> find_shortest_path(const StoreGraph& graph, Slot start, 
   for (std::uint32_t level = forward_depth; level > 0; --level) {
     next.clear();
     for (Slot node : layer) {
-      graph.for_each_incoming(node, [&](const AdjacencyEntry& entry) {
+      steps.backward(node, [&](const AdjacencyEntry& entry) {
         Mark& mark = marks[entry.neighbour];
         if (mark.forward != level - 1 || mark.level != kUnset) return;
         mark.level = level - 1;
@@ -147,7 +154,7 @@ std::optional<SlotPath> find_shortest_path(const StoreGraph& graph, Slot start, 
   for (std::uint32_t level = forward_depth; level < distance; ++level) {
     next.clear();
     for (Slot node : layer) {
-      graph.for_each_outgoing(node, [&](const AdjacencyEntry& entry) {
+      steps.forward(node, [&](const AdjacencyEntry& entry) {
         Mark& mark = marks[entry.neighbour];
         if (mark.backward != distance - level - 1 || mark.level != kUnset) return;
         mark.level = level + 1;
@@ -161,23 +168,32 @@ std::optional<SlotPath> find_shortest_path(const StoreGraph& graph, Slot start, 
   path.relationships.reserve(distance);
   Slot node = start;
   for (std::uint32_t level = 1; level <= distance; ++level) {
-    const std::span<const AdjacencyEntry> entries = graph.node(node).adjacency.outgoing();
-    // Newest first: the outgoing list keeps the newest last.
-    for (std::size_t i = entries.size(); i-- > 0;) {
-      if (marks[entries[i].neighbour].level == level) {
-        path.relationships.push_back(entries[i].relationship);
-        node = entries[i].neighbour;
-        break;
-      }
-    }
+    steps.forward(node, [&](const AdjacencyEntry& entry) {
+      if (marks[entry.neighbour].level != level) return true;
+      path.relationships.push_back(entry.relationship);
+      node = entry.neighbour;
+      return false;
+    });
   }
   return path;
+}
+
+}  // namespace
+
+std::optional<SlotPath> find_shortest_path(const StoreGraph& graph, Slot start, Slot end,
+                                           const PathRule& rule) {
+  if (!plain_search(start, end, rule)) return find_layered_shortest_path(graph, start, end, rule);
+  if (start == end) return SlotPath{start, {}};
+  return with_path_steps(graph, rule, [&](const auto& steps) {
+    return search_from_both_ends(graph, start, end, steps, rule.max_length);
+  });
 }
 
 namespace {
 
 // Predecessor lists, kept in the order their pairs were found, as linked entries.
 struct Predecessor {
+  Slot node;  // where the relationship comes from
   Slot relationship;
   std::uint32_t next;  // index of the next entry of the same node, or kNoEntry
 };
@@ -189,15 +205,10 @@ struct Frame {
   Slot relationship = kNoSlot;  // relationship into `node` on the path being built
 };
 
-}  // namespace
-
-std::vector<SlotPath> find_all_shortest_paths(const StoreGraph& graph, Slot start, Slot end) {
+template <class Steps>
+std::vector<SlotPath> search_from_start(const StoreGraph& graph, Slot start, Slot end,
+                                        const Steps& steps, std::uint32_t max_length) {
   std::vector<SlotPath> paths;
-  if (start == end) {
-    paths.push_back(SlotPath{start, {}});
-    return paths;
-  }
-
   const std::size_t slot_count = graph.node_slot_count();
   constexpr std::uint32_t kNoDistance = 0xFFFFFFFFu;
   std::vector<std::uint32_t> distance(slot_count, kNoDistance);
@@ -206,9 +217,9 @@ std::vector<SlotPath> find_all_shortest_paths(const StoreGraph& graph, Slot star
   std::vector<Predecessor> entries;
   std::vector<Slot> queue;
 
-  auto append_predecessor = [&](Slot node, Slot relationship) {
+  auto append_predecessor = [&](Slot node, Slot from, Slot relationship) {
     auto index = static_cast<std::uint32_t>(entries.size());
-    entries.push_back(Predecessor{relationship, kNoEntry});
+    entries.push_back(Predecessor{from, relationship, kNoEntry});
     if (last[node] == kNoEntry) {
       first[node] = index;
     } else {
@@ -225,14 +236,15 @@ std::vector<SlotPath> find_all_shortest_paths(const StoreGraph& graph, Slot star
     // Expanding a node at the end node's distance or beyond adds predecessors only to nodes
     // farther than the end node, which no shortest path to it uses.
     if (distance[end] != kNoDistance && d >= distance[end]) break;
-    graph.for_each_outgoing(current, [&](const AdjacencyEntry& entry) {
+    if (d >= max_length) break;
+    steps.forward(current, [&](const AdjacencyEntry& entry) {
       const Slot next = entry.neighbour;
       if (distance[next] == kNoDistance) {
         distance[next] = d + 1;
-        append_predecessor(next, entry.relationship);
+        append_predecessor(next, current, entry.relationship);
         queue.push_back(next);
       } else if (distance[next] == d + 1) {
-        append_predecessor(next, entry.relationship);
+        append_predecessor(next, current, entry.relationship);
       }
     });
   }
@@ -261,10 +273,21 @@ std::vector<SlotPath> find_all_shortest_paths(const StoreGraph& graph, Slot star
     const Predecessor& entry = entries[top.cursor];
     top.cursor = entry.next;
     top.relationship = entry.relationship;
-    Slot previous = graph.relationship(entry.relationship).start;
+    const Slot previous = entry.node;
     stack.push_back(Frame{previous, first[previous]});  // may reallocate: `top` not used after
   }
   return paths;
+}
+
+}  // namespace
+
+std::vector<SlotPath> find_all_shortest_paths(const StoreGraph& graph, Slot start, Slot end,
+                                              const PathRule& rule) {
+  if (!plain_search(start, end, rule)) return find_layered_shortest_paths(graph, start, end, rule);
+  if (start == end) return {SlotPath{start, {}}};
+  return with_path_steps(graph, rule, [&](const auto& steps) {
+    return search_from_start(graph, start, end, steps, rule.max_length);
+  });
 }
 
 }  // namespace tarn

@@ -1,35 +1,62 @@
-// Shortest-path searches over the store's slots, following outgoing relationships only.
+// Shortest-path searches over the store's slots, along the relationships a PathRule admits.
 //
-// Ties between paths of equal length are decided by the newest-first order of each node's
-// outgoing list together with breadth-first queue order. Both searches only read the graph.
+// Ties between paths of equal length are decided by the order in which a node's relationships
+// are stepped along (PathRule::direction) together with breadth-first queue order. Both
+// searches only read the graph.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "graph/ids.h"
 #include "graph/records.h"
+#include "graph/traversal.h"
 
 namespace tarn {
 
-// A path as slots: its first node, then each relationship in order; the node after relationship
-// i is that relationship's end node.
+// What a path may be made of. A node's relationships are stepped along newest first: Outgoing
+// takes its outgoing list (to each end node), Incoming its incoming list (to each start node),
+// Both the outgoing list and then the incoming one, a self-loop once.
+//
+// A path never holds one relationship twice; nodes may repeat. A shortest path that no lower
+// bound pushes past the distance never repeats a node either.
+struct PathRule {
+  static constexpr std::uint32_t kNoMaximum = 0xFFFFFFFFu;
+
+  Direction direction = Direction::Outgoing;
+  TypeFilter types = TypeFilter::any();
+  // Paths of fewer relationships are not returned: with a bound above the distance, the
+  // search looks for the shortest paths of at least that many. A bound of 0 lets
+  // `start == end` give the one-node path; a bound of 1 asks for a way back to the start.
+  std::uint32_t min_length = 0;
+  std::uint32_t max_length = kNoMaximum;
+  // Whether a relationship of an admitted type may lie on a path; empty admits every one.
+  // REQUIRES: the same answer each time it is asked about one relationship during a search.
+  std::function<bool(RelationshipId)> admits;
+};
+
+// A path as slots: its first node, then each relationship in order; the node after a
+// relationship is its end away from the node before it (the same node for a self-loop).
 struct SlotPath {
   Slot start = kNoSlot;
   std::vector<Slot> relationships;
 };
 
-// One path of fewest relationships from `start` to `end`, or none when `end` cannot be reached.
-// Every node's predecessor is the first node in queue order with a relationship to it, and of
-// several relationships from that node the newest. `start == end` gives the one-node path.
-// REQUIRES: both slots are occupied.
-std::optional<SlotPath> find_shortest_path(const StoreGraph& graph, Slot start, Slot end);
+// One shortest path from `start` to `end` under `rule`, or none. It is the first path
+// find_all_shortest_paths gives: every node's predecessor is the first node in queue order
+// with a relationship to it, and of several relationships from that node the first stepped
+// along. REQUIRES: both slots are occupied.
+std::optional<SlotPath> find_shortest_path(const StoreGraph& graph, Slot start, Slot end,
+                                           const PathRule& rule = {});
 
-// Every path of fewest relationships from `start` to `end`, depth first from the end node: all
+// Every shortest path from `start` to `end` under `rule`, depth first from the end node: all
 // paths through its first predecessor (in discovery order) before any through the second, and
-// so on at every level. The first equals find_shortest_path's. Empty when `end` cannot be
-// reached; `start == end` gives the one-node path alone.
-// REQUIRES: both slots are occupied.
-std::vector<SlotPath> find_all_shortest_paths(const StoreGraph& graph, Slot start, Slot end);
+// so on at every level. With a lower bound past the distance, a node met again at a later
+// depth counts as a node of that depth, with predecessors of its own. Empty when there is no
+// path. REQUIRES: both slots are occupied.
+std::vector<SlotPath> find_all_shortest_paths(const StoreGraph& graph, Slot start, Slot end,
+                                              const PathRule& rule = {});
 
 }  // namespace tarn

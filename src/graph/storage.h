@@ -367,11 +367,14 @@ class GraphStorage {
   [[nodiscard]] Result<StoredNode> detach_delete_node(NodeId id);
   [[nodiscard]] Result<StoredRelationship> delete_relationship(RelationshipId id);
 
-  // ---- Shortest paths (outgoing relationships only; see graph/path_search.h) ------------
-  // None when either id is absent or `end` cannot be reached.
-  std::optional<StoredPath> shortest_path(NodeId start, NodeId end) const;
-  // Empty when either id is absent or `end` cannot be reached.
-  std::vector<StoredPath> all_shortest_paths(NodeId start, NodeId end) const;
+  // ---- Shortest paths (along what the rule admits; see graph/path_search.h) -------------
+  // The default rule follows outgoing relationships of any type, at any length.
+  // None when either id is absent or no path leads from `start` to `end`.
+  std::optional<StoredPath> shortest_path(NodeId start, NodeId end,
+                                          const PathRule& rule = {}) const;
+  // Empty when either id is absent or no path leads from `start` to `end`.
+  std::vector<StoredPath> all_shortest_paths(NodeId start, NodeId end,
+                                             const PathRule& rule = {}) const;
 
   // ---- Diagnostics -------------------------------------------------------------------------
   // Where a record lives, for tests and diagnostics: slot numbers say nothing a caller may rely

@@ -22,8 +22,8 @@ struct StoredRelationship {
   PropertyMap properties;
 };
 
-// Relationship i leads from node i to node i + 1, so a path has one node more than it has
-// relationships; a one-node path has none.
+// Relationship i lies between node i and node i + 1 (either way round), so a path has one node
+// more than it has relationships; a one-node path has none.
 struct StoredPath {
   std::vector<StoredNode> nodes;
   std::vector<StoredRelationship> relationships;

@@ -88,10 +88,12 @@ ROWS = [
      [{"l": 0}, {"l": 1}, {"l": 1}]),
     (TRIANGLE, "MATCH p = (:P {n: 'c'})<-[*2]-() RETURN [v IN nodes(p) | v.n] AS ns",
      [{"ns": ["c", "b", "a"]}]),
-    # Shortest paths follow relationships forward only and ignore the step's types.
+    # Shortest paths follow the step's types and direction (test_shortest_paths.py has more).
     (TRIANGLE, "MATCH p = shortestPath((x {n: 'a'})-[:Nope*]-(y {n: 'c'})) RETURN length(p) AS l",
-     [{"l": 1}]),
-    (TRIANGLE, "MATCH p = shortestPath((x {n: 'c'})-[*]-(y {n: 'a'})) RETURN p", []),
+     []),
+    (TRIANGLE, "MATCH p = shortestPath((x {n: 'c'})-[*]-(y {n: 'a'})) "
+               "RETURN [r IN relationships(p) | type(r)] AS ts", [{"ts": ["T"]}]),
+    (TRIANGLE, "MATCH p = shortestPath((x {n: 'c'})-[*]->(y {n: 'a'})) RETURN p", []),
     (TRIANGLE, "MATCH p = allShortestPaths((x {n: 'a'})-[*]->(y {n: 'c'})) RETURN length(p) AS l",
      [{"l": 1}]),
     (TRIANGLE + ", (a)-[:U]->(m:P {n: 'm'})-[:U]->(c)",

@@ -9,12 +9,16 @@
 namespace tarn {
 namespace {
 
-// A path as "a-r1->b-r2->c" with node names and relationship ids.
-std::string render(const StoredPath& path, const std::vector<std::string>& names) {
+// A path as "a-r1->b-r2->c" with node names and relationship ids; "<-r1-" for a relationship
+// walked against its direction.
+std::string render(const GraphStorage& store, const StoredPath& path,
+                   const std::vector<std::string>& names) {
   std::string out = names.at(path.nodes.at(0).id);
   for (std::size_t i = 0; i < path.relationships.size(); ++i) {
-    out +=
-        "-" + std::to_string(path.relationships[i].id) + "->" + names.at(path.nodes.at(i + 1).id);
+    const StoredRelationship& r = path.relationships[i];
+    const bool along = store.relationship_endpoints(r.id).value().start == path.nodes.at(i).id;
+    out += (along ? "-" : "<-") + std::to_string(r.id) + (along ? "->" : "-") +
+           names.at(path.nodes.at(i + 1).id);
   }
   return out;
 }
@@ -27,17 +31,17 @@ struct Graph {
     names.push_back(std::move(name));
     return store.insert_node({}, PropertyMap{});
   }
-  RelationshipId rel(NodeId from, NodeId to) {
-    return store.insert_relationship(from, to, "R", PropertyMap{}).value();
+  RelationshipId rel(NodeId from, NodeId to, std::string_view type = "R") {
+    return store.insert_relationship(from, to, type, PropertyMap{}).value();
   }
-  std::string one(NodeId from, NodeId to) const {
-    auto path = store.shortest_path(from, to);
-    return path ? render(*path, names) : "none";
+  std::string one(NodeId from, NodeId to, const PathRule& rule = {}) const {
+    auto path = store.shortest_path(from, to, rule);
+    return path ? render(store, *path, names) : "none";
   }
-  std::string all(NodeId from, NodeId to) const {
+  std::string all(NodeId from, NodeId to, const PathRule& rule = {}) const {
     std::string out;
-    for (const StoredPath& path : store.all_shortest_paths(from, to)) {
-      out += (out.empty() ? "" : " | ") + render(path, names);
+    for (const StoredPath& path : store.all_shortest_paths(from, to, rule)) {
+      out += (out.empty() ? "" : " | ") + render(store, path, names);
     }
     return out.empty() ? "none" : out;
   }
@@ -132,6 +136,36 @@ TEST(ShortestPath, AllShortestPathsComeOutDepthFirstFromTheEnd) {
             "s-2->b1-4->m-6->b2-8->e | s-1->t1-3->m-6->b2-8->e | "
             "s-2->b1-4->m-5->t2-7->e | s-1->t1-3->m-5->t2-7->e");
   EXPECT_EQ(g.one(s, e), "s-2->b1-4->m-6->b2-8->e");
+}
+
+// Each node of a path is the far end of the relationship before it, whichever way that
+// relationship points; a type filter holds at every step.
+TEST(ShortestPath, RulesGiveDirectionTypesAndBounds) {
+  Graph g;
+  NodeId a = g.node("a");
+  NodeId b = g.node("b");
+  NodeId c = g.node("c");
+  g.rel(a, b);       // 1
+  g.rel(c, b);       // 2
+  g.rel(a, c, "S");  // 3
+  PathRule both;
+  both.direction = Direction::Both;
+  PathRule incoming;
+  incoming.direction = Direction::Incoming;
+  PathRule only_r = both;
+  only_r.types = g.store.type_filter(std::vector<std::string>{"R"});
+  PathRule at_least_two = both;
+  at_least_two.min_length = 2;
+  PathRule at_most_one = only_r;
+  at_most_one.max_length = 1;
+  EXPECT_EQ(g.one(a, c), "a-3->c");
+  EXPECT_EQ(g.one(c, a), "none");
+  EXPECT_EQ(g.one(c, a, incoming), "c<-3-a");
+  EXPECT_EQ(g.one(a, c, only_r), "a-1->b<-2-c");
+  EXPECT_EQ(g.all(c, a, only_r), "c-2->b<-1-a");
+  EXPECT_EQ(g.all(a, c, at_least_two), "a-1->b<-2-c");
+  EXPECT_EQ(g.all(a, a, at_least_two), "a-3->c-2->b<-1-a | a-1->b<-2-c<-3-a");
+  EXPECT_EQ(g.one(a, c, at_most_one), "none");
 }
 
 // Paths carry copies: a later change to the store does not reach them.
