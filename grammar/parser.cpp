@@ -1,12 +1,10 @@
 // The parse entry: runs the Cypher grammar under the nesting and work limits.
 #include "grammar/parser.h"
 
-#include <algorithm>
 #include <limits>
 
 #include "grammar/cypher_grammar.h"
 #include "grammar/engine/matcher.h"
-#include "grammar/engine/quick_matcher.h"
 #include "grammar/parse_limits.h"
 
 namespace tarn::grammar {
@@ -21,10 +19,6 @@ std::expected<ParseTree, GrammarError> parse_rule(Rule start, std::string_view t
   }
   const engine::MatchLimits limits = parse_limits(text.size());
   const auto rule = static_cast<engine::RuleId>(start);
-  // Most texts parse: the quick pass builds their tree. Where it cannot vouch for the outcome
-  // (above all, a text that fails, whose error needs the bookkeeping), the matcher decides.
-  engine::QuickMatcher quick(*grammar, text, limits);
-  if (std::optional<ParseTree> tree = quick.run(rule)) return std::move(*tree);
   engine::Matcher matcher(*grammar, text, limits);
   return matcher.run(rule);
 }

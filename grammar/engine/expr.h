@@ -93,39 +93,6 @@ struct CompiledGrammar {
   // The byte class of the whitespace rule's body, when that rule is silent and its body a
   // choice of single characters: the implicit skip then steps over blanks by table.
   std::uint32_t whitespace_class = kNoByteClass;
-
-  // Outcomes the byte at the position decides, for the pass that builds the tree without error
-  // bookkeeping (quick_matcher.h). A cell holds the work the run counts (1 to kMaxDecidedCost)
-  // with kDecidedMatch set when it matches (consuming nothing), or 0 where the byte does not
-  // decide it. Rows of kDecidedColumns cells: the ASCII bytes, the end of the text, then a
-  // column for every other byte (always 0); row 0 is all 0. Per mode (kPlainMode: not atomic
-  // and outside lookaheads; kAtomicMode) and per expression or rule: its row, and how many
-  // rule invocations deep the decided runs nest.
-  static constexpr std::uint32_t kDecidedColumns = 130;
-  static constexpr std::uint32_t kEndColumn = 128;
-  static constexpr std::uint32_t kOtherColumn = 129;
-  static constexpr std::uint8_t kDecidedMatch = 0x80;
-  static constexpr std::uint32_t kMaxDecidedCost = 0x7F;
-  static constexpr std::size_t kPlainMode = 0;
-  static constexpr std::size_t kAtomicMode = 1;
-  struct Decided {
-    std::uint16_t row = 0;
-    std::uint8_t depth = 0;
-  };
-  std::vector<std::uint8_t> decided_rows;
-  std::array<std::vector<Decided>, 2> expr_decided;  // evaluating the expression
-  std::array<std::vector<Decided>, 2> rule_decided;  // invoking the rule
-  std::vector<Decided> undecided;  // all row 0, for either, in a mode without tables
-  // Per mode and choice (of more than single characters), per column: how many leading
-  // alternatives fail on the byte, the work they count and how deep they nest; row 0 (no
-  // alternative skipped anywhere) for other expressions.
-  struct ChoiceSkip {
-    std::uint8_t alternatives = 0;
-    std::uint8_t cost = 0;
-    std::uint8_t depth = 0;
-  };
-  std::vector<ChoiceSkip> choice_skip_rows;
-  std::array<std::vector<std::uint16_t>, 2> choice_skip;
 };
 
 }  // namespace tarn::grammar::engine

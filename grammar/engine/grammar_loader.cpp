@@ -7,7 +7,6 @@
 #include "grammar/engine/byte_classes.h"
 #include "grammar/engine/failure_summaries.h"
 #include "grammar/engine/grammar_checks.h"
-#include "grammar/engine/quick_tables.h"
 
 namespace tarn::grammar::engine {
 namespace {
@@ -381,7 +380,6 @@ std::expected<CompiledGrammar, std::string> load_grammar(std::string_view text) 
   }
   compute_byte_classes(grammar);
   compute_failure_summaries(grammar, nullable);
-  compute_quick_tables(grammar);
   return grammar;
 }
 

@@ -43,9 +43,8 @@ def _error_at(line_number, column, line, expected):
             "  = expected %s" % (line_number, column, line_number, line, " " * (column - 1), expected))
 
 
-# Texts that parse are answered by a quick pass and the others by the full one, whose error
-# bookkeeping alone names what was expected: errors at the end of long texts, after comments
-# and non-ASCII text, and inside a comprehension keep their exact text and position.
+# Errors at the end of long texts, after comments and non-ASCII text, and inside a comprehension
+# keep their exact text and position.
 @pytest.mark.parametrize("query,message", [
     (LONG_QUERY + " AND", _error_at(1, 198, LONG_QUERY + " AND",
                                     "EOI, UNION, clause, ORDER, SKIP, or LIMIT")),
