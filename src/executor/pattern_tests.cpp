@@ -11,20 +11,58 @@
 namespace tarn {
 namespace {
 
-// Whether an expression gives the same value every time it is evaluated against one frame.
-// Function calls may not (rand, timestamp), so they are evaluated for every candidate.
+// Whether an expression gives the same value (or the same error) every time it is evaluated
+// against one frame: the frame holds no variable of the pattern being matched, and the store
+// does not change while it is matched. Function calls may not (rand, timestamp), nor may what
+// runs a pattern or subquery, so those are evaluated for every candidate.
 bool is_stable(const ast::Expression& expression) {
+  auto stable = [](const ast::Box<ast::Expression>& inner) { return is_stable(*inner); };
+  auto stable_if_present = [](const std::optional<ast::Box<ast::Expression>>& inner) {
+    return !inner || is_stable(**inner);
+  };
   switch (expression.kind()) {
     case ast::ExpressionKind::Literal:
     case ast::ExpressionKind::Parameter:
     case ast::ExpressionKind::Variable:
       return true;
     case ast::ExpressionKind::PropertyAccess:
-      return is_stable(*expression.as<ast::PropertyAccess>()->object);
+      return stable(expression.as<ast::PropertyAccess>()->object);
+    case ast::ExpressionKind::IndexAccess: {
+      const auto* access = expression.as<ast::IndexAccess>();
+      return stable(access->object) && stable(access->index);
+    }
+    case ast::ExpressionKind::ListSlice: {
+      const auto* slice = expression.as<ast::ListSlice>();
+      return stable(slice->object) && stable_if_present(slice->start) &&
+             stable_if_present(slice->end);
+    }
+    case ast::ExpressionKind::LabelCheck:
+      return stable(expression.as<ast::LabelCheck>()->object);
+    case ast::ExpressionKind::BinaryOp: {
+      const auto* op = expression.as<ast::BinaryOp>();
+      return stable(op->left) && stable(op->right);
+    }
+    case ast::ExpressionKind::StringPredicate: {
+      const auto* predicate = expression.as<ast::StringPredicate>();
+      return stable(predicate->left) && stable(predicate->right);
+    }
+    case ast::ExpressionKind::InPredicate: {
+      const auto* predicate = expression.as<ast::InPredicate>();
+      return stable(predicate->element) && stable(predicate->list);
+    }
+    case ast::ExpressionKind::NullPredicate:
+      return stable(expression.as<ast::NullPredicate>()->operand);
+    case ast::ExpressionKind::Case: {
+      const auto* choice = expression.as<ast::CaseExpression>();
+      return stable_if_present(choice->operand) && stable_if_present(choice->default_value) &&
+             std::ranges::all_of(choice->alternatives, [&](const ast::CaseAlternative& branch) {
+               return stable(branch.when) && stable(branch.then);
+             });
+    }
     case ast::ExpressionKind::Parenthesized:
-      return is_stable(*expression.as<ast::Parenthesized>()->inner);
+      return stable(expression.as<ast::Parenthesized>()->inner);
     case ast::ExpressionKind::UnaryOp:
-      return is_stable(*expression.as<ast::UnaryOp>()->operand);
+      return stable(expression.as<ast::UnaryOp>()->operand);
     case ast::ExpressionKind::List:
       return std::ranges::all_of(expression.as<ast::ListLiteral>()->items, is_stable);
     case ast::ExpressionKind::Map:
