@@ -266,7 +266,7 @@ Result<void> ChainMatcher::search_all() {
   const bool expanding = !steps_.empty();
   // Candidates carry the labels already; only a property map is left to test.
   const bool tests_properties = chain_.start.properties.has_value();
-  for (std::size_t i = 0; i < candidates->size(); ++i) {
+  for (std::size_t i = 0; i < candidates->size() && !stopped_; ++i) {
     if (expanding && i + kPrefetchDistance < candidates->size()) {
       storage_.prefetch_relationships((*candidates)[i + kPrefetchDistance]);
     }
@@ -352,7 +352,7 @@ Result<void> ChainMatcher::expand_single(std::size_t step) {
   const std::optional<NodeId> required = required_node(step);
   std::vector<Neighbour>& candidates = neighbours_[step];
   collect_neighbours(storage_, from, plan.relationship->direction, candidates);
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
+  for (std::size_t i = 0; i < candidates.size() && !stopped_; ++i) {
     const Neighbour candidate = candidates[i];
     if (used_before(step, candidate.relationship)) continue;
     if (!plan.relationship_test.type_passes(candidate.type)) continue;

@@ -55,6 +55,8 @@ class ChainMatcher {
   // runs, column_value, stored_column and full_row read the match. The number of matches.
   using MatchVisitor = std::function<void()>;
   Result<std::size_t> stream_matches(const MatchVisitor& visit);
+  // Called by a visitor that needs no more: the search ends without finding further matches.
+  void stop() { stopped_ = true; }
 
   // Makes stream and stream_matches show only the matches for which `where` holds, as the
   // general evaluator would find over Frame(frame, the match's full row), tested as each match
@@ -186,6 +188,7 @@ class ChainMatcher {
   std::vector<Row> rows_;
   // Streaming: the rows emitted so far, the visitor and the row it is shown.
   bool streaming_ = false;
+  bool stopped_ = false;
   std::size_t streamed_ = 0;
   const RowVisitor* visit_ = nullptr;
   const MatchVisitor* visit_match_ = nullptr;

@@ -158,7 +158,7 @@ Result<void> ChainMatcher::search(std::size_t step, NodeId from) {
   // Deeper steps search with scratch of their own and truncate the arena back to where they
   // found it, so these results and their entries stand while the rows below them are made.
   const std::optional<NodeId> required = required_node(step);
-  for (std::size_t i = 0; i < results.size(); ++i) {
+  for (std::size_t i = 0; i < results.size() && !stopped_; ++i) {
     const std::uint32_t result = results[i];
     const NodeId node = arena_[result].node;
     if (required && *required != node) continue;

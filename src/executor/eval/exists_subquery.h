@@ -1,6 +1,6 @@
-// The read-only interpreter of EXISTS subqueries: MATCH, OPTIONAL MATCH, WITH (with its own
-// grouping), UNWIND, CALL and RETURN, over a scope that sees the row the EXISTS is evaluated
-// for. Updating clauses, FOREACH included, fail it before they run.
+// EXISTS subqueries: the body runs its clauses as a query does, read-only, for the row the
+// EXISTS is evaluated for, and the answer is whether a row comes out. Updating clauses,
+// FOREACH included, fail it before anything runs.
 #pragma once
 
 #include "executor/frame.h"

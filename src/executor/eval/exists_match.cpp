@@ -1,0 +1,88 @@
+// MATCH inside an EXISTS body, one row at a time (see exists_match.h).
+#include "executor/eval/exists_match.h"
+
+#include <optional>
+
+#include "ast/pattern.h"
+#include "ast/statement.h"
+#include "executor/chain_matcher.h"
+#include "executor/pattern_matcher.h"
+#include "executor/runtime.h"
+
+namespace tarn {
+namespace {
+
+// Only the Boolean true keeps a row: `WHERE m.flag` over a flag of 1 drops it.
+Result<bool> condition_holds(ExpressionEvaluator& evaluator, const ast::Expression& condition,
+                             const Frame& frame) {
+  auto value = evaluator.evaluate(condition, frame);
+  if (!value) return std::unexpected(std::move(value.error()));
+  const bool* boolean = value->as_boolean();
+  return boolean != nullptr && *boolean;
+}
+
+bool is_single_chain(const ast::Pattern& pattern) {
+  return pattern.parts.size() == 1 &&
+         pattern.parts.front().element.kind() == ast::PatternElementKind::Chain;
+}
+
+}  // namespace
+
+Result<bool> match_rows_for(StatementRuntime& runtime, const ast::MatchClause& clause,
+                            bool optional, const Row& input, RowMerger& merger,
+                            const RowSink& sink) {
+  const Frame base(runtime.scope());
+  const Frame input_frame(base, input);
+  // The first clause's row has no columns: its matches are its rows.
+  const bool bare = input.values.empty();
+  bool kept_any = false;
+  auto offer = [&](Row match) -> Result<bool> {
+    Row row = bare ? std::move(match) : merger.merge(input, match);
+    if (clause.where_clause) {
+      const Frame frame(input_frame, row);
+      auto holds = condition_holds(runtime.evaluator(), *clause.where_clause, frame);
+      if (!holds) return std::unexpected(std::move(holds.error()));
+      if (!*holds) return false;
+    }
+    kept_any = true;
+    return sink(std::move(row));
+  };
+
+  if (is_single_chain(clause.pattern)) {
+    // The chain's matches in search order, the same rows a collecting run gives.
+    const ast::PatternPart& part = clause.pattern.parts.front();
+    ChainMatcher matcher(runtime, std::get<ast::PatternChain>(part.element.value), part.variable,
+                         input_frame);
+    std::optional<QueryError> failure;
+    bool satisfied = false;
+    const ChainMatcher::MatchVisitor visit = [&]() {
+      auto enough = offer(matcher.full_row());
+      if (!enough) {
+        failure = std::move(enough.error());
+      } else {
+        satisfied = *enough;
+      }
+      if (failure || satisfied) matcher.stop();
+    };
+    auto searched = matcher.stream_matches(visit);
+    if (!searched) return std::unexpected(std::move(searched.error()));
+    if (failure) return std::unexpected(std::move(*failure));
+    if (satisfied) return true;
+  } else {
+    auto matches = match_pattern(runtime, clause.pattern, input_frame, optional);
+    if (!matches) return std::unexpected(std::move(matches.error()));
+    for (Row& match : *matches) {
+      if (match.values.empty()) continue;  // the empty row of an optional pattern without match
+      auto enough = offer(std::move(match));
+      if (!enough || *enough) return enough;
+    }
+  }
+  if (!optional || kept_any) return false;
+  Row padded = input;
+  for (const std::string& name : ast::collect_pattern_variables(clause.pattern)) {
+    if (padded.find(name) == nullptr) insert_value(padded, name, Value());
+  }
+  return sink(std::move(padded));
+}
+
+}  // namespace tarn

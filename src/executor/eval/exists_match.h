@@ -1,0 +1,30 @@
+// MATCH and OPTIONAL MATCH inside an EXISTS body. Rows are handed on one at a time, so the
+// body can stop at the first row it needs no more than, and a single chain stops its search
+// there too. A condition keeps a row only when it is the Boolean true.
+#pragma once
+
+#include <functional>
+
+#include "executor/row.h"
+#include "result/error.h"
+
+namespace tarn {
+
+class StatementRuntime;
+
+namespace ast {
+struct MatchClause;
+}  // namespace ast
+
+// Takes one row; true when the taker needs no more rows.
+using RowSink = std::function<Result<bool>(Row)>;
+
+// The clause's rows for `input`, in the clause loop's order, evaluated in the runtime's scope
+// and handed to `sink` until it needs no more: each match merged over the input row and kept
+// by the condition, or, for an optional clause where none is kept, the input row with the
+// pattern's variables null. Whether the sink needed no more.
+[[nodiscard]] Result<bool> match_rows_for(StatementRuntime& runtime, const ast::MatchClause& clause,
+                                          bool optional, const Row& input, RowMerger& merger,
+                                          const RowSink& sink);
+
+}  // namespace tarn
