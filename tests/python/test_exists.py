@@ -54,6 +54,7 @@ ROWS = [
     ("RETURN EXISTS { MATCH (m:Missing) RETURN collect(m) AS c } AS e", [{"e": True}]),
     ("RETURN EXISTS { MATCH (m:Missing) RETURN m.x AS x, count(*) AS c } AS e", [{"e": False}]),
     ("RETURN EXISTS { MATCH (m) RETURN m.age AS age, count(*) AS c } AS e", [{"e": True}]),
+    ("RETURN EXISTS { MATCH (m:Missing) RETURN collect(m)[0] AS x } AS e", [{"e": True}]),
     ("RETURN EXISTS { MATCH (m:Missing) WITH collect(m) AS ms UNWIND ms AS m RETURN m } AS e",
      [{"e": False}]),
     ("RETURN EXISTS { MATCH (m) WITH collect(m) AS ms UNWIND ms AS m RETURN m } AS e",
@@ -127,6 +128,8 @@ ERRORS = [
     # An aggregate needs every row of its group.
     ("RETURN EXISTS { UNWIND [1, 'a'] AS x RETURN sum(x) AS s } AS e",
      "Type error: sum() requires numeric values, got STRING"),
+    ("RETURN EXISTS { UNWIND [9223372036854775807, 1] AS x RETURN sum(x) AS s } AS e",
+     "Aggregation error: sum() integer overflow"),
 ]
 
 
