@@ -284,6 +284,7 @@ Result<void> ChainMatcher::search_all() {
 }
 
 Result<void> ChainMatcher::expand(std::size_t step) {
+  if (auto polled = runtime_.poll_interrupt(); !polled) return polled;
   if (step == steps_.size()) {
     emit();
     return {};

@@ -20,6 +20,7 @@ QueryError nested_too_deeply() {
 }
 
 Result<Value> ExpressionEvaluator::evaluate(const ast::Expression& expression, const Frame& frame) {
+  if (auto polled = runtime_.poll_interrupt(); !polled) return std::unexpected(polled.error());
   DepthGuard guard(depth_);
   if (guard.too_deep()) return std::unexpected(nested_too_deeply());
   return dispatch(expression, frame);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "executor/interrupt_poll.h"
 #include "executor/parameters.h"
 #include "executor/row.h"
 #include "executor/statistics.h"
@@ -30,6 +31,8 @@ struct QueryExecutor {
   // The procedures CALL looks up. Null means the process-wide registry, which holds none;
   // tests point it at a registry of their own to drive the YIELD machinery.
   const ProcedureRegistry* procedures = nullptr;
+  // Asked now and then while the statement runs; true stops it with the Interrupted error.
+  InterruptCheck interrupt = nullptr;
 };
 
 // What a statement returns. A row may lack some of the columns and hold hidden ones: the parts

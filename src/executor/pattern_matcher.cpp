@@ -144,7 +144,9 @@ Result<std::vector<Row>> match_pattern(StatementRuntime& runtime, const ast::Pat
       if (!optional) return std::vector<Row>();
       continue;
     }
-    accumulated = join_rows(std::move(accumulated), std::move(*rows));
+    auto joined = join_rows(std::move(accumulated), std::move(*rows), runtime.interrupt_poll());
+    if (!joined) return joined;
+    accumulated = std::move(*joined);
   }
   if (optional && accumulated.empty()) return unit_rows();
   return accumulated;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "executor/frame.h"
+#include "executor/interrupt_poll.h"
 #include "executor/row.h"
 #include "result/error.h"
 
@@ -32,7 +33,9 @@ struct Pattern;
 
 // The rows of `left` and `right` whose shared visible columns agree under value equality,
 // each left row merged with each agreeing right row, left-major. Hidden columns (names of
-// two or more characters beginning "__") are not compared; the right side's values win.
-[[nodiscard]] std::vector<Row> join_rows(std::vector<Row> left, std::vector<Row> right);
+// two or more characters beginning "__") are not compared; the right side's values win. Each
+// pair tried is one step of `poll`, whose failure ends the join.
+[[nodiscard]] Result<std::vector<Row>> join_rows(std::vector<Row> left, std::vector<Row> right,
+                                                 InterruptPoll& poll);
 
 }  // namespace tarn

@@ -131,6 +131,7 @@ Result<void> ChainMatcher::search(std::size_t step, NodeId from) {
   plan.stack.clear();
   plan.stack.push_back(root);
   while (!plan.stack.empty()) {
+    if (auto polled = runtime_.poll_interrupt(); !polled) return finish(std::move(polled));
     const std::uint32_t index = plan.stack.back();
     plan.stack.pop_back();
     const ChainEntry entry = arena_[index];

@@ -53,7 +53,8 @@ std::vector<std::pair<std::size_t, std::size_t>> shared_columns(const ColumnSche
 
 }  // namespace
 
-std::vector<Row> join_rows(std::vector<Row> left, std::vector<Row> right) {
+Result<std::vector<Row>> join_rows(std::vector<Row> left, std::vector<Row> right,
+                                   InterruptPoll& poll) {
   std::vector<Row> joined;
   if (left.empty() || right.empty()) return joined;
   // The one empty row a match starts from joins as the right side itself.
@@ -68,6 +69,7 @@ std::vector<Row> join_rows(std::vector<Row> left, std::vector<Row> right) {
   if (!uniform) {
     for (const Row& l : left) {
       for (const Row& r : right) {
+        if (auto polled = poll.step(); !polled) return std::unexpected(polled.error());
         bool compatible = true;
         for (std::size_t i = 0; i < r.values.size() && compatible; ++i) {
           const std::string& name = r.schema->names()[i];
@@ -84,7 +86,10 @@ std::vector<Row> join_rows(std::vector<Row> left, std::vector<Row> right) {
   if (shared.empty()) {
     joined.reserve(left.size() * right.size());
     for (const Row& l : left) {
-      for (const Row& r : right) joined.push_back(merger.merge(l, r));
+      for (const Row& r : right) {
+        if (auto polled = poll.step(); !polled) return std::unexpected(polled.error());
+        joined.push_back(merger.merge(l, r));
+      }
     }
     return joined;
   }
@@ -103,6 +108,7 @@ std::vector<Row> join_rows(std::vector<Row> left, std::vector<Row> right) {
     auto found = buckets.find(key_hash(l, true));
     if (found == buckets.end()) continue;
     for (std::size_t i : found->second) {
+      if (auto polled = poll.step(); !polled) return std::unexpected(polled.error());
       const Row& r = right[i];
       bool compatible = true;
       for (const auto& [li, ri] : shared) {

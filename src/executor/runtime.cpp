@@ -9,12 +9,14 @@ namespace tarn {
 
 StatementRuntime::StatementRuntime(GraphStorage& storage, const FunctionRegistry& functions,
                                    const ProcedureRegistry& procedures,
-                                   const ParameterMap& parameters, RuntimeServices services)
+                                   const ParameterMap& parameters, RuntimeServices services,
+                                   InterruptCheck interrupt)
     : storage_(storage),
       functions_(functions),
       procedures_(procedures),
       parameters_(parameters),
       services_(services),
+      interrupt_(interrupt),
       statistics_(new_query_statistics()),
       evaluator_(*this, functions) {}
 

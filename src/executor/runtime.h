@@ -15,6 +15,7 @@
 
 #include "executor/evaluator.h"
 #include "executor/frame.h"
+#include "executor/interrupt_poll.h"
 #include "executor/parameters.h"
 #include "executor/row.h"
 #include "executor/statistics.h"
@@ -52,7 +53,7 @@ class StatementRuntime {
   // REQUIRES: every reference outlives the runtime.
   StatementRuntime(GraphStorage& storage, const FunctionRegistry& functions,
                    const ProcedureRegistry& procedures, const ParameterMap& parameters,
-                   RuntimeServices services);
+                   RuntimeServices services, InterruptCheck interrupt = nullptr);
   StatementRuntime(const StatementRuntime&) = delete;
   StatementRuntime& operator=(const StatementRuntime&) = delete;
   // The store stops sharing the values this statement bound (rows keep what they hold).
@@ -64,6 +65,12 @@ class StatementRuntime {
   const ProcedureRegistry& procedures() const { return procedures_; }
   ExpressionEvaluator& evaluator() { return evaluator_; }
   QueryStatistics& statistics() { return statistics_; }
+
+  // One step of the executor's work (a row, a match candidate, a list element): the loops call it
+  // so that the caller can stop a long statement. Fails with the Interrupted error.
+  [[nodiscard]] Result<void> poll_interrupt() { return interrupt_.step(); }
+  // The same poll, for loops that see no runtime.
+  InterruptPoll& interrupt_poll() { return interrupt_; }
 
   // The parameter, or nullptr.
   const Value* parameter(std::string_view name) const;
@@ -106,6 +113,7 @@ class StatementRuntime {
   const ProcedureRegistry& procedures_;
   const ParameterMap& parameters_;
   RuntimeServices services_;
+  InterruptPoll interrupt_;
   QueryStatistics statistics_;
   std::unordered_set<std::uint64_t> deleted_nodes_;
   std::unordered_set<std::uint64_t> deleted_relationships_;

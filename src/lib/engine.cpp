@@ -38,8 +38,8 @@ std::expected<std::vector<ast::Statement>, EngineError> parse_and_build(std::str
 
 std::expected<ExecutionResult, EngineError> run(GraphStorage& storage,
                                                 const ast::Statement& statement,
-                                                ParameterMap parameters) {
-  QueryExecutor executor{storage, function_registry(), std::move(parameters)};
+                                                ParameterMap parameters, InterruptCheck interrupt) {
+  QueryExecutor executor{storage, function_registry(), std::move(parameters), nullptr, interrupt};
   Result<ExecutionResult> executed = execute_statement(executor, statement);
   if (!executed) return std::unexpected(EngineError::execution(std::move(executed.error())));
   return std::move(*executed);
@@ -48,30 +48,32 @@ std::expected<ExecutionResult, EngineError> run(GraphStorage& storage,
 std::expected<ExecutionResult, EngineError> parse_build_and_run(StatementCache* cache,
                                                                 GraphStorage& storage,
                                                                 std::string_view query,
-                                                                ParameterMap parameters) {
+                                                                ParameterMap parameters,
+                                                                InterruptCheck interrupt) {
   if (cache != nullptr) {
     if (std::shared_ptr<const ast::Statement> known = cache->find(query)) {
-      return run(storage, *known, std::move(parameters));
+      return run(storage, *known, std::move(parameters), interrupt);
     }
   }
   auto statements = parse_and_build(query);
   if (!statements) return std::unexpected(std::move(statements.error()));
   // `script` never yields an empty list, but an empty one would give an empty result.
   if (statements->empty()) return ExecutionResult{{}, {}, new_query_statistics()};
-  if (cache == nullptr) return run(storage, statements->front(), std::move(parameters));
+  if (cache == nullptr) return run(storage, statements->front(), std::move(parameters), interrupt);
   auto built = std::make_shared<const ast::Statement>(std::move(statements->front()));
   cache->remember(query, built);
-  return run(storage, *built, std::move(parameters));
+  return run(storage, *built, std::move(parameters), interrupt);
 }
 
 std::expected<ExecutionResult, EngineError> guarded_run(StatementCache* cache,
                                                         GraphStorage& storage,
                                                         std::string_view query,
-                                                        ParameterMap parameters) {
+                                                        ParameterMap parameters,
+                                                        InterruptCheck interrupt) {
   // The executor turns allocation failure while running into its error; parsing, building and
   // the function registry allocate too, before and around it.
   try {
-    return parse_build_and_run(cache, storage, query, std::move(parameters));
+    return parse_build_and_run(cache, storage, query, std::move(parameters), interrupt);
   } catch (const std::bad_alloc&) {
     return std::unexpected(EngineError::execution(QueryError::out_of_memory()));
   }
@@ -81,15 +83,17 @@ std::expected<ExecutionResult, EngineError> guarded_run(StatementCache* cache,
 
 std::expected<ExecutionResult, EngineError> execute_with_params(GraphStorage& storage,
                                                                 std::string_view query,
-                                                                ParameterMap parameters) {
-  return guarded_run(nullptr, storage, query, std::move(parameters));
+                                                                ParameterMap parameters,
+                                                                InterruptCheck interrupt) {
+  return guarded_run(nullptr, storage, query, std::move(parameters), interrupt);
 }
 
 std::expected<ExecutionResult, EngineError> execute_remembered(StatementCache& cache,
                                                                GraphStorage& storage,
                                                                std::string_view query,
-                                                               ParameterMap parameters) {
-  return guarded_run(&cache, storage, query, std::move(parameters));
+                                                               ParameterMap parameters,
+                                                               InterruptCheck interrupt) {
+  return guarded_run(&cache, storage, query, std::move(parameters), interrupt);
 }
 
 }  // namespace tarn

@@ -18,15 +18,19 @@ namespace tarn {
 // more than one statement is refused (InvalidArgument) before anything runs: running only the
 // first and dropping the rest silently would lose the caller's work. Changes a statement made
 // before failing stay in the store. Allocation failure anywhere comes back as the out-of-memory
-// error, never as an exception. Touches no Python object and keeps no state between calls.
+// error, never as an exception. `interrupt` is asked now and then while the statement runs; when
+// it answers true the statement stops with the Interrupted error, its changes so far kept.
+// Touches no Python object and keeps no state between calls.
 [[nodiscard]] std::expected<ExecutionResult, EngineError> execute_with_params(
-    GraphStorage& storage, std::string_view query, ParameterMap parameters);
+    GraphStorage& storage, std::string_view query, ParameterMap parameters,
+    InterruptCheck interrupt = nullptr);
 
 // execute_with_params with the built statement looked up in `cache` by the query text first, and
 // remembered there after a successful build. Every outcome is the one execute_with_params
 // gives: only texts that built are remembered, and a remembered statement is the one the text
 // builds.
 [[nodiscard]] std::expected<ExecutionResult, EngineError> execute_remembered(
-    StatementCache& cache, GraphStorage& storage, std::string_view query, ParameterMap parameters);
+    StatementCache& cache, GraphStorage& storage, std::string_view query, ParameterMap parameters,
+    InterruptCheck interrupt = nullptr);
 
 }  // namespace tarn

@@ -15,6 +15,11 @@ namespace {
 constexpr std::string_view kExecuteParameters[] = {"query", "params"};
 const Signature kExecuteSignature{"Graph.execute()", kExecuteParameters, 1};
 
+// Runs the handlers of signals that arrived while the statement ran (the interpreter lock is held
+// throughout, so nothing else would). A handler that raises stops the statement; its exception
+// stays pending and is what the caller gets.
+bool python_signal_raised() { return PyErr_CheckSignals() != 0; }
+
 PyResult<ParameterMap> parameters_argument(PyObject* params) {
   if (params == nullptr) return ParameterMap();
   if (!PyDict_Check(params)) {
@@ -45,7 +50,10 @@ PyObject* graph_execute(PyObject* self, PyObject* args, PyObject* kwargs) {
     if (!parameters) return std::unexpected(parameters.error());
 
     auto executed = execute_remembered(process_statement_cache(), as_graph(self).storage, *query,
-                                       std::move(*parameters));
+                                       std::move(*parameters), &python_signal_raised);
+    // The only Python code a statement runs is a signal handler: an exception pending now is the
+    // one it raised, whatever the statement made of being stopped.
+    if (PyErr_Occurred()) return already_raised();
     if (!executed) return std::unexpected(engine_failure(executed.error()));
     PyResult<PyRef> result =
         new_query_result(std::move(executed->columns), std::move(executed->rows));

@@ -48,6 +48,8 @@ std::string_view query_error_prefix(QueryErrorKind kind) {
       return "Internal error: ";
     case QueryErrorKind::SyntaxError:
       return "Syntax error: ";
+    case QueryErrorKind::Interrupted:
+      return "Interrupted: ";
   }
   return "Internal error: ";
 }

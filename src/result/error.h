@@ -75,6 +75,8 @@ enum class QueryErrorKind : std::uint8_t {
   PathError,
   InternalError,
   SyntaxError,
+  // The caller asked the running statement to stop (a signal handler raised in Python).
+  Interrupted,
 };
 
 // The prefix of a kind's text: "Type error: ", "Node not found: ", "Division by zero", ...
@@ -100,6 +102,9 @@ class QueryError {
   }
   // What a statement ends with when an allocation fails (the text fits without allocating).
   static QueryError out_of_memory() { return internal("out of memory"); }
+  static QueryError interrupted() {
+    return QueryError(QueryErrorKind::Interrupted, "the statement was stopped");
+  }
   static QueryError node_not_found(std::uint64_t id);
   static QueryError relationship_not_found(std::uint64_t id);
   static QueryError division_by_zero();

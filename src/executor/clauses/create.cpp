@@ -173,6 +173,7 @@ ClauseRows create_rows(StatementRuntime& runtime, const std::vector<ast::Pattern
                        const Frame& context, std::vector<Row> rows) {
   CreateBinders binders;
   for (Row& row : rows) {
+    if (auto polled = runtime.poll_interrupt(); !polled) return std::unexpected(polled.error());
     RowCreator creator(runtime, binders, context, row);
     for (const ast::PatternPart& part : parts) {
       // Shortest-path elements create nothing, and CREATE binds no path.

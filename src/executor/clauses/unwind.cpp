@@ -30,6 +30,7 @@ ClauseRows execute_unwind_clause(StatementRuntime& runtime, const ast::UnwindCla
     const bool appends = slot == row.values.size();
     output.reserve(output.size() + elements->size());
     for (const Value& element : *elements) {
+      if (auto polled = runtime.poll_interrupt(); !polled) return std::unexpected(polled.error());
       Row next{schema, {}};
       next.values.reserve(schema->size());
       next.values.assign(row.values.begin(), row.values.end());

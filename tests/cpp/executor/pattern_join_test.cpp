@@ -23,6 +23,14 @@ std::vector<Row> column(std::string name, std::vector<Value> values, std::string
   return rows;
 }
 
+// The join with a poll that never stops it.
+std::vector<Row> join(std::vector<Row> left, std::vector<Row> right) {
+  InterruptPoll never(nullptr);
+  auto joined = join_rows(std::move(left), std::move(right), never);
+  EXPECT_TRUE(joined.has_value());
+  return joined ? std::move(*joined) : std::vector<Row>();
+}
+
 // The (left tag, right tag) pairs a join gives, in output order.
 std::vector<std::pair<std::int64_t, std::int64_t>> tags(const std::vector<Row>& rows) {
   std::vector<std::pair<std::int64_t, std::int64_t>> out;
@@ -44,25 +52,39 @@ TEST(PatternJoin, SharedColumnsAgreeByValueEquality) {
                       "r", 10);
   // 1 = 1.0, null = null, NaN matches nothing, -0.0 = 0; each left row's partners in right
   // order, the left rows in their order.
-  EXPECT_EQ(tags(join_rows(left, right)), (std::vector<std::pair<std::int64_t, std::int64_t>>{
-                                              {0, 10}, {0, 14}, {1, 12}, {3, 11}, {4, 15}}));
+  EXPECT_EQ(tags(join(left, right)), (std::vector<std::pair<std::int64_t, std::int64_t>>{
+                                         {0, 10}, {0, 14}, {1, 12}, {3, 11}, {4, 15}}));
 }
 
 TEST(PatternJoin, HiddenColumnsAreNotComparedAndTheRightSideWins) {
   std::vector<Row> left{row_of({"__last_node__", "l"}, {Value::integer(1), Value::integer(0)})};
   std::vector<Row> right{row_of({"__last_node__", "r"}, {Value::integer(2), Value::integer(9)})};
-  auto joined = join_rows(left, right);
+  auto joined = join(left, right);
   ASSERT_EQ(joined.size(), 1u);
   EXPECT_EQ(joined[0].schema->names(), (std::vector<std::string>{"__last_node__", "l", "r"}));
   EXPECT_EQ(*joined[0].find("__last_node__")->as_integer(), 2);
 }
 
+bool stop_now() { return true; }
+
+TEST(PatternJoin, AStopEndsTheJoinWithTheInterruptedError) {
+  auto left = column("a", {Value::integer(1), Value::integer(2)}, "l", 0);
+  std::vector<Value> many(InterruptPoll::kStepsPerCheck, Value::integer(3));
+  auto right = column("b", std::move(many), "r", 0);
+  InterruptPoll poll(&stop_now);
+  auto joined = join_rows(left, right, poll);
+  ASSERT_FALSE(joined.has_value());
+  EXPECT_EQ(joined.error().kind(), QueryErrorKind::Interrupted);
+  // Every later step fails too.
+  EXPECT_FALSE(poll.step().has_value());
+}
+
 TEST(PatternJoin, WithoutSharedColumnsEveryPairInLeftMajorOrder) {
   auto left = column("a", {Value::integer(1), Value::integer(2)}, "l", 0);
   auto right = column("b", {Value::integer(1), Value::integer(2)}, "r", 5);
-  EXPECT_EQ(tags(join_rows(left, right)),
+  EXPECT_EQ(tags(join(left, right)),
             (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 5}, {0, 6}, {1, 5}, {1, 6}}));
-  EXPECT_TRUE(join_rows(left, {}).empty());
+  EXPECT_TRUE(join(left, {}).empty());
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ TEST(ErrorText, QueryErrors) {
       {QueryError(QueryErrorKind::PathError, "x"), "Path error: x"},
       {QueryError(QueryErrorKind::InternalError, "x"), "Internal error: x"},
       {QueryError(QueryErrorKind::SyntaxError, "x"), "Syntax error: x"},
+      {QueryError::interrupted(), "Interrupted: the statement was stopped"},
       {QueryError(QueryErrorKind::NodeNotFound, "7"), "Node not found: 7"},  // text form
       {QueryError(ParseError(ParseError::UnexpectedRule{"a", "b"})),
        "Parse error: Unexpected rule: expected a, found b"},

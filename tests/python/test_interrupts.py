@@ -1,0 +1,125 @@
+"""A statement that runs for seconds can be stopped: the signal handlers Python would run are run
+while the statement works, and when one raises, the statement ends with that exception. The
+graph keeps the changes made before the stop and stays usable."""
+import os
+import signal
+import subprocess
+import time
+
+import pytest
+
+import tarn
+
+
+class Stop(Exception):
+    pass
+
+
+def _raise_stop(signum, frame):
+    raise Stop()
+
+
+@pytest.fixture
+def alarm():
+    """Starts a timer whose SIGALRM handler raises Stop; gives the time it should fire."""
+    previous = signal.signal(signal.SIGALRM, _raise_stop)
+
+    def start(delay):
+        signal.setitimer(signal.ITIMER_REAL, delay)
+        return time.monotonic() + delay
+
+    yield start
+    signal.setitimer(signal.ITIMER_REAL, 0)
+    signal.signal(signal.SIGALRM, previous)
+
+
+def _nodes(graph, count):
+    graph.execute("UNWIND range(0, $n - 1) AS i CREATE (:N {k: i})", {"n": count})
+
+
+def _dense(graph, count, degree):
+    """Each node has `degree` relationships to the nodes after it, round the circle."""
+    _nodes(graph, count)
+    graph.execute("MATCH (a:N), (b:N) WHERE 0 < (b.k - a.k + $n) % $n <= $d "
+                  "CREATE (a)-[:R]->(b)", {"n": count, "d": degree})
+
+
+# Each runs for many seconds uninterrupted; `setup` builds what it reads.
+LONG = {
+    "nested-scan": (lambda g: _nodes(g, 8000),
+                    "MATCH (a:N) MATCH (b:N) WHERE a.k + b.k = -1 RETURN count(*) AS c"),
+    "cartesian-join": (lambda g: _nodes(g, 4000),
+                       "MATCH (a:N), (b:N) WHERE a.k < 0 AND b.k < 0 RETURN count(*) AS c"),
+    "variable-length": (lambda g: _dense(g, 200, 20),
+                        "MATCH (a:N)-[*4]->(b) WHERE b.k < 0 RETURN count(*) AS c"),
+    "reduce": (lambda g: None,
+               "RETURN reduce(s = 0, x IN range(1, 20000) | "
+               "s + reduce(t = 0, y IN range(1, 20000) | t + y)) AS s"),
+    "list-comprehension": (lambda g: None,
+                           "RETURN size([x IN range(1, 20000) WHERE "
+                           "any(y IN range(1, 20000) WHERE y = -x)]) AS n"),
+    "unwind-create": (lambda g: None,
+                      "UNWIND range(1, 3000) AS i UNWIND range(1, 3000) AS j CREATE (:M)"),
+    "foreach-create": (lambda g: None,
+                       "FOREACH (i IN range(1, 3000000) | CREATE (:M {i: i}))"),
+}
+
+
+@pytest.mark.parametrize("case", LONG)
+def test_a_raising_handler_stops_the_statement(alarm, case):
+    setup, query = LONG[case]
+    graph = tarn.Graph()
+    setup(graph)
+    before = graph.node_count()
+    fires = alarm(0.2)
+    with pytest.raises(Stop):
+        graph.execute(query)
+    # Checked many times a second: the stop comes soon after the handler could first run.
+    assert time.monotonic() - fires < 1.0
+    assert graph.execute("RETURN 1 AS one").to_list() == [{"one": 1}]
+    assert graph.node_count() >= before
+    graph.execute("CREATE (:After)")
+    assert graph.execute("MATCH (n:After) RETURN count(n) AS c").to_list() == [{"c": 1}]
+
+
+def test_changes_made_before_the_stop_stay(alarm):
+    graph = tarn.Graph()
+    alarm(0.3)
+    with pytest.raises(Stop):
+        graph.execute("FOREACH (i IN range(1, 3000000) | CREATE (:M {i: i}))")
+    made = graph.node_count()
+    assert 0 < made < 3000000
+    assert graph.execute("MATCH (m:M) RETURN count(m) AS c, min(m.i) AS low, max(m.i) AS high"
+                         ).to_list() == [{"c": made, "low": 1, "high": made}]
+
+
+def test_ctrl_c_raises_keyboard_interrupt():
+    graph = tarn.Graph()
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    # Sent from outside: no thread of this process runs Python code while the statement holds
+    # the interpreter lock.
+    sender = subprocess.Popen(["sh", "-c", f"sleep 0.3; kill -INT {os.getpid()}"])
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            graph.execute(LONG["reduce"][1])
+    finally:
+        sender.wait()
+        signal.signal(signal.SIGINT, previous)
+    assert graph.execute("RETURN 2 AS two").to_list() == [{"two": 2}]
+
+
+def test_a_handler_that_returns_lets_the_statement_finish():
+    graph = tarn.Graph()
+    ran_at = []
+    previous = signal.signal(signal.SIGALRM, lambda signum, frame: ran_at.append(time.monotonic()))
+    try:
+        signal.setitimer(signal.ITIMER_REAL, 0.01, 0.01)
+        rows = graph.execute("RETURN reduce(s = 0, x IN range(1, 3000) | "
+                             "s + reduce(t = 0, y IN range(1, 1000) | t + y)) AS s").to_list()
+        ended = time.monotonic()
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+    assert rows == [{"s": 3000 * 500500}]
+    # The handler ran while the statement was still working, not only once it had returned.
+    assert ran_at and min(ran_at) < ended - 0.005
