@@ -1,7 +1,8 @@
 // The one translation point between C++ and the interpreter. Every slot and method body runs
 // inside `guarded`, so no C++ exception ever unwinds into CPython: std::bad_alloc becomes
 // MemoryError, anything else (a broken invariant) becomes FatalEngineError. Borrow guards are
-// RAII objects inside the body, so they are given back while the exception unwinds.
+// RAII objects inside the body, so they are given back while the exception unwinds. The first
+// call on each thread first sets up the thread's runtime state (thread_state.h).
 #pragma once
 
 #include <exception>
@@ -11,6 +12,7 @@
 #include "lib/fatal_error.h"
 #include "lib/py_error.h"
 #include "lib/python.h"
+#include "lib/thread_state.h"
 
 namespace tarn::py {
 
@@ -29,6 +31,7 @@ Slot fail_slot(const PyFailure& failure) {
 template <class Body>
 auto guarded(Body&& body) noexcept -> typename std::invoke_result_t<Body>::value_type {
   using Slot = typename std::invoke_result_t<Body>::value_type;
+  prepare_thread();  // before anything here can throw
   try {
     auto result = body();
     if (result) return *result;
