@@ -7,6 +7,7 @@
 
 #include "ast/pattern.h"
 #include "executor/chain_matcher.h"
+#include "executor/part_filters.h"
 #include "executor/runtime.h"
 #include "executor/shortest_path_rule.h"
 #include "graph/stored_values.h"
@@ -132,14 +133,30 @@ Result<std::vector<Row>> part_rows(StatementRuntime& runtime, const ast::Pattern
   return std::unexpected(invalid_shortest_path_element());
 }
 
+// Keeps the rows on which every conjunct holds; one that cannot be evaluated keeps its row,
+// left to the whole WHERE after the join.
+void narrow(StatementRuntime& runtime, const std::vector<const ast::Expression*>& conjuncts,
+            const Frame& frame, std::vector<Row>& rows) {
+  if (conjuncts.empty()) return;
+  std::erase_if(rows, [&](const Row& row) {
+    const Frame row_frame(frame, row);
+    return std::ranges::any_of(conjuncts, [&](const ast::Expression* conjunct) {
+      auto holds = runtime.evaluator().evaluate(*conjunct, row_frame);
+      return holds && !is_truthy(*holds);
+    });
+  });
+}
+
 }  // namespace
 
 Result<std::vector<Row>> match_pattern(StatementRuntime& runtime, const ast::Pattern& pattern,
-                                       const Frame& frame, bool optional) {
+                                       const Frame& frame, bool optional,
+                                       const PartFilters* filters) {
   std::vector<Row> accumulated = unit_rows();
-  for (const ast::PatternPart& part : pattern.parts) {
-    auto rows = part_rows(runtime, part, frame);
+  for (std::size_t i = 0; i < pattern.parts.size(); ++i) {
+    auto rows = part_rows(runtime, pattern.parts[i], frame);
     if (!rows) return rows;
+    if (filters != nullptr) narrow(runtime, filters->conjuncts[i], frame, *rows);
     if (rows->empty()) {
       if (!optional) return std::vector<Row>();
       continue;
@@ -150,6 +167,11 @@ Result<std::vector<Row>> match_pattern(StatementRuntime& runtime, const ast::Pat
   }
   if (optional && accumulated.empty()) return unit_rows();
   return accumulated;
+}
+
+Result<std::vector<Row>> match_pattern(StatementRuntime& runtime, const ast::Pattern& pattern,
+                                       const Frame& frame, bool optional) {
+  return match_pattern(runtime, pattern, frame, optional, nullptr);
 }
 
 }  // namespace tarn

@@ -17,6 +17,7 @@
 namespace tarn {
 
 class StatementRuntime;
+struct PartFilters;
 
 namespace ast {
 struct Pattern;
@@ -25,8 +26,14 @@ struct Pattern;
 // Rows come out part-major, each part's rows in search order. Variables the frame binds
 // restrict the match; property maps are evaluated against the frame, never against what the
 // pattern itself binds. With `optional`, a part without matches is skipped and no match at all
-// gives one row without columns. A search that outgrows its memory budget throws
-// std::bad_alloc, which the statement turns into its out-of-memory error.
+// gives one row without columns. With `filters`, each part's rows are narrowed by its
+// conjuncts before the join (a conjunct that fails to evaluate keeps the row). A search that
+// outgrows its memory budget throws std::bad_alloc, which the statement turns into its
+// out-of-memory error.
+[[nodiscard]] Result<std::vector<Row>> match_pattern(StatementRuntime& runtime,
+                                                     const ast::Pattern& pattern,
+                                                     const Frame& frame, bool optional,
+                                                     const PartFilters* filters);
 [[nodiscard]] Result<std::vector<Row>> match_pattern(StatementRuntime& runtime,
                                                      const ast::Pattern& pattern,
                                                      const Frame& frame, bool optional);

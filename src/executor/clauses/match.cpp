@@ -5,6 +5,7 @@
 
 #include "executor/chain_matcher.h"
 #include "executor/compiled/compiled_expression.h"
+#include "executor/part_filters.h"
 #include "executor/pattern_matcher.h"
 
 #include "ast/statement.h"
@@ -65,6 +66,11 @@ ClauseRows run_match_clause(StatementRuntime& runtime, const ast::MatchClause& c
   if (optional) pattern_variables = ast::collect_pattern_variables(clause.pattern);
   std::optional<FilteredChain> filtered;
   if (FilteredChain::applies(clause)) filtered.emplace(runtime, clause);
+  // An optional part that matches nothing is skipped, so only a plain MATCH narrows parts.
+  PartFilters part_filters;
+  if (!optional && clause.where_clause) {
+    part_filters = split_where_by_part(runtime, clause.pattern, *clause.where_clause);
+  }
   auto pad = [&](const Row& input) {
     Row padded = input;
     for (const std::string& name : pattern_variables) {
@@ -80,7 +86,9 @@ ClauseRows run_match_clause(StatementRuntime& runtime, const ast::MatchClause& c
       if (!*passed && optional) pad(input);
       continue;
     }
-    auto matches = match_pattern(runtime, clause.pattern, input_frame, optional);
+    const bool narrowed = part_filters.any() && part_filters_apply(part_filters, input_frame);
+    auto matches = match_pattern(runtime, clause.pattern, input_frame, optional,
+                                 narrowed ? &part_filters : nullptr);
     if (!matches) return std::unexpected(std::move(matches.error()));
     bool matched = false;
     // A row without columns (the first clause's) adds nothing: its matches are its rows.
