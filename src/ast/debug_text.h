@@ -16,9 +16,6 @@ namespace tarn::ast {
 
 // Each appends the text of its argument to `out`.
 void append_expression_debug(std::string& out, const Expression& expression);
-inline void append_boxed_expression_debug(std::string& out, const Box<Expression>& expression) {
-  append_expression_debug(out, *expression);
-}
 void append_literal_debug(std::string& out, const Literal& literal);
 void append_expression_map_debug(std::string& out, const ExpressionMap& map);
 

@@ -42,6 +42,4 @@ std::vector<PatternPart> clone_pattern_parts(const std::vector<PatternPart>& par
   return parts;
 }
 
-PatternElement clone_pattern_element(const PatternElement& element) { return element; }
-
 }  // namespace tarn::ast

@@ -99,6 +99,5 @@ std::vector<std::string> collect_pattern_variables(const Pattern& pattern);
 
 // Deep copies; nothing is shared with the source.
 std::vector<PatternPart> clone_pattern_parts(const std::vector<PatternPart>& parts);
-PatternElement clone_pattern_element(const PatternElement& element);
 
 }  // namespace tarn::ast

@@ -11,7 +11,6 @@
 #include "executor/runtime.h"
 #include "executor/single_query.h"
 #include "graph/storage.h"
-#include "result/value_walk.h"
 
 namespace tarn {
 namespace {
@@ -19,34 +18,9 @@ namespace {
 // Values arrive from outside nested to any depth; the code that must recurse over a value
 // (conversion back to the host) refuses deep ones, so they are refused here, up front, with
 // a clear error rather than partway through.
-// Whether `value` nests lists or maps deeper than `limit`, as value_depth counts: a container
-// with any child sits one level above its deepest child. Only containers are walked, with an
-// explicit stack, and the walk stops once the limit is passed: a list of a thousand flat maps
-// costs one look at each element's kind.
-bool nests_deeper_than(const Value& value, std::size_t limit) {
-  auto has_children = [](const Value& v) {
-    const ValueKind kind = v.kind();
-    return kind == ValueKind::List || kind == ValueKind::Map || kind == ValueKind::Node ||
-           kind == ValueKind::Relationship || kind == ValueKind::Path;
-  };
-  if (!has_children(value)) return false;
-  std::vector<std::pair<const Value*, std::size_t>> open{{&value, 0}};
-  while (!open.empty()) {
-    auto [current, depth] = open.back();
-    open.pop_back();
-    bool any_child = false;
-    for_each_child(*current, [&](const Value& child) {
-      any_child = true;
-      if (has_children(child)) open.emplace_back(&child, depth + 1);
-    });
-    if (any_child && depth + 1 > limit) return true;
-  }
-  return false;
-}
-
 Result<void> check_parameter_depths(const ParameterMap& parameters) {
   for (const auto& [name, value] : parameters) {
-    if (nests_deeper_than(value, kMaxValueDepth)) {
+    if (value_nests_deeper_than(value, kMaxValueDepth)) {
       return std::unexpected(
           QueryError::invalid_argument("parameter $" + name + " is nested deeper than " +
                                        std::to_string(kMaxValueDepth) + " levels"));

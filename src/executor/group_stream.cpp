@@ -11,6 +11,7 @@
 #include <deque>
 
 #include "ast/statement.h"
+#include "base/hash.h"
 #include "executor/aggregation.h"
 #include "executor/chain_matcher.h"
 #include "executor/column_names.h"
@@ -112,13 +113,7 @@ class GroupTable {
   }
 
   static std::size_t integer_hash(std::int64_t integer) {
-    std::uint64_t x = static_cast<std::uint64_t>(integer);
-    x ^= x >> 33;
-    x *= 0xff51afd7ed558ccdULL;
-    x ^= x >> 33;
-    x *= 0xc4ceb9fe1a85ec53ULL;
-    x ^= x >> 33;
-    return static_cast<std::size_t>(x);
+    return static_cast<std::size_t>(mix_bits(static_cast<std::uint64_t>(integer)));
   }
 
   bool same_key(std::uint32_t group, std::span<const Value> key) const {

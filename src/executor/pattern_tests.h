@@ -87,7 +87,6 @@ class NodeTest {
   Result<bool> test_value(const NodeValue& node);
   // No stored node can pass: the pattern names a label the store never saw.
   bool impossible() const { return impossible_; }
-  const std::vector<LabelCode>& label_codes() const { return codes_; }
   // The stored nodes to test: those of the pattern's labels, narrowed through the store's
   // equality lookup by the first property entry when its value is known up front. The wanted
   // value is evaluated only where testing the first candidate would have evaluated it, so

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/hash.h"
 #include "graph/property_block.h"
 #include "result/value_map.h"
 
@@ -59,7 +60,7 @@ class DecodedMapCache {
     std::uint64_t high = 0;
     std::memcpy(&low, bytes.data(), 8);
     std::memcpy(&high, bytes.data() + 8, 8);
-    std::uint64_t mixed = (low ^ (high * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full;
+    const std::uint64_t mixed = mix_bits(hash_combine(low, high));
     return static_cast<std::size_t>(mixed >> 54) & (kEntries - 1);
   }
 

@@ -77,13 +77,6 @@ class SlotGraph {
   Slot node_slot_count() const { return static_cast<Slot>(nodes_.size()); }
   Slot relationship_slot_count() const { return static_cast<Slot>(relationships_.size()); }
 
-  // One more than the highest occupied node slot, 0 when no node is live.
-  Slot node_bound() const {
-    Slot bound = node_slot_count();
-    while (bound > 0 && !node_occupied(bound - 1)) --bound;
-    return bound;
-  }
-
   bool node_occupied(Slot slot) const { return slot < nodes_.size() && nodes_[slot].id.get() != 0; }
   bool relationship_occupied(Slot slot) const {
     return slot < relationships_.size() && relationships_[slot].end != kNoSlot;

@@ -286,16 +286,6 @@ class GraphStorage {
       graph_.for_each_incoming(node, at);
     }
   }
-  // `visit(Slot relationship, Slot start, Slot end, TypeCode type)` for each live
-  // relationship in slot order: the records read one after another, for a count that needs
-  // no particular order.
-  template <class Visit>
-  void for_each_relationship_at(Visit&& visit) const {
-    for (Slot slot = 0; slot < graph_.relationship_slot_count(); ++slot) {
-      const auto& record = graph_.relationship(slot);
-      if (record.end != kNoSlot) visit(slot, record.start, record.end, record.data.type);
-    }
-  }
   // `visit(Slot relationship, Slot start, Slot end, TypeCode type, PropertyEntries)` for each
   // live relationship in slot order, with its properties where they are stored.
   template <class Visit>

@@ -129,19 +129,4 @@ PropertyMap value_map_to_property_map(ValueMap map);
 inline std::shared_ptr<const ValueMap> property_map_to_value_map(const PropertyMap& map) {
   return map.shared();
 }
-inline std::shared_ptr<const ValueMap> property_map_into_value_map(PropertyMap map) {
-  return map.shared();
-}
-
-// ---- List conversions -------------------------------------------------------------------------
-std::vector<Value> node_values_to_values(std::span<const NodeValue> nodes);
-std::vector<Value> relationship_values_to_values(std::span<const RelationshipValue> relationships);
-PropertyList values_to_properties(std::vector<Value> values);
-// Each node or relationship as its stored map.
-PropertyList node_values_to_properties(std::vector<NodeValue> nodes);
-PropertyList relationship_values_to_properties(std::vector<RelationshipValue> relationships);
-// 32-bit elements widened exactly to 64-bit Float properties, in order.
-PropertyList floats_to_property_list(std::span<const float> elements);
-PropertyList strings_to_property_list(std::vector<std::string> texts);
-
 }  // namespace tarn

@@ -39,10 +39,9 @@ inline constexpr std::size_t kMaxConversionDepth = limits::kMaxConversionDepth;
 // REQUIRES: `dict` is a dict or dict subclass.
 [[nodiscard]] PyResult<PropertyMap> properties_from_dict(PyObject* dict);
 
-// A new Python object for `value`: None, bool, int, float, str, list, dict, or a "_type"
-// dict for nodes, relationships, paths, durations and vectors; temporal values as text.
-[[nodiscard]] PyResult<PyRef> value_to_python(const Value& value);
 // The row dict: one entry per name of `columns` that `row` holds, in the order of `columns`.
+// Each value becomes None, bool, int, float, str, list, dict, or a "_type" dict for nodes,
+// relationships, paths, durations and vectors; temporal values become text.
 [[nodiscard]] PyResult<PyRef> row_to_python(const std::vector<std::string>& columns,
                                             const Row& row);
 

@@ -339,11 +339,6 @@ PyResult<PyRef> OutboundConverter::vector(const VectorValue& vector) {
 
 }  // namespace
 
-PyResult<PyRef> value_to_python(const Value& value) {
-  OutboundConverter converter;
-  return converter.convert(value);
-}
-
 PyResult<PyRef> row_to_python(const std::vector<std::string>& columns, const Row& row) {
   OutboundConverter converter;
   PyRef dict = PyRef::steal(PyDict_New());

@@ -156,11 +156,6 @@ void append_extended_local_datetime_value(std::string& out,
     append_##name(out, value);                   \
     return out;                                  \
   }
-TARN_FORMAT_AS_STRING(date_value, DateValue)
-TARN_FORMAT_AS_STRING(time_value, TimeValue)
-TARN_FORMAT_AS_STRING(local_time_value, LocalTimeValue)
-TARN_FORMAT_AS_STRING(datetime_value, DateTimeValue)
-TARN_FORMAT_AS_STRING(local_datetime_value, LocalDateTimeValue)
 TARN_FORMAT_AS_STRING(duration_value, DurationValue)
 TARN_FORMAT_AS_STRING(extended_date_value, ExtendedDateValue)
 TARN_FORMAT_AS_STRING(extended_local_datetime_value, ExtendedLocalDateTimeValue)

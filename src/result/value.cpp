@@ -282,4 +282,26 @@ std::size_t value_depth(const Value& value) {
   return deepest;
 }
 
+bool value_nests_deeper_than(const Value& value, std::size_t limit) {
+  auto has_children = [](const Value& v) {
+    const ValueKind kind = v.kind();
+    return kind == ValueKind::List || kind == ValueKind::Map || kind == ValueKind::Node ||
+           kind == ValueKind::Relationship || kind == ValueKind::Path;
+  };
+  if (!has_children(value)) return false;
+  // Only containers are pushed; a container with any child sits one level above its deepest.
+  std::vector<std::pair<const Value*, std::size_t>> open{{&value, 0}};
+  while (!open.empty()) {
+    auto [current, depth] = open.back();
+    open.pop_back();
+    bool any_child = false;
+    for_each_child(*current, [&](const Value& child) {
+      any_child = true;
+      if (has_children(child)) open.emplace_back(&child, depth + 1);
+    });
+    if (any_child && depth + 1 > limit) return true;
+  }
+  return false;
+}
+
 }  // namespace tarn

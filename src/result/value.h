@@ -386,6 +386,9 @@ std::string_view variant_name(ValueKind kind);
 // The nesting depth: 0 for scalars, 1 + the deepest element for lists, maps, nodes,
 // relationships and paths (through their property maps). Iterative.
 std::size_t value_depth(const Value& value);
+// Whether value_depth(value) > limit, found without walking past the limit: a list of a
+// thousand flat maps costs one look at each element's kind.
+bool value_nests_deeper_than(const Value& value, std::size_t limit);
 
 // ---- Equality, comparison, sort order -----------------------------------------------------
 // Two-valued equality (null equals null; 1 equals 1.0; NaN equals nothing; maps ignore entry
@@ -437,9 +440,6 @@ void append_value_debug(std::string& out, const Value& value);
 // P1Y2M3DT1H1M1.5S, vector(3, [...]).
 std::string format_value(const Value& value);
 void append_value(std::string& out, const Value& value);
-void append_node_value(std::string& out, const NodeValue& node);
-void append_relationship_value(std::string& out, const RelationshipValue& relationship);
-void append_path_value(std::string& out, const PathValue& path);
 void append_date_value(std::string& out, const DateValue& value);
 void append_time_value(std::string& out, const TimeValue& value);
 void append_local_time_value(std::string& out, const LocalTimeValue& value);
@@ -449,11 +449,6 @@ void append_duration_value(std::string& out, const DurationValue& value);
 void append_extended_date_value(std::string& out, const ExtendedDateValue& value);
 void append_extended_local_datetime_value(std::string& out,
                                           const ExtendedLocalDateTimeValue& value);
-std::string format_date_value(const DateValue& value);
-std::string format_time_value(const TimeValue& value);
-std::string format_local_time_value(const LocalTimeValue& value);
-std::string format_datetime_value(const DateTimeValue& value);
-std::string format_local_datetime_value(const LocalDateTimeValue& value);
 std::string format_duration_value(const DurationValue& value);
 std::string format_extended_date_value(const ExtendedDateValue& value);
 std::string format_extended_local_datetime_value(const ExtendedLocalDateTimeValue& value);

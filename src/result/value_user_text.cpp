@@ -186,16 +186,4 @@ std::string format_value(const Value& value) {
   return out;
 }
 
-void append_node_value(std::string& out, const NodeValue& node) {
-  UserWriter(out).run(Piece::Kind::Node, node);
-}
-
-void append_relationship_value(std::string& out, const RelationshipValue& relationship) {
-  UserWriter(out).run(Piece::Kind::Relationship, relationship);
-}
-
-void append_path_value(std::string& out, const PathValue& path) {
-  append_value(out, Value::path(path));
-}
-
 }  // namespace tarn

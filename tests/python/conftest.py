@@ -1,9 +1,9 @@
 """Puts the freshly built module first on the import path.
 
-A test of a feature that is not built yet carries
-`@pytest.mark.xfail(strict=True, reason="<the feature>")`: it is reported as expected to
-fail, and the day the feature works it fails the run, so its mark must go. No test is ever
-skipped because of the text of an error.
+Every feature's tests run and must pass. The only skips are of what a build cannot show
+(memory figures under the sanitizers, a wheel where it cannot be built). The settings below
+keep marks honest: an xfail mark that starts passing fails the run, and a mark pytest does
+not know is an error.
 """
 import os
 import sys

@@ -67,8 +67,6 @@ class CompiledExpression {
 
   // The names the slots stand for, by slot.
   const std::vector<std::string>& slot_names() const { return slot_names_; }
-  // Whether the whole expression is left to the general evaluator.
-  bool is_general() const { return nodes_.size() == 1 && nodes_.front().op == Op::General; }
 
   // The value, as the general evaluator gives it against source.frame().
   [[nodiscard]] Result<Value> evaluate(SlotSource& source) const;

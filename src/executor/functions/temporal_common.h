@@ -27,7 +27,6 @@ std::optional<std::int64_t> integer_component(const ValueMap& map, std::string_v
 // is never narrowed (so month 4294967297 is not January): it is kept whole, fails the range
 // check that follows and is printed as given.
 std::int64_t unsigned_component(std::int64_t given);
-inline std::int64_t signed_component(std::int64_t given) { return given; }
 // The sub-second sum of "millisecond", "microsecond" and "nanosecond" (each 0 when absent or
 // not an Integer), or `fallback` when none of the three keys is present. Exact, then used
 // like an unsigned component.
