@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "ast/expression.h"
 #include "base/hash.h"
 #include "executor/frame.h"
 #include "executor/row.h"
@@ -24,6 +23,8 @@ class ExpressionEvaluator;
 class StatementRuntime;
 
 namespace ast {
+struct Expression;
+struct FunctionCall;
 struct Projection;
 }  // namespace ast
 
@@ -35,34 +36,35 @@ struct GroupView {
   const Row* first() const { return members.empty() ? nullptr : &rows[members.front()]; }
 };
 
-// An aggregating item made ready for groups (grouped_item.cpp). Each part the projection
-// computes itself is taken out of the item and replaced by a hidden variable that names its
-// value: an aggregate call or count(*); a comprehension or quantifier over an aggregated list;
-// and `+` over an aggregated operand, where lists join with any value, null included. Per
-// group the parts are computed first; the rest is then evaluated by the evaluator over the
-// group's first row with the parts' values bound, so an aggregate's value meets the operators
-// around it as any value does.
+// An aggregating item made ready for groups (grouped_item.cpp): the parts the projection
+// computes itself, found once. A part is an aggregate call or count(*); a comprehension or
+// quantifier over an aggregated list; or `+` over an aggregated operand, where lists join with
+// any value, null included (those two keep rules of their own). Per group the parts are
+// computed first; the item is then evaluated by the evaluator over the group's first row with
+// each part's node bound to its value (NodeValues), so an aggregate's value meets the
+// operators around it as any value does. The item points into the projection's tree, which
+// must outlive it.
 struct GroupedItem {
   enum class PartKind { CountAll, AggregateCall, Comprehension, Quantifier, ListJoin };
   struct Part {
     PartKind kind;
-    // As written, but for the operands taken into `operands`.
-    ast::Expression expression;
+    const ast::Expression* node;
     // A comprehension's or quantifier's list; the two operands of `+`.
     std::vector<GroupedItem> operands;
   };
 
-  ast::Expression rest;
-  std::vector<Part> parts;
-  SchemaPtr part_columns;  // the hidden variables, one per part, in part order
-  // The item is one part alone: its value is the item's.
-  bool is_one_part = false;
-  // The variables `rest` may read; over a group without rows those the scope lacks read null.
+  const ast::Expression* expression = nullptr;
+  std::vector<Part> parts;  // in evaluation order
+  // The parts' nodes sorted by address, and for each the index of its part.
+  std::vector<const ast::Expression*> sorted_nodes;
+  std::vector<std::size_t> part_of_sorted;
+  // The variables the item may read outside its parts; over a group without rows those the
+  // scope lacks read null.
   std::vector<std::string> free_variables;
 };
 
 // Fails only on a tree too deep for the stack.
-[[nodiscard]] Result<GroupedItem> prepare_grouped_item(ast::Expression expression);
+[[nodiscard]] Result<GroupedItem> prepare_grouped_item(const ast::Expression& expression);
 
 class GroupEvaluator {
  public:
@@ -79,7 +81,7 @@ class GroupEvaluator {
 
   ExpressionEvaluator& evaluator_;
   const Frame base_;
-  int depth_ = 0;  // parts nested in parts
+  int depth_ = 0;  // items nested in parts
 };
 
 // Group keys hashed and compared by value identity, so a key held as a span is looked up

@@ -2,6 +2,8 @@
 // its family (eval/).
 #include "executor/evaluator.h"
 
+#include <algorithm>
+
 #include "ast/expression.h"
 #include "executor/depth_guard.h"
 #include "executor/eval/families.h"
@@ -19,10 +21,19 @@ QueryError nested_too_deeply() {
   return QueryError(QueryErrorKind::InvalidArgument, "expression nested too deeply to evaluate");
 }
 
+const Value* NodeValues::find(const ast::Expression& node) const {
+  const auto found = std::lower_bound(nodes.begin(), nodes.end(), &node, std::less<>());
+  if (found == nodes.end() || *found != &node) return nullptr;
+  return &values[static_cast<std::size_t>(found - nodes.begin())];
+}
+
 Result<Value> ExpressionEvaluator::evaluate(const ast::Expression& expression, const Frame& frame) {
   if (auto polled = runtime_.poll_interrupt(); !polled) return std::unexpected(polled.error());
   DepthGuard guard(depth_);
   if (guard.too_deep()) return std::unexpected(nested_too_deeply());
+  if (bound_nodes_ != nullptr) {
+    if (const Value* value = bound_nodes_->find(expression)) return *value;
+  }
   return dispatch(expression, frame);
 }
 

@@ -27,6 +27,16 @@ enum class UnaryOperator;
 enum class StringOperator;
 }  // namespace ast
 
+// Values standing for nodes of a syntax tree while bound to an evaluator (NodeBinding):
+// evaluating such a node gives its value and evaluates nothing below it. The aggregating
+// projection binds an item's aggregates, computed over a group, and evaluates the item.
+struct NodeValues {
+  std::span<const ast::Expression* const> nodes;  // sorted by address
+  std::span<const Value> values;                  // values[i] stands for nodes[i]
+
+  const Value* find(const ast::Expression& node) const;
+};
+
 // Owned by the statement's runtime, one per running statement; not thread-safe. Holds only
 // what saves work (resolved call sites, compiled regular expressions) and the recursion depth.
 class ExpressionEvaluator {
@@ -57,11 +67,29 @@ class ExpressionEvaluator {
     return call_sites_.call_lowered(lower_name, arguments);
   }
 
+  // Binds `values` for the guard's life; the binding before it (if any) returns after it.
+  // REQUIRES: `values` outlives the guard.
+  class NodeBinding {
+   public:
+    NodeBinding(ExpressionEvaluator& evaluator, const NodeValues& values)
+        : evaluator_(evaluator), previous_(evaluator.bound_nodes_) {
+      evaluator.bound_nodes_ = &values;
+    }
+    ~NodeBinding() { evaluator_.bound_nodes_ = previous_; }
+    NodeBinding(const NodeBinding&) = delete;
+    NodeBinding& operator=(const NodeBinding&) = delete;
+
+   private:
+    ExpressionEvaluator& evaluator_;
+    const NodeValues* previous_;
+  };
+
  private:
   Result<Value> dispatch(const ast::Expression& expression, const Frame& frame);
 
   StatementRuntime& runtime_;
   int depth_ = 0;
+  const NodeValues* bound_nodes_ = nullptr;
   RegexCache regex_cache_;
   CallSites call_sites_;
 };

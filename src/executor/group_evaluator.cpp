@@ -1,5 +1,6 @@
 // An item evaluated over the rows of a group: its parts first (aggregates accumulate over
-// every row), then the rest by the evaluator over the group's first row and the parts' values.
+// every row), then the item by the evaluator over the group's first row, each part's node
+// bound to its value.
 #include "ast/statement.h"
 #include "executor/aggregation.h"
 #include "executor/eval/comprehensions.h"
@@ -60,21 +61,21 @@ Result<Value> GroupEvaluator::part_value(const GroupedItem::Part& part, const Gr
     case PartKind::CountAll:
       return Value::integer(static_cast<std::int64_t>(group.members.size()));
     case PartKind::AggregateCall:
-      return aggregate_call(*part.expression.as<ast::FunctionCall>(), group);
+      return aggregate_call(*part.node->as<ast::FunctionCall>(), group);
     case PartKind::Comprehension: {
       // Over an aggregated list the element's frame sits on the scope, with no row bound.
       std::vector<Value> elements;
       bool is_null = false;
       auto listed = elements_of(part.operands[0], group, "comprehension", elements, is_null);
       if (!listed || is_null) return listed;
-      return comprehend(evaluator_, *part.expression.as<ast::ListComprehension>(), elements, base_);
+      return comprehend(evaluator_, *part.node->as<ast::ListComprehension>(), elements, base_);
     }
     case PartKind::Quantifier: {
       std::vector<Value> elements;
       bool is_null = false;
       auto listed = elements_of(part.operands[0], group, "quantifier", elements, is_null);
       if (!listed || is_null) return listed;
-      return fold_quantifier(evaluator_, *part.expression.as<ast::QuantifierExpression>(), elements,
+      return fold_quantifier(evaluator_, *part.node->as<ast::QuantifierExpression>(), elements,
                              base_, QuantifierFold::FirstDecides);
     }
     case PartKind::ListJoin: {
@@ -94,18 +95,23 @@ Result<Value> GroupEvaluator::part_value(const GroupedItem::Part& part, const Gr
 Result<Value> GroupEvaluator::evaluate(const GroupedItem& item, const GroupView& group) {
   const DepthGuard guard(depth_);
   if (guard.too_deep()) return std::unexpected(nested_too_deeply());
-  if (item.is_one_part) return part_value(item.parts.front(), group);
-  Row parts{item.part_columns, {}};
-  parts.values.reserve(item.parts.size());
-  for (const GroupedItem::Part& part : item.parts) {
-    auto value = part_value(part, group);
-    if (!value) return value;
-    parts.values.push_back(std::move(*value));
+  if (item.parts.size() == 1 && item.parts.front().node == item.expression) {
+    return part_value(item.parts.front(), group);
   }
+  std::vector<Value> values(item.parts.size());
+  for (std::size_t part = 0; part < item.parts.size(); ++part) {
+    auto value = part_value(item.parts[part], group);
+    if (!value) return value;
+    values[part] = std::move(*value);
+  }
+  std::vector<Value> sorted_values;
+  sorted_values.reserve(values.size());
+  for (std::size_t part : item.part_of_sorted) sorted_values.push_back(std::move(values[part]));
+  const NodeValues bound{item.sorted_nodes, sorted_values};
+  const ExpressionEvaluator::NodeBinding binding(evaluator_, bound);
   if (const Row* first = group.first()) {
-    const Frame row_frame(base_, *first);
-    const Frame frame(row_frame, parts);
-    return evaluator_.evaluate(item.rest, frame);
+    const Frame frame(base_, *first);
+    return evaluator_.evaluate(*item.expression, frame);
   }
   // A group without rows has no row to read: what the scope does not bind reads null.
   std::vector<std::string> unbound;
@@ -115,9 +121,8 @@ Result<Value> GroupEvaluator::evaluate(const GroupedItem& item, const GroupView&
   const std::size_t unbound_count = unbound.size();
   const Row nulls{std::make_shared<const ColumnSchema>(std::move(unbound)),
                   std::vector<Value>(unbound_count)};
-  const Frame null_frame(base_, nulls);
-  const Frame frame(null_frame, parts);
-  return evaluator_.evaluate(item.rest, frame);
+  const Frame frame(base_, nulls);
+  return evaluator_.evaluate(*item.expression, frame);
 }
 
 }  // namespace tarn

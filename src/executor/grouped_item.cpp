@@ -1,5 +1,7 @@
-// Preparing an aggregating item for groups: its parts taken out, the rest left to the evaluator.
+// Preparing an aggregating item for groups: the parts the projection computes itself.
 #include <algorithm>
+#include <functional>
+#include <numeric>
 
 #include "ast/statement.h"
 #include "base/stack_headroom.h"
@@ -13,11 +15,6 @@ namespace tarn {
 namespace {
 
 using PartKind = GroupedItem::PartKind;
-
-// The hidden variable of part `index`; "__" keeps it apart from every name a query binds.
-std::string part_variable(std::size_t index) {
-  return "__aggregate_" + std::to_string(index) + "__";
-}
 
 std::optional<PartKind> part_kind(const ast::Expression& expression) {
   using ast::ExpressionKind;
@@ -52,44 +49,47 @@ std::optional<PartKind> part_kind(const ast::Expression& expression) {
   }
 }
 
-// Moves `operand` out of a part into a grouped item of its own, leaving null in its place.
-bool take_operand(ast::Box<ast::Expression>& operand, std::vector<GroupedItem>& operands) {
-  auto prepared = prepare_grouped_item(std::move(*operand));
-  *operand = ast::Literal::null();
-  if (!prepared) return false;
-  operands.push_back(std::move(*prepared));
-  return true;
-}
+std::optional<GroupedItem> prepare_at(const ast::Expression& expression, std::size_t depth);
 
-bool take_operands(GroupedItem::Part& part) {
+// The items a part evaluates before it combines them.
+bool prepare_operands(GroupedItem::Part& part, std::size_t depth) {
+  std::vector<const ast::Expression*> operands;
   switch (part.kind) {
     case PartKind::Comprehension:
-      return take_operand(part.expression.as<ast::ListComprehension>()->list, part.operands);
+      operands.push_back(&*part.node->as<ast::ListComprehension>()->list);
+      break;
     case PartKind::Quantifier:
-      return take_operand(part.expression.as<ast::QuantifierExpression>()->list, part.operands);
+      operands.push_back(&*part.node->as<ast::QuantifierExpression>()->list);
+      break;
     case PartKind::ListJoin: {
-      auto& binary = *part.expression.as<ast::BinaryOp>();
-      return take_operand(binary.left, part.operands) && take_operand(binary.right, part.operands);
+      const auto& binary = *part.node->as<ast::BinaryOp>();
+      operands = {&*binary.left, &*binary.right};
+      break;
     }
     case PartKind::CountAll:
     case PartKind::AggregateCall:
-      return true;
+      break;
+  }
+  for (const ast::Expression* operand : operands) {
+    std::optional<GroupedItem> prepared = prepare_at(*operand, depth);
+    if (!prepared) return false;
+    part.operands.push_back(std::move(*prepared));
   }
   return true;
 }
 
-// Replaces each part at or below `expression` by its variable. False when the stack ran short.
-bool extract_parts(ast::Expression& expression, GroupedItem& item, std::size_t depth) {
+// Finds the parts at or below `expression`, in evaluation order. False when the stack ran
+// short.
+bool find_parts(const ast::Expression& expression, GroupedItem& item, std::size_t depth) {
   if (stack_nearly_exhausted_at(depth)) return false;
   if (const std::optional<PartKind> kind = part_kind(expression)) {
-    GroupedItem::Part part{*kind, std::move(expression), {}};
-    expression = ast::Variable{part_variable(item.parts.size())};
-    if (!take_operands(part)) return false;
+    GroupedItem::Part part{*kind, &expression, {}};
+    if (!prepare_operands(part, depth + 1)) return false;
     item.parts.push_back(std::move(part));
     return true;
   }
-  return visit_searched_operands(expression, [&](ast::Expression& operand) {
-    return extract_parts(operand, item, depth + 1);
+  return visit_searched_operands(expression, [&](const ast::Expression& operand) {
+    return find_parts(operand, item, depth + 1);
   });
 }
 
@@ -127,21 +127,31 @@ bool collect_variables(const ast::Expression& expression, std::vector<std::strin
   }
 }
 
+// The depth counts the levels of the whole item, items nested in parts included, so the stack
+// is checked however the levels are split between them.
+std::optional<GroupedItem> prepare_at(const ast::Expression& expression, std::size_t depth) {
+  GroupedItem item;
+  item.expression = &expression;
+  if (!find_parts(expression, item, depth) ||
+      !collect_variables(expression, item.free_variables, depth)) {
+    return std::nullopt;
+  }
+  item.part_of_sorted.resize(item.parts.size());
+  std::iota(item.part_of_sorted.begin(), item.part_of_sorted.end(), std::size_t{0});
+  std::sort(item.part_of_sorted.begin(), item.part_of_sorted.end(),
+            [&](std::size_t a, std::size_t b) {
+              return std::less<>()(item.parts[a].node, item.parts[b].node);
+            });
+  for (std::size_t part : item.part_of_sorted) item.sorted_nodes.push_back(item.parts[part].node);
+  return item;
+}
+
 }  // namespace
 
-Result<GroupedItem> prepare_grouped_item(ast::Expression expression) {
-  GroupedItem item{std::move(expression), {}, nullptr, false, {}};
-  if (!extract_parts(item.rest, item, 0) || !collect_variables(item.rest, item.free_variables, 0)) {
-    return std::unexpected(nested_too_deeply());
-  }
-  std::erase_if(item.free_variables,
-                [](const std::string& name) { return is_hidden_column(name); });
-  std::vector<std::string> columns;
-  for (std::size_t i = 0; i < item.parts.size(); ++i) columns.push_back(part_variable(i));
-  item.part_columns = std::make_shared<const ColumnSchema>(std::move(columns));
-  // A variable left alone is the part that replaced the whole item.
-  item.is_one_part = item.parts.size() == 1 && item.rest.kind() == ast::ExpressionKind::Variable;
-  return item;
+Result<GroupedItem> prepare_grouped_item(const ast::Expression& expression) {
+  std::optional<GroupedItem> item = prepare_at(expression, 0);
+  if (!item) return std::unexpected(nested_too_deeply());
+  return std::move(*item);
 }
 
 }  // namespace tarn
