@@ -1,5 +1,6 @@
 #include "fixture_graph.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -78,12 +79,21 @@ ParameterMap parameters() {
   return map;
 }
 
+// A statement may legitimately run for as long as its input asks (a range of millions of
+// elements, say); the harness stops it after a budget as a caller would, so that the fuzzer's
+// own timeout only catches work the engine cannot be stopped in.
+constexpr std::chrono::seconds statement_budget{2};
+std::chrono::steady_clock::time_point statement_deadline;
+
+bool past_statement_deadline() { return std::chrono::steady_clock::now() > statement_deadline; }
+
 }  // namespace
 
 void run_against_fixture_graph(std::string_view query) {
   GraphStorage storage;
   make_fixture(storage);
-  auto outcome = execute_with_params(storage, query, parameters());
+  statement_deadline = std::chrono::steady_clock::now() + statement_budget;
+  auto outcome = execute_with_params(storage, query, parameters(), past_statement_deadline);
   if (!outcome) {
     const QueryError* error = outcome.error().query_error();
     if (error != nullptr && error->kind() == QueryErrorKind::InternalError)

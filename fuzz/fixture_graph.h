@@ -8,7 +8,8 @@ namespace tarn::fuzz {
 
 // Runs `query` with a few parameters against a fresh copy of the fixture graph. Aborts (a
 // finding) when the store's self-check fails afterwards or the store cannot be read; internal
-// errors are reported on stderr; any other error is an ordinary outcome.
+// errors are reported on stderr; any other error is an ordinary outcome. A statement still
+// running after two seconds is interrupted.
 void run_against_fixture_graph(std::string_view query);
 
 }  // namespace tarn::fuzz

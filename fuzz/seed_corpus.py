@@ -16,18 +16,20 @@ STATEMENT_START = re.compile(
     re.IGNORECASE)
 
 
-# Tests whose queries are built to exhaust memory (run there in a child with capped address
-# space): as seeds they only spend the fuzzer's time limit on one input.
-MEMORY_EXHAUSTING = {"test_functions_memory.py"}
+# Tests whose queries are built to exhaust memory run them in a child with capped address space;
+# as seeds, without the cap, they only spend the fuzzer's time and memory limits on one input.
+def exhausts_memory(text):
+    return "RLIMIT_AS" in text
 
 
 def queries(tests_dir):
     for path in sorted(pathlib.Path(tests_dir).rglob("*.py")):
-        if path.name in MEMORY_EXHAUSTING:
-            continue
         try:
-            tree = ast.parse(path.read_text(encoding="utf-8"))
+            text = path.read_text(encoding="utf-8")
+            tree = ast.parse(text)
         except (SyntaxError, UnicodeDecodeError):
+            continue
+        if exhausts_memory(text):
             continue
         for node in ast.walk(tree):
             if isinstance(node, ast.Constant) and isinstance(node.value, str):

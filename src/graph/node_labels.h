@@ -70,7 +70,7 @@ class NodeLabels {
     std::memcpy(&pointer, &inline_, sizeof pointer);
     return pointer;
   }
-  void set_heap(Member* pointer) { std::memcpy(&inline_, &pointer, sizeof pointer); }
+  void set_heap(Member* pointer) { std::memcpy(&inline_, &pointer, sizeof(Member*)); }
   Member* data() { return inline_storage() ? &inline_ : heap(); }
   const Member* data() const { return inline_storage() ? &inline_ : heap(); }
   void release() noexcept;
