@@ -3,21 +3,36 @@
 // as neither.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <unordered_set>
 #include <utility>
 
+#include "base/hash.h"
+
 namespace tarn {
+
+// A hash of one (id, property key) pair, so that recording each written property costs a
+// constant time however many a statement writes.
+struct WrittenPropertyHash {
+  std::size_t operator()(const std::pair<std::uint64_t, std::string>& written) const {
+    return hash_combine(std::hash<std::uint64_t>{}(written.first),
+                        std::hash<std::string>{}(written.second));
+  }
+};
+using WrittenProperties =
+    std::unordered_set<std::pair<std::uint64_t, std::string>, WrittenPropertyHash>;
 
 struct QueryStatistics {
   std::set<std::string> new_labels;
   std::set<std::string> removed_labels;
   std::unordered_set<std::uint64_t> created_node_ids;
   std::unordered_set<std::uint64_t> created_relationship_ids;
-  std::set<std::pair<std::uint64_t, std::string>> written_node_properties;
-  std::set<std::pair<std::uint64_t, std::string>> written_relationship_properties;
+  WrittenProperties written_node_properties;
+  WrittenProperties written_relationship_properties;
 
   std::uint64_t nodes_created = 0;
   std::uint64_t nodes_deleted = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -350,6 +351,8 @@ PropertyBlock PropertyBlockWriter::finish() {
     std::memcpy(block.raw_, data_, size_);
     block.raw_[PropertyBlock::kLengthByte] = static_cast<unsigned char>(size_);
   } else {
+    // The length field holds 32 bits: a block past that cannot be kept.
+    if (size_ > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
     auto* heap = new unsigned char[size_];
     std::memcpy(heap, data_, size_);
     store(block.raw_, heap);
@@ -404,6 +407,42 @@ PropertyBlock block_with(const PropertyBlock& block, PropertyKey key, const Valu
     }
   });
   if (!replaced) writer.add(key, value);
+  return writer.finish();
+}
+
+PropertyBlock block_with_all(const PropertyBlock& block,
+                             std::span<const std::pair<PropertyKey, const Value*>> changes) {
+  // Where each key of `changes` stands in it: a scan for a few, a hash table for more.
+  constexpr std::size_t kScanned = 8;
+  std::unordered_map<PropertyKey, std::size_t> positions;
+  if (changes.size() > kScanned) {
+    positions.reserve(changes.size());
+    for (std::size_t i = 0; i < changes.size(); ++i) positions.emplace(changes[i].first, i);
+  }
+  const auto position_of = [&](PropertyKey key) -> std::optional<std::size_t> {
+    if (changes.size() > kScanned) {
+      const auto found = positions.find(key);
+      if (found == positions.end()) return std::nullopt;
+      return found->second;
+    }
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+      if (changes[i].first == key) return i;
+    }
+    return std::nullopt;
+  };
+  std::vector<bool> written(changes.size(), false);
+  PropertyBlockWriter writer;
+  block.for_each([&](PropertyKey key, StoredProperty property) {
+    if (const std::optional<std::size_t> change = position_of(key)) {
+      writer.add(key, *changes[*change].second);
+      written[*change] = true;
+    } else {
+      writer.add(key, property);
+    }
+  });
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    if (!written[i]) writer.add(changes[i].first, *changes[i].second);
+  }
   return writer.finish();
 }
 

@@ -26,6 +26,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "graph/property_keys.h"
 #include "graph/types.h"
@@ -267,6 +268,10 @@ std::shared_ptr<const ValueMap> decode_properties(const PropertyBlock& block,
 PropertyMap decode_property_map(const PropertyBlock& block, const PropertyKeys& keys);
 // A copy of the block with `key` set to `value`: replaced in its place, or appended.
 PropertyBlock block_with(const PropertyBlock& block, PropertyKey key, const Value& value);
+// A copy of the block with every one of `changes` set, as block_with would one after the
+// other, in one pass: time linear in the entries of both. REQUIRES: the keys are distinct.
+PropertyBlock block_with_all(const PropertyBlock& block,
+                             std::span<const std::pair<PropertyKey, const Value*>> changes);
 // A copy of the block without `key`, the others in order.
 PropertyBlock block_without(const PropertyBlock& block, PropertyKey key);
 

@@ -71,12 +71,12 @@ PropertyKind PropertyValue::kind() const {
 
 void PropertyMap::set(std::string_view key, PropertyValue value) {
   if (map_ && map_.use_count() == 1) {
-    if (Value* existing = map_->get_mutable(key)) {
-      *existing = std::move(value.value_);  // replaces in place; cannot fail
-      return;
-    }
+    // Nobody else sees this map: change it in place (a failed insertion changes nothing), so
+    // a map built key by key costs time linear in its size.
+    map_->insert_or_assign(std::string(key), std::move(value.value_));
+    return;
   }
-  // A new key, or a map others share: build the changed map aside, then swap it in.
+  // A map others share: build the changed map aside, then swap it in.
   auto changed = map_ ? std::make_shared<ValueMap>(*map_) : std::make_shared<ValueMap>();
   changed->insert_or_assign(std::string(key), std::move(value.value_));
   map_ = std::move(changed);

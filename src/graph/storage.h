@@ -345,6 +345,11 @@ class GraphStorage {
                                                                           std::string_view key);
   [[nodiscard]] Result<std::optional<PropertyValue>> remove_relationship_property(
       RelationshipId id, std::string_view key);
+  // Sets every property of `properties` (SET n += map), as set_node_property would one after
+  // the other, in time linear in the sizes of both maps. NodeNotFound for an absent node.
+  [[nodiscard]] Result<void> merge_node_properties(NodeId id, const PropertyMap& properties);
+  [[nodiscard]] Result<void> merge_relationship_properties(RelationshipId id,
+                                                           const PropertyMap& properties);
   // Replaces the whole property map (SET n = map). Returns false, changing nothing, when the
   // node or relationship is absent.
   bool replace_node_properties(NodeId id, PropertyMap properties);

@@ -1,6 +1,7 @@
 // Changing labels and properties of stored nodes and relationships, each with the strong
 // guarantee: whatever can fail happens before the first change.
 #include <utility>
+#include <vector>
 
 #include "graph/storage.h"
 #include "graph/store_errors.h"
@@ -57,6 +58,17 @@ void set_property(PropertyKeys& keys, Home home, std::string_view key, const Pro
   if (home.overwrite_in_place(code, value.value())) return;
   const auto& current = home.block();
   PropertyBlock next = block_with(whole(current), code, value.value());
+  home.reserve(next);
+  home.put(std::move(next));
+}
+
+template <class Home>
+void merge_properties(PropertyKeys& keys, Home home, const PropertyMap& map) {
+  std::vector<std::pair<PropertyKey, const Value*>> changes;
+  changes.reserve(map.size());
+  for (const auto& [key, value] : map.entries()) changes.emplace_back(keys.intern(key), &value);
+  const auto& current = home.block();
+  PropertyBlock next = block_with_all(whole(current), changes);
   home.reserve(next);
   home.put(std::move(next));
 }
@@ -154,6 +166,25 @@ Result<std::optional<PropertyValue>> GraphStorage::remove_relationship_property(
   if (slot == kNoSlot) return std::unexpected(relationship_not_found(id));
   relationship_values_.forget(slot);
   return remove_property(property_keys_, RelationshipHome{relationship_properties_, slot}, key);
+}
+
+Result<void> GraphStorage::merge_node_properties(NodeId id, const PropertyMap& properties) {
+  const Slot slot = node_slot(id);
+  if (slot == kNoSlot) return std::unexpected(node_not_found(id));
+  node_values_.forget(slot);
+  const Reindex reindex(*this, slot);
+  merge_properties(property_keys_, NodeHome{node_properties_, graph_.node(slot).data.properties},
+                   properties);
+  return {};
+}
+
+Result<void> GraphStorage::merge_relationship_properties(RelationshipId id,
+                                                         const PropertyMap& properties) {
+  const Slot slot = relationship_slot(id);
+  if (slot == kNoSlot) return std::unexpected(relationship_not_found(id));
+  relationship_values_.forget(slot);
+  merge_properties(property_keys_, RelationshipHome{relationship_properties_, slot}, properties);
+  return {};
 }
 
 bool GraphStorage::replace_node_properties(NodeId id, PropertyMap properties) {

@@ -2,6 +2,7 @@
 #include "result/value_map.h"
 
 #include <functional>
+#include <new>
 
 #include "result/value_walk.h"
 
@@ -106,12 +107,23 @@ void ValueMap::index_insert(std::size_t position) {
 }
 
 void ValueMap::rebuild_index() {
-  slots_.clear();
-  used_slots_ = 0;
-  if (size() <= kIndexThreshold) return;
+  if (size() <= kIndexThreshold) {
+    slots_.clear();
+    used_slots_ = 0;
+    return;
+  }
   std::size_t capacity = 16;
   while (capacity < size() * 2) capacity *= 2;
-  slots_.assign(capacity, kEmptySlot);
+  slots_.clear();
+  used_slots_ = 0;
+  try {
+    slots_.resize(capacity, kEmptySlot);
+  } catch (const std::bad_alloc&) {
+    // Without an index the map is still whole, its lookups scanning the entries; the next
+    // insertion tries again. So no change to the entries ever fails for the index's sake.
+    slots_.clear();
+    return;
+  }
   for (std::size_t i = head_; i < entries_.size(); ++i) index_insert(i);
 }
 

@@ -47,6 +47,7 @@ class ValueMap {
   // Returns whether the key was new.
   bool insert_or_assign(std::string key, Value value);
   // Appends when the key is new; otherwise leaves the map unchanged. Returns whether inserted.
+  // Both may throw std::bad_alloc, leaving the map as it was.
   bool try_emplace(std::string key, Value value);
   // Removes the key, keeping the others in order. Returns whether it was present.
   bool erase(std::string_view key);
@@ -63,6 +64,7 @@ class ValueMap {
 
   std::size_t find_position(std::string_view key) const;  // absolute position or npos
   void erase_position(std::size_t position);
+  // Never throws: when its memory cannot be had the map goes on without an index.
   void rebuild_index();
   void index_insert(std::size_t position);
   void compact();

@@ -24,10 +24,8 @@ Result<PropertyMap> pattern_properties(StatementRuntime& runtime,
   if (!properties) return map;
   if (const auto* parameter = std::get_if<ast::Properties::Parameter>(&properties->value)) {
     const Value* value = runtime.parameter(parameter->name);
-    if (const ValueMap* entries = value != nullptr ? value->as_map() : nullptr) {
-      for (const auto& [key, entry] : *entries) map.set(key, value_to_property(entry));
-    }
-    return map;
+    const ValueMap* entries = value != nullptr ? value->as_map() : nullptr;
+    return entries != nullptr ? value_map_to_property_map(*entries) : map;
   }
   const ast::ExpressionMap& entries = std::get<ast::Properties::Map>(properties->value).entries;
   for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -128,11 +128,11 @@ Result<void> apply(StatementRuntime& runtime, Update& update) {
     for (const auto& [key, value] : map.map.entries()) written(map.target).emplace(map.id, key);
     return {};
   }
-  for (const auto& [key, value] : map.map.entries()) {
-    auto set = set_property(storage, map.target, map.id, key, value_to_property(value));
-    if (!set) return set;
-    written(map.target).emplace(map.id, key);
-  }
+  if (map.map.empty()) return {};
+  auto merged = map.target == Target::Node ? storage.merge_node_properties(map.id, map.map)
+                                           : storage.merge_relationship_properties(map.id, map.map);
+  if (!merged) return merged;
+  for (const auto& [key, value] : map.map.entries()) written(map.target).emplace(map.id, key);
   return {};
 }
 
