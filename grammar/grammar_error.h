@@ -24,6 +24,12 @@ struct GrammarError {
   std::size_t line = 1;          // 1-based; "\r\n" is one line end
   std::size_t column = 1;        // 1-based, in characters
   std::string source_line;       // the line holding the position, prepared for display
+  std::size_t caret_column = 1;  // the column's place in source_line, counted the same way
+
+  // A longer line is shown as a window around the position, each cut end marked by "…", so
+  // the text stays small however long the line: at most this many characters before the
+  // position and as many from it on.
+  static constexpr std::size_t kShownAround = 150;
 
   // The six-line display text, lines joined by "\n", no line end after the last.
   std::string text() const;

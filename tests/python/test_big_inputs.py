@@ -99,3 +99,72 @@ def test_a_parameter_map_of_many_keys_is_read_by_key():
         f"RETURN $m.k{KEYS - 1} AS v, size(keys($m)) AS n, $m.missing AS none", {"m": m}
     ).to_list())
     assert rows == [{"v": KEYS - 1, "n": KEYS, "none": None}]
+
+
+# ---- Parse errors on long lines ----------------------------------------------------------------
+
+AROUND = 150  # characters shown on each side of the position in a long line
+
+
+def parse_error(query):
+    message = error_of(query)
+    prefix = "Query execution failed: Parse error: "
+    assert message.startswith(prefix), message
+    return message[len(prefix):]
+
+
+def expected_error(line_number, column, shown, caret_column, message):
+    number = str(line_number)
+    blank = " " * len(number)
+    return "\n".join([
+        f"{blank}--> {number}:{column}",
+        f"{blank} |",
+        f"{number} | {shown}",
+        f"{blank} | " + " " * (caret_column - 1) + "^---",
+        f"{blank} |",
+        f"{blank} = {message}",
+    ])
+
+
+def test_a_parse_error_on_a_long_line_shows_a_window_around_the_position():
+    # The fault stands after a long run of the same list: the window shows 150 characters on
+    # each side, and an ellipsis where the line goes on.
+    head = "RETURN [" + "1, " * 100_000
+    query = head + "?" + ", 2" * 100_000 + "] AS x"
+    column = len(head) + 1
+    shown = "…" + head[-AROUND:] + query[len(head):len(head) + AROUND] + "…"
+    assert parse_error(query) == expected_error(
+        1, column, shown, AROUND + 2, "expected not_expression"
+    )
+
+
+def test_a_parse_error_of_a_fifty_megabyte_line_is_small():
+    query = "RETURN '" + "x" * 50_000_000 + "' +"
+    message = parse_error(query)
+    assert len(message) < 1000
+    assert message.startswith(" --> 1:50000012\n")
+
+
+@pytest.mark.parametrize("line", [
+    "'" + "é" * 998 + "' ? " + "é" * 500,  # characters, not bytes, are counted and cut
+    "1 ? " + "y" * 1000,                    # cut at the end only
+    "'" + "y" * 998 + "' ?",                # cut at the start only
+], ids=["both ends", "end", "start"])
+def test_a_long_line_is_cut_at_whole_characters(line):
+    position = line.index("?")
+    start = max(0, position - AROUND)
+    end = min(len(line), position + AROUND)
+    shown = ("…" if start else "") + line[start:end] + ("…" if end < len(line) else "")
+    caret = position - start + 1 + (1 if start else 0)
+    error = parse_error("RETURN 1 +\n" + line).split("\n")
+    assert error[0] == f" --> 2:{position + 1}"
+    assert error[2] == "2 | " + shown
+    assert error[3] == "  | " + " " * (caret - 1) + "^---"
+
+
+@pytest.mark.parametrize("length,cut", [(2 * AROUND + 3, False), (2 * AROUND + 4, True)])
+def test_a_line_of_about_three_hundred_characters_is_shown_whole(length, cut):
+    line = "RETURN 1 " + "+" * (length - 9)
+    assert len(line) == length
+    shown = parse_error(line).split("\n")[2]
+    assert shown == "1 | " + ("…" + line[-AROUND:] if cut else line)
