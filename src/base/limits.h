@@ -59,7 +59,7 @@ inline constexpr std::size_t kMaxValueDepth = 10'000;
 inline constexpr std::size_t kMaxConversionDepth = 1000;
 static_assert(kMaxConversionDepth <= kMaxValueDepth, "what Python hands in must be usable");
 
-// --- What one function call may build ---
+// --- What one function call or one `+` may build ---
 
 // Checked before the memory is asked for, so range(0, 10^15) is refused at once with a clear
 // error instead of exhausting memory. 10^8 values of 24 bytes is 2.4 GB: more than any

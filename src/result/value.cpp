@@ -94,7 +94,8 @@ void Value::assign_boxed(Value&& other) noexcept {
 }
 
 Value Value::string(std::string text) {
-  return Value(ValueKind::String, std::make_shared<const std::string>(std::move(text)));
+  // Made non-const, as a list's payload is, for take_string.
+  return Value(ValueKind::String, std::make_shared<std::string>(std::move(text)));
 }
 Value Value::list(std::vector<Value> items) {
   // Made non-const and held through a pointer to const: take_list_items may then move the
@@ -112,6 +113,17 @@ std::vector<Value> Value::take_list_items() && {
   }
   *this = Value();
   return items;
+}
+std::string Value::take_string() && {
+  if (kind_ != ValueKind::String) return {};
+  std::string text;
+  if (payload_.use_count() == 1) {
+    text = std::move(*const_cast<std::string*>(static_cast<const std::string*>(payload_.get())));
+  } else {
+    text = *as_string();
+  }
+  *this = Value();
+  return text;
 }
 Value Value::map(ValueMap entries) {
   return Value(ValueKind::Map, std::make_shared<const ValueMap>(std::move(entries)));

@@ -254,6 +254,9 @@ class Value {
   // otherwise; empty for other kinds. Leaves this value Null. Lets a loop that grows one list
   // append in place instead of copying the list on every step.
   std::vector<Value> take_list_items() &&;
+  // The text of a String, in the same way: moved out when unshared, else copied; empty for
+  // other kinds. Leaves this value Null.
+  std::string take_string() &&;
 
   // The payload itself, for sharing it without a copy; null unless of that kind.
   std::shared_ptr<const ValueMap> map_payload() const;

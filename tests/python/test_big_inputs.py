@@ -101,6 +101,64 @@ def test_a_parameter_map_of_many_keys_is_read_by_key():
     assert rows == [{"v": KEYS - 1, "n": KEYS, "none": None}]
 
 
+# ---- Texts built piece by piece -----------------------------------------------------------------
+
+def test_a_text_built_by_reduce_grows_in_linear_time():
+    rows = timed(lambda: tarn.Graph().execute(
+        "RETURN reduce(s = '', x IN range(1, 200000) | s + 'xxxxxxxxxx') AS s"
+    ).to_list())
+    assert rows == [{"s": "x" * 2_000_000}]
+
+
+REDUCED_TEXTS = [
+    ("reduce(s = '', x IN ['a', 'b', 'c'] | s + x)", "abc"),
+    ("reduce(s = 'a', x IN range(1, 3) | s + s)", "aaaaaaaa"),  # the right shares the left
+    ("reduce(s = '', x IN range(1, 3) | s + toString(x) + '-')", "1-2-3-"),
+    # A right operand that is no text gives what `+` gives: null, a list, and then onwards.
+    ("reduce(s = 'a', x IN [1] | s + x)", None),
+    ("reduce(s = 'a', x IN [null, 'b'] | s + x)", None),
+    ("reduce(s = 'a', x IN [[1], ['b']] | s + x)", ["a", 1, "b"]),
+    ("reduce(s = 'a', x IN [1.5] | s + x)", None),
+    # The element hides an accumulator of the same name.
+    ("reduce(s = 'a', s IN ['b', 'c'] | s + s)", "cc"),
+    # A text the accumulator starts from is not changed by the growth.
+    ("[t IN ['a'] | [reduce(s = t, x IN ['b', 'c'] | s + x), t]]", [["abc", "a"]]),
+]
+
+
+@pytest.mark.parametrize("expression,expected", REDUCED_TEXTS, ids=[r[0] for r in REDUCED_TEXTS])
+def test_texts_built_by_reduce_are_those_plus_gives(expression, expected):
+    assert tarn.Graph().execute(f"RETURN {expression} AS x").to_list() == [{"x": expected}]
+
+
+def test_a_text_held_elsewhere_is_not_changed_by_growing_the_accumulator():
+    rows = tarn.Graph().execute(
+        "WITH 'ab' AS t "
+        "RETURN reduce(s = t, x IN ['c', 'd'] | s + x) AS grown, t AS kept"
+    ).to_list()
+    assert rows == [{"grown": "abcd", "kept": "ab"}]
+
+
+# ---- The size limits of `+` --------------------------------------------------------------------
+
+# A text of 500,000,001 bytes built inside the query: twice it is past the limit of
+# 1,000,000,000 bytes, and refused before anything is copied.
+HALF_TEXT = "replace($a, 'a', $b)"
+HALF_PARAMS = {"a": "a" * 1000 + "b", "b": "x" * 500_000}
+TEXT_LIMIT = (
+    "Query execution failed: Invalid argument: text concatenation would build a text of 1000000002 bytes, "
+    "more than the limit of 1000000000"
+)
+
+
+@pytest.mark.parametrize("query", [
+    f"WITH {HALF_TEXT} AS s RETURN size(s + s) AS n",
+    f"RETURN size(reduce(t = {HALF_TEXT}, x IN [1] | t + t)) AS n",
+], ids=["plus", "reduce"])
+def test_joining_texts_past_the_text_limit_is_refused(query):
+    assert error_of(query, HALF_PARAMS) == TEXT_LIMIT
+
+
 # ---- Parse errors on long lines ----------------------------------------------------------------
 
 AROUND = 150  # characters shown on each side of the position in a long line

@@ -2,6 +2,8 @@
 #include "executor/eval/comprehensions.h"
 
 #include "executor/eval/families.h"
+#include "executor/functions/size_limits.h"
+#include "executor/predicates/arithmetic.h"
 
 namespace tarn {
 namespace {
@@ -36,15 +38,31 @@ const ast::Expression* appended_to_accumulator(const ast::ReduceExpression& redu
 // `list + right` as `+` gives it, growing the list's own elements when nothing else shares
 // them: a reduce that builds a list one element at a time then costs linear time, not
 // quadratic.
-Value appended_in_place(Value list, Value right) {
+Result<Value> appended_in_place(Value list, Value right) {
   if (right.is_null()) return Value();
+  const std::vector<Value>* more = right.as_list();
+  const std::size_t size = list.as_list()->size() + (more != nullptr ? more->size() : 1);
+  if (auto fits = check_joined_list_elements(size); !fits) return std::unexpected(fits.error());
   std::vector<Value> items = std::move(list).take_list_items();
-  if (const std::vector<Value>* more = right.as_list()) {
+  if (more != nullptr) {
     items.insert(items.end(), more->begin(), more->end());
   } else {
     items.push_back(std::move(right));
   }
   return Value::list(std::move(items));
+}
+
+// `text + right` as `+` gives it, the same way: a text built one piece at a time grows its
+// own bytes (doubling its room as a string does) instead of being copied on every step.
+Result<Value> text_appended_in_place(Value text, const Value& right) {
+  const std::string* more = right.as_string();
+  if (more == nullptr) return apply_arithmetic(ArithmeticOperator::Add, text, right);
+  if (auto fits = check_joined_text_bytes(text.as_string()->size() + more->size()); !fits) {
+    return std::unexpected(fits.error());
+  }
+  std::string joined = std::move(text).take_string();
+  joined += *more;
+  return Value::string(std::move(joined));
 }
 
 }  // namespace
@@ -154,7 +172,17 @@ Result<Value> evaluate_reduce(ExpressionEvaluator& evaluator, const ast::ReduceE
     if (appended != nullptr && accumulator->as_list() != nullptr) {
       auto right = evaluator.evaluate(*appended, bound);
       if (!right) return right;
-      *accumulator = appended_in_place(std::move(*accumulator), std::move(*right));
+      auto joined = appended_in_place(std::move(*accumulator), std::move(*right));
+      if (!joined) return joined;
+      *accumulator = std::move(*joined);
+      continue;
+    }
+    if (appended != nullptr && accumulator->as_string() != nullptr) {
+      auto right = evaluator.evaluate(*appended, bound);
+      if (!right) return right;
+      auto joined = text_appended_in_place(std::move(*accumulator), *right);
+      if (!joined) return joined;
+      *accumulator = std::move(*joined);
       continue;
     }
     auto next = evaluator.evaluate(*reduce.expression, bound);

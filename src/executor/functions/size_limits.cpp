@@ -8,10 +8,10 @@
 namespace tarn {
 namespace {
 
-QueryError too_large(std::string_view function, std::string_view what, unsigned __int128 count,
+// `text` names what would build it: a function call ("range()") or an operation.
+QueryError too_large(std::string text, std::string_view what, unsigned __int128 count,
                      std::string_view unit, std::size_t limit) {
-  std::string text(function);
-  text += "() would build ";
+  text += " would build ";
   text += what;
   text += " of ";
   // Counts fit in 127 bits wherever they come from (two 64-bit spans apart, at most).
@@ -26,12 +26,25 @@ QueryError too_large(std::string_view function, std::string_view what, unsigned 
 
 Result<void> check_list_elements(std::string_view function, unsigned __int128 elements) {
   if (elements <= kMaxListElements) return {};
-  return std::unexpected(too_large(function, "a list", elements, " elements", kMaxListElements));
+  return std::unexpected(
+      too_large(std::string(function) + "()", "a list", elements, " elements", kMaxListElements));
 }
 
 Result<void> check_text_bytes(std::string_view function, unsigned __int128 bytes) {
   if (bytes <= kMaxTextBytes) return {};
-  return std::unexpected(too_large(function, "a text", bytes, " bytes", kMaxTextBytes));
+  return std::unexpected(
+      too_large(std::string(function) + "()", "a text", bytes, " bytes", kMaxTextBytes));
+}
+
+Result<void> check_joined_list_elements(unsigned __int128 elements) {
+  if (elements <= kMaxListElements) return {};
+  return std::unexpected(
+      too_large("list concatenation", "a list", elements, " elements", kMaxListElements));
+}
+
+Result<void> check_joined_text_bytes(unsigned __int128 bytes) {
+  if (bytes <= kMaxTextBytes) return {};
+  return std::unexpected(too_large("text concatenation", "a text", bytes, " bytes", kMaxTextBytes));
 }
 
 }  // namespace tarn

@@ -25,4 +25,10 @@ inline constexpr std::size_t kMaxTextBytes = limits::kMaxTextBytes;
 // "<fn>() would build a text of <bytes> bytes, more than the limit of 1000000000".
 [[nodiscard]] Result<void> check_text_bytes(std::string_view function, unsigned __int128 bytes);
 
+// The same bounds on what `+` builds: InvalidArgument "list concatenation would build a list of
+// <elements> elements, more than the limit of 100000000", and "text concatenation would build
+// a text of <bytes> bytes, more than the limit of 1000000000".
+[[nodiscard]] Result<void> check_joined_list_elements(unsigned __int128 elements);
+[[nodiscard]] Result<void> check_joined_text_bytes(unsigned __int128 bytes);
+
 }  // namespace tarn

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "executor/functions/size_limits.h"
 #include "executor/predicates/list_concatenation.h"
 #include "executor/predicates/temporal_operations.h"
 
@@ -71,6 +72,9 @@ Result<Value> add_values(const Value& left, const Value& right) {
   const std::string* left_text = left.as_string();
   const std::string* right_text = right.as_string();
   if (left_text != nullptr && right_text != nullptr) {
+    if (auto fits = check_joined_text_bytes(left_text->size() + right_text->size()); !fits) {
+      return std::unexpected(fits.error());
+    }
     std::string joined;
     joined.reserve(left_text->size() + right_text->size());
     joined += *left_text;
