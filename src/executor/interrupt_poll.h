@@ -43,4 +43,27 @@ class InterruptPoll {
   bool stopped_ = false;
 };
 
+// The poll of the statement running on this thread, for work that sees no runtime: a built-in
+// function building a list of millions of elements. Null while no statement runs.
+inline thread_local InterruptPoll* running_statement_poll = nullptr;
+
+// Makes `poll` the running statement's for its lifetime.
+class RunningStatementPoll {
+ public:
+  explicit RunningStatementPoll(InterruptPoll& poll) : previous_(running_statement_poll) {
+    running_statement_poll = &poll;
+  }
+  ~RunningStatementPoll() { running_statement_poll = previous_; }
+  RunningStatementPoll(const RunningStatementPoll&) = delete;
+  RunningStatementPoll& operator=(const RunningStatementPoll&) = delete;
+
+ private:
+  InterruptPoll* previous_;
+};
+
+// One step of the running statement's work, from code that sees no runtime.
+[[nodiscard]] inline Result<void> step_running_statement() {
+  return running_statement_poll != nullptr ? running_statement_poll->step() : Result<void>{};
+}
+
 }  // namespace tarn

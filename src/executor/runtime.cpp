@@ -35,12 +35,4 @@ Result<std::vector<Row>> StatementRuntime::match_pattern(const ast::Pattern& pat
   return services_.match_pattern(*this, pattern, frame, optional);
 }
 
-Result<std::vector<Row>> StatementRuntime::run_subquery(const ast::Query& query,
-                                                        const Frame& outer) {
-  if (services_.run_subquery == nullptr) {
-    return std::unexpected(QueryError::internal("the statement runtime has no subquery runner"));
-  }
-  return services_.run_subquery(*this, query, outer);
-}
-
 }  // namespace tarn

@@ -3,9 +3,9 @@
 // statement's evaluator, statistics and deleted ids, borrows the store, the registries and the
 // parameters, and holds the scope of the single query that is running.
 //
-// Pattern matching and subquery execution are reached through function pointers set by the
-// executor's entry, so the evaluator can call them while the code behind them calls the
-// evaluator, without either including the other.
+// Pattern matching is reached through a function pointer set by the executor's entry, so the
+// evaluator can call it while the code behind it calls the evaluator, without either including
+// the other.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +31,6 @@ class StatementRuntime;
 
 namespace ast {
 struct Pattern;
-struct Query;
 }  // namespace ast
 
 // One row per way `pattern` lies on the graph, as MATCH finds them (with `optional`, parts
@@ -39,13 +38,9 @@ struct Query;
 using MatchPatternFn = Result<std::vector<Row>> (*)(StatementRuntime& runtime,
                                                     const ast::Pattern& pattern, const Frame& frame,
                                                     bool optional);
-// The rows a subquery produces when run for the bindings of `outer`.
-using RunSubqueryFn = Result<std::vector<Row>> (*)(StatementRuntime& runtime,
-                                                   const ast::Query& query, const Frame& outer);
 
 struct RuntimeServices {
   MatchPatternFn match_pattern = nullptr;
-  RunSubqueryFn run_subquery = nullptr;
 };
 
 class StatementRuntime {
@@ -88,7 +83,6 @@ class StatementRuntime {
 
   [[nodiscard]] Result<std::vector<Row>> match_pattern(const ast::Pattern& pattern,
                                                        const Frame& frame, bool optional);
-  [[nodiscard]] Result<std::vector<Row>> run_subquery(const ast::Query& query, const Frame& outer);
 
   // Makes `scope` the runtime's scope for its lifetime (a single query, a subquery), then
   // puts the previous one back.
@@ -114,6 +108,7 @@ class StatementRuntime {
   const ParameterMap& parameters_;
   RuntimeServices services_;
   InterruptPoll interrupt_;
+  RunningStatementPoll running_poll_{interrupt_};
   QueryStatistics statistics_;
   std::unordered_set<std::uint64_t> deleted_nodes_;
   std::unordered_set<std::uint64_t> deleted_relationships_;

@@ -74,11 +74,4 @@ Result<QueryRows> execute_query_parts(StatementRuntime& runtime, const ast::Quer
   return result;
 }
 
-Result<std::vector<Row>> run_subquery(StatementRuntime& runtime, const ast::Query& query,
-                                      const Frame& outer) {
-  auto result = execute_query_parts(runtime, query, &outer);
-  if (!result) return std::unexpected(std::move(result.error()));
-  return std::move(result->rows);
-}
-
 }  // namespace tarn

@@ -28,8 +28,4 @@ struct SingleQuery;
                                                     const ast::Query& query,
                                                     const Frame* outer = nullptr);
 
-// The rows of a subquery run for the bindings of `outer` (the runtime's subquery service).
-[[nodiscard]] Result<std::vector<Row>> run_subquery(StatementRuntime& runtime,
-                                                    const ast::Query& query, const Frame& outer);
-
 }  // namespace tarn

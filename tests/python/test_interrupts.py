@@ -44,6 +44,11 @@ def _dense(graph, count, degree):
                   "CREATE (a)-[:R]->(b)", {"n": count, "d": degree})
 
 
+# Three million creates from short lists, so that the time goes to creating, not to building one
+# long list first; `i` numbers the creates in order.
+FOREACH_CREATE = ("FOREACH (a IN range(0, 2999) | FOREACH (b IN range(1, 1000) | "
+                  "CREATE (:M {i: a * 1000 + b})))")
+
 # Each runs for many seconds uninterrupted; `setup` builds what it reads.
 LONG = {
     "nested-scan": (lambda g: _nodes(g, 8000),
@@ -60,8 +65,8 @@ LONG = {
                            "any(y IN range(1, 20000) WHERE y = -x)]) AS n"),
     "unwind-create": (lambda g: None,
                       "UNWIND range(1, 3000) AS i UNWIND range(1, 3000) AS j CREATE (:M)"),
-    "foreach-create": (lambda g: None,
-                       "FOREACH (i IN range(1, 3000000) | CREATE (:M {i: i}))"),
+    "range": (lambda g: None, "RETURN size(range(1, 50000000)) AS n"),
+    "foreach-create": (lambda g: None, FOREACH_CREATE),
 }
 
 
@@ -86,7 +91,7 @@ def test_changes_made_before_the_stop_stay(alarm):
     graph = tarn.Graph()
     alarm(0.3)
     with pytest.raises(Stop):
-        graph.execute("FOREACH (i IN range(1, 3000000) | CREATE (:M {i: i}))")
+        graph.execute(FOREACH_CREATE)
     made = graph.node_count()
     assert 0 < made < 3000000
     assert graph.execute("MATCH (m:M) RETURN count(m) AS c, min(m.i) AS low, max(m.i) AS high"

@@ -5,6 +5,7 @@
 #include "executor/functions/registry.h"
 #include "executor/functions/size_limits.h"
 #include "executor/functions/utf8_walk.h"
+#include "executor/interrupt_poll.h"
 
 namespace tarn {
 namespace {
@@ -45,6 +46,9 @@ Result<Value> fn_last(std::span<Value> arguments, const FunctionEntry& self) {
   return items->empty() ? Value() : items->back();
 }
 
+// Elements of a built list counted as one step of the statement's work.
+constexpr std::size_t kElementsPerStep = 16;
+
 // Every value from start while it does not pass end, both ends inclusive. The count is found
 // first, in 128 bits, so no step can overflow and an enormous list is refused before it is
 // built.
@@ -72,6 +76,10 @@ Result<Value> fn_range(std::span<Value> arguments, const FunctionEntry& self) {
   values.reserve(static_cast<std::size_t>(count));
   __int128 value = start;
   for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i, value += step) {
+    // A list of a hundred million elements takes seconds: the caller may stop it meanwhile.
+    if (i % kElementsPerStep == kElementsPerStep - 1) {
+      if (auto going = step_running_statement(); !going) return std::unexpected(going.error());
+    }
     values.push_back(Value::integer(static_cast<std::int64_t>(value)));
   }
   return Value::list(std::move(values));

@@ -139,9 +139,9 @@ TEST(Runtime, ParametersAndTheScopeOfTheRunningQuery) {
   EXPECT_EQ(&runtime.scope(), &statement_scope);
 
   // Services left unset answer with an error instead of crashing.
-  const ast::Query query;
+  const ast::Pattern pattern;
   const Frame base(runtime.scope());
-  auto ran = runtime.run_subquery(query, base);
+  auto ran = runtime.match_pattern(pattern, base, false);
   ASSERT_FALSE(ran.has_value());
   EXPECT_EQ(ran.error().kind(), QueryErrorKind::InternalError);
 }
