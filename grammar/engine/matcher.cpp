@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "base/stack_headroom.h"
-
 namespace tarn::grammar::engine {
 
 Matcher::Matcher(const CompiledGrammar& grammar, std::string_view text, MatchLimits limits)
@@ -69,7 +67,7 @@ void Matcher::skip() {
 bool Matcher::skip_blanks_by_table() {
   if (grammar_.whitespace_class == CompiledGrammar::kNoByteClass) return false;
   // Each invocation checks these first; where one could trip, the invocations run themselves.
-  if (limit_reached_ || depth_ >= limits_.max_depth || stack_nearly_exhausted_at(depth_)) {
+  if (limit_reached_ || depth_ >= limits_.max_depth || stack_floor_.reached()) {
     return false;
   }
   const ByteClass& table = grammar_.byte_classes[grammar_.whitespace_class];

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/stack_headroom.h"
 #include "grammar/engine/expr.h"
 #include "grammar/grammar_error.h"
 #include "grammar/parse_tree.h"
@@ -157,6 +158,7 @@ class Matcher {
   std::vector<Rule> unexpected_;
 
   std::uint32_t depth_ = 0;
+  StackFloor stack_floor_;  // of the thread parsing
   std::uint64_t steps_ = 0;
   bool limit_reached_ = false;
 

@@ -2,13 +2,11 @@
 // furthest-position bookkeeping that parse errors are built from.
 #include "grammar/engine/matcher.h"
 
-#include "base/stack_headroom.h"
-
 namespace tarn::grammar::engine {
 
 bool Matcher::invoke(RuleId rule_id) {
   if (over_step_limit()) return false;
-  if (depth_ >= limits_.max_depth || stack_nearly_exhausted_at(depth_)) {
+  if (depth_ >= limits_.max_depth || stack_floor_.reached()) {
     limit_reached_ = true;
     return false;
   }

@@ -175,7 +175,8 @@ Built<SingleQuery> build_single_query(BuildContext& context, NodeView node) {
 
 // script <- SOI statement (";" statement)* ";"? EOI
 std::expected<std::vector<Statement>, ParseError> build_statements(const grammar::ParseTree& tree) {
-  detail::BuildContext context{tree.text(), 0};
+  detail::BuildContext context;
+  context.text = tree.text();
   std::vector<Statement> statements;
   auto add = [&](grammar::NodeView node) -> std::optional<ParseError> {
     detail::Built<Statement> statement = detail::build_statement(context, node);

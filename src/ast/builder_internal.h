@@ -26,8 +26,9 @@ template <class T>
 using Built = std::expected<T, ParseError>;
 
 struct BuildContext {
-  std::string_view text;  // the whole query text, for error positions
-  int depth = 0;          // syntax-tree levels above the node being built
+  std::string_view text;   // the whole query text, for error positions
+  int depth = 0;           // syntax-tree levels above the node being built
+  StackFloor stack_floor;  // of the thread building
 };
 
 // Counts the tree levels a node puts above the children built while the scope lives.
@@ -40,10 +41,7 @@ class DepthScope {
   DepthScope(const DepthScope&) = delete;
   DepthScope& operator=(const DepthScope&) = delete;
 
-  bool too_deep() const {
-    return context_.depth > kMaxTreeDepth ||
-           stack_nearly_exhausted_at(static_cast<std::size_t>(context_.depth));
-  }
+  bool too_deep() const { return context_.depth > kMaxTreeDepth || context_.stack_floor.reached(); }
 
  private:
   BuildContext& context_;

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "ast/pattern.h"
-#include "base/stack_headroom.h"
+#include "executor/evaluator.h"
 #include "executor/runtime.h"
 
 namespace tarn {
@@ -289,7 +289,11 @@ Result<void> ChainMatcher::expand(std::size_t step) {
     emit();
     return {};
   }
-  if (stack_nearly_exhausted_at(step)) return std::unexpected(pattern_too_long());
+  if (stack_floor_.reached()) {
+    // Short of stack before the first step: the expressions around the pattern (nested
+    // subqueries) used it up, not the pattern's own length.
+    return std::unexpected(step == 0 ? nested_too_deeply() : pattern_too_long());
+  }
   return steps_[step].variable_length ? expand_variable(step) : expand_single(step);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ast/pattern.h"
+#include "base/stack_headroom.h"
 #include "executor/compiled/compiled_expression.h"
 #include "executor/compiled/slot_sources.h"
 #include "executor/frame.h"
@@ -165,6 +166,7 @@ class ChainMatcher {
   Value path_value(std::vector<Value> relationships);
 
   StatementRuntime& runtime_;
+  StackFloor stack_floor_;  // of the thread matching
   const GraphStorage& storage_;
   const ast::PatternChain& chain_;
   const std::optional<std::string>& path_variable_;

@@ -29,7 +29,7 @@ const Value* NodeValues::find(const ast::Expression& node) const {
 
 Result<Value> ExpressionEvaluator::evaluate(const ast::Expression& expression, const Frame& frame) {
   if (auto polled = runtime_.poll_interrupt(); !polled) return std::unexpected(polled.error());
-  DepthGuard guard(depth_);
+  DepthGuard guard(depth_, stack_floor_);
   if (guard.too_deep()) return std::unexpected(nested_too_deeply());
   if (bound_nodes_ != nullptr) {
     if (const Value* value = bound_nodes_->find(expression)) return *value;

@@ -55,6 +55,10 @@ class ExpressionEvaluator {
                                              int levels);
   // The nesting depth of the evaluation under way (0 outside any).
   int depth() const { return depth_; }
+  // The stack of the thread running the statement.
+  const StackFloor& stack_floor() const { return stack_floor_; }
+  // Whether an evaluation at nesting level `level` must end with nested_too_deeply().
+  bool too_deep_at(int level) const { return tarn::too_deep_at(level, stack_floor_); }
 
   StatementRuntime& runtime() { return runtime_; }
   const GraphStorage& storage() const;
@@ -90,17 +94,13 @@ class ExpressionEvaluator {
   StatementRuntime& runtime_;
   int depth_ = 0;
   const NodeValues* bound_nodes_ = nullptr;
+  StackFloor stack_floor_;
   RegexCache regex_cache_;
   CallSites call_sites_;
 };
 
 // The error of an evaluation nested deeper than the evaluator allows.
 QueryError nested_too_deeply();
-// Whether an evaluation at nesting level `level` must end with nested_too_deeply(): past the
-// depth limit, or nearly out of machine stack.
-inline bool too_deep_at(int level) {
-  return level > kMaxEvaluationDepth || stack_nearly_exhausted_at(static_cast<std::size_t>(level));
-}
 
 // One operator over evaluated operands, with the full three-valued tables for AND and OR
 // (callers that short-circuit decide before evaluating the right side).

@@ -93,7 +93,7 @@ Result<Value> GroupEvaluator::part_value(const GroupedItem::Part& part, const Gr
 }
 
 Result<Value> GroupEvaluator::evaluate(const GroupedItem& item, const GroupView& group) {
-  const DepthGuard guard(depth_);
+  const DepthGuard guard(depth_, evaluator_.stack_floor());
   if (guard.too_deep()) return std::unexpected(nested_too_deeply());
   if (item.parts.size() == 1 && item.parts.front().node == item.expression) {
     return part_value(item.parts.front(), group);

@@ -49,10 +49,10 @@ std::optional<PartKind> part_kind(const ast::Expression& expression) {
   }
 }
 
-std::optional<GroupedItem> prepare_at(const ast::Expression& expression, std::size_t depth);
+std::optional<GroupedItem> prepare_at(const ast::Expression& expression);
 
 // The items a part evaluates before it combines them.
-bool prepare_operands(GroupedItem::Part& part, std::size_t depth) {
+bool prepare_operands(GroupedItem::Part& part) {
   std::vector<const ast::Expression*> operands;
   switch (part.kind) {
     case PartKind::Comprehension:
@@ -71,7 +71,7 @@ bool prepare_operands(GroupedItem::Part& part, std::size_t depth) {
       break;
   }
   for (const ast::Expression* operand : operands) {
-    std::optional<GroupedItem> prepared = prepare_at(*operand, depth);
+    std::optional<GroupedItem> prepared = prepare_at(*operand);
     if (!prepared) return false;
     part.operands.push_back(std::move(*prepared));
   }
@@ -80,28 +80,24 @@ bool prepare_operands(GroupedItem::Part& part, std::size_t depth) {
 
 // Finds the parts at or below `expression`, in evaluation order. False when the stack ran
 // short.
-bool find_parts(const ast::Expression& expression, GroupedItem& item, std::size_t depth) {
-  if (stack_nearly_exhausted_at(depth)) return false;
+bool find_parts(const ast::Expression& expression, GroupedItem& item) {
+  if (stack_nearly_exhausted()) return false;
   if (const std::optional<PartKind> kind = part_kind(expression)) {
     GroupedItem::Part part{*kind, &expression, {}};
-    if (!prepare_operands(part, depth + 1)) return false;
+    if (!prepare_operands(part)) return false;
     item.parts.push_back(std::move(part));
     return true;
   }
-  return visit_searched_operands(expression, [&](const ast::Expression& operand) {
-    return find_parts(operand, item, depth + 1);
-  });
+  return visit_searched_operands(
+      expression, [&](const ast::Expression& operand) { return find_parts(operand, item); });
 }
 
 // Adds the names of the variables `expression` reads, outside the bodies of subqueries and
 // patterns (whose names the matcher may bind itself). False when the stack ran short.
-bool collect_variables(const ast::Expression& expression, std::vector<std::string>& names,
-                       std::size_t depth) {
+bool collect_variables(const ast::Expression& expression, std::vector<std::string>& names) {
   using ast::ExpressionKind;
-  if (stack_nearly_exhausted_at(depth)) return false;
-  auto collect = [&](const ast::Expression& operand) {
-    return collect_variables(operand, names, depth + 1);
-  };
+  if (stack_nearly_exhausted()) return false;
+  auto collect = [&](const ast::Expression& operand) { return collect_variables(operand, names); };
   switch (expression.kind()) {
     case ExpressionKind::Variable: {
       const std::string& name = expression.as<ast::Variable>()->name;
@@ -127,13 +123,10 @@ bool collect_variables(const ast::Expression& expression, std::vector<std::strin
   }
 }
 
-// The depth counts the levels of the whole item, items nested in parts included, so the stack
-// is checked however the levels are split between them.
-std::optional<GroupedItem> prepare_at(const ast::Expression& expression, std::size_t depth) {
+std::optional<GroupedItem> prepare_at(const ast::Expression& expression) {
   GroupedItem item;
   item.expression = &expression;
-  if (!find_parts(expression, item, depth) ||
-      !collect_variables(expression, item.free_variables, depth)) {
+  if (!find_parts(expression, item) || !collect_variables(expression, item.free_variables)) {
     return std::nullopt;
   }
   item.part_of_sorted.resize(item.parts.size());
@@ -149,7 +142,7 @@ std::optional<GroupedItem> prepare_at(const ast::Expression& expression, std::si
 }  // namespace
 
 Result<GroupedItem> prepare_grouped_item(const ast::Expression& expression) {
-  std::optional<GroupedItem> item = prepare_at(expression, 0);
+  std::optional<GroupedItem> item = prepare_at(expression);
   if (!item) return std::unexpected(nested_too_deeply());
   return std::move(*item);
 }

@@ -30,29 +30,28 @@ using PartItems = std::unordered_map<const ast::Expression*, const std::string*>
 
 // Walks the parts rewrite_sort_expression visits, recording those that repeat an item; false
 // when the thread's stack ran short first (the key is then not rewritten at all).
-bool find_part_items(const ast::Expression& expression, const ItemMap& items, PartItems& out,
-                     std::size_t depth = 0) {
+bool find_part_items(const ast::Expression& expression, const ItemMap& items, PartItems& out) {
   using ast::ExpressionKind;
-  if (stack_nearly_exhausted_at(depth)) return false;
+  if (stack_nearly_exhausted()) return false;
   if (auto found = items.find(ast::debug_text(expression)); found != items.end()) {
     out.emplace(&expression, &found->second);
   }
   switch (expression.kind()) {
     case ExpressionKind::BinaryOp: {
       const auto& binary = *expression.as<ast::BinaryOp>();
-      return find_part_items(*binary.left, items, out, depth + 1) &&
-             find_part_items(*binary.right, items, out, depth + 1);
+      return find_part_items(*binary.left, items, out) &&
+             find_part_items(*binary.right, items, out);
     }
     case ExpressionKind::UnaryOp:
-      return find_part_items(*expression.as<ast::UnaryOp>()->operand, items, out, depth + 1);
+      return find_part_items(*expression.as<ast::UnaryOp>()->operand, items, out);
     case ExpressionKind::FunctionCall:
       for (const ast::Expression& argument : expression.as<ast::FunctionCall>()->arguments) {
-        if (!find_part_items(argument, items, out, depth + 1)) return false;
+        if (!find_part_items(argument, items, out)) return false;
       }
       return true;
     case ExpressionKind::List:
       for (const ast::Expression& item : expression.as<ast::ListLiteral>()->items) {
-        if (!find_part_items(item, items, out, depth + 1)) return false;
+        if (!find_part_items(item, items, out)) return false;
       }
       return true;
     default:
@@ -63,10 +62,9 @@ bool find_part_items(const ast::Expression& expression, const ItemMap& items, Pa
 // An ORDER BY expression rebuilt over the literal values of the grouped row, or none.
 // On a thread whose stack runs short it gives up, as for a part it cannot rewrite.
 std::optional<ast::Expression> rewrite_sort_expression(const ast::Expression& expression,
-                                                       const Row& row, const PartItems& items,
-                                                       std::size_t depth = 0) {
+                                                       const Row& row, const PartItems& items) {
   using ast::ExpressionKind;
-  if (stack_nearly_exhausted_at(depth)) return std::nullopt;
+  if (stack_nearly_exhausted()) return std::nullopt;
   if (auto found = items.find(&expression); found != items.end()) {
     if (const Value* value = row.find(*found->second)) return ast::Expression(to_literal(*value));
   }
@@ -81,15 +79,15 @@ std::optional<ast::Expression> rewrite_sort_expression(const ast::Expression& ex
       return expression;
     case ExpressionKind::BinaryOp: {
       const auto& binary = *expression.as<ast::BinaryOp>();
-      auto left = rewrite_sort_expression(*binary.left, row, items, depth + 1);
+      auto left = rewrite_sort_expression(*binary.left, row, items);
       if (!left) return std::nullopt;
-      auto right = rewrite_sort_expression(*binary.right, row, items, depth + 1);
+      auto right = rewrite_sort_expression(*binary.right, row, items);
       if (!right) return std::nullopt;
       return ast::Expression(ast::BinaryOp{std::move(*left), binary.op, std::move(*right)});
     }
     case ExpressionKind::UnaryOp: {
       const auto& unary = *expression.as<ast::UnaryOp>();
-      auto operand = rewrite_sort_expression(*unary.operand, row, items, depth + 1);
+      auto operand = rewrite_sort_expression(*unary.operand, row, items);
       if (!operand) return std::nullopt;
       return ast::Expression(ast::UnaryOp{unary.op, std::move(*operand)});
     }
@@ -97,7 +95,7 @@ std::optional<ast::Expression> rewrite_sort_expression(const ast::Expression& ex
       const auto& call = *expression.as<ast::FunctionCall>();
       ast::FunctionCall rewritten{call.namespace_parts, call.name, {}, call.distinct};
       for (const ast::Expression& argument : call.arguments) {
-        auto value = rewrite_sort_expression(argument, row, items, depth + 1);
+        auto value = rewrite_sort_expression(argument, row, items);
         if (!value) return std::nullopt;
         rewritten.arguments.push_back(std::move(*value));
       }
@@ -106,7 +104,7 @@ std::optional<ast::Expression> rewrite_sort_expression(const ast::Expression& ex
     case ExpressionKind::List: {
       ast::ListLiteral rewritten;
       for (const ast::Expression& item : expression.as<ast::ListLiteral>()->items) {
-        auto value = rewrite_sort_expression(item, row, items, depth + 1);
+        auto value = rewrite_sort_expression(item, row, items);
         if (!value) return std::nullopt;
         rewritten.items.push_back(std::move(*value));
       }

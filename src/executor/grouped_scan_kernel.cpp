@@ -246,7 +246,8 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
       if (may_read(key.expression, variable)) return std::nullopt;
     }
   }
-  if (too_deep_at(runtime.evaluator().depth() + static_cast<int>(kMaxSteps) + 2)) {
+  if (runtime.evaluator().too_deep_at(runtime.evaluator().depth() + static_cast<int>(kMaxSteps) +
+                                      2)) {
     return std::nullopt;
   }
 

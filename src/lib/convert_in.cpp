@@ -173,7 +173,7 @@ PyResult<void> InboundConverter::enter(PyObject* container, const char* kind) {
     return std::unexpected(make_type_error("Unsupported value: nested deeper than " +
                                            std::to_string(kMaxConversionDepth) + " levels"));
   }
-  if (stack_nearly_exhausted_at(open_containers_.size())) {
+  if (stack_nearly_exhausted()) {
     return std::unexpected(
         make_type_error("Unsupported value: nested too deeply for this "
                         "thread's stack"));

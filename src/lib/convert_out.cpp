@@ -124,9 +124,7 @@ class Nesting {
   ~Nesting() { --depth_; }
   Nesting(const Nesting&) = delete;
   Nesting& operator=(const Nesting&) = delete;
-  bool too_deep() const {
-    return depth_ > kMaxConversionDepth || stack_nearly_exhausted_at(depth_);
-  }
+  bool too_deep() const { return depth_ > kMaxConversionDepth || stack_nearly_exhausted(); }
   std::size_t depth() const { return depth_; }
 
  private:

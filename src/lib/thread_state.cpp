@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <new>
 
+#include "base/stack_headroom.h"
+
 namespace tarn::py {
 namespace {
 
@@ -41,6 +43,8 @@ thread_local bool block_made = false;
 
 [[gnu::noinline]] void set_up_state() {
   block_made = true;
+  // Finding the thread's stack bounds asks the C library, which allocates for it.
+  thread_stack_floor();
   try {
     throw std::bad_alloc();
   } catch (const std::bad_alloc&) {

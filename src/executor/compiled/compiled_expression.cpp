@@ -34,12 +34,10 @@ bool integer_arithmetic(ast::BinaryOperator op, const Value& left, const Value& 
 }
 
 // Whether no evaluation level in [from, to] can meet the depth guard: all within the limit,
-// and none at which the guard reads the machine stack's bounds.
-bool levels_clear(int from, int to) {
-  // The guard reads the stack at the levels one below a multiple of the interval: none lies
-  // in [from, to] exactly when [from + 1, to + 1] holds no multiple of it.
-  constexpr int interval = static_cast<int>(kStackCheckInterval);
-  return from >= 0 && to <= kMaxEvaluationDepth && (to + 1) / interval == from / interval;
+// few enough for the stack's reserve to hold them unchecked, and the stack not short here.
+bool levels_clear(int from, int to, const StackFloor& floor) {
+  constexpr int kUncheckedLevels = 32;
+  return from >= 0 && to <= kMaxEvaluationDepth && to - from < kUncheckedLevels && !floor.reached();
 }
 
 }  // namespace
@@ -252,7 +250,7 @@ std::vector<std::string> CompiledExpression::record_columns() const {
 
 bool CompiledExpression::may_read_directly(int deepest) const {
   const int base = runtime_.evaluator().depth();
-  return !running_ && levels_clear(base + 1, base + deepest + 1);
+  return !running_ && levels_clear(base + 1, base + deepest + 1, stack_floor_);
 }
 
 std::optional<bool> CompiledExpression::test_record(PropertyEntries block) const {
@@ -284,7 +282,7 @@ Result<Value> CompiledExpression::evaluate(SlotSource& source) const {
   // A plain `v.key` over a stored record, read where it lies.
   if (nodes_.front().op == Op::Property && nodes_[nodes_.front().left].op == Op::Variable) {
     const int base = runtime_.evaluator().depth();
-    if (levels_clear(base + 1, base + nodes_[nodes_.front().left].depth + 1)) {
+    if (levels_clear(base + 1, base + nodes_[nodes_.front().left].depth + 1, stack_floor_)) {
       if (std::optional<Value> value = read_in_place(source)) return std::move(*value);
     }
   }
@@ -366,7 +364,7 @@ Result<bool> CompiledExpression::test(SlotSource& source) const {
   }
   if (!conjuncts_.empty()) {
     const int base = runtime_.evaluator().depth();
-    if (levels_clear(base + 1, base + max_depth_ + 1)) {
+    if (levels_clear(base + 1, base + max_depth_ + 1, stack_floor_)) {
       if (std::optional<bool> holds = test_conjunction(source)) return *holds;
     }
   }
@@ -402,7 +400,7 @@ Result<const Value*> CompiledExpression::evaluate_view(SlotSource& source, Value
   // A plain `v.key` over a stored record, read where it lies, as evaluate() reads it.
   if (nodes_.front().op == Op::Property && nodes_[nodes_.front().left].op == Op::Variable) {
     const int base = runtime_.evaluator().depth();
-    if (levels_clear(base + 1, base + 2)) {
+    if (levels_clear(base + 1, base + 2, stack_floor_)) {
       if (std::optional<Value> value = read_in_place(source)) {
         holder = std::move(*value);
         return &holder;
@@ -490,7 +488,7 @@ CompiledExpression::Evaluation::Evaluation(const CompiledExpression& form, SlotS
     : compiled(form),
       source(from),
       base(form.runtime_.evaluator().depth()),
-      shallow(levels_clear(base + 1, base + form.max_depth_ + 1)) {
+      shallow(levels_clear(base + 1, base + form.max_depth_ + 1, form.stack_floor_)) {
   compiled.running_ = true;
   ++compiled.generation_;
 }

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "base/stack_headroom.h"
+#include "executor/depth_guard.h"
 #include "executor/frame.h"
 #include "executor/predicates/comparison.h"
 #include "executor/stored_comparison.h"
@@ -216,7 +218,11 @@ class CompiledExpression {
   Result<const Value*> eval_property(const Node& node, Evaluation& evaluation,
                                      Value& scratch) const;
 
+  // Whether an evaluation at nesting level `level` must end with the "too deep" error.
+  bool too_deep_at(int level) const { return tarn::too_deep_at(level, stack_floor_); }
+
   StatementRuntime& runtime_;
+  StackFloor stack_floor_;  // of the thread running the statement
   const ast::Expression& expression_;
   std::vector<Node> nodes_;  // the root first
   int max_depth_ = 0;        // the deepest node's depth
