@@ -15,6 +15,7 @@
 #include "executor/column_names.h"
 #include "executor/first_groups.h"
 #include "executor/one_hop_count.h"
+#include "executor/plain_form.h"
 #include "executor/projection.h"
 #include "executor/projection_stream.h"
 #include "executor/read_names.h"
@@ -38,13 +39,14 @@ Result<QueryRows> finished_rows(ProjectionStream& stream, const ast::Projection&
 }
 
 // count(*), or count(v) of a variable in `bound`.
-bool is_plain_count(const ast::Expression& expression, const std::vector<std::string>& bound) {
+bool is_plain_count(const ast::Expression& written, const std::vector<std::string>& bound) {
+  const ast::Expression& expression = without_brackets(written);
   if (expression.kind() == ast::ExpressionKind::CountAll) return true;
   if (expression.kind() != ast::ExpressionKind::FunctionCall) return false;
   const auto& call = *expression.as<ast::FunctionCall>();
   if (call.distinct || !call.namespace_parts.empty() || call.arguments.size() != 1) return false;
   if (unicode_lower(call.name) != "count") return false;
-  const ast::Expression& argument = call.arguments.front();
+  const ast::Expression& argument = without_brackets(call.arguments.front());
   if (argument.kind() != ast::ExpressionKind::Variable) return false;
   const std::string& name = argument.as<ast::Variable>()->name;
   return std::find(bound.begin(), bound.end(), name) != bound.end();
@@ -157,14 +159,14 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
   std::vector<Grouping> grouping;
   std::vector<std::size_t> counts;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const ast::Expression& expression = items[i].expression;
+    const ast::Expression& expression = without_brackets(items[i].expression);
     if (is_plain_count(expression, bound)) {
       counts.push_back(i);
     } else if (const auto* variable = expression.as<ast::Variable>();
                variable != nullptr && variable->name == start) {
       grouping.push_back(Grouping{i, false, std::nullopt});
     } else if (const auto* access = expression.as<ast::PropertyAccess>()) {
-      const auto* object = access->object->as<ast::Variable>();
+      const auto* object = without_brackets(*access->object).as<ast::Variable>();
       if (object == nullptr || object->name != start) return std::nullopt;
       grouping.push_back(Grouping{i, true, storage.find_property_key(access->key)});
     } else {
@@ -341,7 +343,7 @@ std::optional<Result<QueryRows>> counted_per_input_row(StatementRuntime& runtime
   std::vector<std::size_t> counts;
   std::vector<std::size_t> input_slots;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const ast::Expression& expression = items[i].expression;
+    const ast::Expression& expression = without_brackets(items[i].expression);
     if (is_plain_count(expression, bound)) {
       counts.push_back(i);
     } else if (const auto* variable = expression.as<ast::Variable>()) {
@@ -473,8 +475,13 @@ std::optional<Result<QueryRows>> try_counted_match(StatementRuntime& runtime,
       query.clauses[1].kind() != ast::ClauseKind::Return) {
     return std::nullopt;
   }
-  const auto& match = query.clauses[0].get<ast::ClauseKind::Match>();
-  const ast::Projection& projection = query.clauses[1].get<ast::ClauseKind::Return>().projection;
+  return try_counted_projection(runtime, query.clauses[0].get<ast::ClauseKind::Match>(),
+                                query.clauses[1].get<ast::ClauseKind::Return>().projection);
+}
+
+std::optional<Result<QueryRows>> try_counted_projection(StatementRuntime& runtime,
+                                                        const ast::MatchClause& match,
+                                                        const ast::Projection& projection) {
   if (match.pattern.parts.size() != 1 ||
       match.pattern.parts.front().element.kind() != ast::PatternElementKind::Chain) {
     return std::nullopt;

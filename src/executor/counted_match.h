@@ -25,6 +25,13 @@ struct SingleQuery;
 std::optional<Result<QueryRows>> try_counted_match(StatementRuntime& runtime,
                                                    const ast::SingleQuery& query);
 
+// The same for a query's first clause, a non-optional MATCH, and the projection right after
+// it, a RETURN's or a WITH's (whose rows then go on to the next clause): the rows the
+// projection gives over the MATCH's rows, or empty where the shape does not fit.
+std::optional<Result<QueryRows>> try_counted_projection(StatementRuntime& runtime,
+                                                        const ast::MatchClause& match,
+                                                        const ast::Projection& projection);
+
 // The result of a non-optional MATCH of one chain directly followed by the query's final
 // RETURN, `rows` being what the earlier clauses produced: the projection is fed the matches of
 // each input row as they are found. Empty when the shape does not fit or the projection gives

@@ -18,6 +18,7 @@
 #include "executor/evaluator.h"
 #include "executor/frame.h"
 #include "executor/functions/aggregate.h"
+#include "executor/plain_form.h"
 #include "executor/projection.h"
 #include "executor/read_names.h"
 #include "executor/runtime.h"
@@ -108,6 +109,7 @@ struct IntegerProgram {
 
 // What the items need of the node: property keys, by their texts.
 struct Plan {
+  const StatementRuntime* runtime = nullptr;
   const std::string* variable = nullptr;
   std::vector<const std::string*> keys;
 
@@ -120,26 +122,21 @@ struct Plan {
   }
 
   // Compiles `expression` into `program`; false when it is not integer arithmetic over
-  // properties of the variable and integer literals.
+  // properties of the variable and integer constants.
   bool compile(const ast::Expression& expression, IntegerProgram& program) {
     if (program.steps.size() >= kMaxSteps) return false;
     using Step = IntegerProgram::Step;
-    if (const auto* inner = expression.as<ast::Parenthesized>()) {
-      return compile(*inner->inner, program);
-    }
-    if (const auto* literal = expression.as<ast::Literal>()) {
-      const auto* integer = std::get_if<std::int64_t>(&literal->value);
+    if (const std::optional<Value> constant = statement_constant(*runtime, expression)) {
+      const std::int64_t* integer = constant->as_integer();
       if (integer == nullptr) return false;
       program.steps.push_back(Step{Step::Kind::Constant, {}, 0, *integer});
       return true;
     }
-    if (const auto* access = expression.as<ast::PropertyAccess>()) {
-      const auto* object = access->object->as<ast::Variable>();
-      if (object == nullptr || object->name != *variable) return false;
-      program.steps.push_back(Step{Step::Kind::Property, {}, property(access->key), 0});
+    if (const std::string* key = property_of(expression, *variable)) {
+      program.steps.push_back(Step{Step::Kind::Property, {}, property(*key), 0});
       return keys.size() <= kMaxProperties;
     }
-    if (const auto* binary = expression.as<ast::BinaryOp>()) {
+    if (const auto* binary = without_brackets(expression).as<ast::BinaryOp>()) {
       if (!is_integer_operator(binary->op)) return false;
       if (!compile(*binary->left, program) || !compile(*binary->right, program)) return false;
       program.steps.push_back(Step{Step::Kind::Apply, binary->op, 0, 0});
@@ -149,7 +146,7 @@ struct Plan {
   }
 };
 
-// A WHERE of comparisons between a property of the variable and a literal, joined by AND:
+// A WHERE of comparisons between a property of the variable and a constant, joined by AND:
 // decided on the stored bytes, which never fails, so a node passes exactly when each holds.
 struct Condition {
   const std::string* key = nullptr;
@@ -229,8 +226,9 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
   const Frame base(runtime.scope());
   std::vector<Condition> conditions;
   if (match.where_clause) {
-    const std::optional<std::vector<ConditionLeaf>> leaves =
-        condition_leaves(*match.where_clause, variable, kMaxConditions, literal_value);
+    const std::optional<std::vector<ConditionLeaf>> leaves = condition_leaves(
+        *match.where_clause, variable, kMaxConditions,
+        [&](const ast::Expression& constant) { return scalar_constant(runtime, constant); });
     if (!leaves) return std::nullopt;
     for (const ConditionLeaf& leaf : *leaves) {
       conditions.push_back(Condition{
@@ -246,19 +244,21 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
       if (may_read(key.expression, variable)) return std::nullopt;
     }
   }
-  if (runtime.evaluator().too_deep_at(runtime.evaluator().depth() + static_cast<int>(kMaxSteps) +
-                                      2)) {
+  // Each step of a program or a condition may sit in brackets, which the general road counts.
+  if (runtime.evaluator().too_deep_at(runtime.evaluator().depth() +
+                                      static_cast<int>(kMaxSteps) * (kMaxPlainBrackets + 1) + 2)) {
     return std::nullopt;
   }
 
   const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
   Plan plan;
+  plan.runtime = &runtime;
   plan.variable = &variable;
   std::optional<std::size_t> grouping_item;
   IntegerProgram key_program;
   std::vector<AggregateItem> aggregates;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const ast::Expression& expression = items[i].expression;
+    const ast::Expression& expression = without_brackets(items[i].expression);
     if (!is_aggregate_expression(expression)) {
       if (grouping_item || !plan.compile(expression, key_program)) return std::nullopt;
       key_program.settle();
@@ -283,7 +283,7 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
       }
       aggregate.kind = *kind;
       const ast::Expression& operand = call->arguments.front();
-      const auto* counted = operand.as<ast::Variable>();
+      const auto* counted = without_brackets(operand).as<ast::Variable>();
       if (*kind == AggregateKind::Count && counted != nullptr && counted->name == variable) {
         aggregate.counts_rows = true;  // a matched node is never null
       } else if (!plan.compile(operand, aggregate.operand)) {

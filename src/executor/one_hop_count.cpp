@@ -10,7 +10,7 @@
 
 #include "ast/statement.h"
 #include "executor/evaluator.h"
-#include "executor/frame.h"
+#include "executor/plain_form.h"
 #include "executor/predicates/comparison.h"
 #include "executor/runtime.h"
 #include "executor/stored_comparison.h"
@@ -20,23 +20,13 @@ namespace tarn {
 
 namespace {
 
-const ast::Expression& unwrapped(const ast::Expression& expression) {
-  if (const auto* inner = expression.as<ast::Parenthesized>()) return unwrapped(*inner->inner);
-  return expression;
-}
-
 // `r.key` of the relationship variable, or null.
 const ast::PropertyAccess* relationship_key(const ast::Expression& expression,
                                             const std::string& relationship) {
-  const auto* access = unwrapped(expression).as<ast::PropertyAccess>();
+  const auto* access = without_brackets(expression).as<ast::PropertyAccess>();
   if (access == nullptr) return nullptr;
-  const auto* variable = unwrapped(*access->object).as<ast::Variable>();
+  const auto* variable = without_brackets(*access->object).as<ast::Variable>();
   return variable != nullptr && variable->name == relationship ? access : nullptr;
-}
-
-bool is_constant(const ast::Expression& expression) {
-  const ast::ExpressionKind kind = unwrapped(expression).kind();
-  return kind == ast::ExpressionKind::Literal || kind == ast::ExpressionKind::Parameter;
 }
 
 // `r.key <op> constant` (or the constant first), with the constant's value.
@@ -49,7 +39,7 @@ struct KeyComparison {
 
 std::optional<KeyComparison> key_comparison(StatementRuntime& runtime, const ast::Expression& where,
                                             const std::string& relationship) {
-  const auto* binary = unwrapped(where).as<ast::BinaryOp>();
+  const auto* binary = without_brackets(where).as<ast::BinaryOp>();
   if (binary == nullptr) return std::nullopt;
   const std::optional<ComparisonOperator> op = comparison_operator(binary->op);
   if (!op) return std::nullopt;
@@ -60,10 +50,10 @@ std::optional<KeyComparison> key_comparison(StatementRuntime& runtime, const ast
     access = relationship_key(*binary->right, relationship);
     constant = &*binary->left;
   }
-  if (access == nullptr || !is_constant(*constant)) return std::nullopt;
-  // A constant that fails (a missing parameter) fails only once some match is tested: the
-  // matcher's own run says whether one is.
-  auto value = runtime.evaluator().evaluate(*constant, Frame(runtime.scope()));
+  if (access == nullptr) return std::nullopt;
+  // A missing parameter fails only once some match is tested: the matcher's own run says
+  // whether one is.
+  std::optional<Value> value = statement_constant(runtime, *constant);
   if (!value) return std::nullopt;
   return KeyComparison{*op, runtime.storage().find_property_key(access->key), std::move(*value),
                        constant_first};

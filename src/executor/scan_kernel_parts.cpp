@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "ast/statement.h"
-#include "executor/eval/families.h"
 #include "executor/frame.h"
+#include "executor/plain_form.h"
 #include "executor/read_names.h"
 #include "executor/runtime.h"
 
@@ -32,18 +32,10 @@ bool may_read(const std::optional<ast::Expression>& expression, const std::strin
 }
 
 const std::string* property_of(const ast::Expression& expression, const std::string& variable) {
-  const auto* access = expression.as<ast::PropertyAccess>();
+  const auto* access = without_brackets(expression).as<ast::PropertyAccess>();
   if (access == nullptr) return nullptr;
-  const auto* object = access->object->as<ast::Variable>();
+  const auto* object = without_brackets(*access->object).as<ast::Variable>();
   return object != nullptr && object->name == variable ? &access->key : nullptr;
-}
-
-std::optional<Value> literal_value(const ast::Expression& expression) {
-  const auto* literal = expression.as<ast::Literal>();
-  if (literal == nullptr) return std::nullopt;
-  Result<Value> value = evaluate_literal(*literal);  // a literal never fails
-  if (!value) return std::nullopt;
-  return std::move(*value);
 }
 
 namespace {
@@ -52,7 +44,7 @@ bool collect_leaves(const ast::Expression& expression, const std::string& variab
                     std::size_t max_leaves,
                     const std::function<std::optional<Value>(const ast::Expression&)>& constant_of,
                     std::vector<ConditionLeaf>& leaves) {
-  const auto* binary = expression.as<ast::BinaryOp>();
+  const auto* binary = without_brackets(expression).as<ast::BinaryOp>();
   if (binary == nullptr || leaves.size() >= max_leaves) return false;
   if (binary->op == ast::BinaryOperator::And) {
     return collect_leaves(*binary->left, variable, max_leaves, constant_of, leaves) &&

@@ -29,11 +29,8 @@ const std::string* scanned_node_variable(StatementRuntime& runtime, const ast::M
 // Whether `expression` reads `variable` (or cannot say what it reads); false when absent.
 bool may_read(const std::optional<ast::Expression>& expression, const std::string& variable);
 
-// The key `expression` reads when it is `variable.key`; null otherwise.
+// The key `expression` reads when it is `variable.key`, brackets seen through; null otherwise.
 const std::string* property_of(const ast::Expression& expression, const std::string& variable);
-
-// The value of a literal; none for any other expression.
-std::optional<Value> literal_value(const ast::Expression& expression);
 
 // One comparison `variable.key <op> constant`, the constant on either side.
 struct ConditionLeaf {
@@ -44,7 +41,8 @@ struct ConditionLeaf {
 };
 
 // The comparisons of `where` in written order, when it is at most `max_leaves` of them joined
-// by AND and `constant_of` gives each constant side's value; none for any other shape.
+// by AND (brackets seen through) and `constant_of` gives each constant side's value; none for
+// any other shape.
 std::optional<std::vector<ConditionLeaf>> condition_leaves(
     const ast::Expression& where, const std::string& variable, std::size_t max_leaves,
     const std::function<std::optional<Value>(const ast::Expression&)>& constant_of);

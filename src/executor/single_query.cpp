@@ -6,11 +6,15 @@
 #include "ast/statement.h"
 #include "executor/counted_match.h"
 #include "executor/runtime.h"
+#include "executor/with_pipeline.h"
 
 namespace tarn {
 
 Result<QueryRows> execute_single_query(StatementRuntime& runtime, const ast::SingleQuery& query,
                                        const Frame* outer) {
+  if (std::optional<ast::SingleQuery> folded = fold_pass_through_with(query)) {
+    return execute_single_query(runtime, *folded, outer);
+  }
   Scope scope(outer);
   const StatementRuntime::ScopeEntry entered(runtime, scope);
   if (auto counted = try_counted_match(runtime, query)) return std::move(*counted);
@@ -20,6 +24,18 @@ Result<QueryRows> execute_single_query(StatementRuntime& runtime, const ast::Sin
 
   for (std::size_t i = 0; i < query.clauses.size(); ++i) {
     const ast::Clause& clause = query.clauses[i];
+    // A WITH right after the first MATCH takes its rows from the MATCH as a RETURN would.
+    if (i == 0 && query.clauses.size() > 2 && clause.kind() == ast::ClauseKind::Match &&
+        query.clauses[1].kind() == ast::ClauseKind::With) {
+      if (auto projected = first_with_rows(runtime, clause.get<ast::ClauseKind::Match>(),
+                                           query.clauses[1].get<ast::ClauseKind::With>())) {
+        if (!*projected) return std::unexpected(std::move(projected->error()));
+        rows = std::move(**projected);
+        if (!rows.empty()) scope.replace_with_row(rows.front());
+        ++i;
+        continue;
+      }
+    }
     // A MATCH right before the final RETURN feeds it its matches without keeping them.
     if (i > 0 && i + 2 == query.clauses.size() && clause.kind() == ast::ClauseKind::Match &&
         query.clauses[i + 1].kind() == ast::ClauseKind::Return) {

@@ -16,6 +16,7 @@
 #include "executor/column_names.h"
 #include "executor/evaluator.h"
 #include "executor/frame.h"
+#include "executor/plain_form.h"
 #include "executor/projection.h"
 #include "executor/read_names.h"
 #include "executor/runtime.h"
@@ -64,20 +65,6 @@ std::optional<std::pair<std::int64_t, std::int64_t>> integer_range(ComparisonOpe
   return std::nullopt;
 }
 
-// The value of a literal, or of a parameter holding a scalar the stored bytes compare with.
-std::optional<Value> constant_value(StatementRuntime& runtime, const ast::Expression& expression) {
-  if (const auto* parameter = expression.as<ast::Parameter>()) {
-    const Value* value = runtime.parameter(parameter->name);
-    if (value == nullptr) return std::nullopt;  // the general run reports it
-    if (value->is_null() || value->as_integer() != nullptr || value->as_float() != nullptr ||
-        value->as_boolean() != nullptr || value->as_string() != nullptr) {
-      return *value;
-    }
-    return std::nullopt;
-  }
-  return literal_value(expression);
-}
-
 // The conditions of a WHERE of comparisons against literals or scalar parameters joined by
 // AND; none for any other WHERE.
 std::optional<std::vector<Condition>> conditions_of(StatementRuntime& runtime,
@@ -85,7 +72,7 @@ std::optional<std::vector<Condition>> conditions_of(StatementRuntime& runtime,
                                                     const std::string& variable) {
   const std::optional<std::vector<ConditionLeaf>> leaves = condition_leaves(
       where, variable, kMaxConditions,
-      [&](const ast::Expression& constant) { return constant_value(runtime, constant); });
+      [&](const ast::Expression& constant) { return scalar_constant(runtime, constant); });
   if (!leaves) return std::nullopt;
   std::vector<Condition> conditions;
   for (const ConditionLeaf& leaf : *leaves) {
@@ -163,10 +150,11 @@ std::optional<Result<QueryRows>> top_scan_kernel(StatementRuntime& runtime,
   for (const ast::OrderItem& order : *projection.order_by) {
     const std::string* key = nullptr;
     std::string column;
-    if (const auto* name = order.expression.as<ast::Variable>()) {
+    const ast::Expression& sorted = without_brackets(order.expression);
+    if (const auto* name = sorted.as<ast::Variable>()) {
       column = name->name;
-    } else if (const auto* access = order.expression.as<ast::PropertyAccess>()) {
-      const auto* object = access->object->as<ast::Variable>();
+    } else if (const auto* access = sorted.as<ast::PropertyAccess>()) {
+      const auto* object = without_brackets(*access->object).as<ast::Variable>();
       if (object == nullptr) return std::nullopt;
       column = object->name + "." + access->key;
       if (object->name == variable) key = &access->key;

@@ -105,9 +105,10 @@ MATCHED = [
 
 
 def clause_by_clause(query):
-    """The query with `WITH *` after its MATCH, which keeps the MATCH ... RETURN shortcuts away."""
+    """The query with `WITH * SKIP 0` after its MATCH, which keeps the MATCH ... RETURN
+    shortcuts away (a bare `WITH *` would be folded into the MATCH)."""
     at = min(i for i in (query.find(" RETURN "), query.find(" WITH ")) if i >= 0)
-    return query[:at] + " WITH *" + query[at:]
+    return query[:at] + " WITH * SKIP 0" + query[at:]
 
 
 @pytest.mark.parametrize("query, expected", MATCHED)

@@ -1,5 +1,5 @@
 """MATCH followed by a RETURN of counts alone: the counts, their columns and errors agree with
-the same query run clause by clause (a `WITH *` in between keeps it from being counted
+the same query run clause by clause (a `WITH * SKIP 0` in between keeps it from being counted
 directly)."""
 import pytest
 
@@ -27,7 +27,7 @@ def outcome(g, query, params=None):
 
 def clause_by_clause(query):
     match, ret = query.split(" RETURN ")
-    return match + " WITH * RETURN " + ret
+    return match + " WITH * SKIP 0 RETURN " + ret  # a bare `WITH *` would be folded
 
 
 CASES = [

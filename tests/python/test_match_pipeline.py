@@ -1,6 +1,6 @@
 """A MATCH after earlier clauses, directly followed by the RETURN, projects its matches for each
 input row as they are found: rows, their order, columns and the error that wins agree with the
-same query run clause by clause (a `WITH *` before the RETURN keeps it from streaming)."""
+same query run clause by clause (a `WITH * SKIP 0` before the RETURN keeps it from streaming)."""
 import pytest
 
 import tarn

@@ -2,7 +2,8 @@
 
 A MATCH of one chain then RETURN is projected row by row as the matcher finds each match
 (with a bounded selection for ORDER BY ... LIMIT, and groups accumulating as rows arrive); a
-`WITH *` in between makes the query run clause by clause over collected rows instead. Rows,
+`WITH * SKIP 0` in between makes the query run clause by clause over collected rows instead (a
+bare `WITH *` would be folded into the MATCH). Rows,
 their order and the error (which one wins included) must agree, over data made to mix kinds,
 nulls and failing operands.
 """
@@ -68,4 +69,4 @@ def test_streamed_projection_agrees_with_the_clause_by_clause_run(graph, seed):
     rng = random.Random(seed)
     for _ in range(150):
         query = random_query(rng)
-        assert outcome(graph, query) == outcome(graph, query.replace(" RETURN ", " WITH * RETURN ", 1)), query
+        assert outcome(graph, query) == outcome(graph, query.replace(" RETURN ", " WITH * SKIP 0 RETURN ", 1)), query

@@ -91,7 +91,7 @@ def outcome(g, query):
 
 
 # MATCH then RETURN projects the matcher's rows as they are found; each answer (rows or error)
-# is also that of the same query run clause by clause (a `WITH *` in between). Errors: the
+# is also that of the same query run clause by clause (a `WITH * SKIP 0` in between). Errors: the
 # match's wins over the WHERE's, which wins over the projection's.
 MATCH_CASES = [
     ('MATCH (x:P) RETURN x.n AS n, x.v AS v',
@@ -175,7 +175,7 @@ MATCH_CASES = [
 def test_match_projected_row_by_row(graph, query, expected):
     got = outcome(graph, query)
     assert got == expected
-    assert got == outcome(graph, query.replace(" RETURN ", " WITH * RETURN ", 1))
+    assert got == outcome(graph, query.replace(" RETURN ", " WITH * SKIP 0 RETURN ", 1))
 
 
 DEEP_KEY_SCRIPT = textwrap.dedent(

@@ -5,7 +5,8 @@ their order, ties in scan order), and where a passing node holds something else 
 key (missing, null, float, text) or the WHERE reads a value the stored bytes cannot decide, it
 must give the query back whole, so that the general path's rows or error come out.
 
-The reference is the same query with `WITH p` before the RETURN, which the loop does not take."""
+The reference is the same query with `WITH p SKIP 0` before the RETURN, which the loop does not
+take (a bare `WITH p` would be folded into the MATCH)."""
 import pytest
 
 import tarn
@@ -25,7 +26,7 @@ def outcome(graph, query, params=None):
 
 def kernel_and_reference(graph, match, tail, params=None):
     kernel = outcome(graph, f'{match} RETURN {tail}', params)
-    reference = outcome(graph, f'{match} WITH p RETURN {tail}', params)
+    reference = outcome(graph, f'{match} WITH p SKIP 0 RETURN {tail}', params)
     return kernel, reference
 
 

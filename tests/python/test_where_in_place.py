@@ -3,8 +3,9 @@ when the variable is a node or relationship the search found. Every such compari
 what the general evaluation gives over the property's value: null for a null or absent side,
 numbers compared across integer and float, NaN, texts by their bytes, mismatched types, values
 stored boxed (lists, long texts), the `v.key` column read first, and errors unchanged. The
-general evaluation is reached by testing the same expression after a WITH, where the variable
-is a value in a row rather than a record of the search."""
+general evaluation is reached by testing the same expression after a `WITH ... SKIP 0`, where
+the variable is a value in a row rather than a record of the search (a WITH that only passes
+variables on would be folded into the MATCH)."""
 import math
 
 import pytest
@@ -58,11 +59,11 @@ def test_comparison_matches_general_evaluation(shared, op, constant):
         test = f"{left} {op} {right}"
         for pattern in ["(x:P)", "()-[x:R]->()"]:
             in_place = shared.execute(f"MATCH {pattern} WHERE {test} RETURN x.n AS n", PARAMS)
-            general = shared.execute(f"MATCH {pattern} WITH x WHERE {test} RETURN x.n AS n", PARAMS)
+            general = shared.execute(f"MATCH {pattern} WITH x SKIP 0 WHERE {test} RETURN x.n AS n", PARAMS)
             assert names(in_place) == names(general), test
             value = shared.execute(f"MATCH {pattern} RETURN x.n AS n, {test} AS t", PARAMS)
             value_general = shared.execute(
-                f"MATCH {pattern} WITH x RETURN x.n AS n, {test} AS t", PARAMS)
+                f"MATCH {pattern} WITH x SKIP 0 RETURN x.n AS n, {test} AS t", PARAMS)
             assert value.to_list() == value_general.to_list(), test
 
 
@@ -102,10 +103,10 @@ CONNECTIVES += [
 def test_connectives_match_general_evaluation(shared, test):
     for pattern in ["(x:P)", "()-[x:R]->()"]:
         in_place = shared.execute(f"MATCH {pattern} WHERE {test} RETURN x.n AS n", PARAMS)
-        general = shared.execute(f"MATCH {pattern} WITH x WHERE {test} RETURN x.n AS n", PARAMS)
+        general = shared.execute(f"MATCH {pattern} WITH x SKIP 0 WHERE {test} RETURN x.n AS n", PARAMS)
         assert names(in_place) == names(general), test
         value = shared.execute(f"MATCH {pattern} RETURN x.n AS n, {test} AS t", PARAMS)
-        value_general = shared.execute(f"MATCH {pattern} WITH x RETURN x.n AS n, {test} AS t", PARAMS)
+        value_general = shared.execute(f"MATCH {pattern} WITH x SKIP 0 RETURN x.n AS n, {test} AS t", PARAMS)
         assert value.to_list() == value_general.to_list(), test
 
 
@@ -206,8 +207,8 @@ def test_reads_the_store_as_it_is_now():
 
 # A scan's top rows: the WHERE tested on each node's entries, the sort keys' items read from
 # the store, the other items only for rows that are kept; ties keep the scan order, mixed key
-# types fall back to the full sort. The same query over the rows after a WITH reads nothing
-# in place.
+# types fall back to the full sort. The same query over the rows after a `WITH * SKIP 0` reads
+# nothing in place.
 TOP_ROWS = [
     "MATCH (x:P) WHERE x.v >= -3 AND x.v <= 70000 RETURN x.n AS n, x.v AS v ORDER BY v DESC, n LIMIT 4",
     "MATCH (x:P) WHERE x.v >= 1 RETURN x.n AS n, x.v AS v ORDER BY v LIMIT 3",
@@ -225,7 +226,7 @@ TOP_ROWS = [
 @pytest.mark.parametrize("query", TOP_ROWS)
 def test_top_rows_match_general_evaluation(shared, query):
     pattern_end = query.index(" WHERE") if " WHERE" in query else query.index(" RETURN")
-    general = query[:pattern_end] + " WITH *" + query[pattern_end:]
+    general = query[:pattern_end] + " WITH * SKIP 0" + query[pattern_end:]
     # Compared as text, so that a NaN equals itself.
     assert repr(shared.execute(query, PARAMS).to_list()) == repr(
         shared.execute(general, PARAMS).to_list())

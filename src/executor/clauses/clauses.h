@@ -15,6 +15,7 @@ class StatementRuntime;
 
 namespace ast {
 struct Clause;
+struct Expression;
 struct MatchClause;
 struct CreateClause;
 struct MergeClause;
@@ -59,6 +60,9 @@ using ClauseRows = Result<std::vector<Row>>;
 // with.cpp
 [[nodiscard]] ClauseRows execute_with_clause(StatementRuntime& runtime,
                                              const ast::WithClause& clause, std::vector<Row> rows);
+// The WHERE of an aggregating WITH over the rows its projection grouped, which alone it sees.
+[[nodiscard]] ClauseRows filter_grouped_rows(StatementRuntime& runtime,
+                                             const ast::Expression& where, std::vector<Row> rows);
 // unwind.cpp
 [[nodiscard]] ClauseRows execute_unwind_clause(StatementRuntime& runtime,
                                                const ast::UnwindClause& clause,

@@ -6,6 +6,20 @@
 
 namespace tarn {
 
+ClauseRows filter_grouped_rows(StatementRuntime& runtime, const ast::Expression& where,
+                               std::vector<Row> rows) {
+  ExpressionEvaluator& evaluator = runtime.evaluator();
+  const Frame base(runtime.scope());
+  std::vector<Row> kept;
+  for (Row& row : rows) {
+    const Frame frame(base, row);
+    auto test = evaluator.evaluate(where, frame);
+    if (!test) return std::unexpected(std::move(test.error()));
+    if (is_truthy(*test)) kept.push_back(std::move(row));
+  }
+  return kept;
+}
+
 ClauseRows execute_with_clause(StatementRuntime& runtime, const ast::WithClause& clause,
                                std::vector<Row> rows) {
   const ast::Projection& projection = clause.projection;
@@ -15,17 +29,9 @@ ClauseRows execute_with_clause(StatementRuntime& runtime, const ast::WithClause&
   const Frame base(runtime.scope());
 
   if (is_aggregating_projection(projection)) {
-    // The grouped rows alone are visible to the test.
     auto projected = execute_projection(runtime, projection, rows);
     if (!projected) return projected;
-    std::vector<Row> kept;
-    for (Row& row : *projected) {
-      const Frame frame(base, row);
-      auto test = evaluator.evaluate(where, frame);
-      if (!test) return std::unexpected(std::move(test.error()));
-      if (is_truthy(*test)) kept.push_back(std::move(row));
-    }
-    return kept;
+    return filter_grouped_rows(runtime, where, std::move(*projected));
   }
 
   // The test also sees the input row each projected row came from, so it may use names the

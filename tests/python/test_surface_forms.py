@@ -1,0 +1,168 @@
+"""The same read written differently gives the same answer: brackets around a comparison, a
+parameter in place of a literal, a negated constant, and a WITH between MATCH and RETURN that
+only passes variables on, filters them, or renames and aggregates them. Each group lists
+spellings that must give the same columns, rows in the same order, or the same error text; the
+last of each is written to run clause by clause over collected rows (`WITH * SKIP 0` or a
+`WITH ... SKIP 0` is never folded into its MATCH nor fed from it), so a fast road that
+answers wrongly for every spelling still disagrees with it.
+
+Two graphs: one where every value a fast road reads is an Integer, so the roads answer, and one
+with floats, texts, nulls and missing properties mixed in, so they hand the query back."""
+import pytest
+
+import tarn
+
+CLEAN = [
+    "UNWIND range(1, 30) AS i "
+    "CREATE (p:Person {id: i, age: 18 + (i * 7) % 40, name: 'n' + toString(i % 4)}) "
+    "WITH collect(p) AS people UNWIND range(0, 59) AS j "
+    "WITH j, people[j % 30] AS a, people[(j * 11 + 3) % 30] AS b "
+    "CREATE (a)-[:KNOWS {since: 1990 + j % 35}]->(b)",
+]
+MIXED = CLEAN + [
+    "CREATE (:Person {id: 31, age: 33.5, name: 'f'}), (:Person {id: 32, age: 'x'}), "
+    "(:Person {id: 33, age: null, name: 'n1'}), (:Person {id: 34, name: 'n2'})",
+    "MATCH (a:Person {id: 31}), (b:Person {id: 1}) "
+    "CREATE (a)-[:KNOWS {since: 2020.5}]->(b), (b)-[:KNOWS {since: 'old'}]->(a), (a)-[:KNOWS]->(a)",
+]
+PARAMS = {"lo": 30, "hi": 40, "m": 4, "y": 2010, "neg": -5, "zero": 0, "list": [30, 31],
+          "text": "n1", "lowest": -2 ** 63, "f": 33.5}
+
+GROUPS = [
+    # Brackets and parameters in a scan's WHERE, sort keys and items.
+    ("MATCH (p:Person) WHERE p.age >= 30 AND p.age <= 40 "
+     "RETURN p.id AS id, p.name AS name ORDER BY p.age DESC, id LIMIT 5",
+     "MATCH (p:Person) WHERE (p.age >= $lo) AND (p.age <= $hi) "
+     "RETURN p.id AS id, p.name AS name ORDER BY (p.age) DESC, (id) LIMIT 5",
+     "MATCH (p:Person) WHERE ((p).age >= $lo AND ($hi >= p.age)) "
+     "RETURN (p.id) AS id, p.name AS name ORDER BY p.age DESC, id LIMIT 5",
+     "MATCH (p:Person) WITH * SKIP 0 WHERE p.age >= 30 AND p.age <= 40 "
+     "RETURN p.id AS id, p.name AS name ORDER BY p.age DESC, id LIMIT 5"),
+    ("MATCH (p:Person) WHERE p.age > -5 AND p.age <> 33 RETURN p.id AS id ORDER BY id DESC LIMIT 4",
+     "MATCH (p:Person) WHERE p.age > $neg AND p.age <> -(-33) RETURN p.id AS id ORDER BY id DESC LIMIT 4",
+     "MATCH (p:Person) WHERE p.age > -(5) AND NOT p.age = 33 RETURN p.id AS id ORDER BY id DESC LIMIT 4",
+     "MATCH (p:Person) WITH * SKIP 0 WHERE p.age > -5 AND p.age <> 33 "
+     "RETURN p.id AS id ORDER BY id DESC LIMIT 4"),
+    ("MATCH (p:Person) WHERE p.age > -9223372036854775808 RETURN count(*) AS n",
+     "MATCH (p:Person) WHERE p.age > $lowest RETURN count(*) AS n",
+     "MATCH (p:Person) WITH * SKIP 0 WHERE p.age > $lowest RETURN count(*) AS n"),
+    # The lowest Integer negated wraps round, whichever way it is written.
+    ("MATCH (p:Person) WHERE p.age > -$lowest RETURN count(*) AS n",
+     "MATCH (p:Person) WHERE (p.age > -($lowest)) RETURN count(*) AS n",
+     "MATCH (p:Person) WITH * SKIP 0 WHERE p.age > -$lowest RETURN count(*) AS n"),
+    ("MATCH (p:Person) WHERE p.age = 33.5 OR p.name = 'n1' RETURN p.id AS id ORDER BY id",
+     "MATCH (p:Person) WHERE (p.age = $f) OR (p.name = $text) RETURN p.id AS id ORDER BY id",
+     "MATCH (p:Person) WITH * SKIP 0 WHERE p.age = 33.5 OR p.name = 'n1' RETURN p.id AS id ORDER BY id"),
+    ("MATCH (p:Person) WHERE p.age = [30, 31] RETURN count(*) AS n",
+     "MATCH (p:Person) WHERE p.age = $list RETURN count(*) AS n",
+     "MATCH (p:Person) WITH * SKIP 0 WHERE p.age = $list RETURN count(*) AS n"),
+    ("MATCH (p:Person) WHERE p.age > $missing RETURN count(*) AS n",
+     "MATCH (p:Person) WHERE (p.age > $missing) RETURN count(*) AS n",
+     "MATCH (p:Person) WITH * SKIP 0 WHERE p.age > $missing RETURN count(*) AS n"),
+    # Grouped integer keys and aggregates.
+    ("MATCH (p:Person) RETURN p.id % 4 AS g, count(*) AS n, sum(p.age) AS s, avg(p.age) AS a ORDER BY g",
+     "MATCH (p:Person) RETURN p.id % $m AS g, count(*) AS n, sum(p.age) AS s, avg(p.age) AS a ORDER BY g",
+     "MATCH (p:Person) RETURN (p.id % (4)) AS g, (count(*)) AS n, sum((p.age)) AS s, "
+     "avg(p.age) AS a ORDER BY g",
+     "MATCH (p:Person) WITH * SKIP 0 "
+     "RETURN p.id % 4 AS g, count(*) AS n, sum(p.age) AS s, avg(p.age) AS a ORDER BY g"),
+    ("MATCH (p:Person) WHERE p.age > 30 RETURN p.id % 0 AS g, count(*) AS n",
+     "MATCH (p:Person) WHERE p.age > $lo RETURN p.id % $zero AS g, count(*) AS n",
+     "MATCH (p:Person) WITH * SKIP 0 WHERE p.age > 30 RETURN p.id % 0 AS g, count(*) AS n"),
+    ("MATCH (p:Person) RETURN p.age * 2 AS g, max(p.id - 1) AS top",
+     "MATCH (p:Person) RETURN p.age * ($m - 2) AS g, max(p.id - (1)) AS top",
+     "MATCH (p:Person) WITH * SKIP 0 RETURN p.age * 2 AS g, max(p.id - 1) AS top"),
+    # A relationship property counted from the adjacency.
+    ("MATCH (:Person)-[r:KNOWS]->(:Person) WHERE r.since >= 2010 RETURN count(*) AS n",
+     "MATCH (:Person)-[r:KNOWS]->(:Person) WHERE (r.since >= $y) RETURN count(*) AS n",
+     "MATCH (:Person)-[r:KNOWS]->(:Person) WHERE ($y <= (r).since) RETURN count(*) AS n",
+     "MATCH (:Person)-[r:KNOWS]->(:Person) WITH * SKIP 0 WHERE r.since >= 2010 RETURN count(*) AS n"),
+    ("MATCH (a:Person)<-[r:KNOWS]-(:Person) WHERE r.since < 2000 RETURN a.id AS id, count(*) AS n "
+     "ORDER BY n DESC, id LIMIT 3",
+     "MATCH (a:Person)<-[r:KNOWS]-(:Person) WHERE (r.since < -(-2000)) "
+     "RETURN (a.id) AS id, (count(*)) AS n ORDER BY n DESC, id LIMIT 3",
+     "MATCH (a:Person)<-[r:KNOWS]-(:Person) WITH * SKIP 0 WHERE r.since < 2000 "
+     "RETURN a.id AS id, count(*) AS n ORDER BY n DESC, id LIMIT 3"),
+    # A WITH that passes variables on, filtered or not.
+    ("MATCH (p:Person) WHERE p.age > 30 RETURN p.name AS name ORDER BY p.age, p.id LIMIT 6",
+     "MATCH (p:Person) WITH p WHERE p.age > 30 RETURN p.name AS name ORDER BY p.age, p.id LIMIT 6",
+     "MATCH (p:Person) WITH * WHERE p.age > 30 RETURN p.name AS name ORDER BY p.age, p.id LIMIT 6",
+     "MATCH (p:Person) WITH p SKIP 0 WHERE p.age > 30 "
+     "RETURN p.name AS name ORDER BY p.age, p.id LIMIT 6"),
+    ("MATCH (p:Person) WHERE p.age > $lo RETURN p.name AS name, count(*) AS n ORDER BY name",
+     "MATCH (p:Person) WITH p WHERE p.age > $lo RETURN p.name AS name, count(*) AS n ORDER BY name",
+     "MATCH (p:Person) WITH p SKIP 0 WHERE p.age > $lo "
+     "RETURN p.name AS name, count(*) AS n ORDER BY name"),
+    ("MATCH (a:Person)-[r:KNOWS]->(b:Person) WHERE r.since > 2015 "
+     "RETURN a.id AS a, b.id AS b ORDER BY a, b",
+     "MATCH (a:Person)-[r:KNOWS]->(b:Person) WITH b, a WHERE r.since > 2015 "
+     "RETURN a.id AS a, b.id AS b ORDER BY a, b",
+     "MATCH (a:Person)-[r:KNOWS]->(b:Person) WITH b, a SKIP 0 WHERE r.since > 2015 "
+     "RETURN a.id AS a, b.id AS b ORDER BY a, b"),
+    # The rows the WITH passes on keep their duplicates.
+    ("MATCH (a:Person)-[:KNOWS]->(b:Person) RETURN a.name AS name ORDER BY name",
+     "MATCH (a:Person)-[:KNOWS]->(b:Person) WITH a RETURN a.name AS name ORDER BY name",
+     "MATCH (a:Person)-[:KNOWS]->(b:Person) WITH a SKIP 0 RETURN a.name AS name ORDER BY name"),
+    # Errors: a dropped variable, the WITH's WHERE failing, an item failing after it.
+    ("MATCH (a:Person)-[r:KNOWS]->(b) WITH a RETURN b.id AS id",
+     "MATCH (a:Person)-[r:KNOWS]->(b) WITH a SKIP 0 RETURN b.id AS id"),
+    ("MATCH (a:Person)-[r:KNOWS]->(b) WITH a WHERE r.since / 0 > 1 RETURN a.id AS id",
+     "MATCH (a:Person)-[r:KNOWS]->(b) WITH a, r SKIP 0 WHERE r.since / 0 > 1 RETURN a.id AS id"),
+    ("MATCH (p:Person) WITH p WHERE p.age > 30 RETURN p.id / (p.age - p.age) AS v",
+     "MATCH (p:Person) WITH p SKIP 0 WHERE p.age > 30 RETURN p.id / (p.age - p.age) AS v"),
+    ("MATCH (p:Person) WITH p WHERE p.age + 'a' > 'b' RETURN p.id AS v",
+     "MATCH (p:Person) WITH p SKIP 0 WHERE p.age + 'a' > 'b' RETURN p.id AS v"),
+    # The scope: SKIP and LIMIT, and grouped sort keys over no row, read the WITH's first row.
+    ("MATCH (p:Person) WITH p WHERE p.id > 2 RETURN p.id AS id ORDER BY id LIMIT p.id",
+     "MATCH (p:Person) WITH p SKIP 0 WHERE p.id > 2 RETURN p.id AS id ORDER BY id LIMIT p.id"),
+    ("MATCH (p:Person) WITH p WHERE p.id > 90 RETURN count(*) AS n ORDER BY p.id",
+     "MATCH (p:Person) WITH p SKIP 0 WHERE p.id > 90 RETURN count(*) AS n ORDER BY p.id"),
+    # A WITH that renames or aggregates: its rows made as a RETURN's would be.
+    ("MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f, count(*) AS c "
+     "RETURN f.id AS id, c AS followers ORDER BY followers DESC, id LIMIT 5",
+     "MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f, count(*) AS c SKIP 0 "
+     "RETURN f.id AS id, c AS followers ORDER BY followers DESC, id LIMIT 5"),
+    # Grouping by the node is not grouping by its name.
+    ("MATCH (a)-[:KNOWS]->(f) WITH f, count(*) AS c RETURN f.name AS name, c ORDER BY c DESC, name",
+     "MATCH (a)-[:KNOWS]->(f) WITH f, count(*) AS c SKIP 0 "
+     "RETURN f.name AS name, c ORDER BY c DESC, name"),
+    ("MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f.name AS name, count(*) AS c WHERE c > 5 "
+     "RETURN name, c ORDER BY name",
+     "MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f.name AS name, count(*) AS c SKIP 0 WHERE c > 5 "
+     "RETURN name, c ORDER BY name"),
+    ("MATCH (p:Person) WITH p.id % 3 AS g, sum(p.age) AS s RETURN *",
+     "MATCH (p:Person) WITH p.id % 3 AS g, sum(p.age) AS s SKIP 0 RETURN *"),
+    ("MATCH (p:Person) WITH p.age AS age, p.id AS id ORDER BY age DESC, id LIMIT 4 RETURN *",
+     "MATCH (p:Person) WITH * SKIP 0 WITH p.age AS age, p.id AS id ORDER BY age DESC, id LIMIT 4 "
+     "RETURN *"),
+    ("MATCH (p:Person) WITH p AS q WHERE q.age > 30 RETURN q.id AS id ORDER BY id",
+     "MATCH (p:Person) WITH p AS q SKIP 0 WHERE q.age > 30 RETURN q.id AS id ORDER BY id"),
+    ("MATCH (p:Person) WITH p.age AS age, count(*) AS c WHERE p.age > 3 RETURN age",
+     "MATCH (p:Person) WITH p.age AS age, count(*) AS c SKIP 0 WHERE p.age > 3 RETURN age"),
+    ("MATCH (p:Person {id: 999}) WITH p.age AS age LIMIT 0 RETURN count(*) AS n",
+     "MATCH (p:Person {id: 999}) WITH p.age AS age SKIP 0 LIMIT 0 RETURN count(*) AS n"),
+]
+
+
+def outcome(graph, query):
+    try:
+        result = graph.execute(query, PARAMS)
+        # As text, so that a NaN equals itself.
+        return ("rows", list(result.columns), repr(result.to_list()))
+    except RuntimeError as error:
+        return ("error", str(error))
+
+
+@pytest.fixture(scope="module", params=["clean", "mixed"])
+def graph(request):
+    g = tarn.Graph()
+    for statement in CLEAN if request.param == "clean" else MIXED:
+        g.execute(statement)
+    return g
+
+
+@pytest.mark.parametrize("group", GROUPS, ids=lambda group: group[0][:70])
+def test_every_spelling_gives_the_same_answer(graph, group):
+    answers = [outcome(graph, query) for query in group]
+    for query, answer in zip(group[1:], answers[1:]):
+        assert answer == answers[0], query
