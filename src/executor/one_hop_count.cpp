@@ -9,57 +9,11 @@
 #include <vector>
 
 #include "ast/statement.h"
-#include "executor/evaluator.h"
-#include "executor/plain_form.h"
-#include "executor/predicates/comparison.h"
+#include "executor/one_hop_where.h"
 #include "executor/runtime.h"
-#include "executor/stored_comparison.h"
 #include "graph/storage.h"
 
 namespace tarn {
-
-namespace {
-
-// `r.key` of the relationship variable, or null.
-const ast::PropertyAccess* relationship_key(const ast::Expression& expression,
-                                            const std::string& relationship) {
-  const auto* access = without_brackets(expression).as<ast::PropertyAccess>();
-  if (access == nullptr) return nullptr;
-  const auto* variable = without_brackets(*access->object).as<ast::Variable>();
-  return variable != nullptr && variable->name == relationship ? access : nullptr;
-}
-
-// `r.key <op> constant` (or the constant first), with the constant's value.
-struct KeyComparison {
-  ComparisonOperator op;
-  std::optional<PropertyKey> key;  // none: no record ever held the key, every read is null
-  Value constant;
-  bool constant_first = false;
-};
-
-std::optional<KeyComparison> key_comparison(StatementRuntime& runtime, const ast::Expression& where,
-                                            const std::string& relationship) {
-  const auto* binary = without_brackets(where).as<ast::BinaryOp>();
-  if (binary == nullptr) return std::nullopt;
-  const std::optional<ComparisonOperator> op = comparison_operator(binary->op);
-  if (!op) return std::nullopt;
-  const ast::PropertyAccess* access = relationship_key(*binary->left, relationship);
-  const ast::Expression* constant = &*binary->right;
-  const bool constant_first = access == nullptr;
-  if (constant_first) {
-    access = relationship_key(*binary->right, relationship);
-    constant = &*binary->left;
-  }
-  if (access == nullptr) return std::nullopt;
-  // A missing parameter fails only once some match is tested: the matcher's own run says
-  // whether one is.
-  std::optional<Value> value = statement_constant(runtime, *constant);
-  if (!value) return std::nullopt;
-  return KeyComparison{*op, runtime.storage().find_property_key(access->key), std::move(*value),
-                       constant_first};
-}
-
-}  // namespace
 
 std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
                                                  const ast::MatchClause& match,
@@ -86,10 +40,10 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
     }
     names.push_back(&**variable);
   }
-  std::optional<KeyComparison> where;
+  std::optional<OneHopWhere> where;
   if (match.where_clause) {
     if (!relationship.variable) return std::nullopt;
-    where = key_comparison(runtime, *match.where_clause, *relationship.variable);
+    where = OneHopWhere::of(runtime, *match.where_clause, *relationship.variable);
     if (!where) return std::nullopt;
   }
 
@@ -122,29 +76,11 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
     return Result<std::size_t>(storage.relationship_count());
   }
 
-  std::optional<StoredComparison> comparison;
-  std::optional<PropertyKey> key;
-  if (where) {
-    key = where->key;
-    comparison.emplace(where->op, std::move(where->constant), where->constant_first);
-  }
   std::optional<QueryError> error;
   // Whether the WHERE holds for the relationship with these properties; false after its
   // error, kept in `error`.
   auto holds_in = [&](const PropertyEntries& block) {
-    const StoredProperty property =
-        key ? block.find_or_null(*key) : StoredProperty(PropertyTag::Null, nullptr);
-    const StoredProperty* stored = &property;
-    switch (comparison->compare(stored)) {
-      case StoredTruth::True:
-        return true;
-      case StoredTruth::False:
-      case StoredTruth::Null:
-        return false;
-      case StoredTruth::Undecided:
-        break;
-    }
-    Result<bool> holds = comparison->holds(stored);
+    Result<bool> holds = where->holds(block);
     if (!holds) {
       error = std::move(holds.error());
       return false;
@@ -163,7 +99,7 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
     // round it matches. Only an error needs the walk's order (its first error wins), so after
     // one the ordered walk below runs instead.
     std::size_t counted = 0;
-    if (where && key && far_labels.empty()) {
+    if (where && far_labels.empty()) {
       // Each relationship of a passing type matches once from each end the pattern may start
       // at (a self-loop once): the loop is the property test.
       const bool both = direction == ast::Direction::Both;
@@ -171,8 +107,7 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
           Slot, Slot from, Slot to, TypeCode type,
           const PropertyEntries& block) __attribute__((always_inline)) {
         if (!every_type && !types.allows(type)) return;
-        const StoredProperty property = block.find_or_null(*key);
-        const StoredTruth truth = comparison->compare(&property);
+        const StoredTruth truth = where->truth(block);
         const std::size_t ways = both && from != to ? 2 : 1;
         if (truth == StoredTruth::True) counted += ways;
         // After an error nothing counted matters: the walk below runs instead.

@@ -41,10 +41,10 @@ class StartCountsTo final : public StartCounts {
 // The number of matches of `match` that pass its WHERE, or the WHERE's first error, when the
 // pattern is one chain `(a:L...)-[r:T|...]-(b:L...)` (any direction) with labels and types
 // only, none of its variables bound before nor repeated, and the WHERE (if any) is
-// `r.key <comparison> constant`. None when the shape does not fit: the caller matches as usual.
-// With `per_start`, each start node with passing matches is handed over with their number,
-// in the order the matcher takes start nodes, as the walk finds them (so some may be handed
-// over before an error).
+// comparisons `r.key <op> constant` joined by AND, OR, XOR and NOT (one_hop_where.h). None when the
+// shape does not fit: the caller matches as usual. With `per_start`, each start node with passing
+// matches is handed over with their number, in the order the matcher takes start nodes, as the walk
+// finds them (so some may be handed over before an error).
 std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
                                                  const ast::MatchClause& match,
                                                  StartCounts* per_start = nullptr);

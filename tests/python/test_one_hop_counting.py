@@ -244,3 +244,31 @@ def test_relationship_property_tests_in_slot_order_agree_with_tests_of_the_value
                     params = {"c": constant}
                     assert outcome(g, query, params) == outcome(g, read_first, params), (
                         query, constant)
+
+
+def test_connectives_of_relationship_property_tests_agree_with_tests_of_the_value():
+    # AND, OR, XOR and NOT over comparisons of one or two keys, against values of every kind
+    # (boxed ones, nulls and missing keys among them), counted alone and grouped by the start
+    # node; the right side is left unread where the left decides, as the evaluator leaves it.
+    g = tarn.Graph()
+    g.execute("CREATE (:P {n: 1}), (:P {n: 2})")
+    values = ["1", "5", "2.5", "0.0 / 0.0", "true", "'a'", "'" + "z" * 60 + "'", "[1, 2]", "null",
+              "date('2020-01-01')"]
+    for i, value in enumerate(values):
+        ends = "(a)-[:R {w: %s, v: %d}]->(b)" if i % 3 else "(a)-[:R {w: %s, v: %d}]->(a)"
+        g.execute("MATCH (a:P {n: 1}), (b:P {n: 2}) CREATE " + ends % (value, i))
+    g.execute("MATCH (a:P {n: 1}), (b:P {n: 2}) CREATE (b)-[:R {v: 3}]->(a)")
+    wheres = ["r.w > $c OR r.w < 2", "(r.w = $c) OR (r.v >= 5)", "r.w <> $c AND NOT r.v = 2",
+              "r.w > $c XOR r.v < 4", "NOT (r.w >= $c AND r.w <= 5)", "r.v < 3 OR r.w = $c",
+              "(r.v > 7 XOR r.w < $c) AND r.missing IS NULL OR r.v = 1", "NOT r.w = $c",
+              "r.w < $c AND r.v > 2 OR r.w >= $c AND r.v < 8"]
+    for where in wheres:
+        for pattern in ["(x)-[r:R]->(y)", "(x)<-[r:R]-(y)", "(x)-[r:R]-(y)"]:
+            for ret in ["count(*) AS c", "x.n AS n, count(*) AS c"]:
+                query = "MATCH %s WHERE %s RETURN %s" % (pattern, where, ret)
+                read_first = "MATCH %s WITH x, r, r.w AS w, r.v AS v WHERE %s RETURN %s" % (
+                    pattern, where.replace("r.w", "w").replace("r.v", "v"), ret)
+                for constant in [2, 2.5, "a", None, [1, 2]]:
+                    params = {"c": constant}
+                    assert outcome(g, query, params) == outcome(g, read_first, params), (
+                        query, constant)

@@ -83,6 +83,12 @@ constexpr RoadCase kRoadCases[] = {
      Road::OneHopCount},
     {"MATCH (:Person)-[r:KNOWS]->(:Person) WHERE -$neg < r.since RETURN count(*) AS n",
      Road::OneHopCount},
+    {"MATCH (:Person)-[r:KNOWS]->(:Person) WHERE r.since >= $y OR (r.since < 1995) "
+     "RETURN count(*) AS n",
+     Road::OneHopCount},
+    {"MATCH (:Person)-[r:KNOWS]->(:Person) WHERE NOT (r.since < $y AND r.since >= 1995) XOR "
+     "r.weight = 1 RETURN count(*) AS n",
+     Road::OneHopCount},
     // Folded into the MATCH first.
     {"MATCH (p:Person) WITH p WHERE p.age > 30 RETURN p.name AS name ORDER BY p.age LIMIT 10",
      Road::TopScan},
