@@ -240,13 +240,18 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
     }
     return group;
   };
+  // A start node's groups hold its id until a row is made: its value is built only for the
+  // rows kept, and two ids are the same key exactly when the nodes are.
+  auto node_value = [&](const Value& stand_in) {
+    auto value = storage.shared_node_value(static_cast<NodeId>(*stand_in.as_integer()));
+    return value ? Value::shared_node(std::move(value)) : Value::node(NodeValue{});
+  };
   std::vector<Value> key(width);
   StartCountsTo per_start([&](NodeId node, Slot slot, std::uint64_t passed) {
     for (std::size_t i = 0; i < width; ++i) {
       const Grouping& item = grouping[i];
       if (!item.property) {
-        auto value = storage.shared_node_value(node);
-        key[i] = value ? Value::shared_node(std::move(value)) : Value::node(NodeValue{});
+        key[i] = Value::integer(static_cast<std::int64_t>(node));
       } else {
         const StoredProperty value = item.key
                                          ? storage.node_properties_at(slot).find_or_null(*item.key)
@@ -283,7 +288,11 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
   std::optional<std::vector<std::uint32_t>> chosen;
   if (const std::optional<std::size_t> needed = window->needed();
       needed && *needed <= kMaxSelectedRows && !projection.distinct) {
-    if (auto order = group_sort_keys(projection, *schema, columns)) {
+    // Ids do not order as the nodes do: a sort on a node column takes the full sort.
+    auto order = group_sort_keys(projection, *schema, columns);
+    if (order && std::none_of(order->begin(), order->end(), [&](const GroupSortKey& sort) {
+          return !sort.column.count && !grouping[sort.column.key].property;
+        })) {
       chosen = first_groups(*order, keys, width, group_counts, *needed);
     }
   }
@@ -296,7 +305,8 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
     row.values.reserve(schema->size() + (projection.order_by ? projection.order_by->size() : 0));
     row.values.resize(schema->size());
     for (std::size_t i = 0; i < width; ++i) {
-      row.values[slot_of_item[grouping[i].item]] = keys[g * width + i];
+      const Value& held = keys[g * width + i];
+      row.values[slot_of_item[grouping[i].item]] = grouping[i].property ? held : node_value(held);
     }
     for (std::size_t item : counts) {
       row.values[slot_of_item[item]] = Value::integer(group_counts[g]);

@@ -15,6 +15,9 @@ Result<QueryRows> execute_single_query(StatementRuntime& runtime, const ast::Sin
   if (std::optional<ast::SingleQuery> folded = fold_pass_through_with(query)) {
     return execute_single_query(runtime, *folded, outer);
   }
+  if (std::optional<ast::SingleQuery> pushed = push_return_window_into_with(runtime, query)) {
+    return execute_single_query(runtime, *pushed, outer);
+  }
   Scope scope(outer);
   const StatementRuntime::ScopeEntry entered(runtime, scope);
   if (auto counted = try_counted_match(runtime, query)) return std::move(*counted);

@@ -9,6 +9,7 @@
 #include "executor/clauses/clauses.h"
 #include "executor/column_names.h"
 #include "executor/counted_match.h"
+#include "executor/plain_form.h"
 #include "executor/projection.h"
 #include "executor/runtime.h"
 
@@ -169,6 +170,143 @@ std::optional<ast::SingleQuery> fold_pass_through_with(const ast::SingleQuery& q
   folded.clauses.push_back(ast::Clause::make<ast::ClauseKind::Match>(std::move(folded_match)));
   folded.clauses.push_back(query.clauses[2]);
   return folded;
+}
+
+namespace {
+
+// The node variables of the pattern's chains: a property of one never fails.
+std::vector<std::string> node_variables(const ast::Pattern& pattern) {
+  std::vector<std::string> names;
+  for (const ast::PatternPart& part : pattern.parts) {
+    if (part.element.kind() != ast::PatternElementKind::Chain) continue;
+    const auto& chain = std::get<ast::PatternChain>(part.element.value);
+    if (chain.start.variable) names.push_back(*chain.start.variable);
+    for (const ast::PatternStep& step : chain.chain) {
+      if (step.node.variable) names.push_back(*step.node.variable);
+    }
+  }
+  return names;
+}
+
+// A non-negative Integer constant, or absent: SKIP and LIMIT that cannot fail.
+bool is_plain_window(const StatementRuntime& runtime, const std::optional<ast::Expression>& bound) {
+  if (!bound) return true;
+  const std::optional<Value> value = statement_constant(runtime, *bound);
+  return value && value->as_integer() != nullptr && *value->as_integer() >= 0;
+}
+
+// What a RETURN over the WITH's rows reads: its columns, and which of them hold nodes.
+struct WithColumns {
+  std::vector<std::string> names;
+  std::vector<std::string> nodes;
+};
+
+// `expression` when it cannot fail over the WITH's rows: a column, a property of a node
+// column, or a constant. Null otherwise.
+const ast::Expression* safe_over(const ast::Expression& expression, const WithColumns& with) {
+  if (const auto* variable = expression.as<ast::Variable>()) {
+    return contains(with.names, variable->name) ? &expression : nullptr;
+  }
+  if (const auto* access = expression.as<ast::PropertyAccess>()) {
+    const auto* object = access->object->as<ast::Variable>();
+    return object != nullptr && contains(with.nodes, object->name) ? &expression : nullptr;
+  }
+  const ast::ExpressionKind kind = expression.kind();
+  return kind == ast::ExpressionKind::Literal || kind == ast::ExpressionKind::Parameter
+             ? &expression
+             : nullptr;
+}
+
+}  // namespace
+
+std::optional<ast::SingleQuery> push_return_window_into_with(const StatementRuntime& runtime,
+                                                             const ast::SingleQuery& query) {
+  if (query.clauses.size() != 3 || query.clauses[0].kind() != ast::ClauseKind::Match ||
+      query.clauses[1].kind() != ast::ClauseKind::With ||
+      query.clauses[2].kind() != ast::ClauseKind::Return) {
+    return std::nullopt;
+  }
+  const auto& match = query.clauses[0].get<ast::ClauseKind::Match>();
+  const auto& with = query.clauses[1].get<ast::ClauseKind::With>();
+  const ast::Projection& grouped = with.projection;
+  const ast::Projection& projection = query.clauses[2].get<ast::ClauseKind::Return>().projection;
+  if (with.where_clause || grouped.distinct || grouped.has_star || grouped.order_by ||
+      grouped.skip || grouped.limit || !is_aggregating_projection(grouped)) {
+    return std::nullopt;
+  }
+  if (projection.distinct || projection.has_star || is_star_only(projection) ||
+      !projection.order_by || is_aggregating_projection(projection) ||
+      !is_plain_window(runtime, projection.skip) || !is_plain_window(runtime, projection.limit)) {
+    return std::nullopt;
+  }
+  WithColumns columns;
+  const std::vector<std::string> pattern_nodes = node_variables(match.pattern);
+  for (const ast::ProjectionItem& item : explicit_items(grouped)) {
+    columns.names.push_back(projection_item_name(item));
+    const auto* variable = item.expression.as<ast::Variable>();
+    if (variable != nullptr && contains(pattern_nodes, variable->name)) {
+      columns.nodes.push_back(columns.names.back());
+    }
+  }
+  // Each item of the RETURN, by the name its sort keys see it under.
+  const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
+  std::vector<std::string> item_names;
+  for (const ast::ProjectionItem& item : items) {
+    if (safe_over(item.expression, columns) == nullptr) return std::nullopt;
+    item_names.push_back(projection_item_name(item));
+  }
+  auto item_named = [&](const std::string& name) -> const ast::Expression* {
+    const auto found = std::find(item_names.begin(), item_names.end(), name);
+    return found == item_names.end() ? nullptr : &items[found - item_names.begin()].expression;
+  };
+
+  ast::WithClause pushed = with;
+  std::vector<ast::OrderItem> order;
+  std::size_t hidden = 0;
+  for (const ast::OrderItem& key : *projection.order_by) {
+    // A sort key sees the RETURN's items first, then the WITH's columns.
+    const ast::Expression* sorted = &key.expression;
+    if (const auto* variable = sorted->as<ast::Variable>()) {
+      if (const ast::Expression* item = item_named(variable->name)) sorted = item;
+    } else if (const auto* access = sorted->as<ast::PropertyAccess>()) {
+      const auto* object = access->object->as<ast::Variable>();
+      if (object == nullptr) return std::nullopt;
+      const ast::Expression* item = item_named(object->name);
+      if (item != nullptr && item->as<ast::Variable>() == nullptr) return std::nullopt;
+      if (item != nullptr) {
+        // `alias.key` of an item that names a column reads that column's property.
+        ast::Expression renamed = ast::PropertyAccess{*item, access->key};
+        if (safe_over(renamed, columns) == nullptr) return std::nullopt;
+        order.push_back(ast::OrderItem{std::move(renamed), key.direction});
+        continue;
+      }
+    }
+    if (safe_over(*sorted, columns) == nullptr) return std::nullopt;
+    order.push_back(ast::OrderItem{*sorted, key.direction});
+  }
+  for (ast::OrderItem& key : order) {
+    if (key.expression.kind() != ast::ExpressionKind::PropertyAccess) continue;
+    // A property of a node column is grouped on beside the node, under a name no query
+    // spells, so the sort reads it as a column.
+    std::string name = " sort key " + std::to_string(hidden++);
+    auto& pushed_items = std::get<ast::ProjectionItems::Explicit>(pushed.projection.items.value);
+    pushed_items.items.insert(pushed_items.items.begin(),
+                              ast::ProjectionItem{key.expression, name, std::nullopt});
+    key.expression = ast::Variable{std::move(name)};
+  }
+  pushed.projection.order_by = std::move(order);
+  pushed.projection.skip = projection.skip;
+  pushed.projection.limit = projection.limit;
+  ast::ReturnClause rest{projection};
+  rest.projection.order_by.reset();
+  rest.projection.skip.reset();
+  rest.projection.limit.reset();
+
+  ast::SingleQuery result;
+  result.clauses.push_back(query.clauses[0]);
+  result.clauses.push_back(ast::Clause::make<ast::ClauseKind::With>(std::move(pushed)));
+  result.clauses.push_back(ast::Clause::make<ast::ClauseKind::Return>(std::move(rest)));
+  return result;
 }
 
 std::optional<Result<std::vector<Row>>> first_with_rows(StatementRuntime& runtime,

@@ -32,6 +32,20 @@ class StatementRuntime;
 // None for every other query.
 std::optional<ast::SingleQuery> fold_pass_through_with(const ast::SingleQuery& query);
 
+// `MATCH P WITH <keys>, <aggregates> RETURN <items> ORDER BY <sort> [SKIP s] [LIMIT l]` as
+// `MATCH P WITH <keys>, <hidden keys>, <aggregates> ORDER BY <sort> [SKIP s] [LIMIT l] RETURN
+// <items>`, so that only the groups the window keeps become rows, when the two agree:
+//   - the WITH aggregates, with no DISTINCT, ORDER BY, SKIP, LIMIT or WHERE of its own;
+//   - the RETURN neither aggregates nor is DISTINCT and has no `*`; each of its items and sort
+//     keys is a WITH column, a property of a column that holds a node of the pattern, or a
+//     constant, so none can fail on any row (the reference evaluates them on every row);
+//   - SKIP and LIMIT are constants that are non-negative Integers.
+// A sort key that is a property of a node column becomes a hidden grouping item of the WITH:
+// a node's property is the same for every row of its group, so the groups and their order
+// stay. None for every other query.
+std::optional<ast::SingleQuery> push_return_window_into_with(const StatementRuntime& runtime,
+                                                             const ast::SingleQuery& query);
+
 // The rows of `MATCH ... WITH ...`, the query's first two clauses, when the WITH's projection
 // takes a RETURN's road (counted_match.h) and the reference would give the same rows and
 // errors: the WITH has no WHERE, or aggregates and its WHERE reads only its own columns (the

@@ -122,6 +122,29 @@ GROUPS = [
      "RETURN f.id AS id, c AS followers ORDER BY followers DESC, id LIMIT 5",
      "MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f, count(*) AS c SKIP 0 "
      "RETURN f.id AS id, c AS followers ORDER BY followers DESC, id LIMIT 5"),
+    # The RETURN's sort and window taken by the grouping WITH: aliases, properties of the
+    # grouped node (ties in group order), nodes as sort keys, SKIP, and what must stay.
+    ("MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f, count(*) AS c "
+     "RETURN f AS node, c ORDER BY node.age, c DESC, node.name SKIP 2 LIMIT $m",
+     "MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f, count(*) AS c SKIP 0 "
+     "RETURN f AS node, c ORDER BY node.age, c DESC, node.name SKIP 2 LIMIT $m"),
+    ("MATCH (f:Person)-[:KNOWS]->(:Person) WITH f, count(*) AS c, sum(f.age) AS s "
+     "RETURN f.name AS name, s, c ORDER BY f DESC, name LIMIT 3",
+     "MATCH (f:Person)-[:KNOWS]->(:Person) WITH f, count(*) AS c, sum(f.age) AS s SKIP 0 "
+     "RETURN f.name AS name, s, c ORDER BY f DESC, name LIMIT 3"),
+    ("MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f, count(*) AS c RETURN c.x AS x ORDER BY c LIMIT 1",
+     "MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f, count(*) AS c SKIP 0 "
+     "RETURN c.x AS x ORDER BY c LIMIT 1"),
+    ("MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f, count(*) AS c RETURN c ORDER BY c LIMIT -1",
+     "MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f, count(*) AS c SKIP 0 "
+     "RETURN c ORDER BY c LIMIT -1"),
+    ("MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f, sum(f.age) AS s RETURN f.id AS id "
+     "ORDER BY s DESC, id LIMIT 3",
+     "MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f, sum(f.age) AS s SKIP 0 RETURN f.id AS id "
+     "ORDER BY s DESC, id LIMIT 3"),
+    ("MATCH (f:Nobody)<-[:KNOWS]-(:Person) WITH f, count(*) AS c RETURN f.id AS id ORDER BY c",
+     "MATCH (f:Nobody)<-[:KNOWS]-(:Person) WITH f, count(*) AS c SKIP 0 "
+     "RETURN f.id AS id ORDER BY c"),
     # Grouping by the node is not grouping by its name.
     ("MATCH (a)-[:KNOWS]->(f) WITH f, count(*) AS c RETURN f.name AS name, c ORDER BY c DESC, name",
      "MATCH (a)-[:KNOWS]->(f) WITH f, count(*) AS c SKIP 0 "

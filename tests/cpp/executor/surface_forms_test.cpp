@@ -179,5 +179,43 @@ TEST(WithFolding, FoldsOnlyWhatPassesVariablesOn) {
   }
 }
 
+// The RETURN's sort, SKIP and LIMIT move into the grouping WITH only where nothing they skip
+// could have failed.
+struct PushCase {
+  std::string_view query;
+  bool pushed;
+};
+
+constexpr PushCase kPushCases[] = {
+    {"MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f, count(*) AS c "
+     "RETURN f.id AS id, c AS followers ORDER BY followers DESC, id LIMIT 10",
+     true},
+    {"MATCH (f)<-[:KNOWS]-(a) WITH f, count(*) AS c RETURN f AS n, c ORDER BY n.name, 1 SKIP $m",
+     true},
+    {"MATCH (f)<-[:KNOWS]-(a) WITH f.name AS name, count(*) AS c RETURN name, c ORDER BY c", true},
+    // An item that may fail, a property of what is not a node, or an expression.
+    {"MATCH (f)<-[:KNOWS]-(a) WITH f, count(*) AS c RETURN c.x AS x ORDER BY c LIMIT 1", false},
+    {"MATCH (f)<-[:KNOWS]-(a) WITH f.name AS n, count(*) AS c RETURN n, c ORDER BY n.x", false},
+    {"MATCH (f)<-[:KNOWS]-(a) WITH f, count(*) AS c RETURN c + 1 AS d ORDER BY d LIMIT 1", false},
+    {"MATCH (f)<-[r:KNOWS]-(a) WITH r, count(*) AS c RETURN r.since AS s ORDER BY s", false},
+    // A window that may fail, a WITH that filters or pages, a RETURN that groups or is DISTINCT.
+    {"MATCH (f)<-[:KNOWS]-(a) WITH f, count(*) AS c RETURN c ORDER BY c LIMIT $neg", false},
+    {"MATCH (f)<-[:KNOWS]-(a) WITH f, count(*) AS c RETURN c ORDER BY c LIMIT c", false},
+    {"MATCH (f)<-[:KNOWS]-(a) WITH f, count(*) AS c WHERE c > 1 RETURN c ORDER BY c", false},
+    {"MATCH (f)<-[:KNOWS]-(a) WITH f, count(*) AS c LIMIT 3 RETURN c ORDER BY c", false},
+    {"MATCH (f)<-[:KNOWS]-(a) WITH f, count(*) AS c RETURN DISTINCT c ORDER BY c", false},
+    {"MATCH (f)<-[:KNOWS]-(a) WITH f, count(*) AS c RETURN count(*) AS n ORDER BY n", false},
+    {"MATCH (f)<-[:KNOWS]-(a) WITH f, count(*) AS c RETURN f.id AS id LIMIT 3", false},
+};
+
+TEST_F(SurfaceForms, ReturnWindowMovesIntoTheGroupingWithOnlyWhereNothingSkippedCanFail) {
+  const StatementRuntime runtime(storage_, functions_, procedures_, parameters_, RuntimeServices{});
+  for (const PushCase& c : kPushCases) {
+    SCOPED_TRACE(c.query);
+    const ast::Statement statement = parsed(c.query);
+    EXPECT_EQ(push_return_window_into_with(runtime, single_query(statement)).has_value(), c.pushed);
+  }
+}
+
 }  // namespace
 }  // namespace tarn
