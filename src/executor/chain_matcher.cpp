@@ -69,7 +69,6 @@ ChainMatcher::ChainMatcher(StatementRuntime& runtime, const ast::PatternChain& c
   plan_columns();
   bindings_.resize(steps_.size());
   neighbours_.resize(steps_.size());
-  results_.resize(steps_.size());
 }
 
 void ChainMatcher::plan_columns() {
@@ -141,6 +140,7 @@ Result<std::size_t> ChainMatcher::stream(const RowVisitor* visit,
                                          const std::vector<std::string>* only) {
   streaming_ = true;
   visit_ = visit;
+  if (visit == nullptr) row_budget_ = false;
   if (only == nullptr) {
     reused_row_.schema = schema_;
     reused_sources_ = sources_;
@@ -458,9 +458,10 @@ Value ChainMatcher::path_value(std::vector<Value> relationships) {
 }
 
 void ChainMatcher::emit() {
-  // A streamed chain keeps the collected one's limit, so both end alike.
+  // A streamed chain keeps the collected one's limit, so both end alike, unless its caller
+  // keeps no row.
   const std::size_t emitted = streaming_ ? streamed_ : rows_.size();
-  if ((emitted + 1) * std::max<std::size_t>(sources_.size(), 1) > kMaxEmittedCells) {
+  if (row_budget_ && (emitted + 1) * std::max<std::size_t>(sources_.size(), 1) > kMaxEmittedCells) {
     throw std::bad_alloc();
   }
   if (streaming_) {

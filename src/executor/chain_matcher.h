@@ -1,8 +1,8 @@
 // Matching one pattern chain: a start node pattern and its steps, searched depth first with
 // one reused set of bindings. A binding holds ids; node and relationship values are made only
 // when a row is emitted, and kept while the binding stands so rows sharing a prefix share them.
-// Variable-length steps keep their partial paths in one arena of parent-pointer entries, so
-// paths with a common prefix share it.
+// Variable-length steps keep the path they extend in one arena of parent-pointer entries, and
+// make the rows of each path as they find it.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +58,10 @@ class ChainMatcher {
   Result<std::size_t> stream_matches(const MatchVisitor& visit);
   // Called by a visitor that needs no more: the search ends without finding further matches.
   void stop() { stopped_ = true; }
+  // Called before streaming by a caller that keeps nothing of what it is shown (it counts):
+  // the search is then not held to the budget of rows a collecting run could hold. Streaming
+  // without a visitor keeps nothing either.
+  void keep_no_rows() { row_budget_ = false; }
 
   // Makes stream and stream_matches show only the matches for which `where` holds, as the
   // general evaluator would find over Frame(frame, the match's full row), tested as each match
@@ -88,6 +92,14 @@ class ChainMatcher {
     int step = -1;  // -1: the start node
   };
 
+  // A node of the path a variable-length search is extending: its arena entry, and its
+  // extensions on the step's frontier, [first, next) still to take, the last one first.
+  struct SearchLevel {
+    std::uint32_t entry;
+    std::uint32_t first;
+    std::uint32_t next;
+  };
+
   struct StepPlan {
     StepPlan(StatementRuntime& runtime, const ast::PatternStep& step, const Frame& frame)
         : relationship(&step.relationship),
@@ -109,7 +121,8 @@ class ChainMatcher {
     std::vector<Value> context_list;              // a bound relationship list, when non-empty
     std::vector<RelationshipId> later_bound;      // relationships later steps must use
     std::vector<RelationshipId> used;             // search scratch: ids no path may take
-    std::vector<std::uint32_t> stack;             // search scratch: entries still to visit
+    std::vector<Neighbour> frontier;              // search scratch: extensions still to take
+    std::vector<SearchLevel> levels;              // search scratch: one per node of the path
   };
 
   struct ChainEntry {
@@ -149,7 +162,7 @@ class ChainMatcher {
   Result<void> expand_variable(std::size_t step);
   Result<void> follow_bound_list(std::size_t step, const std::vector<Value>& list);
   Result<void> search(std::size_t step, NodeId from);
-  void dedup_undirected(NodeId from, std::vector<std::uint32_t>& results);
+  bool reverse_found_first(std::uint32_t entry);
   bool used_before(std::size_t step, RelationshipId id) const;
   std::optional<NodeId> required_node(std::size_t step) const;
   NodeId node_at(int step) const;  // -1: the start
@@ -185,12 +198,16 @@ class ChainMatcher {
   bool start_made_ = false;
   std::vector<Binding> bindings_;
   std::vector<ChainEntry> arena_;
-  std::vector<std::vector<Neighbour>> neighbours_;   // per step, reused
-  std::vector<std::vector<std::uint32_t>> results_;  // per step, reused
+  std::vector<std::vector<Neighbour>> neighbours_;  // per step, reused
+  // Scratch of reverse_found_first.
+  std::vector<NodeId> walk_nodes_;
+  std::vector<RelationshipId> walk_relationships_;
+  std::vector<Neighbour> walk_neighbours_;
   std::vector<Row> rows_;
   // Streaming: the rows emitted so far, the visitor and the row it is shown.
   bool streaming_ = false;
   bool stopped_ = false;
+  bool row_budget_ = true;
   std::size_t streamed_ = 0;
   const RowVisitor* visit_ = nullptr;
   const MatchVisitor* visit_match_ = nullptr;

@@ -13,9 +13,11 @@
 #include "executor/aggregation.h"
 #include "executor/chain_matcher.h"
 #include "executor/column_names.h"
+#include "executor/failure_free.h"
 #include "executor/first_groups.h"
 #include "executor/one_hop_count.h"
 #include "executor/plain_form.h"
+#include "executor/product_count.h"
 #include "executor/projection.h"
 #include "executor/projection_stream.h"
 #include "executor/read_names.h"
@@ -36,20 +38,6 @@ Result<QueryRows> finished_rows(ProjectionStream& stream, const ast::Projection&
   result.columns = projection_column_names(explicit_items(projection));
   result.rows = std::move(*finished);
   return result;
-}
-
-// count(*), or count(v) of a variable in `bound`.
-bool is_plain_count(const ast::Expression& written, const std::vector<std::string>& bound) {
-  const ast::Expression& expression = without_brackets(written);
-  if (expression.kind() == ast::ExpressionKind::CountAll) return true;
-  if (expression.kind() != ast::ExpressionKind::FunctionCall) return false;
-  const auto& call = *expression.as<ast::FunctionCall>();
-  if (call.distinct || !call.namespace_parts.empty() || call.arguments.size() != 1) return false;
-  if (unicode_lower(call.name) != "count") return false;
-  const ast::Expression& argument = without_brackets(call.arguments.front());
-  if (argument.kind() != ast::ExpressionKind::Variable) return false;
-  const std::string& name = argument.as<ast::Variable>()->name;
-  return std::find(bound.begin(), bound.end(), name) != bound.end();
 }
 
 // The names the match's rows must hold for the WHERE and the projection, or none when some
@@ -82,6 +70,26 @@ std::optional<std::vector<std::string>> names_read(const ast::MatchClause& match
   return read;
 }
 
+// Whether the search may end once the projection has all its rows: nothing a later match would
+// have met can fail (the pattern's property maps, the WHERE, the items). `frame` binds what
+// the earlier clauses bound.
+bool may_stop_early(const StatementRuntime& runtime, const ast::MatchClause& match,
+                    const ast::Projection& projection, const Frame& frame) {
+  if (!projection.limit || projection.order_by || projection.distinct ||
+      is_aggregating_projection(projection)) {
+    return false;
+  }
+  const ast::PatternPart& part = match.pattern.parts.front();
+  const auto& chain = std::get<ast::PatternChain>(part.element.value);
+  if (!chain_cannot_fail(chain, BoundNames(&frame), runtime)) return false;
+  BoundNames names(&frame);
+  names.bind_chain(chain, part.variable);
+  if (match.where_clause && !cannot_fail(*match.where_clause, names, runtime)) return false;
+  return std::ranges::all_of(explicit_items(projection), [&](const ast::ProjectionItem& item) {
+    return cannot_fail(item.expression, names, runtime);
+  });
+}
+
 // The projection fed from the matcher row by row. Errors keep the clause-by-clause
 // precedence: the match's, then the WHERE's, then the projection's. The scope takes the first
 // row that passes the WHERE, as the clause loop gives it the MATCH's first row. When the
@@ -104,6 +112,7 @@ std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime,
   // The matcher tests the WHERE before it builds a row.
   std::optional<CompiledExpression> where;
   if (match.where_clause) matcher.filter(where.emplace(*match.where_clause, runtime));
+  const bool stops = may_stop_early(runtime, match, projection, input_frame);
   bool any_passed = false;
   bool projecting = true;
   Result<std::size_t> matched = 0;
@@ -115,6 +124,7 @@ std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime,
         any_passed = true;
       }
       if (projecting) projecting = stream->add_match(matcher);
+      if (stops && stream->has_all_rows()) matcher.stop();
     });
   } else {
     const ChainMatcher::RowVisitor visit = [&](const Row& row) {
@@ -123,6 +133,7 @@ std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime,
         any_passed = true;
       }
       if (projecting) projecting = stream->add(row);
+      if (stops && stream->has_all_rows()) matcher.stop();
     };
     matched = matcher.stream(&visit, read ? &*read : nullptr);
   }
@@ -422,6 +433,36 @@ std::optional<Result<QueryRows>> counted_per_input_row(StatementRuntime& runtime
 
 }  // namespace
 
+bool is_plain_count(const ast::Expression& written, const std::vector<std::string>& bound) {
+  const ast::Expression& expression = without_brackets(written);
+  if (expression.kind() == ast::ExpressionKind::CountAll) return true;
+  if (expression.kind() != ast::ExpressionKind::FunctionCall) return false;
+  const auto& call = *expression.as<ast::FunctionCall>();
+  if (call.distinct || !call.namespace_parts.empty() || call.arguments.size() != 1) return false;
+  if (unicode_lower(call.name) != "count") return false;
+  const ast::Expression& argument = without_brackets(call.arguments.front());
+  if (argument.kind() != ast::ExpressionKind::Variable) return false;
+  const std::string& name = argument.as<ast::Variable>()->name;
+  return std::find(bound.begin(), bound.end(), name) != bound.end();
+}
+
+QueryRows count_row(const ast::Projection& projection, std::size_t count) {
+  const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
+  std::vector<std::string> names;
+  std::vector<std::size_t> slots;
+  for (const ast::ProjectionItem& item : items) {
+    slots.push_back(slot_of_column(names, projection_item_name(item)));
+  }
+  Row row{std::make_shared<const ColumnSchema>(std::move(names)), {}};
+  row.values.resize(row.schema->size());
+  for (std::size_t slot : slots)
+    row.values[slot] = Value::integer(static_cast<std::int64_t>(count));
+  QueryRows result;
+  result.columns = projection_column_names(items);
+  result.rows.push_back(std::move(row));
+  return result;
+}
+
 std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
                                                     const ast::MatchClause& match,
                                                     const ast::Projection& projection,
@@ -458,9 +499,13 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
   RowMerger first_merger;
   std::optional<Row> first;
   bool projecting = true;
+  // Every input row binds the same names, so what cannot fail over one cannot over any.
+  const bool stops =
+      !rows.empty() && may_stop_early(runtime, match, projection, Frame(base, rows.front()));
   // Input row by input row, as the clause-by-clause run matches them: a row's matching error,
   // then its WHERE error, wins over every later row's and over the projection's.
   for (const Row& input : rows) {
+    if (stops && stream->has_all_rows()) break;
     const Frame input_frame(base, input);
     ChainMatcher matcher(runtime, chain, part.variable, input_frame);
     if (where) matcher.filter(*where);
@@ -469,6 +514,7 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
       if (!first) first = bare ? matcher.full_row() : first_merger.merge(input, matcher.full_row());
       if (!projecting) return;
       projecting = bare ? stream->add(row) : stream->add(merger.merge(input, row));
+      if (stops && stream->has_all_rows()) matcher.stop();
     };
     auto matched = matcher.stream(&visit, &*read);
     if (!matched) return std::unexpected(std::move(matched.error()));
@@ -492,6 +538,7 @@ std::optional<Result<QueryRows>> try_counted_match(StatementRuntime& runtime,
 std::optional<Result<QueryRows>> try_counted_projection(StatementRuntime& runtime,
                                                         const ast::MatchClause& match,
                                                         const ast::Projection& projection) {
+  if (match.pattern.parts.size() > 1) return count_unconnected_parts(runtime, match, projection);
   if (match.pattern.parts.size() != 1 ||
       match.pattern.parts.front().element.kind() != ast::PatternElementKind::Chain) {
     return std::nullopt;
@@ -533,6 +580,7 @@ std::optional<Result<QueryRows>> try_counted_projection(StatementRuntime& runtim
     // The matcher tests the WHERE on each match before any row is built.
     const CompiledExpression where(*match.where_clause, runtime);
     matcher.filter(where);
+    matcher.keep_no_rows();
     matched = matcher.stream_matches([&]() { ++passed; });
   } else {
     matched = matcher.stream(nullptr);
@@ -541,20 +589,7 @@ std::optional<Result<QueryRows>> try_counted_projection(StatementRuntime& runtim
   if (!matched) return std::unexpected(std::move(matched.error()));
   if (matcher.where_error()) return std::unexpected(std::move(*matcher.where_error()));
 
-  // One row of counts, laid out as the aggregating projection lays out its items.
-  std::vector<std::string> names;
-  std::vector<std::size_t> slots;
-  for (const ast::ProjectionItem& item : items) {
-    slots.push_back(slot_of_column(names, projection_item_name(item)));
-  }
-  Row row{std::make_shared<const ColumnSchema>(std::move(names)), {}};
-  row.values.resize(row.schema->size());
-  for (std::size_t slot : slots)
-    row.values[slot] = Value::integer(static_cast<std::int64_t>(passed));
-  QueryRows result;
-  result.columns = projection_column_names(items);
-  result.rows.push_back(std::move(row));
-  return result;
+  return count_row(projection, passed);
 }
 
 }  // namespace tarn

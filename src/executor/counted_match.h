@@ -4,6 +4,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "executor/clauses/clauses.h"
 #include "result/error.h"
@@ -16,6 +18,7 @@ namespace ast {
 struct MatchClause;
 struct Projection;
 struct SingleQuery;
+struct Expression;
 }  // namespace ast
 
 // The query's result when it has that shape: one non-optional MATCH of one chain, then a RETURN
@@ -31,6 +34,13 @@ std::optional<Result<QueryRows>> try_counted_match(StatementRuntime& runtime,
 std::optional<Result<QueryRows>> try_counted_projection(StatementRuntime& runtime,
                                                         const ast::MatchClause& match,
                                                         const ast::Projection& projection);
+
+// count(*), or count(v) of a variable in `bound`, brackets looked through.
+bool is_plain_count(const ast::Expression& expression, const std::vector<std::string>& bound);
+
+// The one row of a projection whose items are all plain counts, each `count`, laid out as the
+// aggregating projection lays out its items.
+QueryRows count_row(const ast::Projection& projection, std::size_t count);
 
 // The result of a non-optional MATCH of one chain directly followed by the query's final
 // RETURN, `rows` being what the earlier clauses produced: the projection is fed the matches of

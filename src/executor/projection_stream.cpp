@@ -93,6 +93,9 @@ class PlainStream final : public ProjectionStream {
   bool add(const Row& row) override { return project(&row, nullptr); }
   bool reads_matches() const override;
   bool add_match(ChainMatcher& matcher) override { return project(nullptr, &matcher); }
+  bool has_all_rows() const override {
+    return keep_ == Keep::First && !error_ && kept_.size() >= cap_;
+  }
   bool gave_up() const override { return gave_up_; }
   Result<std::vector<Row>> finish(std::vector<std::uint32_t>* sources) override;
 

@@ -1,13 +1,14 @@
 // Variable-length steps: following a bound relationship list, and the depth-first search over
 // partial paths kept as parent-pointer entries in the chain's arena.
 //
-// The search pops the newest partial path, records it as a result when it is long enough and
-// its node passes, then pushes its extensions in the store's candidate order; so the last
-// candidate is explored first and results come in depth-first pre-order. Each partial path is
-// one arena entry pointing at its parent, so a path costs one entry however long it is.
+// The search takes a partial path, makes its rows when it is long enough and its node passes,
+// then lists its extensions in the store's candidate order and takes them from the last one
+// back; so results come in depth-first pre-order, the last candidate first. Only the path being
+// extended stands in the arena (one entry per relationship, pointing at its parent), with the
+// extensions still to take at each of its nodes: memory grows with the path's length and the
+// candidates along it, not with the number of paths.
 #include <algorithm>
 #include <new>
-#include <unordered_map>
 
 #include "executor/chain_matcher.h"
 #include "executor/runtime.h"
@@ -79,8 +80,6 @@ Result<void> ChainMatcher::follow_bound_list(std::size_t step, const std::vector
 Result<void> ChainMatcher::search(std::size_t step, NodeId from) {
   StepPlan& plan = steps_[step];
   const std::size_t base = arena_.size();
-  std::vector<std::uint32_t>& results = results_[step];
-  results.clear();
 
   // Relationships earlier steps took and relationships later steps must take.
   plan.used.clear();
@@ -100,7 +99,7 @@ Result<void> ChainMatcher::search(std::size_t step, NodeId from) {
   plan.used.insert(plan.used.end(), plan.later_bound.begin(), plan.later_bound.end());
   const std::size_t prefix_used = plan.used.size();
   std::sort(plan.used.begin(), plan.used.end());
-  // The ids a popped entry's path holds join the sorted prefix once per pop, so testing its
+  // The ids an opened entry's path holds join the sorted prefix once per entry, so testing its
   // candidates costs a binary search instead of a walk up the arena per candidate.
   auto take_path_of = [&](std::uint32_t entry) {
     plan.used.resize(prefix_used);
@@ -115,102 +114,141 @@ Result<void> ChainMatcher::search(std::size_t step, NodeId from) {
            std::binary_search(path_begin, plan.used.end(), id);
   };
 
-  const auto root = static_cast<std::uint32_t>(arena_.size());
-  arena_.push_back(ChainEntry{kNoParent, 0, 0, from});
+  const std::size_t frontier_base = plan.frontier.size();
+  const std::size_t levels_base = plan.levels.size();
   auto finish = [&](Result<void> outcome) {
     arena_.resize(base);
+    plan.frontier.resize(frontier_base);
+    plan.levels.resize(levels_base);
     return outcome;
   };
+
+  // A result's rows are made as it is found. The collecting order would finish this search
+  // before making any, so a failure below it waits until the search has ended well: a search
+  // failure comes first. After it no further result is expanded.
+  const std::optional<NodeId> required = required_node(step);
+  std::optional<QueryError> deeper_failure;
+  auto found = [&](std::uint32_t entry) -> Result<void> {
+    if (deeper_failure || stopped_) return {};
+    const NodeId node = arena_[entry].node;
+    if (required && *required != node) return {};
+    if (plan.relationship->direction == ast::Direction::Both && reverse_found_first(entry)) {
+      return {};
+    }
+    Binding& binding = bindings_[step];
+    binding.kind = Binding::Kind::Chain;
+    binding.entry = entry;
+    binding.node = node;
+    binding.node_made = false;
+    auto expanded = expand(step + 1);
+    if (expanded) return {};
+    if (expanded.error().kind() == QueryErrorKind::Interrupted) return expanded;
+    deeper_failure = std::move(expanded.error());
+    return {};
+  };
+
+  const auto root = static_cast<std::uint32_t>(arena_.size());
+  arena_.push_back(ChainEntry{kNoParent, 0, 0, from});
   if (plan.min == 0 && storage_.contains_node(from)) {
     auto passes = plan.node_test.test_stored(from);
     if (!passes) return finish(std::unexpected(std::move(passes.error())));
-    if (*passes) results.push_back(root);
+    if (*passes) {
+      if (auto outcome = found(root); !outcome) return finish(std::move(outcome));
+    }
   }
   const std::uint32_t shortest_result = std::max<std::uint32_t>(plan.min, 1);
   std::vector<Neighbour>& candidates = neighbours_[step];
-  plan.stack.clear();
-  plan.stack.push_back(root);
-  while (!plan.stack.empty()) {
-    if (auto polled = runtime_.poll_interrupt(); !polled) return finish(std::move(polled));
-    const std::uint32_t index = plan.stack.back();
-    plan.stack.pop_back();
+  // An entry is tested as a result, then the candidates it may extend by go on the frontier,
+  // in the store's order, with a level that takes them from the last one back.
+  auto open = [&](std::uint32_t index) -> Result<void> {
     const ChainEntry entry = arena_[index];
     if (entry.length >= shortest_result) {
       auto passes = plan.node_test.test_stored(entry.node);
-      if (!passes) return finish(std::unexpected(std::move(passes.error())));
-      if (*passes) results.push_back(index);
+      if (!passes) return std::unexpected(std::move(passes.error()));
+      if (*passes) {
+        if (auto outcome = found(index); !outcome) return outcome;
+      }
     }
-    if (entry.length >= plan.max) continue;
-    collect_neighbours(storage_, entry.node, plan.relationship->direction, candidates);
-    if (!candidates.empty()) take_path_of(index);
-    for (const Neighbour& candidate : candidates) {
-      if (taken(candidate.relationship)) continue;
-      if (!plan.relationship_test.type_passes(candidate.type)) continue;
-      auto passes = plan.relationship_test.properties_pass(candidate.relationship);
-      if (!passes) return finish(std::unexpected(std::move(passes.error())));
-      if (!*passes) continue;
-      if (arena_.size() >= kMaxArenaEntries) throw std::bad_alloc();
-      plan.stack.push_back(static_cast<std::uint32_t>(arena_.size()));
-      arena_.push_back(ChainEntry{index, entry.length + 1, candidate.relationship, candidate.node});
+    const auto first = static_cast<std::uint32_t>(plan.frontier.size());
+    if (entry.length < plan.max) {
+      collect_neighbours(storage_, entry.node, plan.relationship->direction, candidates);
+      if (!candidates.empty()) take_path_of(index);
+      for (const Neighbour& candidate : candidates) {
+        if (taken(candidate.relationship)) continue;
+        if (!plan.relationship_test.type_passes(candidate.type)) continue;
+        auto passes = plan.relationship_test.properties_pass(candidate.relationship);
+        if (!passes) return std::unexpected(std::move(passes.error()));
+        if (*passes) plan.frontier.push_back(candidate);
+      }
     }
-  }
-  if (plan.relationship->direction == ast::Direction::Both) dedup_undirected(from, results);
+    plan.levels.push_back(
+        SearchLevel{index, first, static_cast<std::uint32_t>(plan.frontier.size())});
+    return {};
+  };
 
-  // Deeper steps search with scratch of their own and truncate the arena back to where they
-  // found it, so these results and their entries stand while the rows below them are made.
-  const std::optional<NodeId> required = required_node(step);
-  for (std::size_t i = 0; i < results.size() && !stopped_; ++i) {
-    const std::uint32_t result = results[i];
-    const NodeId node = arena_[result].node;
-    if (required && *required != node) continue;
-    Binding& binding = bindings_[step];
-    binding.kind = Binding::Kind::Chain;
-    binding.entry = result;
-    binding.node = node;
-    binding.node_made = false;
-    if (auto expanded = expand(step + 1); !expanded) return finish(std::move(expanded));
+  if (auto opened = open(root); !opened) return finish(std::move(opened));
+  while (plan.levels.size() > levels_base && !stopped_) {
+    if (auto polled = runtime_.poll_interrupt(); !polled) return finish(std::move(polled));
+    SearchLevel& level = plan.levels.back();
+    if (level.next == level.first) {
+      // Every extension of this entry is done: it leaves the path.
+      arena_.resize(level.entry);
+      plan.frontier.resize(level.first);
+      plan.levels.pop_back();
+      continue;
+    }
+    const Neighbour candidate = plan.frontier[--level.next];
+    const std::uint32_t parent = level.entry;
+    if (arena_.size() >= kMaxArenaEntries) throw std::bad_alloc();
+    const auto index = static_cast<std::uint32_t>(arena_.size());
+    arena_.push_back(
+        ChainEntry{parent, arena_[parent].length + 1, candidate.relationship, candidate.node});
+    if (auto opened = open(index); !opened) return finish(std::move(opened));
   }
+  if (deeper_failure) return finish(std::unexpected(std::move(*deeper_failure)));
   return finish({});
 }
 
-// Keeps the first result of each undirected key: the two end ids in ascending order and the
-// relationship ids in whichever direction reads smaller. Two results share a key only when
-// they walk the same relationships in opposite orders between the same ends.
-void ChainMatcher::dedup_undirected(NodeId from, std::vector<std::uint32_t>& results) {
-  std::vector<std::uint64_t> pool;
-  std::unordered_multimap<std::size_t, std::pair<std::size_t, std::size_t>> seen;
-  std::vector<std::uint64_t> key;
-  std::size_t kept = 0;
-  for (std::uint32_t result : results) {
-    key.clear();
-    const NodeId end = arena_[result].node;
-    key.push_back(std::min(from, end));
-    key.push_back(std::max(from, end));
-    for (std::uint32_t e = result; arena_[e].length > 0; e = arena_[e].parent) {
-      key.push_back(arena_[e].relationship);
-    }
-    // The walk was read backwards; keep whichever of the two orders is smaller.
-    auto ids = key.begin() + 2;
-    if (std::lexicographical_compare(key.rbegin(), std::make_reverse_iterator(ids), ids,
-                                     key.end())) {
-      std::reverse(ids, key.end());
-    }
-    std::size_t hash = key.size();
-    for (std::uint64_t part : key) hash = (hash ^ part) * 0x100000001b3ull;
-    bool duplicate = false;
-    auto [first, last] = seen.equal_range(hash);
-    for (auto it = first; it != last && !duplicate; ++it) {
-      const auto [offset, size] = it->second;
-      duplicate =
-          size == key.size() &&
-          std::equal(key.begin(), key.end(), pool.begin() + static_cast<std::ptrdiff_t>(offset));
-    }
-    if (duplicate) continue;
-    seen.emplace(hash, std::pair{pool.size(), key.size()});
-    pool.insert(pool.end(), key.begin(), key.end());
-    results[kept++] = result;
+// An undirected walk and the same relationships walked the other way round share one result:
+// the one the search meets first. The reverse of a walk from the step's start begins there too
+// only when it leads back to the same end (a cycle, or parallel relationships between the two
+// ends); then both are results, and the search, visiting the candidates of a node from the last
+// one back, meets first the one whose first relationship comes later in the start's candidates.
+bool ChainMatcher::reverse_found_first(std::uint32_t entry) {
+  const std::uint32_t length = arena_[entry].length;
+  if (length < 2) return false;
+  // The walk's nodes n0..nk and relationships r1..rk (relationship i joins nodes i-1 and i).
+  std::vector<NodeId>& nodes = walk_nodes_;
+  std::vector<RelationshipId>& relationships = walk_relationships_;
+  nodes.assign(length + 1, 0);
+  relationships.assign(length, 0);
+  std::uint32_t e = entry;
+  for (std::uint32_t i = length; i > 0; --i, e = arena_[e].parent) {
+    nodes[i] = arena_[e].node;
+    relationships[i - 1] = arena_[e].relationship;
   }
-  results.resize(kept);
+  nodes[0] = arena_[e].node;
+  NodeId current = nodes[0];
+  for (std::uint32_t i = length; i > 0; --i) {
+    if (current == nodes[i - 1]) {
+      current = nodes[i];
+    } else if (current == nodes[i]) {
+      current = nodes[i - 1];
+    } else {
+      return false;
+    }
+  }
+  if (current != nodes[length]) return false;
+  // No relationship repeats, so the two walks part at their first step.
+  std::vector<Neighbour>& around = walk_neighbours_;
+  collect_neighbours(storage_, nodes[0], ast::Direction::Both, around);
+  std::size_t mine = 0;
+  std::size_t reversed = 0;
+  for (std::size_t i = 0; i < around.size(); ++i) {
+    if (around[i].relationship == relationships.front()) mine = i;
+    if (around[i].relationship == relationships.back()) reversed = i;
+  }
+  return reversed > mine;
 }
 
 }  // namespace tarn

@@ -140,13 +140,13 @@ def test_matched_values_are_snapshots():
     assert rows == [{"xk": 1, "rk": 2, "hx": None, "hr": None}]
 
 
-def test_exploding_variable_length_search_ends_with_a_clean_error():
-    # Twelve parallel relationships give billions of walks without a repeated relationship.
+def test_exploding_variable_length_search_gives_its_first_rows_at_once():
+    # Twelve parallel relationships give billions of walks without a repeated relationship:
+    # the first ones come before the search goes further.
     g = tarn.Graph()
     g.execute("CREATE (a:A), (b:B) WITH a, b UNWIND range(1, 12) AS i CREATE (a)-[:E]->(b)")
-    with pytest.raises(RuntimeError) as error:
-        g.execute("MATCH (a:A)-[*]-(b) RETURN count(*) AS c")
-    assert str(error.value) == "Query execution failed: Internal error: out of memory"
+    assert g.execute("MATCH (a:A)-[r*]-(b) RETURN size(r) AS n LIMIT 3").to_list() == [
+        {"n": 1}, {"n": 2}, {"n": 3}]
     # Each walk back to a once, not once per direction.
     assert g.execute("MATCH (a:A)-[*1..2]-(b) RETURN count(*) AS c").to_list() == [
         {"c": 12 + 12 * 11 // 2}]

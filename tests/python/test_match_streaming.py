@@ -1,0 +1,248 @@
+"""Matches are made as the search finds them: a variable-length step makes the rows of each path
+before it looks for the next, a LIMIT ends the search once it has its rows (unless a row after
+them could have failed), and a count of unconnected pattern parts multiplies their counts.
+Each answer is the one the whole run gives."""
+import json
+import os
+import random
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+import tarn
+from query_helpers import FAILED, query_error
+
+
+def random_multigraph(seed):
+    """Up to five nodes and seven relationships of two types, self-loops and parallel ones
+    among them; `i` numbers the nodes in creation order."""
+    rnd = random.Random(seed)
+    g = tarn.Graph()
+    n = rnd.randint(1, 5)
+    g.execute("UNWIND range(0, $n - 1) AS i CREATE (:N {i: i})", {"n": n})
+    for _ in range(rnd.randint(0, 7)):
+        g.execute("MATCH (a {i: $a}), (b {i: $b}) CREATE (a)-[:" + rnd.choice("TU") + "]->(b)",
+                  {"a": rnd.randrange(n), "b": rnd.randrange(n)})
+    return g, n
+
+
+ARROWS = {"out": ("-", "->"), "in": ("<-", "-"), "both": ("-", "-")}
+
+
+def candidates(g, n, direction):
+    """Per node, the relationships a step may take from it and the node each leads to, in the
+    order the search tries them (the order a single hop gives its rows)."""
+    left, right = ARROWS[direction]
+    return {k: [(row["r"], row["y"]) for row in g.execute(
+        "MATCH (x {i: $k})" + left + "[r]" + right + "(y) RETURN id(r) AS r, y.i AS y", {"k": k})]
+        for k in range(n)}
+
+
+def walks(cands, start, low, high, undirected):
+    """The variable-length step's results from `start`: depth first, the last candidate
+    first, no relationship twice; undirected, a walk whose reverse came first is dropped."""
+    results = [(start, [])] if low == 0 else []
+    stack = [(start, [])]
+    while stack:
+        node, rels = stack.pop()
+        if len(rels) >= max(low, 1):
+            results.append((node, rels))
+        if high is None or len(rels) < high:
+            stack.extend((other, rels + [r]) for r, other in cands[node] if r not in rels)
+    if not undirected:
+        return results
+    seen, kept = set(), []
+    for node, rels in results:
+        key = (min(start, node), max(start, node), min(tuple(rels), tuple(reversed(rels))))
+        if key not in seen:
+            seen.add(key)
+            kept.append((node, rels))
+    return kept
+
+
+BOUNDS = [("*", 1, None), ("*0..2", 0, 2), ("*2..3", 2, 3), ("*0..", 0, None)]
+
+
+@pytest.mark.parametrize("direction", ARROWS)
+@pytest.mark.parametrize("seed", range(30))
+def test_variable_length_rows_come_in_search_order(seed, direction):
+    g, n = random_multigraph(seed)
+    cands = candidates(g, n, direction)
+    out = candidates(g, n, "out")
+    left, right = ARROWS[direction]
+    for text, low, high in BOUNDS:
+        step = left + "[r" + text + "]" + right
+        for start in range(n):
+            found = walks(cands, start, low, high, direction == "both")
+            rows = g.execute("MATCH (a {i: $s})" + step + "(b) RETURN b.i AS b, "
+                             "[x IN r | id(x)] AS r", {"s": start}).to_list()
+            assert rows == [{"b": b, "r": r} for b, r in found]
+            # A later step expands each path as it is found, never reusing its relationships.
+            rows = g.execute("MATCH (a {i: $s})" + step + "(b)-[t]->(c) RETURN "
+                             "[x IN r | id(x)] AS r, id(t) AS t", {"s": start}).to_list()
+            assert rows == [{"r": r, "t": t} for b, r in found for t, _ in out[b] if t not in r]
+            limited = g.execute("MATCH (a {i: $s})" + step + "(b) RETURN [x IN r | id(x)] AS r "
+                                "SKIP 1 LIMIT 2", {"s": start}).to_list()
+            assert limited == [{"r": r} for _, r in found[1:3]]
+
+
+@pytest.fixture(scope="module")
+def dense():
+    """Four nodes, each with two relationships to every other one and a self-loop."""
+    g = tarn.Graph()
+    g.execute("UNWIND range(1, 4) AS i CREATE (:N {v: i})")
+    g.execute("MATCH (a:N), (b:N) WHERE a <> b UNWIND [1, 2] AS w CREATE (a)-[:T {w: w}]->(b)")
+    g.execute("MATCH (a:N) CREATE (a)-[:T {w: 0}]->(a)")
+    return g
+
+
+# Queries whose rows the LIMIT ends early: each answer must be the slice of the whole answer.
+LIMITED = [
+    "MATCH p = (a:N {v: 1})-[*..4]->(b) RETURN p",
+    "MATCH (a:N)-[r*1..3]-(b) WHERE a.v <> b.v AND NOT a.v = 3 RETURN a.v AS a, b.v AS b, size(r) AS n",
+    "MATCH (a)-[r]->(b) WHERE r.w >= 1 RETURN a, r, b, type(r) AS t, labels(a) AS l",
+    "MATCH (a:N)-[*2]->(b)-[s*1..2]-(c:N) RETURN a.v AS a, b.v AS b, c.v AS c, size(s) AS n",
+    "UNWIND [2, 1] AS k MATCH (a {v: k})-[r*..2]->(b) RETURN k, b.v AS b, [x IN r | x.w] AS w",
+    "MATCH (x:N {v: 4}) MATCH p = (x)-[*1..3]-(y) RETURN length(p) AS l, nodes(p)[1].v AS second",
+]
+WINDOWS = [(0, 1), (0, 3), (2, 2), (0, 0), (7, 5), (1000, 1)]
+
+
+@pytest.mark.parametrize("query", LIMITED)
+def test_a_limit_gives_the_first_rows_of_the_whole_answer(dense, query):
+    whole = dense.execute(query).to_list()
+    assert len(whole) > 12
+    for skip, limit in WINDOWS:
+        rows = dense.execute(query + " SKIP $s LIMIT $l", {"s": skip, "l": limit}).to_list()
+        assert rows == whole[skip:skip + limit]
+
+
+@pytest.fixture(scope="module")
+def mixed():
+    """A chain of three nodes whose last value is a text, so arithmetic on it fails."""
+    g = tarn.Graph()
+    g.execute("CREATE (:N {v: 1})-[:T {w: 1}]->(:N {v: 2})-[:T {w: 1}]->(:N {v: 'x'})")
+    return g
+
+
+# A row past the LIMIT whose evaluation fails fails the query, as it does without the LIMIT.
+LATE_ERRORS = [
+    ("MATCH (a:N) RETURN -a.v AS x LIMIT 1", "Type error: Cannot negate STRING"),
+    ("MATCH (a:N) RETURN -a.v AS x SKIP 1 LIMIT 1", "Type error: Cannot negate STRING"),
+    ("MATCH (a:N) WHERE a.v - 1 >= 0 RETURN a.v AS x LIMIT 1",
+     "Type error: Cannot subtract INTEGER from STRING"),
+    ("MATCH p = (a:N)-[*]->(b) RETURN length(p) - b.v AS x LIMIT 1",
+     "Type error: Cannot subtract STRING from INTEGER"),
+    ("MATCH (a:N)-[r]->(b) RETURN r.w - b.v AS x LIMIT 1",
+     "Type error: Cannot subtract STRING from INTEGER"),
+    # The property map of a later input row's pattern fails.
+    ("UNWIND [-1, 'x'] AS k MATCH (a:N {v: -k}) RETURN a.v AS x LIMIT 1",
+     "Type error: Cannot negate STRING"),
+    ("UNWIND [1, 'x'] AS k MATCH (a:N)-[*1..2 {w: -k + 2}]->(b) RETURN b.v AS x LIMIT 1",
+     "Type error: Cannot negate STRING"),
+    # The search's own failure comes before that of a step after it, whichever it met first.
+    ("WITH 'x' AS k MATCH (a:N {v: 1})-[*0..1 {w: -k}]->(b)-[{w: k - 1}]->(c) RETURN c LIMIT 1",
+     "Type error: Cannot negate STRING"),
+    ("MATCH (a:N) RETURN a LIMIT -1", "Invalid argument: LIMIT requires a non-negative integer"),
+    ("MATCH (a:N)-[*]-(b) RETURN a SKIP 1.5 LIMIT 1",
+     "Invalid argument: SKIP requires an integer value, not a float"),
+]
+
+
+@pytest.mark.parametrize("query, message", LATE_ERRORS)
+def test_a_limit_hides_no_error_of_a_later_row(mixed, query, message):
+    assert query_error(query, graph=mixed) == FAILED + message
+
+
+@pytest.fixture(scope="module")
+def parts():
+    g = tarn.Graph()
+    g.execute("UNWIND range(1, 7) AS i CREATE (:X {i: i})")
+    g.execute("UNWIND range(1, 5) AS i CREATE (:Y {i: i})")
+    g.execute("MATCH (a:X), (b:Y) WHERE a.i % 3 = b.i % 2 CREATE (a)-[:R]->(b)")
+    g.execute("MATCH (a:Y), (b:Y) WHERE a.i < b.i CREATE (a)-[:S]->(b)")
+    return g
+
+
+# Counts of several pattern parts, each equal to the number of rows the same MATCH gives.
+PRODUCTS = [
+    "MATCH (a:X), (b:Y) RETURN ITEMS",
+    "MATCH (a:X), (b:Y), (c) RETURN ITEMS",
+    "MATCH (a:X)-[r]->(b), (c:Y) RETURN ITEMS",
+    "MATCH p = (a:X)-->(:Y), q = (:Y)-[:S*]->(c) RETURN ITEMS",
+    "MATCH (a:X {i: 2}), (b:Y)-[:S*2]->(c), (d:X) RETURN ITEMS",
+    "MATCH (a:X), (b:Nothing) RETURN ITEMS",
+    "MATCH (a:X), (a)-->(b) RETURN ITEMS",
+    "MATCH (a:X)-->(b), (c)-->(b) RETURN ITEMS",
+]
+
+
+@pytest.mark.parametrize("query", PRODUCTS)
+def test_a_count_of_unconnected_parts_is_their_product(parts, query):
+    rows = len(parts.execute(query.replace("ITEMS", "1 AS one")).to_list())
+    assert parts.execute(query.replace("ITEMS", "count(*) AS c, count(a) AS d")).to_list() == [
+        {"c": rows, "d": rows}]
+
+
+# The parts are matched in text order, and an empty one ends the match.
+PRODUCT_ERRORS = [
+    ("MATCH (a:X), (b:Y {i: -'x'}) RETURN count(*) AS c", "Type error: Cannot negate STRING"),
+    ("MATCH (a:X {i: 'x' - 1}), (b:Y {i: -'x'}) RETURN count(*) AS c",
+     "Type error: Cannot subtract INTEGER from STRING"),
+]
+
+
+@pytest.mark.parametrize("query, message", PRODUCT_ERRORS)
+def test_a_count_of_unconnected_parts_fails_as_their_match(parts, query, message):
+    assert query_error(query, graph=parts) == FAILED + message
+
+
+def test_an_empty_part_ends_the_count_before_a_failing_one(parts):
+    assert parts.execute("MATCH (a:Nothing), (b:Y {i: -'x'}) RETURN count(*) AS c").to_list() == [
+        {"c": 0}]
+
+
+# Each query's matches or joined rows would take gigabytes if they were kept; under an
+# address space of 128 MB more than the graph's, each answers.
+BOUNDED = textwrap.dedent(
+    """
+    import json, resource, sys
+    sys.path.insert(0, sys.argv[1])
+    import tarn
+
+    def used_bytes():
+        with open("/proc/self/statm") as statm:
+            return int(statm.read().split()[0]) * resource.getpagesize()
+
+    g = tarn.Graph()
+    # 400 nodes of 20 outgoing relationships each: 64 million walks of four relationships.
+    g.execute("UNWIND range(0, 399) AS i CREATE (:N {i: i})")
+    g.execute("MATCH (a:N) UNWIND range(1, 20) AS j MATCH (b:N {i: (a.i * 7 + j * 13) % 400}) "
+              "CREATE (a)-[:T]->(b)")
+    g.execute("UNWIND range(1, 3000) AS i CREATE (:X), (:Y)")
+    resource.setrlimit(resource.RLIMIT_AS, (used_bytes() + (128 << 20), resource.RLIM_INFINITY))
+    answers = [g.execute(query).to_list() for query in sys.argv[2:]]
+    print(json.dumps(answers))
+    """
+)
+
+
+@pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""),
+                    reason="the sanitizer runtime reserves more address space than any cap")
+def test_matches_are_counted_and_limited_in_bounded_memory():
+    module_dir = os.path.dirname(tarn.__file__)
+    queries = [
+        "MATCH (a:N)-[*4]->(b) RETURN count(*) AS c",
+        "MATCH (a:N)-[r1]->()-[r2]->()-[r3]->()-[r4]->(b) RETURN count(*) AS c",
+        "MATCH p = (a)-[*]->(b) RETURN length(p) AS l LIMIT 3",
+        "MATCH (a:X), (b:Y) RETURN count(*) AS c",
+    ]
+    child = subprocess.run([sys.executable, "-c", BOUNDED, module_dir, *queries],
+                           capture_output=True, text=True, timeout=300)
+    assert child.returncode == 0, child.stderr[-2000:]
+    walks4, hops4, limited, product = json.loads(child.stdout)
+    assert walks4 == hops4 and walks4[0]["c"] > 60_000_000
+    assert limited == [{"l": 1}, {"l": 2}, {"l": 3}]
+    assert product == [{"c": 9_000_000}]
