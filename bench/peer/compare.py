@@ -28,7 +28,9 @@ import bench_common as bc  # noqa: E402
 # Target ratios (tarn median / peer median) by query; no query may exceed 1.0.
 ANCHORED = ("point_lookup", "one_hop_neighbors", "two_hop_distinct", "var_path_1_3",
             "shortest_path")
-WHOLE_GRAPH = ("topk_filter", "top_in_degree", "full_scan_agg", "rel_prop_filter")
+WHOLE_GRAPH = ("topk_filter", "top_in_degree", "full_scan_agg", "rel_prop_filter",
+               "full_scan_agg_param", "topk_filter_brackets", "topk_filter_with",
+               "top_in_degree_with", "rel_prop_filter_or")
 BULK = ("bulk_create_unwind", "bulk_rel_unwind", "merge_upsert", "detach_delete")
 
 
