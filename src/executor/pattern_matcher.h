@@ -1,10 +1,11 @@
 // The pattern matcher: lays a pattern onto the graph and gives one binding row per way it fits.
 //
 // Each comma-separated part is matched on its own and the parts are joined on their shared
-// variables. A part's rows hold its variables and the hidden columns `__last_node__`,
-// `__path_start_node__` and `__path_relationships__`, which travel with the rows to the caller
-// (a `*` projection leaves them out; joins do not compare them). Within a part no relationship
-// is used twice; across parts nothing is shared but the variables that must agree.
+// variables (a last shortest-path part whose ends earlier parts bind is searched per row of
+// them, with the same rows). A part's rows hold its variables and the hidden columns
+// `__last_node__`, `__path_start_node__` and `__path_relationships__`, which travel with the
+// rows to the caller (a `*` projection leaves them out; joins do not compare them). Within a part
+// no relationship is used twice; across parts nothing is shared but the variables that must agree.
 #pragma once
 
 #include <vector>

@@ -1,7 +1,8 @@
 """Matches are made as the search finds them: a variable-length step makes the rows of each path
 before it looks for the next, a LIMIT ends the search once it has its rows (unless a row after
 them could have failed), and a count of unconnected pattern parts multiplies their counts.
-Each answer is the one the whole run gives."""
+A shortest-path part searches only between the ends the parts before it
+bind. Each answer is the one the whole run gives."""
 import json
 import os
 import random
@@ -101,7 +102,8 @@ def dense():
 # Queries whose rows the LIMIT ends early: each answer must be the slice of the whole answer.
 LIMITED = [
     "MATCH p = (a:N {v: 1})-[*..4]->(b) RETURN p",
-    "MATCH (a:N)-[r*1..3]-(b) WHERE a.v <> b.v AND NOT a.v = 3 RETURN a.v AS a, b.v AS b, size(r) AS n",
+    "MATCH (a:N)-[r*1..3]-(b) WHERE a.v <> b.v AND NOT a.v = 3 "
+    "RETURN a.v AS a, b.v AS b, size(r) AS n",
     "MATCH (a)-[r]->(b) WHERE r.w >= 1 RETURN a, r, b, type(r) AS t, labels(a) AS l",
     "MATCH (a:N)-[*2]->(b)-[s*1..2]-(c:N) RETURN a.v AS a, b.v AS b, c.v AS c, size(s) AS n",
     "UNWIND [2, 1] AS k MATCH (a {v: k})-[r*..2]->(b) RETURN k, b.v AS b, [x IN r | x.w] AS w",
@@ -204,6 +206,48 @@ def test_an_empty_part_ends_the_count_before_a_failing_one(parts):
         {"c": 0}]
 
 
+# A shortest-path part after the parts that bind its ends: its rows are the paths between the
+# bound ends, the same as when a second MATCH searches from each row of the first.
+SHORTEST_AFTER_PARTS = [
+    ("MATCH (a {i: 0}), (b {i: 3}), p = shortestPath((a)-[*]-(b))",
+     "RETURN [n IN nodes(p) | n.i] AS ns"),
+    ("MATCH (a:N), (b:N), p = allShortestPaths((a)-[*]->(b))",
+     "RETURN a.i AS a, b.i AS b, [r IN relationships(p) | id(r)] AS rs"),
+    ("MATCH (a:N), (b:N), p = shortestPath((a)-[:T*2..]-(b))",
+     "RETURN a.i AS a, b.i AS b, length(p) AS l"),
+    ("MATCH (a {i: 1}), p = shortestPath((a)<-[*..2]-(b))", "RETURN b.i AS b, length(p) AS l"),
+    ("MATCH (b {i: 2}), p = allShortestPaths((a:N)-[*]-(b))", "RETURN a.i AS a, length(p) AS l"),
+    ("MATCH (a:N), (b:N), p = shortestPath((a:L)-[* {w: 1}]-(b {i: 2}))",
+     "RETURN a.i AS a, b.i AS b, length(p) AS l"),
+    ("MATCH (a:N)-[r]->(c), (b:N), p = shortestPath((a)-[*]-(b))",
+     "RETURN id(r) AS r, b.i AS b, length(p) AS l"),
+    ("MATCH (a:N), (b:N), p = shortestPath((a)-[*]-(b)) WHERE a.i = 0 AND b.i > 1",
+     "RETURN a.i AS a, b.i AS b, length(p) AS l"),
+]
+
+
+@pytest.mark.parametrize("match, projection", SHORTEST_AFTER_PARTS)
+@pytest.mark.parametrize("seed", range(12))
+def test_a_shortest_path_part_searches_between_the_ends_it_joins(seed, match, projection):
+    g, n = random_multigraph(seed)
+    g.execute("MATCH (a) WHERE a.i % 2 = 0 SET a:L")
+    g.execute("MATCH ()-[r]->() WHERE id(r) % 3 = 0 SET r.w = 1")
+    one_clause = match + " " + projection
+    # The same parts, the shortest paths found by a second MATCH from each of their rows.
+    parts, _, rest = match.partition(", p = ")
+    path, _, where = rest.partition(" WHERE ")
+    two_clauses = (parts + (" WHERE " + where if where else "") + " MATCH p = " + path + " " +
+                   projection)
+    assert g.execute(one_clause).to_list() == g.execute(two_clauses).to_list()
+
+
+def test_a_shortest_path_part_fails_as_its_search_does():
+    g = tarn.Graph()
+    g.execute("CREATE (:N {i: 0})-[:T {w: 1}]->(:N {i: 1})")
+    assert query_error("MATCH (a {i: 0}), (b {i: 1}), p = shortestPath((a)-[* {w: -'x'}]-(b)) "
+                       "RETURN p", graph=g) == FAILED + "Type error: Cannot negate STRING"
+
+
 # Each query's matches or joined rows would take gigabytes if they were kept; under an
 # address space of 128 MB more than the graph's, each answers.
 BOUNDED = textwrap.dedent(
@@ -238,11 +282,14 @@ def test_matches_are_counted_and_limited_in_bounded_memory():
         "MATCH (a:N)-[r1]->()-[r2]->()-[r3]->()-[r4]->(b) RETURN count(*) AS c",
         "MATCH p = (a)-[*]->(b) RETURN length(p) AS l LIMIT 3",
         "MATCH (a:X), (b:Y) RETURN count(*) AS c",
+        "MATCH (a {i: 1}), (b {i: 2}), p = shortestPath((a)-[*]-(b)) RETURN length(p) AS l",
+        "MATCH (a {i: 1}), (b {i: 2}) MATCH p = shortestPath((a)-[*]-(b)) RETURN length(p) AS l",
     ]
     child = subprocess.run([sys.executable, "-c", BOUNDED, module_dir, *queries],
                            capture_output=True, text=True, timeout=300)
     assert child.returncode == 0, child.stderr[-2000:]
-    walks4, hops4, limited, product = json.loads(child.stdout)
+    walks4, hops4, limited, product, shortest, shortest_per_row = json.loads(child.stdout)
     assert walks4 == hops4 and walks4[0]["c"] > 60_000_000
     assert limited == [{"l": 1}, {"l": 2}, {"l": 3}]
     assert product == [{"c": 9_000_000}]
+    assert shortest == shortest_per_row and len(shortest) == 1
