@@ -2,6 +2,8 @@
 #include "executor/projection.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 
 #include "ast/statement.h"
 #include "executor/column_names.h"
@@ -156,6 +158,17 @@ Result<std::vector<Row>> finish_projection(const ast::Projection& projection, st
         if (check.total()) selected = *needed;
       }
       const auto prefix_end = order_of_rows.begin() + static_cast<std::ptrdiff_t>(selected);
+      // Sorting millions of rows takes seconds: each stretch of the sort is a step of the
+      // statement, so its caller can stop it.
+      std::optional<Result<void>> stop;
+      auto proceed = [&stop] {
+        if (auto going = step_running_statement(); !going) {
+          stop = std::move(going);
+          return false;
+        }
+        return true;
+      };
+      bool in_order = true;
       bool integer_keys = key_count == 1;
       for (std::size_t r = 0; r < rows.size() && integer_keys; ++r) {
         integer_keys = keys[r]->as_integer() != nullptr;
@@ -176,11 +189,13 @@ Result<std::vector<Row>> finish_projection(const ast::Projection& projection, st
                               return a < b;
                             });
         } else if (ascending) {
-          stable_sort_by(order_of_rows,
-                         [&](std::uint32_t a, std::uint32_t b) { return numbers[a] < numbers[b]; });
+          in_order = stable_sort_by(
+              std::span(order_of_rows),
+              [&](std::uint32_t a, std::uint32_t b) { return numbers[a] < numbers[b]; }, proceed);
         } else {
-          stable_sort_by(order_of_rows,
-                         [&](std::uint32_t a, std::uint32_t b) { return numbers[a] > numbers[b]; });
+          in_order = stable_sort_by(
+              std::span(order_of_rows),
+              [&](std::uint32_t a, std::uint32_t b) { return numbers[a] > numbers[b]; }, proceed);
         }
       } else if (selected < rows.size()) {
         std::partial_sort(
@@ -198,15 +213,19 @@ Result<std::vector<Row>> finish_projection(const ast::Projection& projection, st
         std::vector<Value> flat;
         flat.reserve(keys.size());
         for (const Value* key : keys) flat.push_back(*key);
-        stable_sort_by(order_of_rows, [&](std::uint32_t a, std::uint32_t b) {
-          for (std::size_t k = 0; k < key_count; ++k) {
-            const int c = sort_compare(flat[a * key_count + k], flat[b * key_count + k]);
-            if (c == 0) continue;
-            return order[k].direction == ast::SortDirection::Ascending ? c < 0 : c > 0;
-          }
-          return false;
-        });
+        in_order = stable_sort_by(
+            std::span(order_of_rows),
+            [&](std::uint32_t a, std::uint32_t b) {
+              for (std::size_t k = 0; k < key_count; ++k) {
+                const int c = sort_compare(flat[a * key_count + k], flat[b * key_count + k]);
+                if (c == 0) continue;
+                return order[k].direction == ast::SortDirection::Ascending ? c < 0 : c > 0;
+              }
+              return false;
+            },
+            proceed);
       }
+      if (!in_order) return std::unexpected(std::move(stop->error()));
       order_of_rows.resize(selected);
       std::vector<Row> sorted;
       sorted.reserve(selected);

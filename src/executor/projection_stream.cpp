@@ -15,6 +15,7 @@
 #include "executor/row_expression.h"
 #include "executor/runtime.h"
 #include "executor/sort_selection.h"
+#include "result/stable_sort.h"
 
 namespace tarn {
 namespace {
@@ -425,8 +426,9 @@ Result<std::vector<Row>> PlainStream::finish(std::vector<std::uint32_t>* sources
   // The kept entries in order; the window's SKIP drops the first of them.
   std::vector<std::uint32_t> order(kept_.size());
   for (std::uint32_t e = 0; e < order.size(); ++e) order[e] = e;
-  std::sort(order.begin(), order.end(),
-            [this](std::uint32_t a, std::uint32_t b) { return entry_before(a, b); });
+  // Key comparison is not a strict weak order (NaN in vectors), so the sort that survives any
+  // comparator; the arrival tie-break makes its order the one the full sort gives.
+  stable_sort_by(order, [this](std::uint32_t a, std::uint32_t b) { return entry_before(a, b); });
   const std::size_t skip = std::min((**window_).skip, order.size());
   std::vector<Row> rows;
   rows.reserve(order.size() - skip);

@@ -18,14 +18,19 @@ namespace tarn {
 
 // Sorts `items` so that no element is preceded by one that `less` puts after it (for a
 // consistent `less`); equal elements keep their order. `less(a, b)`: a must come before b.
-template <class T, class Less>
-void stable_sort_by(std::span<T> items, Less&& less) {
+// `proceed()` is asked after every kSortStretch elements placed; the first false it answers ends
+// the sort with every element kept but not in order, and the sort answers false.
+inline constexpr std::size_t kSortStretch = 256;
+
+template <class T, class Less, class Proceed>
+bool stable_sort_by(std::span<T> items, Less&& less, Proceed&& proceed) {
   const std::size_t n = items.size();
-  if (n < 2) return;
+  if (n < 2) return true;
   // Small runs by insertion sort: it moves an element left only past elements it is strictly
   // less than, which keeps it stable; the index never leaves [run_start, i].
   constexpr std::size_t kRun = 16;
   for (std::size_t run_start = 0; run_start < n; run_start += kRun) {
+    if (run_start % kSortStretch == 0 && !proceed()) return false;
     const std::size_t run_end = std::min(n, run_start + kRun);
     for (std::size_t i = run_start + 1; i < run_end; ++i) {
       std::size_t j = i;
@@ -38,7 +43,7 @@ void stable_sort_by(std::span<T> items, Less&& less) {
       items[j] = std::move(moving);
     }
   }
-  if (n <= kRun) return;
+  if (n <= kRun) return true;
   std::vector<T> buffer;
   buffer.reserve(n);
   for (std::size_t width = kRun; width < n; width *= 2) {
@@ -50,6 +55,13 @@ void stable_sort_by(std::span<T> items, Less&& less) {
       std::size_t j = middle;
       // Take from the right run only when it is strictly less: ties keep the left first.
       while (i < middle && j < right) {
+        if (buffer.size() % kSortStretch == 0 && !proceed()) {
+          // Abandoned: every element goes back, this pass's merged ones first.
+          while (i < middle) buffer.push_back(std::move(items[i++]));
+          for (std::size_t rest = j; rest < n; ++rest) buffer.push_back(std::move(items[rest]));
+          std::move(buffer.begin(), buffer.end(), items.begin());
+          return false;
+        }
         if (less(items[j], items[i])) {
           buffer.push_back(std::move(items[j++]));
         } else {
@@ -61,6 +73,12 @@ void stable_sort_by(std::span<T> items, Less&& less) {
     }
     std::move(buffer.begin(), buffer.end(), items.begin());
   }
+  return true;
+}
+
+template <class T, class Less>
+void stable_sort_by(std::span<T> items, Less&& less) {
+  stable_sort_by(items, std::forward<Less>(less), [] { return true; });
 }
 
 template <class T, class Less>

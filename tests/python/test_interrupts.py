@@ -66,6 +66,8 @@ LONG = {
     "unwind-create": (lambda g: None,
                       "UNWIND range(1, 3000) AS i UNWIND range(1, 3000) AS j CREATE (:M)"),
     "range": (lambda g: None, "RETURN size(range(1, 50000000)) AS n"),
+    "sort": (lambda g: None,
+             "UNWIND range(1, 3000000) AS x WITH x ORDER BY -x RETURN count(*) AS c"),
     "foreach-create": (lambda g: None, FOREACH_CREATE),
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <limits>
 #include <random>
+#include <span>
+#include <string>
 
 #include "result/stable_sort.h"
 #include "result/value.h"
@@ -44,6 +46,26 @@ TEST(StableSort, SurvivesComparatorsThatAreNotOrders) {
     std::sort(before.begin(), before.end());
     EXPECT_EQ(items, before);  // a permutation: nothing lost or duplicated
   }
+}
+
+TEST(StableSort, AnAbandonedSortKeepsEveryElement) {
+  // Stopped at every point a stop can be asked, in the insertion runs and in each merge pass.
+  const std::size_t n = 5000;
+  for (std::size_t stop_after = 0; stop_after < 150; stop_after += 7) {
+    std::vector<std::string> items;
+    for (std::size_t i = 0; i < n; ++i) items.push_back(std::to_string((i * 7919) % n));
+    std::vector<std::string> before = items;
+    std::size_t asked = 0;
+    const bool finished = stable_sort_by(std::span<std::string>(items), std::less<>(),
+                                         [&] { return asked++ < stop_after; });
+    EXPECT_FALSE(finished) << stop_after;
+    std::sort(items.begin(), items.end());
+    std::sort(before.begin(), before.end());
+    EXPECT_EQ(items, before) << stop_after;
+  }
+  std::vector<int> items = {3, 1, 2};
+  EXPECT_TRUE(stable_sort_by(std::span<int>(items), std::less<>(), [] { return true; }));
+  EXPECT_EQ(items, (std::vector<int>{1, 2, 3}));
 }
 
 TEST(StableSort, ValuesSharingASortGroupKeepTheirOrder) {
