@@ -17,13 +17,13 @@
 #include "executor/first_groups.h"
 #include "executor/one_hop_count.h"
 #include "executor/plain_form.h"
-#include "executor/product_count.h"
 #include "executor/projection.h"
 #include "executor/projection_stream.h"
 #include "executor/read_names.h"
 #include "executor/runtime.h"
 #include "executor/scan_kernels.h"
 #include "executor/sort_selection.h"
+#include "executor/unconnected_parts.h"
 #include "graph/storage.h"
 #include "result/unicode.h"
 
@@ -538,7 +538,10 @@ std::optional<Result<QueryRows>> try_counted_match(StatementRuntime& runtime,
 std::optional<Result<QueryRows>> try_counted_projection(StatementRuntime& runtime,
                                                         const ast::MatchClause& match,
                                                         const ast::Projection& projection) {
-  if (match.pattern.parts.size() > 1) return count_unconnected_parts(runtime, match, projection);
+  if (match.pattern.parts.size() > 1) {
+    if (auto counted = count_unconnected_parts(runtime, match, projection)) return counted;
+    return limit_unconnected_parts(runtime, match, projection);
+  }
   if (match.pattern.parts.size() != 1 ||
       match.pattern.parts.front().element.kind() != ast::PatternElementKind::Chain) {
     return std::nullopt;

@@ -188,11 +188,32 @@ def test_a_count_of_unconnected_parts_is_their_product(parts, query):
         {"c": rows, "d": rows}]
 
 
+# Rows of several pattern parts under a LIMIT: each answer the slice of the whole answer.
+LIMITED_PRODUCTS = [
+    "MATCH (a:X), (b:Y) RETURN a.i AS a, b.i AS b",
+    "MATCH (a:X)-[r]->(b), (c:Y), (d:X {i: 3}) RETURN a.i AS a, id(r) AS r, c.i AS c, d",
+    "MATCH p = (a:Y)-[:S*]->(b), (c:X) RETURN length(p) AS l, c.i AS c",
+    "MATCH (a:Y), (b:X), (c:Y) WITH a, b, c LIMIT 9 RETURN a.i AS a, b.i AS b, c.i AS c",
+]
+
+
+@pytest.mark.parametrize("query", LIMITED_PRODUCTS)
+def test_a_limit_over_unconnected_parts_gives_the_first_joined_rows(parts, query):
+    whole = parts.execute(query).to_list()
+    for skip, limit in WINDOWS:
+        rows = parts.execute(query + " SKIP $s LIMIT $l", {"s": skip, "l": limit}).to_list()
+        assert rows == whole[skip:skip + limit]
+    assert parts.execute("MATCH (a:X), (b:Nothing) RETURN a LIMIT 1").to_list() == []
+
+
 # The parts are matched in text order, and an empty one ends the match.
 PRODUCT_ERRORS = [
     ("MATCH (a:X), (b:Y {i: -'x'}) RETURN count(*) AS c", "Type error: Cannot negate STRING"),
     ("MATCH (a:X {i: 'x' - 1}), (b:Y {i: -'x'}) RETURN count(*) AS c",
      "Type error: Cannot subtract INTEGER from STRING"),
+    ("MATCH (a:X), (b:Y {i: -'x'}) RETURN a LIMIT 1", "Type error: Cannot negate STRING"),
+    ("MATCH (a:X), (b:Y) RETURN a.i - b.i AS d, -toString(b.i) AS e LIMIT 1",
+     "Type error: Cannot negate STRING"),
 ]
 
 
@@ -284,12 +305,58 @@ def test_matches_are_counted_and_limited_in_bounded_memory():
         "MATCH (a:X), (b:Y) RETURN count(*) AS c",
         "MATCH (a {i: 1}), (b {i: 2}), p = shortestPath((a)-[*]-(b)) RETURN length(p) AS l",
         "MATCH (a {i: 1}), (b {i: 2}) MATCH p = shortestPath((a)-[*]-(b)) RETURN length(p) AS l",
+        "MATCH (a:X), (b:Y) RETURN id(a) AS a, id(b) AS b LIMIT 2",
+        "MATCH (a:X) WITH a LIMIT 1 MATCH (b:Y) RETURN id(a) AS a, id(b) AS b LIMIT 2",
     ]
     child = subprocess.run([sys.executable, "-c", BOUNDED, module_dir, *queries],
                            capture_output=True, text=True, timeout=300)
     assert child.returncode == 0, child.stderr[-2000:]
-    walks4, hops4, limited, product, shortest, shortest_per_row = json.loads(child.stdout)
+    (walks4, hops4, limited, product, shortest, shortest_per_row, limited_product,
+     nested_product) = json.loads(child.stdout)
     assert walks4 == hops4 and walks4[0]["c"] > 60_000_000
     assert limited == [{"l": 1}, {"l": 2}, {"l": 3}]
     assert product == [{"c": 9_000_000}]
     assert shortest == shortest_per_row and len(shortest) == 1
+    assert limited_product == nested_product and len(limited_product) == 2
+
+
+# Leaves and forms of the expressions a LIMIT may skip for rows past it: the ones it takes as
+# unable to fail. Over a match whose properties hold every kind of value, none may fail.
+SAFE_LEAVES = ["1", "2.5", "'a'", "null", "true", "[1, 'b']", "{k: 1}", "$p", "a", "r", "b", "p",
+               "rs", "a.k", "r.k", "b.k", "b.j", "id(a)", "id(r)", "labels(b)", "type(r)",
+               "keys(a)", "properties(r)", "startNode(r)", "endNode(r)", "length(p)", "nodes(p)",
+               "relationships(p)", "size(rs)", "a:L", "b:L:M"]
+SAFE_FORMS = ["{} = {}", "{} <> {}", "{} < {}", "{} <= {}", "{} > {}", "{} >= {}", "{} AND {}",
+              "{} OR {}", "{} XOR {}", "NOT {}", "{} IS NULL", "{} IS NOT NULL",
+              "{} STARTS WITH {}", "{} ENDS WITH {}", "{} CONTAINS {}", "[{}, {}]", "{{k: {}}}"]
+
+
+def safe_expression(rnd, depth):
+    if depth == 0 or rnd.random() < 0.3:
+        return rnd.choice(SAFE_LEAVES)
+    form = rnd.choice(SAFE_FORMS)
+    # Bracketed, so that no operator's precedence makes the text ungrammatical.
+    return "(" + form.format(*(safe_expression(rnd, depth - 1)
+                              for _ in range(form.count("{}")))) + ")"
+
+
+@pytest.fixture(scope="module")
+def kinds():
+    """Chains whose properties hold a value of each kind, `j` missing from some."""
+    g = tarn.Graph()
+    values = ["1", "-0.0", "'a'", "''", "true", "[1, 'x']", "[]", "date('2020-01-01')",
+              "duration('P1D')", "localtime('12:00')", "[date('2021-02-03')]"]
+    for i, value in enumerate(values):
+        other = values[(i * 5 + 3) % len(values)]
+        g.execute("CREATE (:L {k: " + value + "})-[:T {k: " + other + "}]->(:M {k: " + other +
+                  (", j: " + value if i % 2 else "") + "})-[:T]->(:L)-[:T {k: " + value + "}]->()")
+    return g
+
+
+@pytest.mark.parametrize("seed", range(40))
+def test_what_a_limit_may_skip_cannot_fail(kinds, seed):
+    rnd = random.Random(seed)
+    expressions = [safe_expression(rnd, 4) for _ in range(25)]
+    query = ("MATCH p = (a)-[r]->(b)-[rs*1..2]->(c) RETURN " +
+             ", ".join(e + " AS v" + str(i) for i, e in enumerate(expressions)))
+    assert len(kinds.execute(query, {"p": [1, {"x": "y"}]}).to_list()) > 10

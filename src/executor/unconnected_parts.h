@@ -1,0 +1,36 @@
+// A MATCH of pattern parts that share no variable joins every row of each with every row of the
+// others. Counted, the joined rows are the product of the parts' numbers of rows, so none is
+// built (nor any row of a part); limited, only the joined rows the LIMIT keeps are built.
+#pragma once
+
+#include <optional>
+
+#include "executor/clauses/clauses.h"
+#include "result/error.h"
+
+namespace tarn {
+
+class StatementRuntime;
+
+namespace ast {
+struct MatchClause;
+struct Projection;
+}  // namespace ast
+
+// The counts when the MATCH has several chain parts that share no variable and no WHERE, and
+// every item of the RETURN is a plain count without DISTINCT, ORDER BY, SKIP or LIMIT. The
+// parts are counted in text order and an empty one ends the count, as the join would end, so
+// the errors are the clause-by-clause run's. Empty for every other shape.
+std::optional<Result<QueryRows>> count_unconnected_parts(StatementRuntime& runtime,
+                                                         const ast::MatchClause& match,
+                                                         const ast::Projection& projection);
+
+// The rows of a plain projection with a LIMIT (no ORDER BY, DISTINCT or aggregate) whose items
+// cannot fail, over such a MATCH without WHERE: every part's rows are found, in text order as
+// the join finds them (an empty part ends the match), and joined rows, left-major, are made and
+// projected until the LIMIT has its rows. Empty for every other shape.
+std::optional<Result<QueryRows>> limit_unconnected_parts(StatementRuntime& runtime,
+                                                         const ast::MatchClause& match,
+                                                         const ast::Projection& projection);
+
+}  // namespace tarn
