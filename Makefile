@@ -2,6 +2,7 @@
 PYTHON      ?= /usr/bin/python3
 BUILD_DIR   ?= build
 ASAN_DIR    ?= build-asan
+REFERENCE_DIR ?= build-reference
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS  = -G Ninja -DPython3_EXECUTABLE=$(PYTHON)
 # What the checkout's own builds add to a plain build: warnings as errors and the tests.
@@ -20,7 +21,8 @@ FUZZ_DIR     ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS  = parse_fuzz execute_fuzz generated_query_fuzz
 
-.PHONY: all deps configure build module demo test test-cpp test-python asan test-asan soak bench bench-cpp bench-peer wheel \
+.PHONY: all deps configure build module demo test test-cpp test-python asan test-asan \
+        reference test-reference soak bench bench-cpp bench-peer wheel \
         format format-check fuzz fuzz-build clean
 
 all: build
@@ -63,6 +65,16 @@ test-asan: asan
 	@LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-file-name=libubsan.so)" \
 	  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  TARN_BUILD_DIR=$(abspath $(ASAN_DIR)) $(PYTHON) -m pytest -q tests/python
+
+# The Python suite, with the same expectations, against a module whose every statement runs
+# through the clause-by-clause interpreter alone: what the shortcuts answer must be what it does.
+reference: deps
+	@cmake -S . -B $(REFERENCE_DIR) $(CMAKE_FLAGS) -DTARN_WERROR=ON -DTARN_REFERENCE_EXECUTOR=ON \
+	  -DTARN_BENCHMARKS=OFF >/dev/null
+	@cmake --build $(REFERENCE_DIR) -j $(JOBS) --target tarn
+
+test-reference: reference
+	@TARN_BUILD_DIR=$(abspath $(REFERENCE_DIR)) $(PYTHON) -m pytest -q tests/python
 
 # The soak test at full length: a million generated queries against one store (the test suite
 # runs a tenth of that).
@@ -125,4 +137,4 @@ fuzz: fuzz-build
 	done
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) build-wheel
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(REFERENCE_DIR) $(FUZZ_DIR) build-wheel

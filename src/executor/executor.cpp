@@ -37,7 +37,8 @@ Result<ExecutionResult> run_query(QueryExecutor& executor, const ast::Query& que
   const ProcedureRegistry& procedures =
       executor.procedures != nullptr ? *executor.procedures : process_procedure_registry();
   StatementRuntime runtime(executor.storage, executor.functions, procedures, executor.parameters,
-                           RuntimeServices{&match_pattern}, executor.interrupt);
+                           RuntimeServices{&match_pattern}, executor.interrupt,
+                           executor.reference_only);
   auto rows = execute_query_parts(runtime, query);
   if (!rows) return std::unexpected(std::move(rows.error()));
   ExecutionResult result;

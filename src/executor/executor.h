@@ -13,6 +13,14 @@
 
 namespace tarn {
 
+// Whether a statement runs through the clause-by-clause interpreter alone when its caller does
+// not say: a build made with TARN_REFERENCE_EXECUTOR answers every statement that way.
+#ifdef TARN_REFERENCE_EXECUTOR
+inline constexpr bool kReferenceOnlyByDefault = true;
+#else
+inline constexpr bool kReferenceOnlyByDefault = false;
+#endif
+
 class GraphStorage;
 class FunctionRegistry;
 class ProcedureRegistry;
@@ -33,6 +41,10 @@ struct QueryExecutor {
   const ProcedureRegistry* procedures = nullptr;
   // Asked now and then while the statement runs; true stops it with the Interrupted error.
   InterruptCheck interrupt = nullptr;
+  // Every shortcut steps aside (whole-query loops, index seeks, narrowed parts, bounded
+  // selections, the compiled form of expressions): the clause-by-clause interpreter alone runs
+  // the statement. Its answers are the definition every shortcut is checked against.
+  bool reference_only = kReferenceOnlyByDefault;
 };
 
 // What a statement returns. A row may lack some of the columns and hold hidden ones: the parts

@@ -127,8 +127,10 @@ Result<std::optional<std::pair<std::string_view, const Value*>>> PropertyTest::f
 Result<std::vector<NodeId>> NodeTest::candidates() {
   const std::vector<std::string>& labels = pattern_->labels;
   // With one label the set's size is the number of candidates; with none or several, the
-  // plain walk (the index serves one label at a time anyway).
-  if (impossible_ || labels.size() != 1 || storage_->label_candidate_count(labels) == 0) {
+  // plain walk (the index serves one label at a time anyway). The reference run walks the
+  // label and tests every candidate.
+  if (impossible_ || !seek_allowed_ || labels.size() != 1 ||
+      storage_->label_candidate_count(labels) == 0) {
     return storage_->nodes_with_labels(labels);
   }
   auto first = properties_.first_entry();
@@ -140,6 +142,7 @@ Result<std::vector<NodeId>> NodeTest::candidates() {
 NodeTest::NodeTest(StatementRuntime& runtime, const ast::NodePattern& pattern, const Frame& frame)
     : storage_(&runtime.storage()),
       pattern_(&pattern),
+      seek_allowed_(runtime.fast_paths()),
       properties_(pattern.properties, runtime, frame) {
   codes_.reserve(pattern.labels.size());
   for (const std::string& label : pattern.labels) {

@@ -101,6 +101,7 @@ class NodeTest {
   // Every live node carries every label (each label's set holds them all), so a stored node
   // passes the labels untested; the store does not change while a pattern is matched.
   bool labels_everywhere_ = false;
+  bool seek_allowed_ = true;
   PropertyTest properties_;
 };
 

@@ -99,6 +99,7 @@ bool is_aggregating_projection(const ast::Projection& projection) {
 Result<RowWindow> evaluate_row_window(StatementRuntime& runtime,
                                       const ast::Projection& projection) {
   RowWindow window;
+  window.may_select = runtime.fast_paths();
   if (projection.skip) {
     auto skip = row_count_argument(runtime, *projection.skip, "SKIP");
     if (!skip) return std::unexpected(std::move(skip.error()));
@@ -150,7 +151,7 @@ Result<std::vector<Row>> finish_projection(const ast::Projection& projection, st
       // arrival), when the keys allow choosing them that way.
       std::size_t selected = rows.size();
       if (const std::optional<std::size_t> needed = window->needed();
-          needed && *needed < selected) {
+          window->may_select && needed && *needed < selected) {
         SortKeyCheck check(key_count);
         for (std::size_t i = 0; i < keys.size() && check.total(); ++i) {
           check.observe(i % key_count, *keys[i]);

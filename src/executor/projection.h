@@ -52,6 +52,9 @@ std::string sort_key_name(std::size_t index);
 struct RowWindow {
   std::size_t skip = 0;
   std::optional<std::size_t> limit;
+  // Whether the rows the window keeps may be chosen without ordering or keeping every row (a
+  // bounded selection, a partial sort); false for the reference run, which sorts every row.
+  bool may_select = true;
 
   // How many rows from the front of the ordered rows the window can keep; none without LIMIT.
   std::optional<std::size_t> needed() const {

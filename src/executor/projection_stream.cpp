@@ -171,7 +171,7 @@ class PlainStream final : public ProjectionStream {
 void PlainStream::choose_keep() {
   window_ = evaluate_row_window(runtime_, projection_);
   // A failed window is reported after every row's items, which are all evaluated first.
-  if (!*window_ || distinct_) return;
+  if (!*window_ || distinct_ || !(**window_).may_select) return;
   const std::optional<std::size_t> needed = (**window_).needed();
   if (!needed) return;
   if (!projection_.order_by) {

@@ -48,7 +48,8 @@ class StatementRuntime {
   // REQUIRES: every reference outlives the runtime.
   StatementRuntime(GraphStorage& storage, const FunctionRegistry& functions,
                    const ProcedureRegistry& procedures, const ParameterMap& parameters,
-                   RuntimeServices services, InterruptCheck interrupt = nullptr);
+                   RuntimeServices services, InterruptCheck interrupt = nullptr,
+                   bool reference_only = false);
   StatementRuntime(const StatementRuntime&) = delete;
   StatementRuntime& operator=(const StatementRuntime&) = delete;
   // The store stops sharing the values this statement bound (rows keep what they hold).
@@ -60,6 +61,10 @@ class StatementRuntime {
   const ProcedureRegistry& procedures() const { return procedures_; }
   ExpressionEvaluator& evaluator() { return evaluator_; }
   QueryStatistics& statistics() { return statistics_; }
+
+  // Whether the statement may take a shortcut past the clause-by-clause interpreter: every
+  // fast path and planner rule asks this before it applies, and steps aside when it is false.
+  bool fast_paths() const { return !reference_only_; }
 
   // One step of the executor's work (a row, a match candidate, a list element): the loops call it
   // so that the caller can stop a long statement. Fails with the Interrupted error.
@@ -109,6 +114,7 @@ class StatementRuntime {
   RuntimeServices services_;
   InterruptPoll interrupt_;
   RunningStatementPoll running_poll_{interrupt_};
+  bool reference_only_;
   QueryStatistics statistics_;
   std::unordered_set<std::uint64_t> deleted_nodes_;
   std::unordered_set<std::uint64_t> deleted_relationships_;

@@ -20,7 +20,12 @@ Result<QueryRows> execute_single_query(StatementRuntime& runtime, const ast::Sin
   }
   Scope scope(outer);
   const StatementRuntime::ScopeEntry entered(runtime, scope);
-  if (auto counted = try_counted_match(runtime, query)) return std::move(*counted);
+  // The whole-query shortcuts below each give the clause-by-clause run's answer; the reference
+  // run takes none of them.
+  const bool fast = runtime.fast_paths();
+  if (fast) {
+    if (auto counted = try_counted_match(runtime, query)) return std::move(*counted);
+  }
   std::vector<Row> rows = unit_rows();
   const ast::ReturnClause* saved_return = nullptr;
   bool call_seen = false;
@@ -40,7 +45,7 @@ Result<QueryRows> execute_single_query(StatementRuntime& runtime, const ast::Sin
       }
     }
     // A MATCH right before the final RETURN feeds it its matches without keeping them.
-    if (i > 0 && i + 2 == query.clauses.size() && clause.kind() == ast::ClauseKind::Match &&
+    if (fast && i > 0 && i + 2 == query.clauses.size() && clause.kind() == ast::ClauseKind::Match &&
         query.clauses[i + 1].kind() == ast::ClauseKind::Return) {
       if (auto streamed = try_streamed_match(
               runtime, clause.get<ast::ClauseKind::Match>(),

@@ -20,10 +20,11 @@ namespace tarn {
 // before failing stay in the store. Allocation failure anywhere comes back as the out-of-memory
 // error, never as an exception. `interrupt` is asked now and then while the statement runs; when
 // it answers true the statement stops with the Interrupted error, its changes so far kept.
-// Touches no Python object and keeps no state between calls.
+// With `reference_only` the clause-by-clause interpreter alone runs the statement
+// (QueryExecutor::reference_only). Touches no Python object and keeps no state between calls.
 [[nodiscard]] std::expected<ExecutionResult, EngineError> execute_with_params(
     GraphStorage& storage, std::string_view query, ParameterMap parameters,
-    InterruptCheck interrupt = nullptr);
+    InterruptCheck interrupt = nullptr, bool reference_only = kReferenceOnlyByDefault);
 
 // execute_with_params with the built statement looked up in `cache` by the query text first, and
 // remembered there after a successful build. Every outcome is the one execute_with_params
@@ -31,6 +32,6 @@ namespace tarn {
 // builds.
 [[nodiscard]] std::expected<ExecutionResult, EngineError> execute_remembered(
     StatementCache& cache, GraphStorage& storage, std::string_view query, ParameterMap parameters,
-    InterruptCheck interrupt = nullptr);
+    InterruptCheck interrupt = nullptr, bool reference_only = kReferenceOnlyByDefault);
 
 }  // namespace tarn

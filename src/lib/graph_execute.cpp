@@ -8,6 +8,7 @@
 #include "lib/graph_object.h"
 #include "lib/guard.h"
 #include "lib/query_result.h"
+#include "lib/reference_switch.h"
 
 namespace tarn::py {
 namespace {
@@ -49,8 +50,9 @@ PyObject* graph_execute(PyObject* self, PyObject* args, PyObject* kwargs) {
     PyResult<ParameterMap> parameters = parameters_argument(bound[1].get());
     if (!parameters) return std::unexpected(parameters.error());
 
-    auto executed = execute_remembered(process_statement_cache(), as_graph(self).storage, *query,
-                                       std::move(*parameters), &python_signal_raised);
+    auto executed =
+        execute_remembered(process_statement_cache(), as_graph(self).storage, *query,
+                           std::move(*parameters), &python_signal_raised, reference_executor_on());
     // The only Python code a statement runs is a signal handler: an exception pending now is the
     // one it raised, whatever the statement made of being stopped.
     if (PyErr_Occurred()) return already_raised();

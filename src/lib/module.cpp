@@ -3,6 +3,7 @@
 #include "lib/guard.h"
 #include "lib/py_ref.h"
 #include "lib/python.h"
+#include "lib/reference_switch.h"
 
 namespace tarn::py {
 namespace {
@@ -42,6 +43,7 @@ PyObject* created_module = nullptr;
 PyResult<void> init_module(PyObject* module) {
   if (auto graph = setup_graph_type(module); !graph) return graph;
   if (auto result = setup_query_result_type(module); !result) return result;
+  if (auto reference = setup_reference_switch(module); !reference) return reference;
   return add_public_object(module, "__version__", PyUnicode_FromString(kVersion));
 }
 

@@ -134,6 +134,7 @@ SIZES_SCRIPT = """
 import sys
 sys.path.insert(0, sys.argv[1])
 import tarn
+tarn._set_reference_executor(False)  # the shortcut's cost is measured, in every build
 g = tarn.Graph()
 g.execute("UNWIND range(1, 100000) AS i CREATE (:V {i: i})")
 s = list(range(1, 100001))

@@ -75,6 +75,7 @@ PRODUCT_SCRIPT = """
 import resource, sys
 sys.path.insert(0, sys.argv[1])
 import tarn
+tarn._set_reference_executor(False)  # the shortcut's cost is measured, in every build
 g = tarn.Graph()
 g.execute("UNWIND range(1, 5000) AS i CREATE (:N {i: i})")
 before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss

@@ -26,8 +26,8 @@ class FilteredChain {
         part_(clause.pattern.parts.front()),
         where_(*clause.where_clause, runtime) {}
 
-  static bool applies(const ast::MatchClause& clause) {
-    return clause.where_clause && clause.pattern.parts.size() == 1 &&
+  static bool applies(const StatementRuntime& runtime, const ast::MatchClause& clause) {
+    return runtime.fast_paths() && clause.where_clause && clause.pattern.parts.size() == 1 &&
            clause.pattern.parts.front().element.kind() == ast::PatternElementKind::Chain;
   }
 
@@ -65,10 +65,10 @@ ClauseRows run_match_clause(StatementRuntime& runtime, const ast::MatchClause& c
   std::vector<std::string> pattern_variables;
   if (optional) pattern_variables = ast::collect_pattern_variables(clause.pattern);
   std::optional<FilteredChain> filtered;
-  if (FilteredChain::applies(clause)) filtered.emplace(runtime, clause);
+  if (FilteredChain::applies(runtime, clause)) filtered.emplace(runtime, clause);
   // An optional part that matches nothing is skipped, so only a plain MATCH narrows parts.
   PartFilters part_filters;
-  if (!optional && clause.where_clause) {
+  if (!optional && clause.where_clause && runtime.fast_paths()) {
     part_filters = split_where_by_part(runtime, clause.pattern, *clause.where_clause);
   }
   auto pad = [&](const Row& input) {

@@ -44,7 +44,13 @@ bool levels_clear(int from, int to, const StackFloor& floor) {
 
 CompiledExpression::CompiledExpression(const ast::Expression& expression, StatementRuntime& runtime)
     : runtime_(runtime), expression_(expression) {
-  compile(expression, 0);
+  if (runtime.fast_paths()) {
+    compile(expression, 0);
+  } else {
+    // The reference run evaluates the whole expression with the general evaluator.
+    nodes_.emplace_back();
+    nodes_.back().general = &expression;
+  }
   for (const Node& node : nodes_) max_depth_ = std::max(max_depth_, node.depth);
   integer_form_ = integer_shape(0);
   plan_conjunction();
