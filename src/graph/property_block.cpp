@@ -220,6 +220,9 @@ bool PropertyBlock::overwrite_in_place(PropertyKey key, const Value& value) {
       store(payload, *value.as_float());
       break;
     case PropertyTag::Text:
+      // The old entry may be of another kind whose payload has the same size: its first byte
+      // is no length.
+      *payload = static_cast<unsigned char>(value.as_string()->size());
       std::memcpy(payload + 1, value.as_string()->data(), value.as_string()->size());
       break;
     default:

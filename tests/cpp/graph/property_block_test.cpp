@@ -133,6 +133,9 @@ TEST(PropertyBlock, ChangesKeepOrderAndTheOtherEntries) {
       {a, Value::integer(1000), false, "{a: 1, b: \"two\", c: [3]}"},
       {b, Value::string("six"), true, "{a: 1, b: \"six\", c: [3]}"},
       {b, Value::string("seven"), false, "{a: 1, b: \"two\", c: [3]}"},
+      // A payload of the same size but another kind: the text's length byte is written too.
+      {a, Value::string(""), true, "{a: \"\", b: \"two\", c: [3]}"},
+      {b, Value::integer(300000), true, "{a: 1, b: 300000, c: [3]}"},
       {c, Value::integer(1), false, "{a: 1, b: \"two\", c: [3]}"},
       {d, Value::integer(1), false, "{a: 1, b: \"two\", c: [3]}"},
   };
