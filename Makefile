@@ -19,7 +19,7 @@ export CCACHE_NOHASHDIR = 1
 
 FUZZ_DIR     ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS  = parse_fuzz execute_fuzz generated_query_fuzz
+FUZZ_TARGETS  = parse_fuzz execute_fuzz generated_query_fuzz differential_fuzz
 
 .PHONY: all deps configure build module demo test test-cpp test-python asan test-asan \
         reference test-reference soak bench bench-cpp bench-peer wheel \

@@ -89,11 +89,19 @@ bool past_statement_deadline() { return std::chrono::steady_clock::now() > state
 
 }  // namespace
 
+void make_fixture_graph(GraphStorage& storage) { make_fixture(storage); }
+
+std::expected<ExecutionResult, EngineError> run_with_budget(GraphStorage& storage,
+                                                            std::string_view query,
+                                                            bool reference_only) {
+  statement_deadline = std::chrono::steady_clock::now() + statement_budget;
+  return execute_with_params(storage, query, parameters(), past_statement_deadline, reference_only);
+}
+
 void run_against_fixture_graph(std::string_view query) {
   GraphStorage storage;
   make_fixture(storage);
-  statement_deadline = std::chrono::steady_clock::now() + statement_budget;
-  auto outcome = execute_with_params(storage, query, parameters(), past_statement_deadline);
+  auto outcome = run_with_budget(storage, query, kReferenceOnlyByDefault);
   if (!outcome) {
     const QueryError* error = outcome.error().query_error();
     if (error != nullptr && error->kind() == QueryErrorKind::InternalError)
