@@ -5,6 +5,8 @@ interpreter, each shortcut stepping aside. Each query here runs both ways agains
 of one graph; the columns, the rows in their order, the error text and the store afterwards
 must be the same, the interpreter's answer being the definition.
 """
+import random
+
 import pytest
 
 import tarn
@@ -117,3 +119,292 @@ def test_shortcut_gives_the_interpreters_answer(query):
 ])
 def test_shortcut_with_parameters_gives_the_interpreters_answer(query, params):
     assert_agrees(PEOPLE, query, params)
+
+
+# ---- Random graphs and generated queries ------------------------------------------------------
+# Small graphs (labels A and B, types R and S) whose properties mix kinds, go missing, and sit on
+# self-loops and parallel relationships; queries over MATCH, OPTIONAL MATCH, WHERE, WITH,
+# UNWIND, RETURN (DISTINCT, grouping, ORDER BY, SKIP, LIMIT), the updating clauses, UNION, and
+# the operators, with literals, parameters and brackets mixed.
+
+VALUES = ["0", "1", "2", "3", "-1", "1.0", "2.5", "-0.5", "'a'", "'b'", "'ab'", "''", "true",
+          "false", "[1, 2]", "[]"]
+LISTS = ["[1, 2, 3]", "[1.0, null]", "$l", "[]", "['a', 2]"]
+TEXTS = ["'a'", "$s", "1"]
+PARAMS = {"i": 2, "f": 1.5, "s": "a", "l": [1, 2, 'a', None], "m": {"k": 1}, "n": None}
+
+
+def random_graph(rng):
+    count = rng.randint(3, 12)
+    parts = []
+    for i in range(count):
+        labels = rng.choice(["", ":A", ":B", ":A:B", ":A"])
+        props = []
+        if rng.random() < 0.8:
+            props.append("k: " + rng.choice(["0", "1", "2", "3", "1.0", "2", "'a'", "-1"]))
+        for key in ("v", "f"):
+            if rng.random() < 0.5:
+                props.append(f"{key}: {rng.choice(VALUES)}")
+        parts.append(f"(n{i}{labels} {{{', '.join(props)}}})")
+    ends = [(rng.randrange(count), rng.randrange(count)) for _ in range(rng.randint(0, 2 * count))]
+    ends += [(0, 0), (1, 2), (1, 2)]  # a self-loop and two parallel relationships
+    for a, b in ends:
+        kind = rng.choice(["R", "R", "S"])
+        props = rng.choice(["", " {w: 1}", " {w: 2.0}", " {w: 'x'}", " {w: 0, z: true}"])
+        parts.append(f"(n{a})-[:{kind}{props}]->(n{b})")
+    return ["CREATE " + ", ".join(parts)]
+
+
+class QueryMaker:
+    def __init__(self, rng):
+        self.rng = rng
+        self.nodes = []  # node variables bound so far
+        self.rels = []  # single relationship variables bound so far
+        self.others = []  # other names bound (UNWIND, WITH aliases)
+        self.counter = 0
+
+    def fresh(self, prefix):
+        self.counter += 1
+        return f"{prefix}{self.counter}"
+
+    def pick(self, *choices):
+        return self.rng.choice(choices)
+
+    # -- expressions
+    def constant(self):
+        if self.rng.random() < 0.3:
+            return "$" + self.pick("i", "f", "s", "l", "m", "n")
+        return self.pick(*VALUES)
+
+    def operand(self):
+        r = self.rng.random()
+        if r < 0.5 and (self.nodes or self.rels):
+            variable = self.pick(*(self.nodes + self.rels))
+            if variable in self.rels:
+                return f"{variable}.{self.pick('w', 'w', 'z', 'k')}"
+            return f"{variable}.{self.pick('k', 'k', 'v', 'f', 'w')}"
+        if r < 0.6 and self.others:
+            return self.pick(*self.others)
+        if r < 0.7 and self.nodes:
+            return f"id({self.pick(*self.nodes)})"
+        return self.constant()
+
+    def expression(self, depth=0):
+        r = self.rng.random()
+        if depth > 1 or r < 0.5:
+            return self.operand()
+        if r < 0.75:
+            op = self.pick("+", "-", "*", "/", "%")
+            return f"{self.operand()} {op} {self.expression(depth + 1)}"
+        if r < 0.85:
+            return f"({self.expression(depth + 1)})"
+        if r < 0.93:
+            return f"coalesce({self.operand()}, {self.constant()})"
+        if self.nodes and self.rng.random() < 0.5:
+            return f"size(keys({self.pick(*self.nodes)}))"
+        return f"size(toString({self.operand()}))"
+
+    def predicate(self, depth=0):
+        r = self.rng.random()
+        if depth < 2 and r < 0.25:
+            op = self.pick("AND", "OR", "XOR", "AND")
+            left, right = self.predicate(depth + 1), self.predicate(depth + 1)
+            if self.rng.random() < 0.3:
+                return f"({left}) {op} ({right})"
+            return f"{left} {op} {right}"
+        if depth < 2 and r < 0.32:
+            return f"NOT {self.predicate(depth + 1)}"
+        if r < 0.65:
+            op = self.pick("=", "<>", "<", "<=", ">", ">=", "=")
+            return f"{self.expression(1)} {op} {self.expression(1)}"
+        if r < 0.75:
+            return f"{self.operand()} IS {self.pick('', 'NOT ')}NULL"
+        if r < 0.83:
+            return f"{self.operand()} IN {self.pick(*LISTS)}"
+        if r < 0.9:
+            op = self.pick("STARTS WITH", "ENDS WITH", "CONTAINS")
+            return f"{self.operand()} {op} {self.pick(*TEXTS)}"
+        if r < 0.95 and self.nodes:
+            return f"{self.pick(*self.nodes)}:{self.pick('A', 'B')}"
+        if self.nodes:
+            return f"({self.pick(*self.nodes)})-[:{self.pick('R', 'S')}]->()"
+        return self.pick("true", "false", "null")
+
+    # -- patterns
+    def node(self, allow_bound=True):
+        if allow_bound and self.nodes and self.rng.random() < 0.3:
+            return f"({self.pick(*self.nodes)})", None
+        name = self.fresh("n")
+        label = self.pick("", "", "", ":A", ":B", ":A:B")
+        props = ""
+        if self.rng.random() < 0.1:
+            value = self.constant() if not self.others or self.rng.random() < 0.5 else self.pick(*self.others)
+            props = f" {{{self.pick('k', 'v', 'k')}: {value}}}"
+        return f"({name}{label}{props})", name
+
+    def chain(self):
+        text, name = self.node()
+        names = [name] if name else []
+        rels = []
+        for _ in range(self.rng.choice([0, 1, 1, 2])):
+            rel = self.fresh("r")
+            kind = self.pick("", "", ":R", ":S", ":R|S")
+            length = ""
+            if self.rng.random() < 0.2:
+                length = self.pick("*", "*1..2", "*0..1", "*2")
+            props = self.pick("", "", "", "", "", " {w: 1}", " {w: $i}")
+            if length:
+                props = ""
+            left, right = self.pick(("-", "->"), ("<-", "-"), ("-", "-"))
+            target, target_name = self.node()
+            text += f"{left}[{rel}{kind}{length}{props}]{right}{target}"
+            if not length:
+                rels.append(rel)
+            if target_name:
+                names.append(target_name)
+        return text, names, rels
+
+    def match(self):
+        optional = bool(self.nodes) and self.rng.random() < 0.25
+        parts = []
+        new_nodes, new_rels = [], []
+        for _ in range(self.rng.choice([1, 1, 1, 1, 2])):
+            text, names, rels = self.chain()
+            parts.append(text)
+            new_nodes += names
+            new_rels += rels
+        self.nodes += new_nodes
+        self.rels += new_rels
+        clause = ("OPTIONAL MATCH " if optional else "MATCH ") + ", ".join(parts)
+        if self.rng.random() < 0.4:
+            clause += " WHERE " + self.predicate()
+        return clause
+
+    def unwind(self):
+        name = self.fresh("u")
+        clause = f"UNWIND {self.pick('[1, 2, 2, 3]', '$l', 'range(0, 3)', '[null, 1.0, 0]')} AS {name}"
+        self.others.append(name)
+        return clause
+
+    def with_clause(self):
+        r = self.rng.random()
+        names = self.nodes + self.rels + self.others
+        if r < 0.4 and names:
+            kept = self.rng.sample(names, self.rng.randint(1, len(names)))
+            self.nodes = [n for n in self.nodes if n in kept]
+            self.rels = [n for n in self.rels if n in kept]
+            self.others = [n for n in self.others if n in kept]
+            text = "WITH " + ", ".join(kept)
+            if self.rng.random() < 0.5:
+                text += " WHERE " + self.predicate()
+            return text
+        if r < 0.7:
+            alias = self.fresh("w")
+            expression = self.expression()
+            keys = self.nodes[:1]
+            text = "WITH " + ", ".join(keys + [f"{expression} AS {alias}"])
+            self.rels, self.others = [], [alias]
+            self.nodes = keys
+            if self.rng.random() < 0.4:
+                text += " ORDER BY " + alias + self.pick("", " DESC") + " LIMIT " + self.pick("1", "3", "0")
+            return text
+        alias, count = self.fresh("g"), self.fresh("c")
+        text = f"WITH {self.operand()} AS {alias}, count(*) AS {count}"
+        self.nodes, self.rels, self.others = [], [], [alias, count]
+        if self.rng.random() < 0.5:
+            text += f" WHERE {count} > 1"
+        return text
+
+    def aggregate(self):
+        pick = self.rng.random()
+        if pick < 0.25:
+            return "count(*)"
+        operand = self.operand() if self.rng.random() < 0.8 or not self.nodes else self.pick(*self.nodes)
+        function = self.pick("count", "sum", "avg", "min", "max", "collect", "count")
+        distinct = "DISTINCT " if self.rng.random() < 0.15 else ""
+        return f"{function}({distinct}{operand})"
+
+    def return_clause(self, one_column=False):
+        if one_column:  # a part of a UNION: every part names the same column
+            return f"RETURN {self.expression()} AS u" + self.pick("", " LIMIT 2")
+        items = []
+        aliases = []
+        for _ in range(self.rng.randint(1, 3)):
+            alias = self.fresh("c")
+            items.append(f"{self.expression()} AS {alias}")
+            aliases.append(alias)
+        grouped = self.rng.random() < 0.4
+        if grouped:
+            if self.rng.random() < 0.3:
+                items, aliases = [], []
+            for _ in range(self.rng.randint(1, 2)):
+                alias = self.fresh("a")
+                items.append(f"{self.aggregate()} AS {alias}")
+                aliases.append(alias)
+        distinct = "DISTINCT " if self.rng.random() < 0.15 else ""
+        text = "RETURN " + distinct + ", ".join(items)
+        if self.rng.random() < 0.6:
+            keys = self.rng.sample(aliases, self.rng.randint(1, len(aliases)))
+            text += " ORDER BY " + ", ".join(k + self.pick("", " DESC", " ASC") for k in keys)
+        if self.rng.random() < 0.2:
+            text += " SKIP " + self.pick("1", "2", "$i")
+        if self.rng.random() < 0.4:
+            text += " LIMIT " + self.pick("1", "2", "5", "0", "$i")
+        return text
+
+    def update(self):
+        r = self.rng.random()
+        if r < 0.3 and self.nodes:
+            return f"SET {self.pick(*self.nodes)}.{self.pick('k', 'v', 'x')} = {self.expression()}"
+        if r < 0.5 and self.nodes:
+            return f"CREATE ({self.pick(*self.nodes)})-[:T {{t: {self.constant()}}}]->({self.pick(*self.nodes)})"
+        if r < 0.65 and self.rels:
+            rel = self.pick(*self.rels)
+            self.rels.remove(rel)
+            return f"DELETE {rel}"
+        if r < 0.8:
+            return f"MERGE (:{self.pick('A', 'M')} {{k: {self.expression()}}})"
+        if self.nodes:
+            return f"REMOVE {self.pick(*self.nodes)}.{self.pick('k', 'v')}"
+        return "CREATE (:M)"
+
+    def single_query(self, one_column=False):
+        clauses = []
+        if self.rng.random() < 0.2:
+            clauses.append(self.unwind())
+        clauses.append(self.match())
+        if self.rng.random() < 0.25:
+            clauses.append(self.match())
+        if self.rng.random() < 0.3:
+            clauses.append(self.with_clause())
+            if self.rng.random() < 0.3:
+                clauses.append(self.match())
+        if self.rng.random() < 0.15:
+            clauses.append(self.update())
+            if not self.nodes and not self.others:
+                return " ".join(clauses) + (" RETURN 1 AS u" if one_column else " RETURN count(*) AS c")
+        clauses.append(self.return_clause(one_column))
+        return " ".join(clauses)
+
+
+def random_query(rng):
+    if rng.random() < 0.08:
+        union = rng.choice([" UNION ", " UNION ALL "])
+        return QueryMaker(rng).single_query(True) + union + QueryMaker(rng).single_query(True)
+    return QueryMaker(rng).single_query()
+
+
+@pytest.mark.parametrize("seed", [1, 2, 3, 4, 5, 6])
+def test_generated_queries_give_the_interpreters_answer(seed):
+    rng = random.Random(seed)
+    setup = random_graph(rng)
+    differences = []
+    for _ in range(120):
+        query = random_query(rng)
+        fast = outcome(setup, query, PARAMS)
+        reference = outcome(setup, query, PARAMS, reference=True)
+        if fast != reference:
+            differences.append((query, fast, reference))
+    assert differences == [], "\n\n".join(
+        f"{query}\n  fast:      {fast}\n  reference: {reference}"
+        for query, fast, reference in differences[:3])
