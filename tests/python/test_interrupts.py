@@ -11,6 +11,11 @@ import pytest
 import tarn
 
 
+# Seconds from the alarm to the stop. Sanitizer builds run every step several times slower, and
+# freeing what a stopped statement built takes as long again.
+STOP_WITHIN = 5.0 if "asan" in os.environ.get("LD_PRELOAD", "") else 1.0
+
+
 class Stop(Exception):
     pass
 
@@ -82,7 +87,7 @@ def test_a_raising_handler_stops_the_statement(alarm, case):
     with pytest.raises(Stop):
         graph.execute(query)
     # Checked many times a second: the stop comes soon after the handler could first run.
-    assert time.monotonic() - fires < 1.0
+    assert time.monotonic() - fires < STOP_WITHIN
     assert graph.execute("RETURN 1 AS one").to_list() == [{"one": 1}]
     assert graph.node_count() >= before
     graph.execute("CREATE (:After)")
