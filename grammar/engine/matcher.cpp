@@ -7,7 +7,7 @@ namespace tarn::grammar::engine {
 
 Matcher::Matcher(const CompiledGrammar& grammar, std::string_view text, MatchLimits limits)
     : grammar_(grammar), text_(text), limits_(limits) {
-  if (limits_.memoize) memo_head_.assign(text_.size() + 1, kNone);
+  if (limits_.memoize) memo_heads_.resize((text_.size() >> kHeadPageBits) + 1);
 }
 
 bool Matcher::eval(ExprId id) {
@@ -119,7 +119,7 @@ std::expected<ParseTree, GrammarError> Matcher::run(RuleId start) {
   bool matched = invoke(start);
   if (limit_reached_)
     return std::unexpected(make_custom_error(text_, furthest_, "call limit reached"));
-  if (matched) return ParseTree(text_, std::move(nodes_));
+  if (matched) return ParseTree(text_, std::move(nodes_), std::move(folded_));
   std::sort(expected_.begin(), expected_.end());
   expected_.erase(std::unique(expected_.begin(), expected_.end()), expected_.end());
   std::sort(unexpected_.begin(), unexpected_.end());

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -133,6 +134,14 @@ class Matcher {
   }
   std::uint32_t store_lists(std::size_t expected_from, std::size_t unexpected_from);
   void bury_nodes(std::uint32_t count);
+  // Stores the node at `slot` and its only child as one node when the child has the same span
+  // and at most kMaxFoldedSubtree nodes (node_folding.cpp); a tree reads the same either way.
+  static constexpr std::uint32_t kMaxFoldedSubtree = 32;
+  void fold_only_child(std::uint32_t slot);
+  // The node at `slot` seen `levels` rules into its folded run, as a node of its own.
+  ParseNode unfolded(std::uint32_t slot, std::uint32_t levels) const;
+  // Makes the entries of the live matches from `first` on, whose nodes go (memo.cpp).
+  void bury_live_matches(std::size_t first, std::uint32_t lowest);
 
   // The implicit skip between items; does nothing while atomic.
   void skip();
@@ -149,6 +158,7 @@ class Matcher {
   MatchLimits limits_;
   std::uint32_t pos_ = 0;
   std::vector<ParseNode> nodes_;
+  FoldedRules folded_;
   bool atomic_ = false;
   Lookahead lookahead_ = Lookahead::None;
 
@@ -162,21 +172,33 @@ class Matcher {
   std::uint64_t steps_ = 0;
   bool limit_reached_ = false;
 
-  // The remembered results: per position the first entry, chained through `next`.
-  std::vector<std::uint32_t> memo_head_;
+  // The remembered results: per position the first entry, chained through `next`. The heads sit
+  // in pages made when an entry first lands in them: most positions of a long text never get
+  // one, and a head for every byte would cost four bytes per byte of text.
+  static constexpr std::uint32_t kHeadPageBits = 10;
+  std::uint32_t memo_head(std::uint32_t pos) const {
+    const std::unique_ptr<std::uint32_t[]>& page = memo_heads_[pos >> kHeadPageBits];
+    return page ? page[pos & ((1u << kHeadPageBits) - 1)] : kNone;
+  }
+  std::uint32_t& memo_head_to_set(std::uint32_t pos);
+  std::vector<std::unique_ptr<std::uint32_t[]>> memo_heads_;
   std::vector<MemoEntry> memo_;
   std::vector<std::uint32_t> list_pool_;  // per list pair: expected size, unexpected size, rules
   // Matches whose nodes are still in nodes_, in the order they ended. A match is remembered only
   // once its nodes are backtracked over, since nothing can invoke the rule at that position
-  // again before then; most matches of a parse are kept and never need an entry.
+  // again before then; most matches of a parse are kept and never need an entry. One entry
+  // stands for the matches of `count` rules of one stored node's folded run, from `top_level`
+  // inwards, that ended with the same recording attempt in the same mode, innermost first: the
+  // expression ladder over each item of a long list is one or two entries, not one per rule.
+  // Each match's rule, start and end are those of the node seen at its level.
   struct LiveMatch {
-    std::uint32_t rule;
-    std::uint32_t start;
-    std::uint32_t end;
     std::uint32_t node_slot;
     std::uint32_t attempt;
+    std::uint16_t top_level;  // rules of the node's run above the outermost match
+    std::uint16_t count;
     std::uint8_t state;
   };
+  void add_live_match(std::uint32_t node_slot, std::uint32_t attempt, std::uint8_t state);
   std::vector<LiveMatch> live_memo_;
   std::vector<ParseNode> buried_nodes_;  // nodes of remembered matches that were backtracked
   std::uint32_t attempt_ = kNone;        // furthest recording attempt in the running invocation

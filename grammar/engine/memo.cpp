@@ -3,13 +3,14 @@
 // same recording attempts; only the effect of those attempts on the error bookkeeping depends
 // on the bookkeeping it meets, and that effect is replayed case by case (matcher.h).
 #include <algorithm>
+#include <limits>
 
 #include "grammar/engine/matcher.h"
 
 namespace tarn::grammar::engine {
 
 std::uint32_t Matcher::find_memo(RuleId rule, std::uint32_t pos, std::uint8_t state) const {
-  for (std::uint32_t at = memo_head_[pos]; at != kNone; at = memo_[at].next) {
+  for (std::uint32_t at = memo_head(pos); at != kNone; at = memo_[at].next) {
     if (memo_[at].rule == rule && memo_[at].state == state) return at;
   }
   return kNone;
@@ -74,7 +75,7 @@ void Matcher::remember(std::uint32_t index, RuleId rule, std::uint32_t start, st
                        std::uint32_t attempt) {
   if (index == kNone) {
     if (matched && records_node) {
-      live_memo_.push_back(LiveMatch{rule, start, pos_, run.node_slot, attempt, state});
+      add_live_match(run.node_slot, attempt, state);
       return;
     }
     index = new_memo_entry(rule, start, state, matched, pos_, attempt);
@@ -97,7 +98,8 @@ std::uint32_t Matcher::new_memo_entry(RuleId rule, std::uint32_t start, std::uin
                                       bool matched, std::uint32_t end, std::uint32_t attempt) {
   const auto index = static_cast<std::uint32_t>(memo_.size());
   MemoEntry entry{};
-  entry.next = memo_head_[start];
+  std::uint32_t& head = memo_head_to_set(start);
+  entry.next = head;
   entry.rule = rule;
   entry.state = state;
   entry.matched = matched;
@@ -106,8 +108,33 @@ std::uint32_t Matcher::new_memo_entry(RuleId rule, std::uint32_t start, std::uin
   entry.equal_lists = kNone;
   entry.below_lists = kNone;
   memo_.push_back(entry);
-  memo_head_[start] = index;
+  head = index;
   return index;
+}
+
+std::uint32_t& Matcher::memo_head_to_set(std::uint32_t pos) {
+  std::unique_ptr<std::uint32_t[]>& page = memo_heads_[pos >> kHeadPageBits];
+  if (!page) {
+    constexpr std::uint32_t kPageSize = 1u << kHeadPageBits;
+    page = std::make_unique_for_overwrite<std::uint32_t[]>(kPageSize);
+    std::fill_n(page.get(), kPageSize, kNone);
+  }
+  return page[pos & ((1u << kHeadPageBits) - 1)];
+}
+
+void Matcher::add_live_match(std::uint32_t node_slot, std::uint32_t attempt, std::uint8_t state) {
+  if (!live_memo_.empty()) {
+    // The matches of the rules just folded into this node stand one level in: this match joins
+    // them when it ended the same way.
+    LiveMatch& last = live_memo_.back();
+    if (last.node_slot == node_slot && last.top_level == 1 && last.attempt == attempt &&
+        last.state == state && last.count < std::numeric_limits<std::uint16_t>::max()) {
+      last.top_level = 0;
+      ++last.count;
+      return;
+    }
+  }
+  live_memo_.push_back(LiveMatch{node_slot, attempt, 0, 1, state});
 }
 
 void Matcher::bury_nodes(std::uint32_t count) {
@@ -120,18 +147,37 @@ void Matcher::bury_nodes(std::uint32_t count) {
     lowest = std::min(lowest, live_memo_[keep - 1].node_slot);
     --keep;
   }
+  bury_live_matches(keep, lowest);
+  live_memo_.resize(keep);
+}
+
+void Matcher::bury_live_matches(std::size_t first, std::uint32_t lowest) {
   const auto base = static_cast<std::uint32_t>(buried_nodes_.size());
   buried_nodes_.insert(buried_nodes_.end(), nodes_.begin() + lowest, nodes_.end());
-  for (std::size_t i = keep; i < live_memo_.size(); ++i) {
+  for (std::size_t i = first; i < live_memo_.size(); ++i) {
     const LiveMatch& match = live_memo_[i];
-    MemoEntry& entry =
-        memo_[new_memo_entry(match.rule, match.start, match.state, true, match.end, match.attempt)];
-    entry.node_slot = match.node_slot;
-    entry.node_from = base + (match.node_slot - lowest);
+    const ParseNode& node = nodes_[match.node_slot];
     // A match's nodes end where the next sibling's begin: its own node records that.
-    entry.node_count = nodes_[match.node_slot].subtree_end - match.node_slot;
+    const std::uint32_t node_count = node.subtree_end - match.node_slot;
+    // In the order the matches ended: the innermost rule first.
+    for (std::uint32_t level = match.top_level + match.count; level-- > match.top_level;) {
+      const ParseNode own = unfolded(match.node_slot, level);
+      MemoEntry& entry = memo_[new_memo_entry(static_cast<RuleId>(own.rule), own.start, match.state,
+                                              true, own.end, match.attempt)];
+      entry.node_slot = match.node_slot;
+      entry.node_count = node_count;
+      if (level == 0) {
+        entry.node_from = base + (match.node_slot - lowest);
+        continue;
+      }
+      // The match's node was folded into an enclosing rule's after it ended (which happens only
+      // over a few nodes): they are kept apart, as the match recorded them.
+      entry.node_from = static_cast<std::uint32_t>(buried_nodes_.size());
+      buried_nodes_.push_back(own);
+      buried_nodes_.insert(buried_nodes_.end(), nodes_.begin() + match.node_slot + 1,
+                           nodes_.begin() + node.subtree_end);
+    }
   }
-  live_memo_.resize(keep);
 }
 
 }  // namespace tarn::grammar::engine

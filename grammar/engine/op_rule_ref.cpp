@@ -63,7 +63,10 @@ bool Matcher::invoke(RuleId rule_id) {
   const std::uint32_t outer_attempt = attempt_;
   attempt_ = kNone;
 
-  if (records_node) nodes_.push_back(ParseNode{static_cast<Rule>(rule_id), start, start, 0});
+  if (records_node) {
+    nodes_.push_back(ParseNode{
+        .rule = static_cast<Rule>(rule_id), .start = start, .end = start, .subtree_end = 0});
+  }
   const bool was_atomic = atomic_;
   if (rule.kind == RuleKind::Atomic) atomic_ = true;
   ++depth_;
@@ -75,6 +78,7 @@ bool Matcher::invoke(RuleId rule_id) {
       ParseNode& node = nodes_[run.node_slot];
       node.end = pos_;
       node.subtree_end = static_cast<std::uint32_t>(nodes_.size());
+      fold_only_child(run.node_slot);
     }
   } else {
     pos_ = start;

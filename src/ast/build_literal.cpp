@@ -158,6 +158,7 @@ Built<Expression> build_list(BuildContext& context, NodeView node) {
   DepthScope scope(context, 1);
   if (scope.too_deep()) return std::unexpected(too_deep(context, node));
   ListLiteral list;
+  list.items.reserve(node.child_count());
   for (NodeView child : node.children()) {
     Built<Expression> item = build_expression(context, child);
     if (!item) return item;

@@ -45,6 +45,10 @@ struct Writer {
   void next() { out += ", "; }
   void close() { out += ')'; }
 
+  template <class T>
+  void operator()(const Box<T>& boxed) {
+    (*this)(*boxed);
+  }
   void operator()(const Literal& v) {
     open("Literal");
     append_literal_debug(out, v);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -221,12 +222,21 @@ enum class ExpressionKind {
   Parenthesized,
 };
 
+// The alternatives much larger than a literal sit behind a Box, so that every expression (and
+// so every item of a long list literal) stays the size of a literal; as<T>() sees through it.
+template <class T>
+inline constexpr bool kBoxedInExpression =
+    std::is_same_v<T, FunctionCall> || std::is_same_v<T, MapLiteral> ||
+    std::is_same_v<T, CaseExpression> || std::is_same_v<T, ListComprehension> ||
+    std::is_same_v<T, PatternComprehension> || std::is_same_v<T, ReduceExpression> ||
+    std::is_same_v<T, QuantifierExpression>;
+
 using ExpressionNode =
     std::variant<Literal, Parameter, Variable, PropertyAccess, IndexAccess, ListSlice, LabelCheck,
-                 BinaryOp, UnaryOp, FunctionCall, ListLiteral, MapLiteral, CaseExpression,
-                 ListComprehension, PatternComprehension, ExistsSubquery, CountAll, StringPredicate,
-                 InPredicate, NullPredicate, ReduceExpression, QuantifierExpression,
-                 PatternPredicate, Parenthesized>;
+                 BinaryOp, UnaryOp, Box<FunctionCall>, ListLiteral, Box<MapLiteral>,
+                 Box<CaseExpression>, Box<ListComprehension>, Box<PatternComprehension>,
+                 ExistsSubquery, CountAll, StringPredicate, InPredicate, NullPredicate,
+                 Box<ReduceExpression>, Box<QuantifierExpression>, PatternPredicate, Parenthesized>;
 
 // Two expressions are the same expression exactly when their debug texts are equal
 // (append_expression_debug in ast/debug_text.h). Copies are deep.
@@ -234,42 +244,50 @@ struct Expression {
   ExpressionNode node;
 
   // Implicit from every alternative, so builders write `Expression e = Variable{...}`.
-  Expression(Literal v) : node(std::move(v)) {}               // NOLINT
-  Expression(Parameter v) : node(std::move(v)) {}             // NOLINT
-  Expression(Variable v) : node(std::move(v)) {}              // NOLINT
-  Expression(PropertyAccess v) : node(std::move(v)) {}        // NOLINT
-  Expression(IndexAccess v) : node(std::move(v)) {}           // NOLINT
-  Expression(ListSlice v) : node(std::move(v)) {}             // NOLINT
-  Expression(LabelCheck v) : node(std::move(v)) {}            // NOLINT
-  Expression(BinaryOp v) : node(std::move(v)) {}              // NOLINT
-  Expression(UnaryOp v) : node(std::move(v)) {}               // NOLINT
-  Expression(FunctionCall v) : node(std::move(v)) {}          // NOLINT
-  Expression(ListLiteral v) : node(std::move(v)) {}           // NOLINT
-  Expression(MapLiteral v) : node(std::move(v)) {}            // NOLINT
-  Expression(CaseExpression v) : node(std::move(v)) {}        // NOLINT
-  Expression(ListComprehension v) : node(std::move(v)) {}     // NOLINT
-  Expression(PatternComprehension v) : node(std::move(v)) {}  // NOLINT
-  Expression(ExistsSubquery v) : node(std::move(v)) {}        // NOLINT
-  Expression(CountAll v) : node(std::move(v)) {}              // NOLINT
-  Expression(StringPredicate v) : node(std::move(v)) {}       // NOLINT
-  Expression(InPredicate v) : node(std::move(v)) {}           // NOLINT
-  Expression(NullPredicate v) : node(std::move(v)) {}         // NOLINT
-  Expression(ReduceExpression v) : node(std::move(v)) {}      // NOLINT
-  Expression(QuantifierExpression v) : node(std::move(v)) {}  // NOLINT
-  Expression(PatternPredicate v) : node(std::move(v)) {}      // NOLINT
-  Expression(Parenthesized v) : node(std::move(v)) {}         // NOLINT
+  Expression(Literal v) : node(std::move(v)) {}                                          // NOLINT
+  Expression(Parameter v) : node(std::move(v)) {}                                        // NOLINT
+  Expression(Variable v) : node(std::move(v)) {}                                         // NOLINT
+  Expression(PropertyAccess v) : node(std::move(v)) {}                                   // NOLINT
+  Expression(IndexAccess v) : node(std::move(v)) {}                                      // NOLINT
+  Expression(ListSlice v) : node(std::move(v)) {}                                        // NOLINT
+  Expression(LabelCheck v) : node(std::move(v)) {}                                       // NOLINT
+  Expression(BinaryOp v) : node(std::move(v)) {}                                         // NOLINT
+  Expression(UnaryOp v) : node(std::move(v)) {}                                          // NOLINT
+  Expression(FunctionCall v) : node(Box<FunctionCall>(std::move(v))) {}                  // NOLINT
+  Expression(ListLiteral v) : node(std::move(v)) {}                                      // NOLINT
+  Expression(MapLiteral v) : node(Box<MapLiteral>(std::move(v))) {}                      // NOLINT
+  Expression(CaseExpression v) : node(Box<CaseExpression>(std::move(v))) {}              // NOLINT
+  Expression(ListComprehension v) : node(Box<ListComprehension>(std::move(v))) {}        // NOLINT
+  Expression(PatternComprehension v) : node(Box<PatternComprehension>(std::move(v))) {}  // NOLINT
+  Expression(ExistsSubquery v) : node(std::move(v)) {}                                   // NOLINT
+  Expression(CountAll v) : node(std::move(v)) {}                                         // NOLINT
+  Expression(StringPredicate v) : node(std::move(v)) {}                                  // NOLINT
+  Expression(InPredicate v) : node(std::move(v)) {}                                      // NOLINT
+  Expression(NullPredicate v) : node(std::move(v)) {}                                    // NOLINT
+  Expression(ReduceExpression v) : node(Box<ReduceExpression>(std::move(v))) {}          // NOLINT
+  Expression(QuantifierExpression v) : node(Box<QuantifierExpression>(std::move(v))) {}  // NOLINT
+  Expression(PatternPredicate v) : node(std::move(v)) {}                                 // NOLINT
+  Expression(Parenthesized v) : node(std::move(v)) {}                                    // NOLINT
 
   ExpressionKind kind() const { return static_cast<ExpressionKind>(node.index()); }
 
   template <class T>
   const T* as() const {
-    return std::get_if<T>(&node);
+    if constexpr (kBoxedInExpression<T>) {
+      const Box<T>* boxed = std::get_if<Box<T>>(&node);
+      return boxed != nullptr ? boxed->get() : nullptr;
+    } else {
+      return std::get_if<T>(&node);
+    }
   }
   template <class T>
   T* as() {
-    return std::get_if<T>(&node);
+    return const_cast<T*>(std::as_const(*this).as<T>());
   }
 };
+
+// A list literal holds its items in place: one of a million items costs this much.
+static_assert(sizeof(Expression) <= 48, "an expression grew past the size of a literal");
 
 // Namespace parts and name joined with ".", case kept; the name alone without a namespace.
 // Functions and procedures are both looked up under this name.

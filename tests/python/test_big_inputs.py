@@ -1,8 +1,14 @@
 """Big inputs cost time linear in their size: property maps of many keys, texts built piece by
-piece, long lines in a parse error, and the size limits of what `+` builds.
+piece, long lines in a parse error, the size limits of what `+` builds, and long literals in the
+query text.
 
 The sizes are chosen so that a quadratic cost would take minutes where a linear one takes well
 under a second; the time bounds are generous enough for a loaded machine."""
+import json
+import os
+import subprocess
+import sys
+import textwrap
 import time
 
 import pytest
@@ -11,6 +17,7 @@ import tarn
 
 KEYS = 200_000  # quadratic in this: minutes; linear: a fraction of a second
 SLOW = 30.0  # seconds; what only a quadratic cost reaches
+UNDER_ASAN = "asan" in os.environ.get("LD_PRELOAD", "")
 
 
 def big_map(count, offset=0):
@@ -226,3 +233,75 @@ def test_a_line_of_about_three_hundred_characters_is_shown_whole(length, cut):
     assert len(line) == length
     shown = parse_error(line).split("\n")[2]
     assert shown == "1 | " + ("…" + line[-AROUND:] if cut else line)
+
+
+# ---- Long query texts ---------------------------------------------------------------------------
+
+# Each query is built in a child process, whose address space is then capped a little above what
+# it uses: parsing and building a long text must cost a small constant per element.
+LONG_TEXT_SCRIPT = textwrap.dedent(
+    """
+    import json, resource, sys, time
+    sys.path.insert(0, sys.argv[1])
+    import tarn
+
+    graph = tarn.Graph()
+    graph.execute("RETURN 1 AS warm").to_list()
+    query = eval(sys.argv[2])
+    with open("/proc/self/statm") as statm:
+        used = int(statm.read().split()[0]) * resource.getpagesize()
+    cap = used + (int(sys.argv[3]) << 20)
+    resource.setrlimit(resource.RLIMIT_AS, (cap, resource.RLIM_INFINITY))
+    start = time.monotonic()
+    try:
+        outcome = graph.execute(query).to_list()
+    except (MemoryError, RuntimeError) as error:
+        outcome = str(error)[:2000]
+    elapsed = time.monotonic() - start
+    resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+    print(json.dumps([outcome, elapsed, graph.execute("RETURN 1 AS one").to_list()]))
+    """
+)
+
+ELEMENTS = 1_250_000  # of eight bytes each: a text of 10 MB
+LONG_TEXTS = [
+    # name, query (as Python source), cap in MB, what it gives
+    ("integers", "'RETURN size([' + ','.join(['1234567'] * %d) + ']) AS n'" % ELEMENTS, 200,
+     [{"n": ELEMENTS}]),
+    ("integers with blanks",
+     "'RETURN [' + ', '.join(map(str, range(%d))) + '][-1] AS n'" % ELEMENTS, 200,
+     [{"n": ELEMENTS - 1}]),
+    ("texts", "'RETURN size([' + ','.join([\"'abcde'\"] * %d) + ']) AS n'" % ELEMENTS, 200,
+     [{"n": ELEMENTS}]),
+    ("lists", "'RETURN size([' + ','.join(['[1]'] * %d) + ']) AS n'" % ELEMENTS, 400,
+     [{"n": ELEMENTS}]),
+    ("maps", "'RETURN size([' + ','.join(['{a: 1}'] * %d) + ']) AS n'" % (ELEMENTS // 2), 400,
+     [{"n": ELEMENTS // 2}]),
+]
+
+
+def run_long_text(query_source, cap_mb):
+    module_dir = os.path.dirname(tarn.__file__)
+    child = subprocess.run(
+        [sys.executable, "-c", LONG_TEXT_SCRIPT, module_dir, query_source, str(cap_mb)],
+        capture_output=True, text=True, timeout=300)
+    assert child.returncode == 0, child.stderr[-2000:]
+    outcome, elapsed, after = json.loads(child.stdout)
+    assert after == [{"one": 1}]
+    assert elapsed < SLOW, f"took {elapsed:.1f} s"
+    return outcome
+
+
+@pytest.mark.skipif(UNDER_ASAN, reason="the sanitizer runtime reserves more address space than any cap")
+@pytest.mark.parametrize("name,query,cap_mb,expected", LONG_TEXTS, ids=[t[0] for t in LONG_TEXTS])
+def test_a_long_literal_parses_and_builds_in_little_memory(name, query, cap_mb, expected):
+    assert run_long_text(query, cap_mb) == expected
+
+
+@pytest.mark.skipif(UNDER_ASAN, reason="the sanitizer runtime reserves more address space than any cap")
+def test_a_fifty_megabyte_line_with_a_fault_at_its_end_reports_it():
+    # The list never closes: the parse reads all of it before it fails.
+    outcome = run_long_text("'RETURN [' + '1234567,' * 6_250_000 + '] AS n'", 300)
+    shown = "…" + ("1234567," * 19)[-AROUND:] + "] AS n"
+    assert outcome == "Query execution failed: Parse error: " + expected_error(
+        1, 50_000_009, shown, AROUND + 2, "expected not_expression")

@@ -26,7 +26,8 @@ struct NodeShape {
 
 void flatten(const NodeShape& shape, std::vector<ParseNode>& nodes) {
   std::size_t index = nodes.size();
-  nodes.push_back(ParseNode{shape.rule, shape.start, shape.end, 0});
+  nodes.push_back(
+      ParseNode{.rule = shape.rule, .start = shape.start, .end = shape.end, .subtree_end = 0});
   for (const NodeShape& child : shape.children) flatten(child, nodes);
   nodes[index].subtree_end = static_cast<std::uint32_t>(nodes.size());
 }

@@ -1,6 +1,8 @@
 // Expressions, postfix access, atoms, patterns and literals: tree shapes and node texts.
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "grammar_test_util.h"
 
 namespace tarn::grammar {
@@ -727,11 +729,9 @@ TEST(ExpressionGrammar, ShortcutFormsNeverYieldTheirOwnRules) {
     SCOPED_TRACE(text);
     auto tree = parse_rule(Rule::expression, text);
     ASSERT_TRUE(tree.has_value());
-    for (const ParseNode& node : tree->nodes()) {
-      EXPECT_NE(node.rule, Rule::all_expression);
-      EXPECT_NE(node.rule, Rule::any_expression);
-      EXPECT_NE(node.rule, Rule::none_expression);
-      EXPECT_NE(node.rule, Rule::single_expression);
+    for (Rule rule : {Rule::all_expression, Rule::any_expression, Rule::none_expression,
+                      Rule::single_expression}) {
+      EXPECT_FALSE(testing::first_of(tree->roots(), rule).has_value()) << rule_name(rule);
     }
   }
   // Started directly they do match.

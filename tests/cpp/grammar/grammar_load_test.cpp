@@ -100,21 +100,38 @@ TEST(GrammarEngine, RuleSucceedingInsideNegativeLookaheadIsUnexpected) {
   EXPECT_TRUE(run(*grammar, "b").has_value());
 }
 
+// The tree as `rule"text"(children)`, rules by number.
+void append_outline(NodeView node, std::string& out) {
+  out += std::to_string(static_cast<int>(node.rule()));
+  out += '"';
+  out += node.text();
+  out += '"';
+  if (node.children().empty()) return;
+  out += '(';
+  bool first = true;
+  for (NodeView child : node.children()) {
+    if (!first) out += ' ';
+    first = false;
+    append_outline(child, out);
+  }
+  out += ')';
+}
+
+std::string outline(const std::expected<ParseTree, GrammarError>& tree) {
+  if (!tree) return "error";
+  std::string out;
+  for (NodeView root : tree->roots()) append_outline(root, out);
+  return out;
+}
+
 TEST(GrammarEngine, NodesAreRecordedOnlyOutsideAtomicRulesAndLookaheads) {
   auto grammar = engine::load_grammar(
       "top, normal: &inner inner word\n"
       "inner, normal: \"x\"\n"
       "word, atomic: inner inner");
   ASSERT_TRUE(grammar.has_value()) << grammar.error();
-  auto tree = run(*grammar, "xxx");
-  ASSERT_TRUE(tree.has_value());
   // top, one inner (the lookahead's is dropped), word without children.
-  ASSERT_EQ(tree->nodes().size(), 3u);
-  EXPECT_EQ(tree->nodes()[0].subtree_end, 3u);
-  EXPECT_EQ(tree->nodes()[1].rule, static_cast<Rule>(1));
-  EXPECT_EQ(tree->nodes()[2].rule, static_cast<Rule>(2));
-  EXPECT_EQ(tree->nodes()[2].subtree_end, 3u);
-  EXPECT_EQ(tree->text_of(tree->nodes()[2]), "xx");
+  EXPECT_EQ(outline(run(*grammar, "xxx")), "0\"xxx\"(1\"x\" 2\"xx\")");
 }
 
 TEST(GrammarEngine, BacktrackingDropsNodes) {
@@ -122,10 +139,52 @@ TEST(GrammarEngine, BacktrackingDropsNodes) {
       "top, normal: item item \"!\" | item\n"
       "item, normal: \"x\"");
   ASSERT_TRUE(grammar.has_value()) << grammar.error();
-  auto tree = run(*grammar, "xx?");
-  ASSERT_TRUE(tree.has_value());
-  ASSERT_EQ(tree->nodes().size(), 2u);
-  EXPECT_EQ(tree->text_of(tree->nodes()[0]), "x");
+  EXPECT_EQ(outline(run(*grammar, "xx?")), "0\"x\"(1\"x\")");
+}
+
+// A rule whose only child has the same span is stored as one node with it. The rules inside
+// keep their own remembered matches: backtracking over the folded node and invoking one of them
+// again at the same place gives its own nodes, as running it does.
+TEST(GrammarEngine, FoldedNodesReplayAsTheRulesInsideThem) {
+  // Long enough that every run is worth remembering.
+  const std::string xs(2 * engine::Matcher::kMemoMinSteps, 'x');
+  std::string items;  // more children than a fold moves
+  for (char c : xs) items += std::string(items.empty() ? "" : " ") + "4\"" + c + '"';
+  const struct {
+    std::string rules, text, outline;
+  } leaves[] = {
+      {"leaf, atomic: \"x\"+", xs, "3\"" + xs + '"'},
+      {"leaf, normal: part \"-\" part\npart, atomic: \"x\"+", xs + "-" + xs,
+       "3\"" + xs + "-" + xs + "\"(4\"" + xs + "\" 4\"" + xs + "\")"},
+      {"leaf, normal: item+\nitem, normal: \"x\"", xs, "3\"" + xs + "\"(" + items + ")"},
+  };
+  for (const auto& leaf : leaves) {
+    SCOPED_TRACE(leaf.rules);
+    auto grammar = engine::load_grammar(
+        "top, normal: wrap \"!\" | inner \"?\" | leaf \";\" | wrap\n"
+        "wrap, normal: inner\n"
+        "inner, normal: leaf\n" +
+        leaf.rules);
+    ASSERT_TRUE(grammar.has_value()) << grammar.error();
+    const std::string& l = leaf.text;
+    const std::string q = '"' + l + '"';
+    const struct {
+      std::string text, outline;
+    } cases[] = {
+        {l + "!", "0\"" + l + "!\"(1" + q + "(2" + q + "(" + leaf.outline + ")))"},
+        {l + "?", "0\"" + l + "?\"(2" + q + "(" + leaf.outline + "))"},
+        {l + ";", "0\"" + l + ";\"(" + leaf.outline + ")"},
+        {l, "0" + q + "(1" + q + "(2" + q + "(" + leaf.outline + ")))"},
+        {l + "#", "0" + q + "(1" + q + "(2" + q + "(" + leaf.outline + ")))"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.text.substr(l.size()));
+      for (bool memoize : {true, false}) {
+        engine::Matcher matcher(*grammar, c.text, engine::MatchLimits{1000, 100000, memoize});
+        EXPECT_EQ(outline(matcher.run(0)), c.outline);
+      }
+    }
+  }
 }
 
 TEST(GrammarEngine, ChoicesOfSingleCharactersGetByteTables) {

@@ -86,13 +86,19 @@ std::string shape(Rule start, std::string_view text) {
   return out;
 }
 
+std::optional<NodeView> first_of(NodeView::ChildRange nodes, Rule rule) {
+  for (NodeView node : nodes) {
+    if (node.rule() == rule) return node;
+    if (std::optional<NodeView> inside = first_of(node.children(), rule)) return inside;
+  }
+  return std::nullopt;
+}
+
 std::string first_text(Rule start, std::string_view text, Rule rule) {
   auto tree = parse_rule(start, text);
   if (!tree) return "error: " + last_line(tree.error().text());
-  for (const ParseNode& node : tree->nodes()) {
-    if (node.rule == rule) return std::string(tree->text_of(node));
-  }
-  return "<none>";
+  std::optional<NodeView> found = first_of(tree->roots(), rule);
+  return found ? std::string(found->text()) : "<none>";
 }
 
 std::string error_text(Rule start, std::string_view text) {

@@ -1,6 +1,7 @@
 // Helpers shared by the grammar tests: compact tree shapes, node texts and error texts.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,9 @@ namespace tarn::grammar::testing {
 // variable(symbol=a))). Text left after the match follows as +"rest". On a failed parse:
 // "error: " and the message line.
 std::string shape(Rule start, std::string_view text);
+
+// The first node of `rule` among `nodes` and their descendants, in pre-order.
+std::optional<NodeView> first_of(NodeView::ChildRange nodes, Rule rule);
 
 // The text of the first node of `rule` in pre-order, or "<none>" / "error: ...".
 std::string first_text(Rule start, std::string_view text, Rule rule);

@@ -89,8 +89,11 @@ TEST(NameGrammar, Symbols) {
       continue;
     }
     ASSERT_TRUE(tree.has_value());
-    ASSERT_EQ(tree->nodes().size(), 1u);  // atomic: the inner name rules leave no node
-    EXPECT_EQ(tree->text_of(tree->nodes()[0]), c.symbol);
+    // Atomic: the inner name rules leave no node.
+    NodeView only = *tree->roots().begin();
+    EXPECT_EQ(only.rule(), Rule::symbol);
+    EXPECT_TRUE(only.children().empty());
+    EXPECT_EQ(only.text(), c.symbol);
   }
 }
 
@@ -155,9 +158,10 @@ TEST(KeywordGrammar, WordAndBoundary) {
       continue;
     }
     ASSERT_TRUE(tree.has_value());
-    ASSERT_EQ(tree->nodes().size(), 1u);
-    EXPECT_EQ(tree->nodes()[0].rule, c.keyword);
-    EXPECT_EQ(tree->text_of(tree->nodes()[0]), c.matched);
+    NodeView only = *tree->roots().begin();
+    EXPECT_EQ(only.rule(), c.keyword);
+    EXPECT_TRUE(only.children().empty());
+    EXPECT_EQ(only.text(), c.matched);
   }
 }
 

@@ -2,6 +2,8 @@
 // whole-script parse accepts, and the spans that trailing skips give the nodes.
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "grammar_test_util.h"
 
 namespace tarn::grammar {

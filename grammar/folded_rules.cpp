@@ -1,0 +1,34 @@
+// Interning the runs of nested rules that folded parse nodes stand for.
+#include "grammar/folded_rules.h"
+
+#include <limits>
+
+namespace tarn::grammar {
+
+std::optional<FoldedRules::Id> FoldedRules::wrap(Rule outer, Id inner) {
+  // A node folds once per enclosing level, so this is asked once per node: the runs wrapping
+  // one tail are few (the rules that can hold it alone), and a short walk finds the run.
+  for (Id id = first_with_tail_[inner]; id != kNone; id = runs_[id].next_with_tail) {
+    if (runs_[id].head == outer) return id;
+  }
+  const Run& tail = runs_[inner];
+  if (runs_.size() > std::numeric_limits<Id>::max() ||
+      tail.length >= std::numeric_limits<std::uint16_t>::max()) {
+    return std::nullopt;
+  }
+  const auto id = static_cast<Id>(runs_.size());
+  Run run;
+  run.offset = static_cast<std::uint32_t>(rules_.size());
+  run.length = static_cast<std::uint16_t>(tail.length + 1);
+  run.tail = inner;
+  run.next_with_tail = first_with_tail_[inner];
+  run.head = outer;
+  rules_.push_back(outer);
+  for (std::uint32_t i = 0; i < tail.length; ++i) rules_.push_back(rules_[tail.offset + i]);
+  runs_.push_back(run);
+  first_with_tail_.push_back(kNone);
+  first_with_tail_[inner] = id;
+  return id;
+}
+
+}  // namespace tarn::grammar

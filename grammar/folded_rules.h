@@ -1,0 +1,47 @@
+// The runs of nested rules that one stored parse node stands for. A normal rule whose only child
+// is a childless node with exactly its span is stored as that one node: the expression ladder
+// over a literal (expression, or_expression, ..., atom, literal, number_literal) is one node, not
+// sixteen, so a list of a million literals costs a million nodes. A stored node keeps its
+// outermost rule and the id of the run of rules inside it, outer to inner; the same ladders
+// repeat all through a text, so each run is kept once per parse.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "grammar/rule.h"
+
+namespace tarn::grammar {
+
+class FoldedRules {
+ public:
+  using Id = std::uint16_t;
+  static constexpr Id kNone = 0;  // no rule inside: the node stands for its own rule alone
+
+  FoldedRules() = default;
+
+  // The run of `outer` followed by the rules of `inner`. Nothing when the table is full: the
+  // caller then keeps the nodes apart, which reads the same.
+  std::optional<Id> wrap(Rule outer, Id inner);
+
+  std::uint32_t length(Id id) const { return runs_[id].length; }
+  // REQUIRES: level < length(id). Level 0 is the outermost rule of the run.
+  Rule at(Id id, std::uint32_t level) const { return rules_[runs_[id].offset + level]; }
+  // REQUIRES: id != kNone. The run without its outermost rule.
+  Id tail(Id id) const { return runs_[id].tail; }
+
+ private:
+  struct Run {
+    std::uint32_t offset = 0;  // into rules_
+    std::uint16_t length = 0;
+    Id tail = kNone;
+    Id next_with_tail = kNone;  // the next run of the same tail, to find a run by its parts
+    Rule head = Rule::EOI;
+  };
+  std::vector<Run> runs_{Run{}};
+  std::vector<Id> first_with_tail_{kNone};  // per run: the first run wrapping it
+  std::vector<Rule> rules_;
+};
+
+}  // namespace tarn::grammar
