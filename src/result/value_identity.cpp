@@ -59,20 +59,12 @@ void hash_map_keys(Hasher& h, const ValueMap& map, Stack& stack) {
   }
 }
 
-void hash_node(Hasher& h, const NodeValue& node, Stack& stack) {
-  h.mix(node.id);
-  h.mix(node.labels.size());
-  for (const std::string& label : node.labels) h.mix_text(label);
-  hash_map_keys(h, *node.properties, stack);
-}
+// A node or relationship hashes by its id alone: values equal in full have equal ids, and
+// one statement gives a record one value, so the id tells them apart without walking the
+// properties (a group keyed by a node no longer hashes its texts).
+void hash_node(Hasher& h, const NodeValue& node, Stack&) { h.mix(node.id); }
 
-void hash_relationship(Hasher& h, const RelationshipValue& rel, Stack& stack) {
-  h.mix(rel.id);
-  h.mix_text(rel.rel_type);
-  h.mix(rel.start_node_id);
-  h.mix(rel.end_node_id);
-  hash_map_keys(h, *rel.properties, stack);
-}
+void hash_relationship(Hasher& h, const RelationshipValue& rel, Stack&) { h.mix(rel.id); }
 
 void hash_one(Hasher& h, const Value& value, Stack& stack) {
   h.mix(static_cast<std::uint64_t>(value.kind()));
@@ -174,11 +166,14 @@ bool same_map_shape(const ValueMap& a, const ValueMap& b, PairStack& work) {
   return true;
 }
 
+// One value shared by two rows (a record's value within a statement) is the same at once.
 bool same_node(const NodeValue& a, const NodeValue& b, PairStack& work) {
+  if (&a == &b) return true;
   return a.id == b.id && a.labels == b.labels && same_map_shape(*a.properties, *b.properties, work);
 }
 
 bool same_relationship(const RelationshipValue& a, const RelationshipValue& b, PairStack& work) {
+  if (&a == &b) return true;
   return a.id == b.id && a.rel_type == b.rel_type && a.start_node_id == b.start_node_id &&
          a.end_node_id == b.end_node_id && same_map_shape(*a.properties, *b.properties, work);
 }
