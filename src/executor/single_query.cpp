@@ -12,17 +12,19 @@ namespace tarn {
 
 Result<QueryRows> execute_single_query(StatementRuntime& runtime, const ast::SingleQuery& query,
                                        const Frame* outer) {
-  if (std::optional<ast::SingleQuery> folded = fold_pass_through_with(query)) {
-    return execute_single_query(runtime, *folded, outer);
-  }
-  if (std::optional<ast::SingleQuery> pushed = push_return_window_into_with(runtime, query)) {
-    return execute_single_query(runtime, *pushed, outer);
-  }
-  Scope scope(outer);
-  const StatementRuntime::ScopeEntry entered(runtime, scope);
   // The whole-query shortcuts below each give the clause-by-clause run's answer; the reference
   // run takes none of them.
   const bool fast = runtime.fast_paths();
+  if (fast) {
+    if (std::optional<ast::SingleQuery> folded = fold_pass_through_with(query)) {
+      return execute_single_query(runtime, *folded, outer);
+    }
+    if (std::optional<ast::SingleQuery> pushed = push_return_window_into_with(runtime, query)) {
+      return execute_single_query(runtime, *pushed, outer);
+    }
+  }
+  Scope scope(outer);
+  const StatementRuntime::ScopeEntry entered(runtime, scope);
   if (fast) {
     if (auto counted = try_counted_match(runtime, query)) return std::move(*counted);
   }
@@ -33,7 +35,7 @@ Result<QueryRows> execute_single_query(StatementRuntime& runtime, const ast::Sin
   for (std::size_t i = 0; i < query.clauses.size(); ++i) {
     const ast::Clause& clause = query.clauses[i];
     // A WITH right after the first MATCH takes its rows from the MATCH as a RETURN would.
-    if (i == 0 && query.clauses.size() > 2 && clause.kind() == ast::ClauseKind::Match &&
+    if (fast && i == 0 && query.clauses.size() > 2 && clause.kind() == ast::ClauseKind::Match &&
         query.clauses[1].kind() == ast::ClauseKind::With) {
       if (auto projected = first_with_rows(runtime, clause.get<ast::ClauseKind::Match>(),
                                            query.clauses[1].get<ast::ClauseKind::With>())) {

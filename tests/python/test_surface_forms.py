@@ -1,10 +1,10 @@
 """The same read written differently gives the same answer: brackets around a comparison, a
 parameter in place of a literal, a negated constant, and a WITH between MATCH and RETURN that
 only passes variables on, filters them, or renames and aggregates them. Each group lists
-spellings that must give the same columns, rows in the same order, or the same error text; the
-last of each is written to run clause by clause over collected rows (`WITH * SKIP 0` or a
-`WITH ... SKIP 0` is never folded into its MATCH nor fed from it), so a fast road that
-answers wrongly for every spelling still disagrees with it.
+spellings that must give the same columns, rows in the same order, or the same error text as
+the first spelling run through the clause-by-clause interpreter alone; the last of each is also
+written to run clause by clause over collected rows (`WITH * SKIP 0` or a `WITH ... SKIP 0` is
+never folded into its MATCH nor fed from it).
 
 Two graphs: one where every value a fast road reads is an Integer, so the roads answer, and one
 with floats, texts, nulls and missing properties mixed in, so they hand the query back."""
@@ -167,13 +167,16 @@ GROUPS = [
 ]
 
 
-def outcome(graph, query):
+def outcome(graph, query, reference=False):
+    previous = tarn._set_reference_executor(reference)
     try:
         result = graph.execute(query, PARAMS)
         # As text, so that a NaN equals itself.
         return ("rows", list(result.columns), repr(result.to_list()))
     except RuntimeError as error:
         return ("error", str(error))
+    finally:
+        tarn._set_reference_executor(previous)
 
 
 @pytest.fixture(scope="module", params=["clean", "mixed"])
@@ -186,6 +189,7 @@ def graph(request):
 
 @pytest.mark.parametrize("group", GROUPS, ids=lambda group: group[0][:70])
 def test_every_spelling_gives_the_same_answer(graph, group):
-    answers = [outcome(graph, query) for query in group]
-    for query, answer in zip(group[1:], answers[1:]):
-        assert answer == answers[0], query
+    # The interpreter alone (every shortcut stepping aside) defines the answer.
+    reference = outcome(graph, group[0], reference=True)
+    for query in group:
+        assert outcome(graph, query) == reference, query
