@@ -173,13 +173,22 @@ Result<void> ChainMatcher::search(std::size_t step, NodeId from) {
     if (entry.length < plan.max) {
       collect_neighbours(storage_, entry.node, plan.relationship->direction, candidates);
       if (!candidates.empty()) take_path_of(index);
+      // Written in place: the frontier is sized for every candidate, then cut to those kept.
+      std::size_t kept = first;
+      plan.frontier.resize(first + candidates.size());
       for (const Neighbour& candidate : candidates) {
         if (taken(candidate.relationship)) continue;
         if (!plan.relationship_test.type_passes(candidate.type)) continue;
         auto passes = plan.relationship_test.properties_pass(candidate.relationship);
         if (!passes) return std::unexpected(std::move(passes.error()));
-        if (*passes) plan.frontier.push_back(candidate);
+        if (*passes) plan.frontier[kept++] = candidate;
       }
+      plan.frontier.resize(kept);
+    }
+    if (plan.frontier.size() == first) {
+      // Nothing extends it: it leaves the path at once (the root stays until the end).
+      if (index != root) arena_.resize(index);
+      return {};
     }
     plan.levels.push_back(
         SearchLevel{index, first, static_cast<std::uint32_t>(plan.frontier.size())});
