@@ -226,7 +226,7 @@ Result<std::vector<Row>> match_pattern(StatementRuntime& runtime, const ast::Pat
   std::vector<Row> accumulated = unit_rows();
   for (std::size_t i = 0; i < pattern.parts.size(); ++i) {
     const ast::PatternPart& part = pattern.parts[i];
-    if (i > 0 && i + 1 == pattern.parts.size() && !optional &&
+    if (runtime.fast_paths() && i > 0 && i + 1 == pattern.parts.size() && !optional &&
         (filters == nullptr || filters->conjuncts[i].empty()) &&
         searches_per_left_row(runtime, part, frame, accumulated)) {
       return shortest_path_rows(runtime, part,

@@ -294,8 +294,16 @@ BOUNDED = textwrap.dedent(
 )
 
 
+def runs_the_interpreter_alone():
+    was = tarn._set_reference_executor(True)
+    tarn._set_reference_executor(was)
+    return was
+
+
 @pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""),
                     reason="the sanitizer runtime reserves more address space than any cap")
+@pytest.mark.skipif(runs_the_interpreter_alone(),
+                    reason="the clause-by-clause run keeps every row; only the shortcuts do not")
 def test_matches_are_counted_and_limited_in_bounded_memory():
     module_dir = os.path.dirname(tarn.__file__)
     queries = [
