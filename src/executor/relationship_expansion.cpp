@@ -16,7 +16,9 @@
 namespace tarn {
 namespace {
 
-// Partial paths one chain may hold at once before the statement ends as out of memory.
+// Partial paths one chain may hold at once before the statement ends as out of memory; also
+// the partial paths one search may take while its caller keeps the rows it makes, so that a
+// search whose rows would outgrow memory ends long before they do.
 constexpr std::size_t kMaxArenaEntries = std::size_t{1} << 22;
 constexpr std::uint32_t kNoParent = 0xFFFFFFFFu;
 
@@ -195,6 +197,7 @@ Result<void> ChainMatcher::search(std::size_t step, NodeId from) {
     return {};
   };
 
+  std::size_t taken_paths = 0;
   if (auto opened = open(root); !opened) return finish(std::move(opened));
   while (plan.levels.size() > levels_base && !stopped_) {
     if (auto polled = runtime_.poll_interrupt(); !polled) return finish(std::move(polled));
@@ -208,7 +211,9 @@ Result<void> ChainMatcher::search(std::size_t step, NodeId from) {
     }
     const Neighbour candidate = plan.frontier[--level.next];
     const std::uint32_t parent = level.entry;
-    if (arena_.size() >= kMaxArenaEntries) throw std::bad_alloc();
+    if (arena_.size() >= kMaxArenaEntries || (row_budget_ && ++taken_paths >= kMaxArenaEntries)) {
+      throw std::bad_alloc();
+    }
     const auto index = static_cast<std::uint32_t>(arena_.size());
     arena_.push_back(
         ChainEntry{parent, arena_[parent].length + 1, candidate.relationship, candidate.node});

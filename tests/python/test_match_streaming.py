@@ -13,7 +13,7 @@ import textwrap
 import pytest
 
 import tarn
-from query_helpers import FAILED, query_error
+from query_helpers import FAILED, query_error, runs_the_interpreter_alone
 
 
 def random_multigraph(seed):
@@ -292,12 +292,6 @@ BOUNDED = textwrap.dedent(
     print(json.dumps(answers))
     """
 )
-
-
-def runs_the_interpreter_alone():
-    was = tarn._set_reference_executor(True)
-    tarn._set_reference_executor(was)
-    return was
 
 
 @pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""),
