@@ -16,10 +16,11 @@ STATEMENT_START = re.compile(
     re.IGNORECASE)
 
 
-# Tests whose queries are built to exhaust memory run them in a child with capped address space;
-# as seeds, without the cap, they only spend the fuzzer's time and memory limits on one input.
-def exhausts_memory(text):
-    return "RLIMIT_AS" in text
+# Tests whose queries are built to exhaust memory run them in a child with capped address space,
+# and those built to run for seconds are stopped there by an alarm; as seeds, without the cap or
+# the alarm, they only spend the fuzzer's time and memory limits on one input.
+def exhausts_limits(text):
+    return "RLIMIT_AS" in text or "setitimer" in text
 
 
 def queries(tests_dir):
@@ -29,7 +30,7 @@ def queries(tests_dir):
             tree = ast.parse(text)
         except (SyntaxError, UnicodeDecodeError):
             continue
-        if exhausts_memory(text):
+        if exhausts_limits(text):
             continue
         for node in ast.walk(tree):
             if isinstance(node, ast.Constant) and isinstance(node.value, str):
