@@ -1,6 +1,7 @@
 // ValueMap: insertion-ordered entries with an open-addressing index once the map grows.
 #include "result/value_map.h"
 
+#include <algorithm>
 #include <functional>
 #include <new>
 
@@ -106,14 +107,15 @@ void ValueMap::index_insert(std::size_t position) {
   }
 }
 
-void ValueMap::rebuild_index() {
-  if (size() <= kIndexThreshold) {
+void ValueMap::rebuild_index(std::size_t expected) {
+  const std::size_t indexed = std::max(size(), expected);
+  if (indexed <= kIndexThreshold) {
     slots_.clear();
     used_slots_ = 0;
     return;
   }
   std::size_t capacity = 16;
-  while (capacity < size() * 2) capacity *= 2;
+  while (capacity < indexed * 2) capacity *= 2;
   slots_.clear();
   used_slots_ = 0;
   try {
@@ -127,16 +129,28 @@ void ValueMap::rebuild_index() {
   for (std::size_t i = head_; i < entries_.size(); ++i) index_insert(i);
 }
 
+void ValueMap::reserve(std::size_t count) {
+  entries_.reserve(head_ + count);
+  if (count > kIndexThreshold && slots_.size() < count * 2) rebuild_index(count);
+}
+
 bool ValueMap::insert_or_assign(std::string key, Value value) {
-  if (Value* existing = get_mutable(key)) {
-    Value old = std::exchange(*existing, std::move(value));
+  const std::size_t position = find_position(key);
+  if (position != kNoPosition) {
+    Value old = std::exchange(entries_[position].second, std::move(value));
     return false;
   }
-  return try_emplace(std::move(key), std::move(value));
+  append_new(std::move(key), std::move(value));
+  return true;
 }
 
 bool ValueMap::try_emplace(std::string key, Value value) {
   if (find_position(key) != kNoPosition) return false;
+  append_new(std::move(key), std::move(value));
+  return true;
+}
+
+void ValueMap::append_new(std::string key, Value value) {
   entries_.emplace_back(std::move(key), std::move(value));
   if (slots_.empty()) {
     if (size() > kIndexThreshold) rebuild_index();
@@ -145,7 +159,6 @@ bool ValueMap::try_emplace(std::string key, Value value) {
   } else {
     index_insert(entries_.size() - 1);
   }
-  return true;
 }
 
 bool ValueMap::erase(std::string_view key) {

@@ -55,7 +55,9 @@ class ValueMap {
   template <class Pred>
   std::size_t erase_if(Pred pred);
   void clear();
-  void reserve(std::size_t count) { entries_.reserve(head_ + count); }
+  // Room for `count` entries; the index is then sized for them too, so that filling the map
+  // never rebuilds it.
+  void reserve(std::size_t count);
 
  private:
   static constexpr std::size_t kIndexThreshold = 12;
@@ -64,8 +66,11 @@ class ValueMap {
 
   std::size_t find_position(std::string_view key) const;  // absolute position or npos
   void erase_position(std::size_t position);
-  // Never throws: when its memory cannot be had the map goes on without an index.
-  void rebuild_index();
+  // Never throws: when its memory cannot be had the map goes on without an index. Sized for
+  // `expected` entries when that is more than there are.
+  void rebuild_index(std::size_t expected = 0);
+  // Appends an entry whose key is not present.
+  void append_new(std::string key, Value value);
   void index_insert(std::size_t position);
   void compact();
 
