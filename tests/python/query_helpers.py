@@ -34,10 +34,3 @@ def duration_fields(expression):
     """The stored fields of the duration an expression returns."""
     d = value(expression)
     return (d["months"], d["days"], d["seconds"], d["nanoseconds"])
-
-
-def runs_the_interpreter_alone():
-    """Whether the module runs every statement clause by clause, taking no shortcut."""
-    was = tarn._set_reference_executor(True)
-    tarn._set_reference_executor(was)
-    return was

@@ -2,7 +2,6 @@
 import pytest
 
 import tarn
-from query_helpers import runs_the_interpreter_alone
 
 # a -R{w:1}-> b -R{w:2}-> c, and a -T-> c: a triangle when direction is ignored.
 TRIANGLE = ("CREATE (a:P {n: 'a'})-[:R {w: 1}]->(b:P {n: 'b'})-[:R {w: 2}]->(c:P {n: 'c'}), "
@@ -141,8 +140,7 @@ def test_matched_values_are_snapshots():
     assert rows == [{"xk": 1, "rk": 2, "hx": None, "hr": None}]
 
 
-@pytest.mark.skipif(runs_the_interpreter_alone(),
-                    reason="the clause-by-clause run keeps every walk before the LIMIT")
+@pytest.mark.usefixtures("fast_paths")
 def test_exploding_variable_length_search_gives_its_first_rows_at_once():
     # Twelve parallel relationships give billions of walks without a repeated relationship:
     # the first ones come before the search goes further.

@@ -13,7 +13,7 @@ import textwrap
 import pytest
 
 import tarn
-from query_helpers import FAILED, query_error, runs_the_interpreter_alone
+from query_helpers import FAILED, query_error
 
 
 def random_multigraph(seed):
@@ -276,6 +276,7 @@ BOUNDED = textwrap.dedent(
     import json, resource, sys
     sys.path.insert(0, sys.argv[1])
     import tarn
+    tarn._set_reference_executor(False)  # the shortcuts' memory is measured, in every build
 
     def used_bytes():
         with open("/proc/self/statm") as statm:
@@ -296,8 +297,6 @@ BOUNDED = textwrap.dedent(
 
 @pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""),
                     reason="the sanitizer runtime reserves more address space than any cap")
-@pytest.mark.skipif(runs_the_interpreter_alone(),
-                    reason="the clause-by-clause run keeps every row; only the shortcuts do not")
 def test_matches_are_counted_and_limited_in_bounded_memory():
     module_dir = os.path.dirname(tarn.__file__)
     queries = [

@@ -96,6 +96,19 @@ SHORTCUT_QUERIES = [
     "MATCH (a:P {id: 3})-[r]->(a) RETURN type(r) AS t, r.w AS w ORDER BY t",
     "MATCH (a:P)-[:K]->(b:P)-[:K]->(c:P) WHERE c.id < 5 RETURN c.id AS c, count(*) AS n",
     "MATCH (a:P) WHERE a.id < 3 MATCH (a)-[:K]->(b) RETURN a.id AS a, count(b) AS c",
+    # WITH kept in the pipeline: folded, handed the RETURN's window, its rows made as a RETURN's.
+    "MATCH (p:P) WITH p WHERE (p.age > $lo) RETURN p.id AS id ORDER BY p.age, id LIMIT 4",
+    "MATCH (a:P)-[:K]->(f) WITH f, count(*) AS c RETURN f.id AS f, c ORDER BY c DESC, f LIMIT 3",
+    "MATCH (a:P)-[:K]->(f) WITH f.name AS n, count(*) AS c WHERE c > 2 RETURN n, c ORDER BY n",
+    "MATCH (p:P) WITH p.age AS a, p.id AS id MATCH (q:P {id: id}) RETURN a, q.name AS n LIMIT 5",
+    # A LIMIT that stops the search, counts and limits over unconnected parts, shortest paths.
+    "MATCH p = (a:P)-[*1..3]->(b) RETURN length(p) AS l LIMIT 3",
+    "MATCH (a:P)-[*2]->(b) RETURN count(*) AS c",
+    "MATCH (a:P), (b:Q) RETURN count(*) AS c",
+    "MATCH (a:P), (b:P) RETURN a.id AS a, b.id AS b LIMIT 4",
+    "MATCH (a:P {id: 1}), (b:P) WHERE b.id < 4 MATCH p = shortestPath((a)-[:K*]->(b)) "
+    "RETURN b.id AS b, length(p) AS l",
+    "MATCH (a:P {id: 1}), (b:P {id: 9}), p = allShortestPaths((a)-[*]-(b)) RETURN length(p) AS l",
 ]
 
 WRITE_QUERIES = [
@@ -107,7 +120,7 @@ WRITE_QUERIES = [
 
 @pytest.mark.parametrize("query", SHORTCUT_QUERIES + WRITE_QUERIES)
 def test_shortcut_gives_the_interpreters_answer(query):
-    assert_agrees(PEOPLE, query)
+    assert_agrees(PEOPLE, query, {"lo": 22})
 
 
 @pytest.mark.parametrize("query,params", [
