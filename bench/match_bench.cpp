@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "ast/builder.h"
-#include "executor/executor.h"
 #include "executor/functions/registry.h"
+#include "executor/runtime/executor.h"
 #include "grammar/parser.h"
 #include "graph/storage.h"
 

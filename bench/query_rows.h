@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "ast/builder.h"
-#include "executor/executor.h"
 #include "executor/functions/registry.h"
+#include "executor/runtime/executor.h"
 #include "grammar/parser.h"
 #include "graph/storage.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "executor/row.h"
+#include "executor/runtime/row.h"
 #include "result/value.h"
 
 namespace tarn {

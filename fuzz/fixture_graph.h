@@ -5,7 +5,7 @@
 #include <expected>
 #include <string_view>
 
-#include "executor/executor.h"
+#include "executor/runtime/executor.h"
 #include "result/error.h"
 
 namespace tarn {

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "base/limits.h"
-#include "executor/executor.h"
-#include "executor/row.h"
+#include "executor/runtime/executor.h"
+#include "executor/runtime/row.h"
 #include "graph/types.h"
 #include "lib/py_error.h"
 #include "lib/py_ref.h"

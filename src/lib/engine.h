@@ -5,7 +5,7 @@
 #include <expected>
 #include <string_view>
 
-#include "executor/executor.h"
+#include "executor/runtime/executor.h"
 #include "graph/storage.h"
 #include "lib/statement_cache.h"
 #include "result/error.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "executor/row.h"
+#include "executor/runtime/row.h"
 #include "lib/borrow.h"
 #include "lib/py_error.h"
 #include "lib/py_ref.h"

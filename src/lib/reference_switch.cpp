@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "executor/executor.h"
+#include "executor/runtime/executor.h"
 #include "lib/guard.h"
 
 namespace tarn::py {

@@ -1,8 +1,8 @@
 // CALL: invokes a procedure once per current row and shapes each result row with YIELD.
 #include "ast/statement.h"
 #include "executor/clauses/clauses.h"
-#include "executor/procedures.h"
-#include "executor/runtime.h"
+#include "executor/clauses/procedures.h"
+#include "executor/runtime/runtime.h"
 
 namespace tarn {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "executor/row.h"
+#include "executor/runtime/row.h"
 #include "result/error.h"
 
 namespace tarn {

@@ -7,7 +7,7 @@
 
 #include "ast/statement.h"
 #include "executor/clauses/updating.h"
-#include "executor/runtime.h"
+#include "executor/runtime/runtime.h"
 #include "graph/storage.h"
 
 namespace tarn {

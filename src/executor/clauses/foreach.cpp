@@ -3,7 +3,7 @@
 // clause sees what an earlier clause of the body bound. The input rows come back unchanged.
 #include "ast/statement.h"
 #include "executor/clauses/updating.h"
-#include "executor/runtime.h"
+#include "executor/runtime/runtime.h"
 
 namespace tarn {
 namespace {

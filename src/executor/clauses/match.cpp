@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <optional>
 
-#include "executor/chain_matcher.h"
 #include "executor/compiled/compiled_expression.h"
-#include "executor/part_filters.h"
-#include "executor/pattern_matcher.h"
+#include "executor/match/chain_matcher.h"
+#include "executor/match/pattern_matcher.h"
+#include "executor/plan/part_filters.h"
 
 #include "ast/statement.h"
 #include "executor/clauses/clauses.h"
-#include "executor/runtime.h"
+#include "executor/runtime/runtime.h"
 
 namespace tarn {
 namespace {

@@ -4,8 +4,8 @@
 // one created.
 #include "ast/statement.h"
 #include "executor/clauses/updating.h"
-#include "executor/pattern_matcher.h"
-#include "executor/runtime.h"
+#include "executor/match/pattern_matcher.h"
+#include "executor/runtime/runtime.h"
 #include "graph/storage.h"
 
 namespace tarn {

@@ -2,8 +2,8 @@
 // query answers with.
 #include "ast/statement.h"
 #include "executor/clauses/clauses.h"
-#include "executor/column_names.h"
-#include "executor/projection.h"
+#include "executor/project/column_names.h"
+#include "executor/project/projection.h"
 
 namespace tarn {
 

@@ -1,7 +1,7 @@
 // UNWIND: one row per list element, the element bound under the clause's variable.
 #include "ast/statement.h"
 #include "executor/clauses/clauses.h"
-#include "executor/runtime.h"
+#include "executor/runtime/runtime.h"
 
 namespace tarn {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "executor/clauses/clauses.h"
-#include "executor/frame.h"
-#include "executor/row.h"
+#include "executor/runtime/frame.h"
+#include "executor/runtime/row.h"
 #include "result/error.h"
 
 namespace tarn {

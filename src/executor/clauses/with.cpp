@@ -1,8 +1,8 @@
 // WITH: a projection, optionally followed by a WHERE over the projected rows.
 #include "ast/statement.h"
 #include "executor/clauses/clauses.h"
-#include "executor/projection.h"
-#include "executor/runtime.h"
+#include "executor/project/projection.h"
+#include "executor/runtime/runtime.h"
 
 namespace tarn {
 

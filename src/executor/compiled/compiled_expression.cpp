@@ -11,7 +11,7 @@
 #include "executor/predicates/logic.h"
 #include "executor/predicates/membership.h"
 #include "executor/predicates/string_predicates.h"
-#include "executor/runtime.h"
+#include "executor/runtime/runtime.h"
 #include "graph/storage.h"
 
 namespace tarn {

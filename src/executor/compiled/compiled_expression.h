@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "base/stack_headroom.h"
-#include "executor/depth_guard.h"
-#include "executor/frame.h"
+#include "executor/eval/depth_guard.h"
 #include "executor/predicates/comparison.h"
-#include "executor/stored_comparison.h"
+#include "executor/runtime/frame.h"
+#include "executor/scan/stored_comparison.h"
 #include "graph/property_block.h"
 #include "graph/property_entries.h"
 #include "graph/property_keys.h"

@@ -1,7 +1,7 @@
 // Binding a compiled expression's slots to rows and to matches.
 #include "executor/compiled/slot_sources.h"
 
-#include "executor/chain_matcher.h"
+#include "executor/match/chain_matcher.h"
 
 namespace tarn {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "executor/compiled/compiled_expression.h"
-#include "executor/frame.h"
-#include "executor/row.h"
+#include "executor/runtime/frame.h"
+#include "executor/runtime/row.h"
 
 namespace tarn {
 

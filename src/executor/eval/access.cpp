@@ -3,7 +3,7 @@
 
 #include "executor/eval/families.h"
 #include "executor/predicates/access.h"
-#include "executor/runtime.h"
+#include "executor/runtime/runtime.h"
 
 namespace tarn {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ast/expression.h"
-#include "executor/evaluator.h"
-#include "executor/frame.h"
+#include "executor/eval/evaluator.h"
+#include "executor/runtime/frame.h"
 #include "result/error.h"
 #include "result/value.h"
 

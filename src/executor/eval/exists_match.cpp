@@ -5,9 +5,9 @@
 
 #include "ast/pattern.h"
 #include "ast/statement.h"
-#include "executor/chain_matcher.h"
-#include "executor/pattern_matcher.h"
-#include "executor/runtime.h"
+#include "executor/match/chain_matcher.h"
+#include "executor/match/pattern_matcher.h"
+#include "executor/runtime/runtime.h"
 
 namespace tarn {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "executor/row.h"
+#include "executor/runtime/row.h"
 #include "result/error.h"
 
 namespace tarn {

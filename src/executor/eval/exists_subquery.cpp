@@ -16,8 +16,8 @@
 #include "ast/statement.h"
 #include "executor/clauses/clauses.h"
 #include "executor/eval/exists_match.h"
-#include "executor/projection.h"
-#include "executor/runtime.h"
+#include "executor/project/projection.h"
+#include "executor/runtime/runtime.h"
 
 namespace tarn {
 namespace {

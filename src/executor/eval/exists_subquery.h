@@ -3,7 +3,7 @@
 // FOREACH included, fail it before anything runs.
 #pragma once
 
-#include "executor/frame.h"
+#include "executor/runtime/frame.h"
 #include "result/error.h"
 
 namespace tarn {

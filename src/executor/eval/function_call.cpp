@@ -2,7 +2,7 @@
 // (they need the store or the deleted sets, which registry functions never see), then the
 // registry. Each call site resolves its lower-cased name and function once per statement.
 #include "executor/eval/families.h"
-#include "executor/runtime.h"
+#include "executor/runtime/runtime.h"
 #include "graph/storage.h"
 
 namespace tarn {

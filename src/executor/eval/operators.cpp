@@ -9,7 +9,7 @@
 #include "executor/predicates/membership.h"
 #include "executor/predicates/string_predicates.h"
 #include "executor/predicates/unary_sign.h"
-#include "executor/runtime.h"
+#include "executor/runtime/runtime.h"
 
 namespace tarn {
 

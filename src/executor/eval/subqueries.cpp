@@ -3,8 +3,8 @@
 #include "ast/statement.h"
 #include "executor/eval/exists_subquery.h"
 #include "executor/eval/families.h"
-#include "executor/pattern_matcher.h"
-#include "executor/runtime.h"
+#include "executor/match/pattern_matcher.h"
+#include "executor/runtime/runtime.h"
 
 namespace tarn {
 

@@ -5,7 +5,7 @@
 #include "executor/functions/registry.h"
 #include "executor/functions/size_limits.h"
 #include "executor/functions/utf8_walk.h"
-#include "executor/interrupt_poll.h"
+#include "executor/runtime/interrupt_poll.h"
 
 namespace tarn {
 namespace {

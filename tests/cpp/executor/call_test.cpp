@@ -2,7 +2,7 @@
 // these tests register.
 #include <gtest/gtest.h>
 
-#include "executor/procedures.h"
+#include "executor/clauses/procedures.h"
 #include "harness.h"
 
 namespace tarn::testing {

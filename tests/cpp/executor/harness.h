@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "executor/executor.h"
 #include "executor/functions/registry.h"
+#include "executor/runtime/executor.h"
 #include "graph/storage.h"
 
 namespace tarn::testing {

@@ -6,13 +6,13 @@
 
 #include "ast/expression.h"
 #include "ast/statement.h"
-#include "executor/column_names.h"
-#include "executor/frame.h"
+#include "executor/clauses/procedures.h"
 #include "executor/functions/registry.h"
-#include "executor/procedures.h"
-#include "executor/row.h"
-#include "executor/runtime.h"
-#include "executor/statistics.h"
+#include "executor/project/column_names.h"
+#include "executor/runtime/frame.h"
+#include "executor/runtime/row.h"
+#include "executor/runtime/runtime.h"
+#include "executor/runtime/statistics.h"
 #include "graph/storage.h"
 
 namespace tarn {

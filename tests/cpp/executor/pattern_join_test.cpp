@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "executor/pattern_matcher.h"
+#include "executor/match/pattern_matcher.h"
 
 namespace tarn::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "executor/stored_comparison.h"
+#include "executor/scan/stored_comparison.h"
 #include "graph/property_block.h"
 #include "result/value_map.h"
 

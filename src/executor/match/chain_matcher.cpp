@@ -1,0 +1,548 @@
+// One pattern chain: its plan (tests, bounds, bound variables, output columns), the start
+// candidates, single-hop steps and the rows it emits.
+#include "executor/match/chain_matcher.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+#include "ast/pattern.h"
+#include "executor/eval/evaluator.h"
+#include "executor/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+// Cells (rows times columns) one chain may emit before the statement is ended as out of
+// memory, rather than the process being killed on the way there.
+constexpr std::size_t kMaxEmittedCells = std::size_t{1} << 28;
+
+QueryError pattern_too_long() { return QueryError::invalid_argument("pattern too long to match"); }
+
+}  // namespace
+
+ChainMatcher::ChainMatcher(StatementRuntime& runtime, const ast::PatternChain& chain,
+                           const std::optional<std::string>& path_variable, const Frame& frame)
+    : runtime_(runtime),
+      storage_(runtime.storage()),
+      chain_(chain),
+      path_variable_(path_variable),
+      frame_(frame),
+      start_test_(runtime, chain.start, frame) {
+  if (chain.start.variable) start_bound_ = frame.variable(*chain.start.variable);
+  steps_.reserve(chain.chain.size());
+  for (const ast::PatternStep& step : chain.chain) {
+    StepPlan plan(runtime, step, frame);
+    if (const auto& length = step.relationship.length) {
+      plan.variable_length = true;
+      plan.min = length->min ? *length->min : (length->min_explicit ? 0 : 1);
+      plan.max = length->max ? *length->max : std::numeric_limits<std::uint32_t>::max();
+    }
+    if (step.relationship.variable) {
+      plan.context_relationship = frame.variable(*step.relationship.variable);
+      if (plan.context_relationship != nullptr) {
+        if (const auto* list = plan.context_relationship->as_list()) {
+          for (const Value& item : *list) {
+            if (item.as_relationship() != nullptr) plan.context_list.push_back(item);
+          }
+        }
+      }
+    }
+    if (step.node.variable) {
+      if (const Value* bound = frame.variable(*step.node.variable)) {
+        if (const NodeValue* node = bound->as_node()) plan.context_node = node->id;
+      }
+    }
+    steps_.push_back(std::move(plan));
+  }
+  // Relationships that the frame binds to the variables of later steps: a variable-length
+  // step need not try them, since the later step must use them.
+  for (std::size_t i = 0; i < steps_.size(); ++i) {
+    for (std::size_t j = i + 1; j < steps_.size(); ++j) {
+      const Value* bound = steps_[j].context_relationship;
+      if (bound == nullptr) continue;
+      if (const RelationshipValue* relationship = bound->as_relationship()) {
+        steps_[i].later_bound.push_back(relationship->id);
+      }
+    }
+  }
+  plan_columns();
+  bindings_.resize(steps_.size());
+  neighbours_.resize(steps_.size());
+}
+
+void ChainMatcher::plan_columns() {
+  std::vector<std::string> names;
+  auto put = [&](std::string_view name, Source source) {
+    auto found = std::find(names.begin(), names.end(), name);
+    if (found != names.end()) {
+      sources_[static_cast<std::size_t>(found - names.begin())] = source;
+      return;
+    }
+    names.emplace_back(name);
+    sources_.push_back(source);
+  };
+  // What the part's row holds under each user variable as the steps go.
+  std::vector<std::pair<std::string, Holder>> holders;
+  auto holder_of = [&](const std::optional<std::string>& name) {
+    if (!name) return Holder{};
+    for (const auto& [held, holder] : holders) {
+      if (held == *name) return holder;
+    }
+    return Holder{};
+  };
+  auto hold = [&](const std::optional<std::string>& name, Holder holder) {
+    if (!name) return;
+    for (auto& [held, existing] : holders) {
+      if (held == *name) {
+        existing = holder;
+        return;
+      }
+    }
+    holders.emplace_back(*name, holder);
+  };
+
+  const std::optional<std::string>& start_variable = chain_.start.variable;
+  if (start_bound_ != nullptr) {
+    put(*start_variable, Source{Source::Kind::Start});
+  } else {
+    if (start_variable) put(*start_variable, Source{Source::Kind::Start});
+    put(kLastNodeColumn, Source{Source::Kind::Start});
+    put(kPathStartNodeColumn, Source{Source::Kind::Start});
+  }
+  hold(start_variable, Holder{Holder::Kind::Node, -1});
+  for (std::size_t i = 0; i < steps_.size(); ++i) {
+    StepPlan& plan = steps_[i];
+    const int step = static_cast<int>(i);
+    plan.relationship_holder = holder_of(plan.relationship->variable);
+    plan.node_holder = holder_of(plan.node->variable);
+    put(kPathRelationshipsColumn, Source{Source::Kind::AllRelationships});
+    if (plan.relationship->variable) {
+      put(*plan.relationship->variable, Source{Source::Kind::StepRelationship, step});
+    }
+    if (plan.node->variable) put(*plan.node->variable, Source{Source::Kind::StepNode, step});
+    put(kLastNodeColumn, Source{Source::Kind::StepNode, step});
+    hold(plan.relationship->variable,
+         Holder{plan.variable_length ? Holder::Kind::List : Holder::Kind::Relationship, step});
+    hold(plan.node->variable, Holder{Holder::Kind::Node, step});
+  }
+  if (path_variable_) put(*path_variable_, Source{Source::Kind::Path});
+  start_holder_final_ = holder_of(start_variable);
+  schema_ = std::make_shared<const ColumnSchema>(std::move(names));
+}
+
+Result<std::vector<Row>> ChainMatcher::run() {
+  if (auto searched = search_all(); !searched) return std::unexpected(std::move(searched.error()));
+  return std::move(rows_);
+}
+
+Result<std::size_t> ChainMatcher::stream(const RowVisitor* visit,
+                                         const std::vector<std::string>* only) {
+  streaming_ = true;
+  visit_ = visit;
+  if (visit == nullptr) row_budget_ = false;
+  if (only == nullptr) {
+    reused_row_.schema = schema_;
+    reused_sources_ = sources_;
+  } else {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < sources_.size(); ++i) {
+      const std::string& name = schema_->names()[i];
+      if (std::find(only->begin(), only->end(), name) == only->end()) continue;
+      names.push_back(name);
+      reused_sources_.push_back(sources_[i]);
+    }
+    reused_row_.schema = std::make_shared<const ColumnSchema>(std::move(names));
+  }
+  if (auto searched = search_all(); !searched) return std::unexpected(std::move(searched.error()));
+  return streamed_;
+}
+
+void ChainMatcher::filter(const CompiledExpression& where) {
+  where_ = &where;
+  where_slots_ = std::make_unique<MatchSlots>(where, *this, frame_);
+  // A WHERE that reads only properties of one node the search finds is tested on that node's
+  // block, when nothing binds the `v.key` names it would read first (the slots would find
+  // them in the match's columns, then in the frame).
+  const std::string* variable = where.record_variable();
+  if (variable == nullptr) return;
+  const std::size_t column = schema_->find(*variable);
+  if (column == ColumnSchema::kNoColumn) return;
+  for (const std::string& name : where.record_columns()) {
+    if (schema_->find(name) != ColumnSchema::kNoColumn || frame_.variable(name) != nullptr) return;
+  }
+  where_record_ = column;
+}
+
+Row ChainMatcher::take_full_row() {
+  return where_slots_ != nullptr ? where_slots_->take_row() : full_row();
+}
+
+Result<std::size_t> ChainMatcher::stream_matches(const MatchVisitor& visit) {
+  streaming_ = true;
+  visit_match_ = &visit;
+  if (auto searched = search_all(); !searched) return std::unexpected(std::move(searched.error()));
+  return streamed_;
+}
+
+const Value& ChainMatcher::column_value(std::size_t column) {
+  const Source& source = sources_[column];
+  switch (source.kind) {
+    case Source::Kind::Start:
+      return start_value();
+    case Source::Kind::StepNode:
+      return node_value(static_cast<std::size_t>(source.step));
+    case Source::Kind::StepRelationship:
+      if (bindings_[static_cast<std::size_t>(source.step)].kind == Binding::Kind::Single) {
+        return single_relationship_value(static_cast<std::size_t>(source.step));
+      }
+      break;
+    case Source::Kind::AllRelationships:
+    case Source::Kind::Path:
+      break;
+  }
+  if (!match_values_made_) {
+    match_values_.clear();
+    fill_values(sources_, match_values_);
+    match_values_made_ = true;
+  }
+  return match_values_[column];
+}
+
+StoredEntity ChainMatcher::stored_column(std::size_t column) const {
+  const Source& source = sources_[column];
+  switch (source.kind) {
+    case Source::Kind::Start:
+      // A start the frame binds is its value there, not the store's record.
+      if (start_bound_ != nullptr) return {};
+      return StoredEntity{StoredEntity::Kind::Node, start_id_};
+    case Source::Kind::StepNode:
+      return StoredEntity{StoredEntity::Kind::Node,
+                          bindings_[static_cast<std::size_t>(source.step)].node};
+    case Source::Kind::StepRelationship: {
+      const Binding& binding = bindings_[static_cast<std::size_t>(source.step)];
+      if (binding.kind != Binding::Kind::Single) return {};
+      return StoredEntity{StoredEntity::Kind::Relationship, binding.relationship};
+    }
+    case Source::Kind::AllRelationships:
+    case Source::Kind::Path:
+      return {};
+  }
+  return {};
+}
+
+Row ChainMatcher::full_row() {
+  Row row{schema_, {}};
+  row.values.reserve(sources_.size());
+  fill_values(sources_, row.values);
+  return row;
+}
+
+Result<void> ChainMatcher::search_all() {
+  if (start_bound_ != nullptr) {
+    // A bound start is tested as the value it holds, not as the store holds it now.
+    const NodeValue* node = start_bound_->as_node();
+    if (node == nullptr) return {};
+    auto passes = start_test_.test_value(*node);
+    if (!passes) return std::unexpected(std::move(passes.error()));
+    if (!*passes) return {};
+    start_id_ = node->id;
+    start_value_ = *start_bound_;
+    start_made_ = true;
+    if (auto expanded = expand(0); !expanded) return expanded;
+    return {};
+  }
+  if (start_test_.impossible()) return {};
+  // Every label must be present, so the store walks the smallest label set (or, for a
+  // property known up front, looks the value up).
+  auto candidates = start_test_.candidates();
+  if (!candidates) return std::unexpected(std::move(candidates.error()));
+  if (!streaming_ && steps_.empty() && !chain_.start.properties) {
+    rows_.reserve(candidates->size());
+  }
+  // The store starts loading the relationships of the candidate some way ahead, so that the
+  // random memory load of each one overlaps with the work on the ones before it.
+  constexpr std::size_t kPrefetchDistance = 16;
+  const bool expanding = !steps_.empty();
+  // Candidates carry the labels already; only a property map is left to test.
+  const bool tests_properties = chain_.start.properties.has_value();
+  for (std::size_t i = 0; i < candidates->size() && !stopped_; ++i) {
+    if (expanding && i + kPrefetchDistance < candidates->size()) {
+      storage_.prefetch_relationships((*candidates)[i + kPrefetchDistance]);
+    }
+    const NodeId id = (*candidates)[i];
+    if (tests_properties) {
+      auto passes = start_test_.test_candidate(id);
+      if (!passes) return std::unexpected(std::move(passes.error()));
+      if (!*passes) continue;
+    }
+    start_id_ = id;
+    start_made_ = false;
+    if (auto expanded = expand(0); !expanded) return expanded;
+  }
+  return {};
+}
+
+Result<void> ChainMatcher::expand(std::size_t step) {
+  if (auto polled = runtime_.poll_interrupt(); !polled) return polled;
+  if (step == steps_.size()) {
+    emit();
+    return {};
+  }
+  if (stack_floor_.reached()) {
+    // Short of stack before the first step: the expressions around the pattern (nested
+    // subqueries) used it up, not the pattern's own length.
+    return std::unexpected(step == 0 ? nested_too_deeply() : pattern_too_long());
+  }
+  return steps_[step].variable_length ? expand_variable(step) : expand_single(step);
+}
+
+NodeId ChainMatcher::node_at(int step) const {
+  return step < 0 ? start_id_ : bindings_[static_cast<std::size_t>(step)].node;
+}
+
+std::optional<NodeId> ChainMatcher::required_node(std::size_t step) const {
+  const StepPlan& plan = steps_[step];
+  if (plan.node_holder.kind == Holder::Kind::Node) return node_at(plan.node_holder.step);
+  return plan.context_node;
+}
+
+bool ChainMatcher::used_before(std::size_t step, RelationshipId id) const {
+  for (std::size_t j = 0; j < step; ++j) {
+    const Binding& binding = bindings_[j];
+    switch (binding.kind) {
+      case Binding::Kind::Single:
+        if (binding.relationship == id) return true;
+        break;
+      case Binding::Kind::Chain:
+        for (std::uint32_t e = binding.entry; arena_[e].length > 0; e = arena_[e].parent) {
+          if (arena_[e].relationship == id) return true;
+        }
+        break;
+      case Binding::Kind::List:
+        for (const Value& value : binding.list) {
+          if (value.as_relationship()->id == id) return true;
+        }
+        break;
+    }
+  }
+  return false;
+}
+
+void collect_neighbours(const GraphStorage& storage, NodeId from, ast::Direction direction,
+                        std::vector<Neighbour>& out) {
+  out.clear();
+  auto add = [&](const Neighbour& neighbour) { out.push_back(neighbour); };
+  if (direction != ast::Direction::Incoming) storage.for_each_outgoing(from, add);
+  if (direction == ast::Direction::Outgoing) return;
+  storage.for_each_incoming(from, [&](const Neighbour& neighbour) {
+    // A self-loop is in both lists; an undirected step takes it once.
+    if (direction == ast::Direction::Both && neighbour.node == from) return;
+    out.push_back(neighbour);
+  });
+}
+
+Result<void> ChainMatcher::expand_single(std::size_t step) {
+  StepPlan& plan = steps_[step];
+  const NodeId from = node_at(static_cast<int>(step) - 1);
+  std::optional<RelationshipId> required_relationship;
+  if (plan.relationship_holder.kind == Holder::Kind::Relationship) {
+    required_relationship =
+        bindings_[static_cast<std::size_t>(plan.relationship_holder.step)].relationship;
+  } else if (plan.context_relationship != nullptr) {
+    if (const RelationshipValue* bound = plan.context_relationship->as_relationship()) {
+      required_relationship = bound->id;
+    }
+  }
+  const std::optional<NodeId> required = required_node(step);
+  std::vector<Neighbour>& candidates = neighbours_[step];
+  collect_neighbours(storage_, from, plan.relationship->direction, candidates);
+  for (std::size_t i = 0; i < candidates.size() && !stopped_; ++i) {
+    const Neighbour candidate = candidates[i];
+    if (used_before(step, candidate.relationship)) continue;
+    if (!plan.relationship_test.type_passes(candidate.type)) continue;
+    if (required_relationship && *required_relationship != candidate.relationship) continue;
+    if (!storage_.contains_node(candidate.node)) continue;
+    auto node_passes = plan.node_test.test_stored(candidate.node);
+    if (!node_passes) return std::unexpected(std::move(node_passes.error()));
+    if (!*node_passes) continue;
+    if (required && *required != candidate.node) continue;
+    auto passes = plan.relationship_test.properties_pass(candidate.relationship);
+    if (!passes) return std::unexpected(std::move(passes.error()));
+    if (!*passes) continue;
+    Binding& binding = bindings_[step];
+    binding.kind = Binding::Kind::Single;
+    binding.relationship = candidate.relationship;
+    binding.node = candidate.node;
+    binding.node_made = false;
+    binding.relationship_made = false;
+    if (auto expanded = expand(step + 1); !expanded) return expanded;
+  }
+  return {};
+}
+
+const Value& ChainMatcher::start_value() {
+  if (!start_made_) {
+    start_value_ = node_of(start_id_);
+    start_made_ = true;
+  }
+  return start_value_;
+}
+
+const Value& ChainMatcher::node_value(std::size_t step) {
+  Binding& binding = bindings_[step];
+  if (!binding.node_made) {
+    binding.node_value = node_of(binding.node);
+    binding.node_made = true;
+  }
+  return binding.node_value;
+}
+
+Value ChainMatcher::node_of(NodeId id) const {
+  auto node = storage_.shared_node_value(id);
+  return node ? Value::shared_node(std::move(node)) : Value::node(NodeValue{});
+}
+
+Value ChainMatcher::relationship_of(RelationshipId id) const {
+  auto relationship = storage_.shared_relationship_value(id);
+  return relationship ? Value::shared_relationship(std::move(relationship))
+                      : Value::relationship(RelationshipValue{});
+}
+
+const Value& ChainMatcher::single_relationship_value(std::size_t step) {
+  Binding& binding = bindings_[step];
+  if (!binding.relationship_made) {
+    binding.relationship_value = relationship_of(binding.relationship);
+    binding.relationship_made = true;
+  }
+  return binding.relationship_value;
+}
+
+void ChainMatcher::append_step_relationships(std::size_t step, std::vector<Value>& out) {
+  Binding& binding = bindings_[step];
+  switch (binding.kind) {
+    case Binding::Kind::Single:
+      out.push_back(single_relationship_value(step));
+      return;
+    case Binding::Kind::List:
+      out.insert(out.end(), binding.list.begin(), binding.list.end());
+      return;
+    case Binding::Kind::Chain: {
+      const std::size_t first = out.size();
+      for (std::uint32_t e = binding.entry; arena_[e].length > 0; e = arena_[e].parent) {
+        out.push_back(relationship_of(arena_[e].relationship));
+      }
+      std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+      return;
+    }
+  }
+}
+
+Value ChainMatcher::path_value(std::vector<Value> relationships) {
+  PathValue path;
+  const Value* first = &start_value();
+  if (start_holder_final_.kind == Holder::Kind::Node && start_holder_final_.step >= 0) {
+    first = &node_value(static_cast<std::size_t>(start_holder_final_.step));
+  }
+  path.nodes.push_back(*first->as_node());
+  NodeId current = path.nodes.back().id;
+  path.relationships.reserve(relationships.size());
+  for (const Value& value : relationships) {
+    const RelationshipValue& relationship = *value.as_relationship();
+    current = relationship.start_node_id == current ? relationship.end_node_id
+                                                    : relationship.start_node_id;
+    if (auto node = storage_.shared_node_value(current)) path.nodes.push_back(*node);
+    path.relationships.push_back(relationship);
+  }
+  return Value::path(std::move(path));
+}
+
+void ChainMatcher::emit() {
+  // A streamed chain keeps the collected one's limit, so both end alike, unless its caller
+  // keeps no row.
+  const std::size_t emitted = streaming_ ? streamed_ : rows_.size();
+  if (row_budget_ && (emitted + 1) * std::max<std::size_t>(sources_.size(), 1) > kMaxEmittedCells) {
+    throw std::bad_alloc();
+  }
+  if (streaming_) {
+    ++streamed_;
+    match_values_made_ = false;
+    if (where_ != nullptr) {
+      if (where_error_) return;
+      where_slots_->next_match();
+      std::optional<bool> holds;
+      if (where_record_ != ColumnSchema::kNoColumn) {
+        const StoredEntity stored = stored_column(where_record_);
+        if (stored.kind == StoredEntity::Kind::Node) {
+          holds = where_->test_record(storage_.node_property_block(stored.id));
+        }
+      }
+      if (!holds) {
+        auto test = where_->test(*where_slots_);
+        if (!test) {
+          where_error_ = std::move(test.error());
+          return;
+        }
+        holds = *test;
+      }
+      if (!*holds) return;
+    }
+    if (visit_match_ != nullptr) {
+      (*visit_match_)();
+      return;
+    }
+    if (visit_ == nullptr) return;
+    reused_row_.values.clear();
+    fill_values(reused_sources_, reused_row_.values);
+    (*visit_)(reused_row_);
+    return;
+  }
+  std::vector<Value> values;
+  values.reserve(sources_.size());
+  fill_values(sources_, values);
+  rows_.push_back(Row{schema_, std::move(values)});
+}
+
+void ChainMatcher::fill_values(const std::vector<Source>& sources, std::vector<Value>& values) {
+  std::vector<Value> all;
+  bool all_made = false;
+  auto all_relationships = [&]() -> const std::vector<Value>& {
+    if (!all_made) {
+      for (std::size_t i = 0; i < steps_.size(); ++i) append_step_relationships(i, all);
+      all_made = true;
+    }
+    return all;
+  };
+  for (const Source& source : sources) {
+    switch (source.kind) {
+      case Source::Kind::Start:
+        values.push_back(start_value());
+        break;
+      case Source::Kind::StepNode:
+        values.push_back(node_value(static_cast<std::size_t>(source.step)));
+        break;
+      case Source::Kind::StepRelationship: {
+        const auto step = static_cast<std::size_t>(source.step);
+        if (bindings_[step].kind == Binding::Kind::Single) {
+          values.push_back(single_relationship_value(step));
+        } else {
+          std::vector<Value> list;
+          append_step_relationships(step, list);
+          values.push_back(Value::list(std::move(list)));
+        }
+        break;
+      }
+      case Source::Kind::AllRelationships: {
+        // The path, when there is one, comes later and needs the list too.
+        const std::vector<Value>& list = all_relationships();
+        values.push_back(Value::list(path_variable_ ? list : std::move(all)));
+        break;
+      }
+      case Source::Kind::Path:
+        values.push_back(path_value(all_relationships()));
+        break;
+    }
+  }
+}
+
+}  // namespace tarn

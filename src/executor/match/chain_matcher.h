@@ -1,0 +1,225 @@
+// Matching one pattern chain: a start node pattern and its steps, searched depth first with
+// one reused set of bindings. A binding holds ids; node and relationship values are made only
+// when a row is emitted, and kept while the binding stands so rows sharing a prefix share them.
+// Variable-length steps keep the path they extend in one arena of parent-pointer entries, and
+// make the rows of each path as they find it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ast/pattern.h"
+#include "base/stack_headroom.h"
+#include "executor/compiled/compiled_expression.h"
+#include "executor/compiled/slot_sources.h"
+#include "executor/match/pattern_tests.h"
+#include "executor/runtime/frame.h"
+#include "executor/runtime/row.h"
+#include "graph/storage.h"
+#include "result/error.h"
+
+namespace tarn {
+
+class StatementRuntime;
+
+// The relationships of `from` a step in `direction` may take, in the store's order: outgoing,
+// incoming, or outgoing then incoming with each self-loop once.
+void collect_neighbours(const GraphStorage& storage, NodeId from, ast::Direction direction,
+                        std::vector<Neighbour>& out);
+
+inline constexpr std::string_view kLastNodeColumn = "__last_node__";
+inline constexpr std::string_view kPathStartNodeColumn = "__path_start_node__";
+inline constexpr std::string_view kPathRelationshipsColumn = "__path_relationships__";
+
+class ChainMatcher {
+ public:
+  ChainMatcher(StatementRuntime& runtime, const ast::PatternChain& chain,
+               const std::optional<std::string>& path_variable, const Frame& frame);
+
+  // Every row of the chain, in search order.
+  Result<std::vector<Row>> run();
+
+  // Each row of the chain, in search order, handed to `visit` in one reused row instead of
+  // being collected; without `visit` no row is built at all. With `only`, the row holds just
+  // the columns of those names (the visitor reads no other). The number of rows.
+  using RowVisitor = std::function<void(const Row&)>;
+  Result<std::size_t> stream(const RowVisitor* visit,
+                             const std::vector<std::string>* only = nullptr);
+  // While a streamed row is visited: that row with every column.
+  Row full_row();
+
+  // Each match, in search order, shown to `visit` without any row being built: while it
+  // runs, column_value, stored_column and full_row read the match. The number of matches.
+  using MatchVisitor = std::function<void()>;
+  Result<std::size_t> stream_matches(const MatchVisitor& visit);
+  // Called by a visitor that needs no more: the search ends without finding further matches.
+  void stop() { stopped_ = true; }
+  // Called before streaming by a caller that keeps nothing of what it is shown (it counts):
+  // the search is then not held to the budget of rows a collecting run could hold. Streaming
+  // without a visitor keeps nothing either.
+  void keep_no_rows() { row_budget_ = false; }
+
+  // Makes stream and stream_matches show only the matches for which `where` holds, as the
+  // general evaluator would find over Frame(frame, the match's full row), tested as each match
+  // is found and before any row of it is built. The count they return still counts every
+  // match. After the WHERE's first error no further match is tested or shown; the error
+  // waits in where_error(), to be reported only when the search itself ended well (the
+  // collecting run would have found every match before testing any).
+  // REQUIRES: `where` outlives the matcher; called before streaming.
+  void filter(const CompiledExpression& where);
+  std::optional<QueryError>& where_error() { return where_error_; }
+  // While a filtered match is visited: its full row, taking the one the WHERE built, if any.
+  Row take_full_row();
+  // The columns of the chain's rows.
+  const SchemaPtr& schema() const { return schema_; }
+  // While a match is visited: the value of a column of its row, made on first use and kept
+  // while the bindings it comes from stand.
+  const Value& column_value(std::size_t column);
+  // While a match is visited: the stored record a column holds when the column's value is
+  // that record as the store holds it now (a node or single relationship the search found);
+  // Kind::None for every other column.
+  StoredEntity stored_column(std::size_t column) const;
+
+ private:
+  // What the part's row holds under a name before a step: nothing, a node (the start, or the
+  // node of step `step`), or the relationship (single hop) or list (variable length) of a step.
+  struct Holder {
+    enum class Kind : std::uint8_t { None, Node, Relationship, List } kind = Kind::None;
+    int step = -1;  // -1: the start node
+  };
+
+  // A node of the path a variable-length search is extending: its arena entry, and its
+  // extensions on the step's frontier, [first, next) still to take, the last one first.
+  struct SearchLevel {
+    std::uint32_t entry;
+    std::uint32_t first;
+    std::uint32_t next;
+  };
+
+  struct StepPlan {
+    StepPlan(StatementRuntime& runtime, const ast::PatternStep& step, const Frame& frame)
+        : relationship(&step.relationship),
+          node(&step.node),
+          relationship_test(runtime, step.relationship, frame),
+          node_test(runtime, step.node, frame) {}
+
+    const ast::RelationshipPattern* relationship;
+    const ast::NodePattern* node;
+    RelationshipTest relationship_test;
+    NodeTest node_test;
+    bool variable_length = false;
+    std::uint32_t min = 1;
+    std::uint32_t max = 1;
+    Holder relationship_holder;
+    Holder node_holder;
+    const Value* context_relationship = nullptr;  // what the frame binds the variable to
+    std::optional<NodeId> context_node;           // the frame's node under the node variable
+    std::vector<Value> context_list;              // a bound relationship list, when non-empty
+    std::vector<RelationshipId> later_bound;      // relationships later steps must use
+    std::vector<RelationshipId> used;             // search scratch: ids no path may take
+    std::vector<Neighbour> frontier;              // search scratch: extensions still to take
+    std::vector<SearchLevel> levels;              // search scratch: one per node of the path
+  };
+
+  struct ChainEntry {
+    std::uint32_t parent;
+    std::uint32_t length;
+    RelationshipId relationship;
+    NodeId node;
+  };
+
+  struct Binding {
+    enum class Kind : std::uint8_t { Single, Chain, List } kind = Kind::Single;
+    RelationshipId relationship = 0;  // Single
+    std::uint32_t entry = 0;          // Chain: the last entry; the root for zero length
+    std::vector<Value> list;          // List: the bound relationships, in walk order
+    NodeId node = 0;
+    Value node_value;  // made on first use at emission
+    Value relationship_value;
+    bool node_made = false;
+    bool relationship_made = false;
+  };
+
+  // Where the value of an emitted column comes from.
+  struct Source {
+    enum class Kind : std::uint8_t {
+      Start,
+      StepNode,
+      StepRelationship,
+      AllRelationships,
+      Path
+    } kind;
+    int step = -1;
+  };
+
+  void plan_columns();
+  Result<void> expand(std::size_t step);
+  Result<void> expand_single(std::size_t step);
+  Result<void> expand_variable(std::size_t step);
+  Result<void> follow_bound_list(std::size_t step, const std::vector<Value>& list);
+  Result<void> search(std::size_t step, NodeId from);
+  bool reverse_found_first(std::uint32_t entry);
+  bool used_before(std::size_t step, RelationshipId id) const;
+  std::optional<NodeId> required_node(std::size_t step) const;
+  NodeId node_at(int step) const;  // -1: the start
+  Result<void> search_all();
+  void emit();
+  void fill_values(const std::vector<Source>& sources, std::vector<Value>& values);
+
+  const Value& start_value();
+  const Value& node_value(std::size_t step);
+  const Value& single_relationship_value(std::size_t step);
+  Value node_of(NodeId id) const;
+  Value relationship_of(RelationshipId id) const;
+  void append_step_relationships(std::size_t step, std::vector<Value>& out);
+  Value path_value(std::vector<Value> relationships);
+
+  StatementRuntime& runtime_;
+  StackFloor stack_floor_;  // of the thread matching
+  const GraphStorage& storage_;
+  const ast::PatternChain& chain_;
+  const std::optional<std::string>& path_variable_;
+  const Frame& frame_;
+
+  NodeTest start_test_;
+  const Value* start_bound_ = nullptr;  // the frame's value under the start variable
+  std::vector<StepPlan> steps_;
+
+  SchemaPtr schema_;
+  std::vector<Source> sources_;
+  Holder start_holder_final_;  // what the start variable finally holds (for paths)
+
+  NodeId start_id_ = 0;
+  Value start_value_;
+  bool start_made_ = false;
+  std::vector<Binding> bindings_;
+  std::vector<ChainEntry> arena_;
+  std::vector<std::vector<Neighbour>> neighbours_;  // per step, reused
+  // Scratch of reverse_found_first.
+  std::vector<NodeId> walk_nodes_;
+  std::vector<RelationshipId> walk_relationships_;
+  std::vector<Neighbour> walk_neighbours_;
+  std::vector<Row> rows_;
+  // Streaming: the rows emitted so far, the visitor and the row it is shown.
+  bool streaming_ = false;
+  bool stopped_ = false;
+  bool row_budget_ = true;
+  std::size_t streamed_ = 0;
+  const RowVisitor* visit_ = nullptr;
+  const MatchVisitor* visit_match_ = nullptr;
+  const CompiledExpression* where_ = nullptr;
+  std::unique_ptr<MatchSlots> where_slots_;
+  // The column of the node the WHERE reads alone, when it is tested on that node's block.
+  std::size_t where_record_ = ColumnSchema::kNoColumn;
+  std::optional<QueryError> where_error_;
+  std::vector<Value> match_values_;  // the visited match's row, once a column needed it
+  bool match_values_made_ = false;
+  Row reused_row_;
+  std::vector<Source> reused_sources_;  // the sources of the reused row's columns
+};
+
+}  // namespace tarn

@@ -1,0 +1,598 @@
+// Projecting the rows of a MATCH without keeping them. The clause-by-clause run would match
+// every row first, then test each against the WHERE, then project: a matching error therefore
+// wins over a WHERE error, and a WHERE error over the projection's, which this run keeps by
+// testing no further row once the WHERE has failed, projecting no further row once the
+// projection has failed, and reporting the match's error first, then the WHERE's.
+#include "executor/match/counted_match.h"
+
+#include <algorithm>
+#include <span>
+#include <unordered_map>
+
+#include "ast/statement.h"
+#include "executor/match/chain_matcher.h"
+#include "executor/match/one_hop_count.h"
+#include "executor/plan/failure_free.h"
+#include "executor/plan/plain_form.h"
+#include "executor/plan/read_names.h"
+#include "executor/plan/unconnected_parts.h"
+#include "executor/project/aggregation.h"
+#include "executor/project/column_names.h"
+#include "executor/project/first_groups.h"
+#include "executor/project/projection.h"
+#include "executor/project/projection_stream.h"
+#include "executor/project/sort_selection.h"
+#include "executor/runtime/runtime.h"
+#include "executor/scan/scan_kernels.h"
+#include "graph/storage.h"
+#include "result/unicode.h"
+
+namespace tarn {
+namespace {
+
+// The rows a stream fed to its end, under the projection's column names.
+Result<QueryRows> finished_rows(ProjectionStream& stream, const ast::Projection& projection) {
+  auto finished = stream.finish(nullptr);
+  if (!finished) return std::unexpected(std::move(finished.error()));
+  QueryRows result;
+  result.columns = projection_column_names(explicit_items(projection));
+  result.rows = std::move(*finished);
+  return result;
+}
+
+// The names the match's rows must hold for the WHERE and the projection, or none when some
+// expression may read more than the names it spells (the rows then hold every column).
+std::optional<std::vector<std::string>> names_read(const ast::MatchClause& match,
+                                                   const ast::Projection& projection) {
+  std::vector<std::string> read;
+  bool plain = !match.where_clause || collect_read_names(*match.where_clause, read);
+  const bool aggregating = is_aggregating_projection(projection);
+  for (const ast::ProjectionItem& item : explicit_items(projection)) {
+    const ast::Expression& expression = item.expression;
+    if (!aggregating || !is_aggregate_expression(expression)) {
+      plain = plain && collect_read_names(expression, read);
+    } else if (const auto* call = expression.as<ast::FunctionCall>()) {
+      for (const ast::Expression& argument : call->arguments) {
+        plain = plain && collect_read_names(argument, read);
+      }
+    } else if (expression.kind() != ast::ExpressionKind::CountAll) {
+      plain = false;  // an aggregate inside another expression may read any name
+    }
+  }
+  // Plain sort keys see the input row under the projected names; grouped ones see only the
+  // grouped rows and the scope.
+  if (projection.order_by && !aggregating) {
+    for (const ast::OrderItem& key : *projection.order_by) {
+      plain = plain && collect_read_names(key.expression, read);
+    }
+  }
+  if (!plain) return std::nullopt;
+  return read;
+}
+
+// Whether the search may end once the projection has all its rows: nothing a later match would
+// have met can fail (the pattern's property maps, the WHERE, the items). `frame` binds what
+// the earlier clauses bound.
+bool may_stop_early(const StatementRuntime& runtime, const ast::MatchClause& match,
+                    const ast::Projection& projection, const Frame& frame) {
+  if (!projection.limit || projection.order_by || projection.distinct ||
+      is_aggregating_projection(projection)) {
+    return false;
+  }
+  const ast::PatternPart& part = match.pattern.parts.front();
+  const auto& chain = std::get<ast::PatternChain>(part.element.value);
+  if (!chain_cannot_fail(chain, BoundNames(&frame), runtime)) return false;
+  BoundNames names(&frame);
+  names.bind_chain(chain, part.variable);
+  if (match.where_clause && !cannot_fail(*match.where_clause, names, runtime)) return false;
+  return std::ranges::all_of(explicit_items(projection), [&](const ast::ProjectionItem& item) {
+    return cannot_fail(item.expression, names, runtime);
+  });
+}
+
+// The projection fed from the matcher row by row. Errors keep the clause-by-clause
+// precedence: the match's, then the WHERE's, then the projection's. The scope takes the first
+// row that passes the WHERE, as the clause loop gives it the MATCH's first row. When the
+// projection gives up, the scope is emptied again and the query runs clause by clause.
+std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime,
+                                                const ast::MatchClause& match,
+                                                const ast::Projection& projection) {
+  if (auto kernel = grouped_scan_kernel(runtime, match, projection)) return kernel;
+  if (auto kernel = top_scan_kernel(runtime, match, projection)) return kernel;
+  std::unique_ptr<ProjectionStream> stream =
+      make_projection_stream(runtime, projection, projection.distinct);
+  if (stream == nullptr) return std::nullopt;
+  const ast::PatternPart& part = match.pattern.parts.front();
+  const Frame base(runtime.scope());
+  const Row unit{empty_schema(), {}};
+  const Frame input_frame(base, unit);
+  ChainMatcher matcher(runtime, std::get<ast::PatternChain>(part.element.value), part.variable,
+                       input_frame);
+  const std::optional<std::vector<std::string>> read = names_read(match, projection);
+  // The matcher tests the WHERE before it builds a row.
+  std::optional<CompiledExpression> where;
+  if (match.where_clause) matcher.filter(where.emplace(*match.where_clause, runtime));
+  const bool stops = may_stop_early(runtime, match, projection, input_frame);
+  bool any_passed = false;
+  bool projecting = true;
+  Result<std::size_t> matched = 0;
+  if (stream->reads_matches()) {
+    // The projection reads each match itself: no row is built for it.
+    matched = matcher.stream_matches([&]() {
+      if (!any_passed) {
+        runtime.scope().replace_with_row(matcher.full_row());
+        any_passed = true;
+      }
+      if (projecting) projecting = stream->add_match(matcher);
+      if (stops && stream->has_all_rows()) matcher.stop();
+    });
+  } else {
+    const ChainMatcher::RowVisitor visit = [&](const Row& row) {
+      if (!any_passed) {
+        runtime.scope().replace_with_row(read ? matcher.full_row() : row);
+        any_passed = true;
+      }
+      if (projecting) projecting = stream->add(row);
+      if (stops && stream->has_all_rows()) matcher.stop();
+    };
+    matched = matcher.stream(&visit, read ? &*read : nullptr);
+  }
+  if (!matched) return std::unexpected(std::move(matched.error()));
+  if (matcher.where_error()) return std::unexpected(std::move(*matcher.where_error()));
+  if (stream->gave_up()) {
+    runtime.scope().replace_with_row(unit);
+    return std::nullopt;
+  }
+  return finished_rows(*stream, projection);
+}
+
+// Counts grouped by the start node of a one-hop chain, its matches counted in place: the
+// grouping items are the start node or one of its properties, each aggregate a plain count.
+// The groups, their order and the rows after ORDER BY, SKIP and LIMIT are the grouped
+// stream's. That stream leaves the first match's row in the scope, which sort keys, SKIP and
+// LIMIT could read: here none of them may name a pattern variable. None when the shape does
+// not fit.
+std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
+                                                 const ast::MatchClause& match,
+                                                 const ast::Projection& projection) {
+  const ast::PatternPart& part = match.pattern.parts.front();
+  const auto& chain = std::get<ast::PatternChain>(part.element.value);
+  if (!chain.start.variable || chain.chain.size() != 1) return std::nullopt;
+  const std::string& start = *chain.start.variable;
+  const std::vector<std::string> bound = ast::collect_pattern_variables(match.pattern);
+  const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
+  const GraphStorage& storage = runtime.storage();
+  struct Grouping {
+    std::size_t item = 0;
+    bool property = false;  // the start node itself otherwise
+    std::optional<PropertyKey> key;
+  };
+  std::vector<Grouping> grouping;
+  std::vector<std::size_t> counts;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const ast::Expression& expression = without_brackets(items[i].expression);
+    if (is_plain_count(expression, bound)) {
+      counts.push_back(i);
+    } else if (const auto* variable = expression.as<ast::Variable>();
+               variable != nullptr && variable->name == start) {
+      grouping.push_back(Grouping{i, false, std::nullopt});
+    } else if (const auto* access = expression.as<ast::PropertyAccess>()) {
+      const auto* object = without_brackets(*access->object).as<ast::Variable>();
+      if (object == nullptr || object->name != start) return std::nullopt;
+      grouping.push_back(Grouping{i, true, storage.find_property_key(access->key)});
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (grouping.empty() || counts.empty()) return std::nullopt;
+  auto reads_no_pattern_variable = [&](const ast::Expression& expression) {
+    std::vector<std::string> names;
+    if (!collect_read_names(expression, names)) return false;
+    return std::none_of(names.begin(), names.end(), [&](const std::string& name) {
+      return std::find(bound.begin(), bound.end(), name) != bound.end();
+    });
+  };
+  if (projection.order_by) {
+    for (const ast::OrderItem& key : *projection.order_by) {
+      if (!reads_no_pattern_variable(key.expression)) return std::nullopt;
+    }
+  }
+  if ((projection.skip && !reads_no_pattern_variable(*projection.skip)) ||
+      (projection.limit && !reads_no_pattern_variable(*projection.limit))) {
+    return std::nullopt;
+  }
+
+  // Group keys stored flat in group order, `width` values each.
+  const std::size_t width = grouping.size();
+  std::vector<Value> keys;
+  std::vector<std::int64_t> group_counts;
+  // Open addressing over group numbers, each group's hash kept beside it: a new group costs
+  // no allocation of its own.
+  constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  // Sized for a group per start node, so the table is never placed again (up to a bound).
+  const std::size_t expected = std::min<std::size_t>(
+      storage.label_candidate_count(chain.start.labels), std::size_t{1} << 20);
+  std::size_t table_size = 16;
+  while (table_size < expected * 2) table_size *= 2;
+  std::vector<std::uint32_t> table(table_size, kEmpty);
+  std::vector<std::size_t> hashes;
+  hashes.reserve(expected);
+  keys.reserve(expected * width);
+  group_counts.reserve(expected);
+  auto find_or_add = [&](std::span<const Value> wanted) {
+    const std::size_t hash = GroupKeyHash{}(wanted);
+    std::size_t mask = table.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      const std::uint32_t group = table[slot];
+      if (group == kEmpty) break;
+      if (hashes[group] == hash &&
+          GroupKeyEqual::equal(std::span<const Value>(keys).subspan(group * width, width),
+                               wanted)) {
+        return group;
+      }
+    }
+    const auto group = static_cast<std::uint32_t>(hashes.size());
+    keys.insert(keys.end(), wanted.begin(), wanted.end());
+    hashes.push_back(hash);
+    group_counts.push_back(0);
+    if (hashes.size() * 2 <= table.size()) {
+      std::size_t slot = hash & mask;
+      while (table[slot] != kEmpty) slot = (slot + 1) & mask;
+      table[slot] = group;
+      return group;
+    }
+    // Grown: every group, the new one among them, is placed again.
+    table.assign(table.size() * 4, kEmpty);
+    mask = table.size() - 1;
+    for (std::uint32_t g = 0; g < hashes.size(); ++g) {
+      std::size_t slot = hashes[g] & mask;
+      while (table[slot] != kEmpty) slot = (slot + 1) & mask;
+      table[slot] = g;
+    }
+    return group;
+  };
+  // A start node's groups hold its id until a row is made: its value is built only for the
+  // rows kept, and two ids are the same key exactly when the nodes are.
+  auto node_value = [&](const Value& stand_in) {
+    auto value = storage.shared_node_value(static_cast<NodeId>(*stand_in.as_integer()));
+    return value ? Value::shared_node(std::move(value)) : Value::node(NodeValue{});
+  };
+  std::vector<Value> key(width);
+  StartCountsTo per_start([&](NodeId node, Slot slot, std::uint64_t passed) {
+    for (std::size_t i = 0; i < width; ++i) {
+      const Grouping& item = grouping[i];
+      if (!item.property) {
+        key[i] = Value::integer(static_cast<std::int64_t>(node));
+      } else {
+        const StoredProperty value = item.key
+                                         ? storage.node_properties_at(slot).find_or_null(*item.key)
+                                         : StoredProperty(PropertyTag::Null, nullptr);
+        key[i] = value.value();
+      }
+    }
+    group_counts[find_or_add(key)] += static_cast<std::int64_t>(passed);
+  });
+  std::optional<Result<std::size_t>> counted = count_one_hop(runtime, match, &per_start);
+  if (!counted) return std::nullopt;
+  if (!*counted) return std::unexpected(std::move(counted->error()));
+
+  // Grouping items first, then the counts, each inserted by name, as the grouped stream does.
+  std::vector<std::string> names;
+  std::vector<std::size_t> slot_of_item(items.size());
+  for (const Grouping& item : grouping) {
+    slot_of_item[item.item] = slot_of_column(names, projection_item_name(items[item.item]));
+  }
+  for (std::size_t item : counts) {
+    slot_of_item[item] = slot_of_column(names, projection_item_name(items[item]));
+  }
+  // What each column holds, written in the order the rows below are filled.
+  std::vector<GroupColumn> columns(names.size());
+  for (std::size_t i = 0; i < width; ++i) columns[slot_of_item[grouping[i].item]] = {false, i};
+  for (std::size_t item : counts) columns[slot_of_item[item]] = {true, 0};
+  const SchemaPtr schema = std::make_shared<const ColumnSchema>(std::move(names));
+
+  // Nothing after the counts can fail but SKIP and LIMIT.
+  const Result<RowWindow> window = evaluate_row_window(runtime, projection);
+  if (!window) return std::unexpected(window.error());
+  // With a LIMIT, only the groups whose rows it can keep are made rows: the stable sort of
+  // those alone puts them as the sort of every row does.
+  std::optional<std::vector<std::uint32_t>> chosen;
+  if (const std::optional<std::size_t> needed = window->needed();
+      needed && *needed <= kMaxSelectedRows && !projection.distinct) {
+    // Ids do not order as the nodes do: a sort on a node column takes the full sort.
+    auto order = group_sort_keys(projection, *schema, columns);
+    if (order && std::none_of(order->begin(), order->end(), [&](const GroupSortKey& sort) {
+          return !sort.column.count && !grouping[sort.column.key].property;
+        })) {
+      chosen = first_groups(*order, keys, width, group_counts, *needed);
+    }
+  }
+  const std::size_t rows = chosen ? chosen->size() : group_counts.size();
+  std::vector<Row> output;
+  output.reserve(rows);
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::size_t g = chosen ? (*chosen)[r] : r;
+    Row row{schema, {}};
+    row.values.reserve(schema->size() + (projection.order_by ? projection.order_by->size() : 0));
+    row.values.resize(schema->size());
+    for (std::size_t i = 0; i < width; ++i) {
+      const Value& held = keys[g * width + i];
+      row.values[slot_of_item[grouping[i].item]] = grouping[i].property ? held : node_value(held);
+    }
+    for (std::size_t item : counts) {
+      row.values[slot_of_item[item]] = Value::integer(group_counts[g]);
+    }
+    output.push_back(std::move(row));
+  }
+  if (projection.order_by) add_grouped_sort_keys(runtime, projection, output);
+  auto finished =
+      finish_projection(projection, std::move(output), projection.distinct, nullptr, window);
+  if (!finished) return std::unexpected(std::move(finished.error()));
+  QueryRows result;
+  result.columns = projection_column_names(items);
+  result.rows = std::move(*finished);
+  return result;
+}
+
+// Whether a SKIP or LIMIT reads no variable: the stream evaluates it when the first row
+// arrives, before the scope holds the match's first row.
+bool reads_no_variable(const std::optional<ast::Expression>& expression) {
+  if (!expression) return true;
+  std::vector<std::string> names;
+  return collect_read_names(*expression, names) && names.empty();
+}
+
+// Counts of a one-hop chain that reads nothing of the input rows, grouped by input columns:
+// every input row has the same matches, counted once in place. The groups are the input rows'
+// keys in the order they first appear, each count the matches times the rows of its group,
+// and no group when nothing matches. None when the shape does not fit.
+std::optional<Result<QueryRows>> counted_per_input_row(StatementRuntime& runtime,
+                                                       const ast::MatchClause& match,
+                                                       const ast::Projection& projection,
+                                                       const std::vector<Row>& rows) {
+  if (rows.empty() || projection.distinct || projection.order_by || projection.skip ||
+      projection.limit) {
+    return std::nullopt;
+  }
+  const std::vector<std::string> bound = ast::collect_pattern_variables(match.pattern);
+  const ColumnSchema& input = *rows.front().schema;
+  for (const std::string& name : bound) {
+    if (input.find(name) != ColumnSchema::kNoColumn) return std::nullopt;
+  }
+  const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
+  std::vector<std::size_t> grouping;  // items naming an input column
+  std::vector<std::size_t> counts;
+  std::vector<std::size_t> input_slots;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const ast::Expression& expression = without_brackets(items[i].expression);
+    if (is_plain_count(expression, bound)) {
+      counts.push_back(i);
+    } else if (const auto* variable = expression.as<ast::Variable>()) {
+      const std::size_t slot = input.find(variable->name);
+      if (slot == ColumnSchema::kNoColumn) return std::nullopt;
+      grouping.push_back(i);
+      input_slots.push_back(slot);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (counts.empty()) return std::nullopt;
+  std::optional<Result<std::size_t>> counted = count_one_hop(runtime, match);
+  if (!counted) return std::nullopt;
+  // The clause-by-clause run meets the same error on the first input row.
+  if (!*counted) return std::unexpected(std::move(counted->error()));
+  const auto passed = static_cast<std::int64_t>(**counted);
+
+  std::vector<std::vector<Value>> keys;
+  std::vector<std::int64_t> group_rows;
+  if (grouping.empty()) {
+    keys.emplace_back();
+    group_rows.push_back(static_cast<std::int64_t>(rows.size()));
+  } else if (passed > 0) {
+    std::unordered_map<std::vector<Value>, std::size_t, GroupKeyHash, GroupKeyEqual> group_of;
+    std::vector<Value> key;
+    for (const Row& row : rows) {
+      if (row.schema != rows.front().schema) return std::nullopt;
+      key.clear();
+      for (std::size_t slot : input_slots) key.push_back(row.values[slot]);
+      auto [found, added] = group_of.try_emplace(key, keys.size());
+      if (added) {
+        keys.push_back(key);
+        group_rows.push_back(0);
+      }
+      ++group_rows[found->second];
+    }
+  }
+  // Grouping items first, then the counts, each inserted by name, as the grouped stream does.
+  std::vector<std::string> names;
+  std::vector<std::size_t> slot_of_item(items.size());
+  for (std::size_t item : grouping) {
+    slot_of_item[item] = slot_of_column(names, projection_item_name(items[item]));
+  }
+  for (std::size_t item : counts) {
+    slot_of_item[item] = slot_of_column(names, projection_item_name(items[item]));
+  }
+  const SchemaPtr schema = std::make_shared<const ColumnSchema>(std::move(names));
+  std::vector<Row> output;
+  for (std::size_t g = 0; g < keys.size(); ++g) {
+    Row row{schema, {}};
+    row.values.resize(schema->size());
+    for (std::size_t i = 0; i < grouping.size(); ++i) {
+      row.values[slot_of_item[grouping[i]]] = keys[g][i];
+    }
+    for (std::size_t item : counts) {
+      row.values[slot_of_item[item]] = Value::integer(passed * group_rows[g]);
+    }
+    output.push_back(std::move(row));
+  }
+  QueryRows result;
+  result.columns = projection_column_names(items);
+  result.rows = std::move(output);
+  return result;
+}
+
+}  // namespace
+
+bool is_plain_count(const ast::Expression& written, const std::vector<std::string>& bound) {
+  const ast::Expression& expression = without_brackets(written);
+  if (expression.kind() == ast::ExpressionKind::CountAll) return true;
+  if (expression.kind() != ast::ExpressionKind::FunctionCall) return false;
+  const auto& call = *expression.as<ast::FunctionCall>();
+  if (call.distinct || !call.namespace_parts.empty() || call.arguments.size() != 1) return false;
+  if (unicode_lower(call.name) != "count") return false;
+  const ast::Expression& argument = without_brackets(call.arguments.front());
+  if (argument.kind() != ast::ExpressionKind::Variable) return false;
+  const std::string& name = argument.as<ast::Variable>()->name;
+  return std::find(bound.begin(), bound.end(), name) != bound.end();
+}
+
+QueryRows count_row(const ast::Projection& projection, std::size_t count) {
+  const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
+  std::vector<std::string> names;
+  std::vector<std::size_t> slots;
+  for (const ast::ProjectionItem& item : items) {
+    slots.push_back(slot_of_column(names, projection_item_name(item)));
+  }
+  Row row{std::make_shared<const ColumnSchema>(std::move(names)), {}};
+  row.values.resize(row.schema->size());
+  for (std::size_t slot : slots)
+    row.values[slot] = Value::integer(static_cast<std::int64_t>(count));
+  QueryRows result;
+  result.columns = projection_column_names(items);
+  result.rows.push_back(std::move(row));
+  return result;
+}
+
+std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
+                                                    const ast::MatchClause& match,
+                                                    const ast::Projection& projection,
+                                                    const std::vector<Row>& rows) {
+  if (match.pattern.parts.size() != 1 ||
+      match.pattern.parts.front().element.kind() != ast::PatternElementKind::Chain) {
+    return std::nullopt;
+  }
+  if (projection.has_star || is_star_only(projection)) return std::nullopt;
+  if (!reads_no_variable(projection.skip) || !reads_no_variable(projection.limit)) {
+    return std::nullopt;
+  }
+  if (auto counted = counted_per_input_row(runtime, match, projection, rows)) return counted;
+  // The scope stays the earlier clause's first row while the matches of every input row are
+  // found, so the expressions fed must read only the names they spell, all in the fed row or
+  // in none of the input rows.
+  const std::optional<std::vector<std::string>> read = names_read(match, projection);
+  if (!read) return std::nullopt;
+  for (const Row& input : rows) {
+    if (input.schema != rows.front().schema &&
+        input.schema->names() != rows.front().schema->names()) {
+      return std::nullopt;
+    }
+  }
+  std::unique_ptr<ProjectionStream> stream =
+      make_projection_stream(runtime, projection, projection.distinct);
+  if (stream == nullptr) return std::nullopt;
+  const ast::PatternPart& part = match.pattern.parts.front();
+  const auto& chain = std::get<ast::PatternChain>(part.element.value);
+  const Frame base(runtime.scope());
+  std::optional<CompiledExpression> where;
+  if (match.where_clause) where.emplace(*match.where_clause, runtime);
+  RowMerger merger;
+  RowMerger first_merger;
+  std::optional<Row> first;
+  bool projecting = true;
+  // Every input row binds the same names, so what cannot fail over one cannot over any.
+  const bool stops =
+      !rows.empty() && may_stop_early(runtime, match, projection, Frame(base, rows.front()));
+  // Input row by input row, as the clause-by-clause run matches them: a row's matching error,
+  // then its WHERE error, wins over every later row's and over the projection's.
+  for (const Row& input : rows) {
+    if (stops && stream->has_all_rows()) break;
+    const Frame input_frame(base, input);
+    ChainMatcher matcher(runtime, chain, part.variable, input_frame);
+    if (where) matcher.filter(*where);
+    const bool bare = input.values.empty();
+    const ChainMatcher::RowVisitor visit = [&](const Row& row) {
+      if (!first) first = bare ? matcher.full_row() : first_merger.merge(input, matcher.full_row());
+      if (!projecting) return;
+      projecting = bare ? stream->add(row) : stream->add(merger.merge(input, row));
+      if (stops && stream->has_all_rows()) matcher.stop();
+    };
+    auto matched = matcher.stream(&visit, &*read);
+    if (!matched) return std::unexpected(std::move(matched.error()));
+    if (matcher.where_error()) return std::unexpected(std::move(*matcher.where_error()));
+  }
+  if (stream->gave_up()) return std::nullopt;
+  if (first) runtime.scope().replace_with_row(*first);
+  return finished_rows(*stream, projection);
+}
+
+std::optional<Result<QueryRows>> try_counted_match(StatementRuntime& runtime,
+                                                   const ast::SingleQuery& query) {
+  if (query.clauses.size() != 2 || query.clauses[0].kind() != ast::ClauseKind::Match ||
+      query.clauses[1].kind() != ast::ClauseKind::Return) {
+    return std::nullopt;
+  }
+  return try_counted_projection(runtime, query.clauses[0].get<ast::ClauseKind::Match>(),
+                                query.clauses[1].get<ast::ClauseKind::Return>().projection);
+}
+
+std::optional<Result<QueryRows>> try_counted_projection(StatementRuntime& runtime,
+                                                        const ast::MatchClause& match,
+                                                        const ast::Projection& projection) {
+  if (match.pattern.parts.size() > 1) {
+    if (auto counted = count_unconnected_parts(runtime, match, projection)) return counted;
+    return limit_unconnected_parts(runtime, match, projection);
+  }
+  if (match.pattern.parts.size() != 1 ||
+      match.pattern.parts.front().element.kind() != ast::PatternElementKind::Chain) {
+    return std::nullopt;
+  }
+  if (projection.has_star || is_star_only(projection)) return std::nullopt;
+  const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
+  const std::vector<std::string> bound = ast::collect_pattern_variables(match.pattern);
+  bool grouped = false;
+  bool counted = false;
+  for (const ast::ProjectionItem& item : items) {
+    if (is_plain_count(item.expression, bound)) {
+      counted = true;
+    } else if (is_aggregate_expression(item.expression)) {
+      return streamed_match(runtime, match, projection);
+    } else {
+      grouped = true;
+    }
+  }
+  if (!counted || grouped || projection.distinct || projection.order_by || projection.skip ||
+      projection.limit) {
+    if (counted && grouped) {
+      if (auto in_place = grouped_one_hop(runtime, match, projection)) return in_place;
+    }
+    return streamed_match(runtime, match, projection);
+  }
+
+  const ast::PatternPart& part = match.pattern.parts.front();
+  const Frame base(runtime.scope());
+  const Row unit{empty_schema(), {}};
+  const Frame input_frame(base, unit);
+  ChainMatcher matcher(runtime, std::get<ast::PatternChain>(part.element.value), part.variable,
+                       input_frame);
+  std::size_t passed = 0;
+  Result<std::size_t> matched = 0;
+  if (auto counted_in_place = count_one_hop(runtime, match)) {
+    if (!*counted_in_place) return std::unexpected(std::move(counted_in_place->error()));
+    passed = **counted_in_place;
+  } else if (match.where_clause) {
+    // The matcher tests the WHERE on each match before any row is built.
+    const CompiledExpression where(*match.where_clause, runtime);
+    matcher.filter(where);
+    matcher.keep_no_rows();
+    matched = matcher.stream_matches([&]() { ++passed; });
+  } else {
+    matched = matcher.stream(nullptr);
+    if (matched) passed = *matched;
+  }
+  if (!matched) return std::unexpected(std::move(matched.error()));
+  if (matcher.where_error()) return std::unexpected(std::move(*matcher.where_error()));
+
+  return count_row(projection, passed);
+}
+
+}  // namespace tarn

@@ -1,0 +1,208 @@
+// Label, type and property tests of pattern elements.
+#include "executor/match/pattern_tests.h"
+
+#include <algorithm>
+
+#include "ast/expression.h"
+#include "ast/pattern.h"
+#include "executor/runtime/runtime.h"
+#include "graph/storage.h"
+
+namespace tarn {
+namespace {
+
+// Whether an expression gives the same value (or the same error) every time it is evaluated
+// against one frame: the frame holds no variable of the pattern being matched, and the store
+// does not change while it is matched. Function calls may not (rand, timestamp), nor may what
+// runs a pattern or subquery, so those are evaluated for every candidate.
+bool is_stable(const ast::Expression& expression) {
+  auto stable = [](const ast::Box<ast::Expression>& inner) { return is_stable(*inner); };
+  auto stable_if_present = [](const std::optional<ast::Box<ast::Expression>>& inner) {
+    return !inner || is_stable(**inner);
+  };
+  switch (expression.kind()) {
+    case ast::ExpressionKind::Literal:
+    case ast::ExpressionKind::Parameter:
+    case ast::ExpressionKind::Variable:
+      return true;
+    case ast::ExpressionKind::PropertyAccess:
+      return stable(expression.as<ast::PropertyAccess>()->object);
+    case ast::ExpressionKind::IndexAccess: {
+      const auto* access = expression.as<ast::IndexAccess>();
+      return stable(access->object) && stable(access->index);
+    }
+    case ast::ExpressionKind::ListSlice: {
+      const auto* slice = expression.as<ast::ListSlice>();
+      return stable(slice->object) && stable_if_present(slice->start) &&
+             stable_if_present(slice->end);
+    }
+    case ast::ExpressionKind::LabelCheck:
+      return stable(expression.as<ast::LabelCheck>()->object);
+    case ast::ExpressionKind::BinaryOp: {
+      const auto* op = expression.as<ast::BinaryOp>();
+      return stable(op->left) && stable(op->right);
+    }
+    case ast::ExpressionKind::StringPredicate: {
+      const auto* predicate = expression.as<ast::StringPredicate>();
+      return stable(predicate->left) && stable(predicate->right);
+    }
+    case ast::ExpressionKind::InPredicate: {
+      const auto* predicate = expression.as<ast::InPredicate>();
+      return stable(predicate->element) && stable(predicate->list);
+    }
+    case ast::ExpressionKind::NullPredicate:
+      return stable(expression.as<ast::NullPredicate>()->operand);
+    case ast::ExpressionKind::Case: {
+      const auto* choice = expression.as<ast::CaseExpression>();
+      return stable_if_present(choice->operand) && stable_if_present(choice->default_value) &&
+             std::ranges::all_of(choice->alternatives, [&](const ast::CaseAlternative& branch) {
+               return stable(branch.when) && stable(branch.then);
+             });
+    }
+    case ast::ExpressionKind::Parenthesized:
+      return stable(expression.as<ast::Parenthesized>()->inner);
+    case ast::ExpressionKind::UnaryOp:
+      return stable(expression.as<ast::UnaryOp>()->operand);
+    case ast::ExpressionKind::List:
+      return std::ranges::all_of(expression.as<ast::ListLiteral>()->items, is_stable);
+    case ast::ExpressionKind::Map:
+      return std::ranges::all_of(expression.as<ast::MapLiteral>()->entries.values(), is_stable);
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+const Value& null_value() {
+  static const Value null;
+  return null;
+}
+
+PropertyTest::PropertyTest(const std::optional<ast::Properties>& properties,
+                           StatementRuntime& runtime, const Frame& frame)
+    : runtime_(&runtime), frame_(&frame) {
+  if (!properties) return;
+  if (const auto* parameter = std::get_if<ast::Properties::Parameter>(&properties->value)) {
+    // A missing parameter, or one that is not a map, imposes no condition.
+    const Value* value = runtime.parameter(parameter->name);
+    parameter_map_ = value != nullptr ? value->as_map() : nullptr;
+    return;
+  }
+  const ast::ExpressionMap& entries = std::get<ast::Properties::Map>(properties->value).entries;
+  keys_ = &entries.keys();
+  expressions_ = &entries.values();
+  kept_.resize(entries.size());
+  keepable_.reserve(entries.size());
+  for (const ast::Expression& expression : entries.values()) {
+    keepable_.push_back(is_stable(expression));
+  }
+}
+
+Result<const Value*> PropertyTest::wanted(std::size_t entry) {
+  if (kept_[entry]) return &*kept_[entry];
+  auto value = runtime_->evaluator().evaluate((*expressions_)[entry], *frame_);
+  if (!value) return std::unexpected(std::move(value.error()));
+  if (keepable_[entry]) {
+    kept_[entry] = std::move(*value);
+    return &*kept_[entry];
+  }
+  scratch_ = std::move(*value);
+  return &scratch_;
+}
+
+Result<std::optional<std::pair<std::string_view, const Value*>>> PropertyTest::first_entry() {
+  using Entry = std::pair<std::string_view, const Value*>;
+  if (parameter_map_ != nullptr) {
+    if (parameter_map_->empty()) return std::nullopt;
+    const auto& [key, value] = parameter_map_->at_position(0);
+    return Entry{key, &value};
+  }
+  if (keys_ == nullptr || keys_->empty() || !keepable_[0]) return std::nullopt;
+  auto value = wanted(0);
+  if (!value) return std::unexpected(std::move(value.error()));
+  return Entry{(*keys_)[0], *value};
+}
+
+Result<std::vector<NodeId>> NodeTest::candidates() {
+  const std::vector<std::string>& labels = pattern_->labels;
+  // With one label the set's size is the number of candidates; with none or several, the
+  // plain walk (the index serves one label at a time anyway). The reference run walks the
+  // label and tests every candidate.
+  if (impossible_ || !seek_allowed_ || labels.size() != 1 ||
+      storage_->label_candidate_count(labels) == 0) {
+    return storage_->nodes_with_labels(labels);
+  }
+  auto first = properties_.first_entry();
+  if (!first) return std::unexpected(std::move(first.error()));
+  if (!*first) return storage_->nodes_with_labels(labels);
+  return storage_->nodes_with_labels_where(labels, (*first)->first, *(*first)->second);
+}
+
+NodeTest::NodeTest(StatementRuntime& runtime, const ast::NodePattern& pattern, const Frame& frame)
+    : storage_(&runtime.storage()),
+      pattern_(&pattern),
+      seek_allowed_(runtime.fast_paths()),
+      properties_(pattern.properties, runtime, frame) {
+  codes_.reserve(pattern.labels.size());
+  for (const std::string& label : pattern.labels) {
+    auto code = storage_->find_label(label);
+    if (!code) {
+      impossible_ = true;
+      continue;
+    }
+    codes_.push_back(*code);
+  }
+  labels_everywhere_ = !impossible_ && !codes_.empty() &&
+                       storage_->label_candidate_count(pattern.labels) == storage_->node_count();
+}
+
+Result<bool> NodeTest::test_stored(NodeId id) {
+  if (impossible_) return false;
+  if (!labels_everywhere_) {
+    for (LabelCode code : codes_) {
+      if (!storage_->node_has_label(id, code)) return false;
+    }
+  }
+  return test_candidate(id);
+}
+
+Result<bool> NodeTest::test_candidate(NodeId id) {
+  return properties_.test([&](std::string_view key, const Value& wanted) {
+    return storage_->node_property_equals(id, key, wanted);
+  });
+}
+
+Result<bool> NodeTest::test_value(const NodeValue& node) {
+  for (const std::string& label : pattern_->labels) {
+    if (std::find(node.labels.begin(), node.labels.end(), label) == node.labels.end()) {
+      return false;
+    }
+  }
+  return properties_.test([&](std::string_view key, const Value& wanted) {
+    const Value* have = node.properties->get(key);
+    return value_equals(wanted, have != nullptr ? *have : null_value());
+  });
+}
+
+RelationshipTest::RelationshipTest(StatementRuntime& runtime,
+                                   const ast::RelationshipPattern& pattern, const Frame& frame)
+    : storage_(&runtime.storage()),
+      any_type_(pattern.types.empty()),
+      properties_(pattern.properties, runtime, frame) {
+  for (const std::string& type : pattern.types) {
+    if (auto code = storage_->find_type(type)) types_.push_back(*code);
+  }
+}
+
+bool RelationshipTest::type_passes(TypeCode type) const {
+  return any_type_ || std::find(types_.begin(), types_.end(), type) != types_.end();
+}
+
+Result<bool> RelationshipTest::properties_pass(RelationshipId id) {
+  return properties_.test([&](std::string_view key, const Value& wanted) {
+    return storage_->relationship_property_equals(id, key, wanted);
+  });
+}
+
+}  // namespace tarn

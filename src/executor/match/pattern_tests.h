@@ -1,0 +1,125 @@
+// The tests a pattern puts on one node or relationship: labels or types, then the property
+// map. Stored records are tested where they lie: labels and types by their codes, properties
+// against the stored values, so a candidate that fails costs no value built.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "executor/runtime/frame.h"
+#include "graph/ids.h"
+#include "result/error.h"
+#include "result/value.h"
+
+namespace tarn {
+
+class GraphStorage;
+class StatementRuntime;
+
+namespace ast {
+struct Properties;
+struct NodePattern;
+struct RelationshipPattern;
+struct Expression;
+}  // namespace ast
+
+// The property map of a pattern element. Its expressions see the frame given at construction
+// and are evaluated when a candidate first needs them, in map order, stopping at the first
+// mismatch; the value of an expression that cannot change between candidates (no function
+// call) is kept for the next candidate.
+class PropertyTest {
+ public:
+  PropertyTest(const std::optional<ast::Properties>& properties, StatementRuntime& runtime,
+               const Frame& frame);
+
+  // `matches(key, wanted)` says whether the candidate's value under the key equals `wanted`
+  // (value_equals, an absent key read as null).
+  template <class Matches>
+  Result<bool> test(Matches&& matches);
+  // The first entry's key and wanted value when both are known before any candidate is tested
+  // (a parameter map, or a first expression that gives the same value for every candidate),
+  // evaluating it as the first test would; none otherwise.
+  Result<std::optional<std::pair<std::string_view, const Value*>>> first_entry();
+
+ private:
+  Result<const Value*> wanted(std::size_t entry);
+
+  StatementRuntime* runtime_;
+  const Frame* frame_;
+  const ValueMap* parameter_map_ = nullptr;  // the parameter form, when it names a map
+  const std::vector<std::string>* keys_ = nullptr;
+  const std::vector<ast::Expression>* expressions_ = nullptr;
+  std::vector<std::optional<Value>> kept_;
+  std::vector<bool> keepable_;
+  Value scratch_;
+};
+
+const Value& null_value();
+
+template <class Matches>
+Result<bool> PropertyTest::test(Matches&& matches) {
+  if (parameter_map_ != nullptr) {
+    for (const auto& [key, value] : *parameter_map_) {
+      if (!matches(std::string_view(key), value)) return false;
+    }
+    return true;
+  }
+  if (keys_ == nullptr) return true;
+  for (std::size_t i = 0; i < keys_->size(); ++i) {
+    auto value = wanted(i);
+    if (!value) return std::unexpected(std::move(value.error()));
+    if (!matches(std::string_view((*keys_)[i]), **value)) return false;
+  }
+  return true;
+}
+
+// A node pattern's labels and properties.
+class NodeTest {
+ public:
+  NodeTest(StatementRuntime& runtime, const ast::NodePattern& pattern, const Frame& frame);
+
+  // REQUIRES: the store holds `id`.
+  Result<bool> test_stored(NodeId id);
+  // test_stored for a node candidates() gave, which has every label already.
+  Result<bool> test_candidate(NodeId id);
+  // A node value as it is, whatever the store holds now.
+  Result<bool> test_value(const NodeValue& node);
+  // No stored node can pass: the pattern names a label the store never saw.
+  bool impossible() const { return impossible_; }
+  // The stored nodes to test: those of the pattern's labels, narrowed through the store's
+  // equality lookup by the first property entry when its value is known up front. The wanted
+  // value is evaluated only where testing the first candidate would have evaluated it, so
+  // errors stay as they were.
+  Result<std::vector<NodeId>> candidates();
+
+ private:
+  const GraphStorage* storage_;
+  const ast::NodePattern* pattern_;
+  std::vector<LabelCode> codes_;
+  bool impossible_ = false;
+  // Every live node carries every label (each label's set holds them all), so a stored node
+  // passes the labels untested; the store does not change while a pattern is matched.
+  bool labels_everywhere_ = false;
+  bool seek_allowed_ = true;
+  PropertyTest properties_;
+};
+
+// A relationship pattern's types and properties.
+class RelationshipTest {
+ public:
+  RelationshipTest(StatementRuntime& runtime, const ast::RelationshipPattern& pattern,
+                   const Frame& frame);
+
+  bool type_passes(TypeCode type) const;
+  // REQUIRES: the store holds `id`.
+  Result<bool> properties_pass(RelationshipId id);
+
+ private:
+  const GraphStorage* storage_;
+  bool any_type_ = true;
+  std::vector<TypeCode> types_;
+  PropertyTest properties_;
+};
+
+}  // namespace tarn

@@ -1,0 +1,338 @@
+// Folding a pass-through WITH into its MATCH, and the rows of a WITH right after a MATCH.
+#include "executor/plan/with_pipeline.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ast/statement.h"
+#include "executor/clauses/clauses.h"
+#include "executor/match/counted_match.h"
+#include "executor/plan/plain_form.h"
+#include "executor/project/column_names.h"
+#include "executor/project/projection.h"
+#include "executor/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+// Deeper expressions are left unfolded rather than walked.
+constexpr int kMaxWalkDepth = 64;
+
+// Adds every name `expression` may look up in its frame (for `v.key` also the column name an
+// unaliased projection of it makes) and says whether that is all it reads: functions see only
+// their arguments, but subqueries, comprehensions and pattern predicates bind or reach further.
+bool names_read(const ast::Expression& expression, std::vector<std::string>& names, int depth) {
+  using ast::ExpressionKind;
+  if (++depth > kMaxWalkDepth) return false;
+  auto all = [&](const auto&... parts) { return (names_read(*parts, names, depth) && ...); };
+  switch (expression.kind()) {
+    case ExpressionKind::Literal:
+    case ExpressionKind::Parameter:
+    case ExpressionKind::CountAll:
+      return true;
+    case ExpressionKind::Variable:
+      names.push_back(expression.as<ast::Variable>()->name);
+      return true;
+    case ExpressionKind::PropertyAccess: {
+      const auto& access = *expression.as<ast::PropertyAccess>();
+      if (const auto* variable = access.object->as<ast::Variable>()) {
+        names.push_back(variable->name + "." + access.key);
+      }
+      return all(access.object);
+    }
+    case ExpressionKind::Parenthesized:
+      return all(expression.as<ast::Parenthesized>()->inner);
+    case ExpressionKind::UnaryOp:
+      return all(expression.as<ast::UnaryOp>()->operand);
+    case ExpressionKind::NullPredicate:
+      return all(expression.as<ast::NullPredicate>()->operand);
+    case ExpressionKind::LabelCheck:
+      return all(expression.as<ast::LabelCheck>()->object);
+    case ExpressionKind::BinaryOp: {
+      const auto& binary = *expression.as<ast::BinaryOp>();
+      return all(binary.left, binary.right);
+    }
+    case ExpressionKind::StringPredicate: {
+      const auto& predicate = *expression.as<ast::StringPredicate>();
+      return all(predicate.left, predicate.right);
+    }
+    case ExpressionKind::InPredicate: {
+      const auto& predicate = *expression.as<ast::InPredicate>();
+      return all(predicate.element, predicate.list);
+    }
+    case ExpressionKind::IndexAccess: {
+      const auto& access = *expression.as<ast::IndexAccess>();
+      return all(access.object, access.index);
+    }
+    case ExpressionKind::FunctionCall:
+      return std::all_of(
+          expression.as<ast::FunctionCall>()->arguments.begin(),
+          expression.as<ast::FunctionCall>()->arguments.end(),
+          [&](const ast::Expression& argument) { return names_read(argument, names, depth); });
+    case ExpressionKind::List: {
+      const auto& items = expression.as<ast::ListLiteral>()->items;
+      return std::all_of(items.begin(), items.end(), [&](const ast::Expression& item) {
+        return names_read(item, names, depth);
+      });
+    }
+    default:
+      return false;
+  }
+}
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Whether every name `expression` reads is in `allowed`, or is `v.key` of a kept variable.
+bool reads_only(const ast::Expression& expression, const std::vector<std::string>& allowed,
+                const std::vector<std::string>& kept) {
+  std::vector<std::string> names;
+  if (!names_read(expression, names, 0)) return false;
+  return std::all_of(names.begin(), names.end(), [&](const std::string& name) {
+    if (contains(allowed, name)) return true;
+    const std::size_t dot = name.find('.');
+    return dot != std::string::npos && contains(kept, name.substr(0, dot));
+  });
+}
+
+// The variables the WITH keeps, each a pattern variable named once as itself; none when the
+// WITH does anything more than pass them on.
+std::optional<std::vector<std::string>> kept_variables(const ast::Projection& projection,
+                                                       const std::vector<std::string>& bound) {
+  if (projection.distinct || projection.has_star || projection.order_by || projection.skip ||
+      projection.limit) {
+    return std::nullopt;
+  }
+  if (projection.items.is_all()) return bound;
+  std::vector<std::string> kept;
+  for (const ast::ProjectionItem& item : explicit_items(projection)) {
+    const auto* variable = item.expression.as<ast::Variable>();
+    if (variable == nullptr || (item.alias && *item.alias != variable->name) ||
+        !contains(bound, variable->name) || contains(kept, variable->name)) {
+      return std::nullopt;
+    }
+    kept.push_back(variable->name);
+  }
+  return kept;
+}
+
+// Whether the RETURN reads the same in both forms (see the header).
+bool return_reads_kept(const ast::Projection& projection, const std::vector<std::string>& kept,
+                       const std::vector<std::string>& bound) {
+  if (projection.has_star || is_star_only(projection)) return false;
+  const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
+  // Columns a sort key may name; one named as a dropped variable is left alone.
+  std::vector<std::string> columns;
+  for (const ast::ProjectionItem& item : items) {
+    std::string name = projection_item_name(item);
+    if (contains(bound, name) && !contains(kept, name)) return false;
+    columns.push_back(std::move(name));
+  }
+  for (const ast::ProjectionItem& item : items) {
+    if (!reads_only(item.expression, kept, kept)) return false;
+  }
+  const std::vector<std::string> none;
+  for (const std::optional<ast::Expression>* window : {&projection.skip, &projection.limit}) {
+    if (*window && !reads_only(**window, none, none)) return false;
+  }
+  if (!projection.order_by) return true;
+  // Grouped sort keys see the grouped rows and the scope beneath them; plain ones see each row.
+  const bool grouped = is_aggregating_projection(projection);
+  std::vector<std::string> sortable = columns;
+  if (!grouped) sortable.insert(sortable.end(), kept.begin(), kept.end());
+  for (const ast::OrderItem& key : *projection.order_by) {
+    if (!reads_only(key.expression, sortable, grouped ? none : kept)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<ast::SingleQuery> fold_pass_through_with(const ast::SingleQuery& query) {
+  if (query.clauses.size() != 3 || query.clauses[0].kind() != ast::ClauseKind::Match ||
+      query.clauses[1].kind() != ast::ClauseKind::With ||
+      query.clauses[2].kind() != ast::ClauseKind::Return) {
+    return std::nullopt;
+  }
+  const auto& match = query.clauses[0].get<ast::ClauseKind::Match>();
+  const auto& with = query.clauses[1].get<ast::ClauseKind::With>();
+  const auto& projection = query.clauses[2].get<ast::ClauseKind::Return>().projection;
+  if (match.where_clause && with.where_clause) return std::nullopt;
+  const std::vector<std::string> bound = ast::collect_pattern_variables(match.pattern);
+  const std::optional<std::vector<std::string>> kept = kept_variables(with.projection, bound);
+  if (!kept || !return_reads_kept(projection, *kept, bound)) return std::nullopt;
+
+  ast::MatchClause folded_match = match;
+  if (with.where_clause) folded_match.where_clause = with.where_clause;
+  ast::SingleQuery folded;
+  folded.clauses.push_back(ast::Clause::make<ast::ClauseKind::Match>(std::move(folded_match)));
+  folded.clauses.push_back(query.clauses[2]);
+  return folded;
+}
+
+namespace {
+
+// The node variables of the pattern's chains: a property of one never fails.
+std::vector<std::string> node_variables(const ast::Pattern& pattern) {
+  std::vector<std::string> names;
+  for (const ast::PatternPart& part : pattern.parts) {
+    if (part.element.kind() != ast::PatternElementKind::Chain) continue;
+    const auto& chain = std::get<ast::PatternChain>(part.element.value);
+    if (chain.start.variable) names.push_back(*chain.start.variable);
+    for (const ast::PatternStep& step : chain.chain) {
+      if (step.node.variable) names.push_back(*step.node.variable);
+    }
+  }
+  return names;
+}
+
+// A non-negative Integer constant, or absent: SKIP and LIMIT that cannot fail.
+bool is_plain_window(const StatementRuntime& runtime, const std::optional<ast::Expression>& bound) {
+  if (!bound) return true;
+  const std::optional<Value> value = statement_constant(runtime, *bound);
+  return value && value->as_integer() != nullptr && *value->as_integer() >= 0;
+}
+
+// What a RETURN over the WITH's rows reads: its columns, and which of them hold nodes.
+struct WithColumns {
+  std::vector<std::string> names;
+  std::vector<std::string> nodes;
+};
+
+// `expression` when it cannot fail over the WITH's rows: a column, a property of a node
+// column, or a constant. Null otherwise.
+const ast::Expression* safe_over(const ast::Expression& expression, const WithColumns& with) {
+  if (const auto* variable = expression.as<ast::Variable>()) {
+    return contains(with.names, variable->name) ? &expression : nullptr;
+  }
+  if (const auto* access = expression.as<ast::PropertyAccess>()) {
+    const auto* object = access->object->as<ast::Variable>();
+    return object != nullptr && contains(with.nodes, object->name) ? &expression : nullptr;
+  }
+  const ast::ExpressionKind kind = expression.kind();
+  return kind == ast::ExpressionKind::Literal || kind == ast::ExpressionKind::Parameter
+             ? &expression
+             : nullptr;
+}
+
+}  // namespace
+
+std::optional<ast::SingleQuery> push_return_window_into_with(const StatementRuntime& runtime,
+                                                             const ast::SingleQuery& query) {
+  if (query.clauses.size() != 3 || query.clauses[0].kind() != ast::ClauseKind::Match ||
+      query.clauses[1].kind() != ast::ClauseKind::With ||
+      query.clauses[2].kind() != ast::ClauseKind::Return) {
+    return std::nullopt;
+  }
+  const auto& match = query.clauses[0].get<ast::ClauseKind::Match>();
+  const auto& with = query.clauses[1].get<ast::ClauseKind::With>();
+  const ast::Projection& grouped = with.projection;
+  const ast::Projection& projection = query.clauses[2].get<ast::ClauseKind::Return>().projection;
+  if (with.where_clause || grouped.distinct || grouped.has_star || grouped.order_by ||
+      grouped.skip || grouped.limit || !is_aggregating_projection(grouped)) {
+    return std::nullopt;
+  }
+  if (projection.distinct || projection.has_star || is_star_only(projection) ||
+      !projection.order_by || is_aggregating_projection(projection) ||
+      !is_plain_window(runtime, projection.skip) || !is_plain_window(runtime, projection.limit)) {
+    return std::nullopt;
+  }
+  WithColumns columns;
+  const std::vector<std::string> pattern_nodes = node_variables(match.pattern);
+  for (const ast::ProjectionItem& item : explicit_items(grouped)) {
+    columns.names.push_back(projection_item_name(item));
+    const auto* variable = item.expression.as<ast::Variable>();
+    if (variable != nullptr && contains(pattern_nodes, variable->name)) {
+      columns.nodes.push_back(columns.names.back());
+    }
+  }
+  // Each item of the RETURN, by the name its sort keys see it under.
+  const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
+  std::vector<std::string> item_names;
+  for (const ast::ProjectionItem& item : items) {
+    if (safe_over(item.expression, columns) == nullptr) return std::nullopt;
+    item_names.push_back(projection_item_name(item));
+  }
+  auto item_named = [&](const std::string& name) -> const ast::Expression* {
+    const auto found = std::find(item_names.begin(), item_names.end(), name);
+    return found == item_names.end() ? nullptr : &items[found - item_names.begin()].expression;
+  };
+
+  ast::WithClause pushed = with;
+  std::vector<ast::OrderItem> order;
+  std::size_t hidden = 0;
+  for (const ast::OrderItem& key : *projection.order_by) {
+    // A sort key sees the RETURN's items first, then the WITH's columns.
+    const ast::Expression* sorted = &key.expression;
+    if (const auto* variable = sorted->as<ast::Variable>()) {
+      if (const ast::Expression* item = item_named(variable->name)) sorted = item;
+    } else if (const auto* access = sorted->as<ast::PropertyAccess>()) {
+      const auto* object = access->object->as<ast::Variable>();
+      if (object == nullptr) return std::nullopt;
+      const ast::Expression* item = item_named(object->name);
+      if (item != nullptr && item->as<ast::Variable>() == nullptr) return std::nullopt;
+      if (item != nullptr) {
+        // `alias.key` of an item that names a column reads that column's property.
+        ast::Expression renamed = ast::PropertyAccess{*item, access->key};
+        if (safe_over(renamed, columns) == nullptr) return std::nullopt;
+        order.push_back(ast::OrderItem{std::move(renamed), key.direction});
+        continue;
+      }
+    }
+    if (safe_over(*sorted, columns) == nullptr) return std::nullopt;
+    order.push_back(ast::OrderItem{*sorted, key.direction});
+  }
+  for (ast::OrderItem& key : order) {
+    if (key.expression.kind() != ast::ExpressionKind::PropertyAccess) continue;
+    // A property of a node column is grouped on beside the node, under a name no query
+    // spells, so the sort reads it as a column.
+    std::string name = " sort key " + std::to_string(hidden++);
+    auto& pushed_items = std::get<ast::ProjectionItems::Explicit>(pushed.projection.items.value);
+    pushed_items.items.insert(pushed_items.items.begin(),
+                              ast::ProjectionItem{key.expression, name, std::nullopt});
+    key.expression = ast::Variable{std::move(name)};
+  }
+  pushed.projection.order_by = std::move(order);
+  pushed.projection.skip = projection.skip;
+  pushed.projection.limit = projection.limit;
+  ast::ReturnClause rest{projection};
+  rest.projection.order_by.reset();
+  rest.projection.skip.reset();
+  rest.projection.limit.reset();
+
+  ast::SingleQuery result;
+  result.clauses.push_back(query.clauses[0]);
+  result.clauses.push_back(ast::Clause::make<ast::ClauseKind::With>(std::move(pushed)));
+  result.clauses.push_back(ast::Clause::make<ast::ClauseKind::Return>(std::move(rest)));
+  return result;
+}
+
+std::optional<Result<std::vector<Row>>> first_with_rows(StatementRuntime& runtime,
+                                                        const ast::MatchClause& match,
+                                                        const ast::WithClause& with) {
+  const ast::Projection& projection = with.projection;
+  if (projection.has_star || is_star_only(projection)) return std::nullopt;
+  if (with.where_clause) {
+    if (!is_aggregating_projection(projection)) return std::nullopt;
+    std::vector<std::string> columns;
+    for (const ast::ProjectionItem& item : explicit_items(projection)) {
+      columns.push_back(projection_item_name(item));
+    }
+    if (!reads_only(*with.where_clause, columns, columns)) return std::nullopt;
+  }
+  std::optional<Result<QueryRows>> projected = try_counted_projection(runtime, match, projection);
+  if (!projected) return std::nullopt;
+  if (!*projected) return std::unexpected(std::move(projected->error()));
+  if ((*projected)->rows.empty()) {
+    // The reference starts again from an empty scope, whatever the road left in it.
+    runtime.scope().replace_with_row(Row{empty_schema(), {}});
+    return std::nullopt;
+  }
+  std::vector<Row> rows = std::move((*projected)->rows);
+  if (!with.where_clause) return rows;
+  return filter_grouped_rows(runtime, *with.where_clause, std::move(rows));
+}
+
+}  // namespace tarn

@@ -1,0 +1,59 @@
+// A WITH right after a query's first MATCH kept in the pipeline rather than run over the
+// MATCH's materialised rows: one that only passes the MATCH's variables on (and filters them)
+// is folded into the MATCH, and one that renames or aggregates has its rows made by the same
+// roads a RETURN after the MATCH takes.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "executor/runtime/row.h"
+#include "result/error.h"
+
+namespace tarn::ast {
+struct MatchClause;
+struct SingleQuery;
+struct WithClause;
+}  // namespace tarn::ast
+
+namespace tarn {
+
+class StatementRuntime;
+
+// `MATCH <pattern> WITH <variables or *> [WHERE c] RETURN ...` as `MATCH <pattern> [WHERE c]
+// RETURN ...`, when the two give the same columns, rows, order and errors:
+//   - the MATCH is the query's first clause, not optional, and has no WHERE of its own where
+//     the WITH has one (the reference tests the WITH's after every match's);
+//   - the WITH names each variable once, as itself, from the pattern (or is `*`), with no
+//     DISTINCT, ORDER BY, SKIP or LIMIT;
+//   - the RETURN has no `*`, reads only what the WITH kept (a dropped name would be an error
+//     there), and its SKIP, LIMIT and grouped sort keys read nothing the scope could answer
+//     differently (the scope holds the WITH's first row in one form, the MATCH's in the other).
+// None for every other query.
+std::optional<ast::SingleQuery> fold_pass_through_with(const ast::SingleQuery& query);
+
+// `MATCH P WITH <keys>, <aggregates> RETURN <items> ORDER BY <sort> [SKIP s] [LIMIT l]` as
+// `MATCH P WITH <keys>, <hidden keys>, <aggregates> ORDER BY <sort> [SKIP s] [LIMIT l] RETURN
+// <items>`, so that only the groups the window keeps become rows, when the two agree:
+//   - the WITH aggregates, with no DISTINCT, ORDER BY, SKIP, LIMIT or WHERE of its own;
+//   - the RETURN neither aggregates nor is DISTINCT and has no `*`; each of its items and sort
+//     keys is a WITH column, a property of a column that holds a node of the pattern, or a
+//     constant, so none can fail on any row (the reference evaluates them on every row);
+//   - SKIP and LIMIT are constants that are non-negative Integers.
+// A sort key that is a property of a node column becomes a hidden grouping item of the WITH:
+// a node's property is the same for every row of its group, so the groups and their order
+// stay. None for every other query.
+std::optional<ast::SingleQuery> push_return_window_into_with(const StatementRuntime& runtime,
+                                                             const ast::SingleQuery& query);
+
+// The rows of `MATCH ... WITH ...`, the query's first two clauses, when the WITH's projection
+// takes a RETURN's road (counted_match.h) and the reference would give the same rows and
+// errors: the WITH has no WHERE, or aggregates and its WHERE reads only its own columns (the
+// scope beneath them is not the reference's while the rows are made). Empty otherwise, and
+// when the projection gives no row (the reference's scope then keeps the MATCH's first row);
+// the clauses then run one by one, as nothing has been written.
+std::optional<Result<std::vector<Row>>> first_with_rows(StatementRuntime& runtime,
+                                                        const ast::MatchClause& match,
+                                                        const ast::WithClause& with);
+
+}  // namespace tarn

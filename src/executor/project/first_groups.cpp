@@ -1,0 +1,80 @@
+// The groups first in order, chosen with a bounded selection over group numbers.
+#include "executor/project/first_groups.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+#include "ast/debug_text.h"
+#include "ast/statement.h"
+#include "executor/project/column_names.h"
+#include "executor/project/projection.h"
+#include "executor/project/sort_selection.h"
+#include "executor/runtime/row.h"
+
+namespace tarn {
+
+std::optional<std::vector<GroupSortKey>> group_sort_keys(const ast::Projection& projection,
+                                                         const ColumnSchema& schema,
+                                                         std::span<const GroupColumn> columns) {
+  if (!projection.order_by) return std::nullopt;
+  // An item's expression, by its text, to its name: the last item of a text names it.
+  std::unordered_map<std::string, std::string> item_names;
+  for (const ast::ProjectionItem& item : explicit_items(projection)) {
+    item_names.insert_or_assign(ast::debug_text(item.expression), projection_item_name(item));
+  }
+  std::vector<GroupSortKey> keys;
+  for (const ast::OrderItem& key : *projection.order_by) {
+    std::size_t column = ColumnSchema::kNoColumn;
+    if (auto found = item_names.find(ast::debug_text(key.expression)); found != item_names.end()) {
+      column = schema.find(found->second);
+    }
+    if (column == ColumnSchema::kNoColumn) {
+      if (const auto* variable = key.expression.as<ast::Variable>()) {
+        column = schema.find(variable->name);
+      }
+    }
+    if (column == ColumnSchema::kNoColumn) return std::nullopt;
+    keys.push_back(GroupSortKey{columns[column], key.direction == ast::SortDirection::Ascending});
+  }
+  return keys;
+}
+
+std::optional<std::vector<std::uint32_t>> first_groups(std::span<const GroupSortKey> order,
+                                                       std::span<const Value> keys,
+                                                       std::size_t width,
+                                                       std::span<const std::int64_t> counts,
+                                                       std::size_t needed) {
+  const std::size_t groups = counts.size();
+  if (needed >= groups) return std::nullopt;
+  // Counts are small integers, which order totally; key values are watched.
+  SortKeyCheck check(order.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (order[k].column.count) continue;
+    for (std::size_t g = 0; g < groups && check.total(); ++g) {
+      check.observe(k, keys[g * width + order[k].column.key]);
+    }
+  }
+  if (!check.total()) return std::nullopt;
+  std::vector<std::uint32_t> chosen(groups);
+  for (std::size_t g = 0; g < groups; ++g) chosen[g] = static_cast<std::uint32_t>(g);
+  auto before = [&](std::uint32_t a, std::uint32_t b) {
+    for (const GroupSortKey& key : order) {
+      int c = 0;
+      if (key.column.count) {
+        c = counts[a] < counts[b] ? -1 : (counts[b] < counts[a] ? 1 : 0);
+      } else {
+        c = sort_compare(keys[a * width + key.column.key], keys[b * width + key.column.key]);
+      }
+      if (c != 0) return key.ascending ? c < 0 : c > 0;
+    }
+    return a < b;
+  };
+  const auto end = chosen.begin() + static_cast<std::ptrdiff_t>(needed);
+  std::partial_sort(chosen.begin(), end, chosen.end(), before);
+  chosen.resize(needed);
+  std::sort(chosen.begin(), chosen.end());
+  return chosen;
+}
+
+}  // namespace tarn

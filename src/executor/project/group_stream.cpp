@@ -1,0 +1,558 @@
+// The aggregating projection, row by row: each row's grouping items are evaluated, its group
+// found (or made, its accumulators created), and its aggregate operands fed to the group's
+// accumulators at once, so no group keeps its rows.
+//
+// The answer and the error are those of the whole-list projection, which first evaluates the
+// grouping items of every row, then, group by group in order of first rows and aggregate by
+// aggregate, feeds each aggregate its group's rows. So a grouping error wins over every
+// aggregate error, and among aggregate errors the one of the earliest (group, aggregate) wins,
+// the first row's within it. A (group, aggregate) past the earliest failed one needs no work.
+#include <algorithm>
+#include <deque>
+
+#include "ast/statement.h"
+#include "base/hash.h"
+#include "executor/functions/aggregate.h"
+#include "executor/match/chain_matcher.h"
+#include "executor/plan/read_names.h"
+#include "executor/project/aggregation.h"
+#include "executor/project/column_names.h"
+#include "executor/project/projection.h"
+#include "executor/project/projection_stream.h"
+#include "executor/project/row_expression.h"
+#include "executor/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+// Group keys stored flat (`width` values per group, in group order), found through an open
+// addressing table of group numbers. A key of one integer hashes the integer alone: integers
+// are identical only to integers, so it never needs the general hash to meet another kind.
+class GroupTable {
+ public:
+  explicit GroupTable(std::size_t width) : width_(width) {}
+
+  std::size_t size() const { return count_; }
+  std::span<const Value> key(std::size_t group) const {
+    return std::span<const Value>(keys_).subspan(group * width_, width_);
+  }
+
+  // The group of `key`, made (taking the key's values) when new; `made` says which.
+  std::uint32_t find_or_add(std::vector<Value>& key, bool& made) {
+    if (slots_.empty()) rehash(16);
+    const std::size_t hash = hash_of(key);
+    std::size_t slot = hash & (slots_.size() - 1);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    while (slots_[slot].group != kEmpty) {
+      const std::uint32_t group = slots_[slot].group;
+      if (slots_[slot].tag == tag && hashes_[group] == hash && same_key(group, key)) {
+        made = false;
+        return group;
+      }
+      slot = (slot + 1) & (slots_.size() - 1);
+    }
+    made = true;
+    for (Value& value : key) keys_.push_back(std::move(value));
+    return add_group(slot, hash);
+  }
+
+  // find_or_add for a key of one Integer, without the key built as a value: the same groups,
+  // found through the same slots. Small non-negative integers (a remainder, a flag, a bucket)
+  // are found by a direct look-up once seen.
+  std::uint32_t find_or_add_integer(std::int64_t integer, bool& made) {
+    const auto small = static_cast<std::uint64_t>(integer);
+    if (small < small_groups_.size() && small_groups_[small] != 0) {
+      made = false;
+      return small_groups_[small] - 1;
+    }
+    return probe_integer(integer, made);
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  static constexpr std::uint64_t kSmallIntegers = 1024;
+
+  std::uint32_t probe_integer(std::int64_t integer, bool& made) {
+    const auto small = static_cast<std::uint64_t>(integer);
+    if (slots_.empty()) rehash(16);
+    const std::size_t hash = integer_hash(integer);
+    std::size_t slot = hash & (slots_.size() - 1);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    made = true;
+    std::uint32_t group = kEmpty;
+    while (slots_[slot].group != kEmpty) {
+      const std::uint32_t candidate = slots_[slot].group;
+      if (slots_[slot].tag == tag && hashes_[candidate] == hash) {
+        const std::int64_t* held = keys_[candidate].as_integer();
+        if (held != nullptr && *held == integer) {
+          made = false;
+          group = candidate;
+          break;
+        }
+      }
+      slot = (slot + 1) & (slots_.size() - 1);
+    }
+    if (made) {
+      keys_.push_back(Value::integer(integer));
+      group = add_group(slot, hash);
+    }
+    if (small < kSmallIntegers) {
+      if (small_groups_.empty()) small_groups_.assign(kSmallIntegers, 0);
+      small_groups_[small] = group + 1;
+    }
+    return group;
+  }
+
+  // Files the group whose key was just appended, at the empty `slot` its probe ended on.
+  std::uint32_t add_group(std::size_t slot, std::size_t hash) {
+    const auto group = static_cast<std::uint32_t>(count_++);
+    hashes_.push_back(hash);
+    slots_[slot] = Slot{group, static_cast<std::uint32_t>(hash >> 32)};
+    if (count_ * 2 > slots_.size()) rehash(slots_.size() * 4);
+    return group;
+  }
+
+  static std::size_t integer_hash(std::int64_t integer) {
+    return static_cast<std::size_t>(mix_bits(static_cast<std::uint64_t>(integer)));
+  }
+
+  bool same_key(std::uint32_t group, std::span<const Value> key) const {
+    if (width_ == 1) {
+      const std::int64_t* a = keys_[group].as_integer();
+      const std::int64_t* b = key.front().as_integer();
+      if (a != nullptr && b != nullptr) return *a == *b;
+    }
+    return GroupKeyEqual::equal(this->key(group), key);
+  }
+
+  std::size_t hash_of(std::span<const Value> key) const {
+    if (key.size() == 1) {
+      if (const std::int64_t* integer = key.front().as_integer()) return integer_hash(*integer);
+    }
+    return GroupKeyHash{}(key);
+  }
+
+  void rehash(std::size_t size) {
+    slots_.assign(size, Slot{});
+    for (std::uint32_t group = 0; group < count_; ++group) {
+      std::size_t slot = hashes_[group] & (size - 1);
+      while (slots_[slot].group != kEmpty) slot = (slot + 1) & (size - 1);
+      slots_[slot] = Slot{group, static_cast<std::uint32_t>(hashes_[group] >> 32)};
+    }
+  }
+
+  std::size_t width_;
+  std::size_t count_ = 0;
+  std::vector<Value> keys_;
+  // A slot holds its group and a part of the group's hash, so a probe past other groups reads
+  // neither their hashes nor their keys.
+  struct Slot {
+    std::uint32_t group = kEmpty;
+    std::uint32_t tag = 0;
+  };
+  std::vector<std::size_t> hashes_;
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> small_groups_;  // by small integer key: its group + 1, 0 unseen
+};
+
+// Whether an integer form is still worth trying. One that mostly gives up (a column of floats
+// or texts) would have each row read twice, first by it and then by the general evaluation,
+// so after enough rows with more misses than hits it is no longer tried.
+struct IntegerTries {
+  bool on = false;
+  std::uint64_t hits = 0;
+  std::uint64_t misses = 0;
+
+  void record(bool hit) {
+    if (hit) {
+      ++hits;
+    } else if (++misses >= 64 && hits < misses) {
+      on = false;
+    }
+  }
+};
+
+// How one aggregating item accumulates.
+struct AggregatePlan {
+  std::size_t item = 0;
+  const ast::FunctionCall* call = nullptr;  // null for count(*)
+  RowExpression* compiled = nullptr;        // its first operand's compiled form, when it has one
+  IntegerTries integer_form;                // whether to try that form's integer form
+  std::size_t state = 0;  // its place among the groups' counts (count(*)) or accumulators
+  std::string name;       // the call's full name
+};
+
+class GroupStream final : public ProjectionStream {
+ public:
+  GroupStream(StatementRuntime& runtime, const ast::Projection& projection, bool distinct);
+
+  bool add(const Row& row) override { return accumulate(&row, nullptr); }
+  bool reads_matches() const override;
+  bool add_match(ChainMatcher& matcher) override { return accumulate(nullptr, &matcher); }
+  bool gave_up() const override { return false; }
+  Result<std::vector<Row>> finish(std::vector<std::uint32_t>* sources) override;
+
+ private:
+  // What the grouping items read under one name: a stored record, or a value.
+  struct ReadValue {
+    StoredEntity stored;
+    Value value;
+  };
+  static ReadValue read_value(const Row* row, ChainMatcher* matcher, std::size_t slot);
+  // Whether the row reads under read_slots_[i] what the last evaluated row read.
+  bool same_as_last(const Row* row, ChainMatcher* matcher, std::size_t i) const;
+
+  // Feeds `row`, or the match `matcher` is visiting.
+  bool accumulate(const Row* row, ChainMatcher* matcher);
+  // The group of the row, or none after a grouping error.
+  std::optional<std::uint32_t> group_of(const Row* row, ChainMatcher* matcher);
+  std::optional<std::uint32_t> general_group(const Row* row, ChainMatcher* matcher, bool& made);
+  void make_accumulators(std::uint32_t group);
+  // Records a failure of aggregate `a` in `group`; the earliest (group, aggregate) wins.
+  void fail(std::uint32_t group, std::size_t a, QueryError error);
+  bool past_failure(std::uint32_t group, std::size_t a) const {
+    return failed_at_ && std::pair(group, a) >= *failed_at_;
+  }
+
+  StatementRuntime& runtime_;
+  const ast::Projection& projection_;
+  const std::vector<ast::ProjectionItem>& items_;
+  const bool distinct_;
+  const Frame base_;
+  std::vector<std::size_t> grouping_;
+  // Per grouping item, then per aggregate with an operand: the compiled expression.
+  std::deque<RowExpression> compiled_grouping_;
+  std::deque<RowExpression> compiled_operands_;
+  std::vector<RowExpression*> grouping_forms_;  // compiled_grouping_'s, walked per row
+  IntegerTries integer_key_;                    // one grouping item, with an integer form
+  std::vector<AggregatePlan> aggregates_;
+  GroupTable table_;
+  std::vector<Value> key_;
+  // Per group: each count(*)'s count, and each other aggregate's accumulator (empty once
+  // failed), at `state` among the group's.
+  std::size_t count_items_ = 0;
+  std::size_t call_items_ = 0;
+  std::vector<std::int64_t> counts_;
+  std::vector<std::optional<AggregateAccumulator>> accumulators_;
+  std::optional<std::pair<std::uint32_t, std::size_t>> failed_at_;
+  std::optional<QueryError> aggregate_error_;
+  std::optional<QueryError> grouping_error_;
+  bool any_row_ = false;
+
+  // Consecutive rows often share the values the grouping items read (a node and its many
+  // relationships): then they share a group, and the items need no evaluation.
+  bool reuse_group_ = false;
+  std::vector<std::string> read_;
+  const ColumnSchema* read_for_ = nullptr;
+  std::vector<std::size_t> read_slots_;
+  std::vector<ReadValue> last_read_;
+  std::optional<std::uint32_t> last_group_;
+  std::size_t reuse_hits_ = 0;
+  std::size_t reuse_misses_ = 0;
+};
+
+GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& projection,
+                         bool distinct)
+    : runtime_(runtime),
+      projection_(projection),
+      items_(explicit_items(projection)),
+      distinct_(distinct),
+      base_(runtime.scope()),
+      table_(0) {
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const ast::Expression& expression = items_[i].expression;
+    if (!is_aggregate_expression(expression)) {
+      grouping_.push_back(i);
+      grouping_forms_.push_back(&compiled_grouping_.emplace_back(expression, runtime, base_));
+      continue;
+    }
+    AggregatePlan plan;
+    plan.item = i;
+    if (const auto* call = expression.as<ast::FunctionCall>()) {
+      plan.call = call;
+      plan.name = ast::function_full_name(*call);
+      if (!call->arguments.empty()) {
+        plan.compiled = &compiled_operands_.emplace_back(call->arguments.front(), runtime, base_);
+        plan.integer_form.on = plan.compiled->has_integer_form();
+      }
+    }
+    plan.state = plan.call == nullptr ? count_items_++ : call_items_++;
+    aggregates_.push_back(std::move(plan));
+  }
+  table_ = GroupTable(grouping_.size());
+  integer_key_.on = grouping_forms_.size() == 1 && grouping_forms_.front()->has_integer_form();
+  reuse_group_ = true;
+  for (std::size_t item : grouping_) {
+    reuse_group_ = reuse_group_ && collect_read_names(items_[item].expression, read_);
+  }
+}
+
+GroupStream::ReadValue GroupStream::read_value(const Row* row, ChainMatcher* matcher,
+                                               std::size_t slot) {
+  if (row != nullptr) return {{}, row->values[slot]};
+  const StoredEntity stored = matcher->stored_column(slot);
+  if (stored.kind != StoredEntity::Kind::None) return {stored, Value()};
+  return {{}, matcher->column_value(slot)};
+}
+
+bool GroupStream::same_as_last(const Row* row, ChainMatcher* matcher, std::size_t i) const {
+  const ReadValue& last = last_read_[i];
+  const std::size_t slot = read_slots_[i];
+  if (row != nullptr)
+    return last.stored.kind == StoredEntity::Kind::None &&
+           same_value(row->values[slot], last.value);
+  const StoredEntity stored = matcher->stored_column(slot);
+  if (stored.kind != last.stored.kind) return false;
+  if (stored.kind != StoredEntity::Kind::None) return stored.id == last.stored.id;
+  return same_value(matcher->column_value(slot), last.value);
+}
+
+std::optional<std::uint32_t> GroupStream::group_of(const Row* row, ChainMatcher* matcher) {
+  if (reuse_group_) {
+    const SchemaPtr& schema = row != nullptr ? row->schema : matcher->schema();
+    if (schema.get() != read_for_) {
+      // Names the rows lack resolve beneath them, the same for every row: not compared.
+      read_for_ = schema.get();
+      read_slots_.clear();
+      for (const std::string& name : read_) {
+        const std::size_t slot = schema->find(name);
+        if (slot != ColumnSchema::kNoColumn) read_slots_.push_back(slot);
+      }
+      last_group_.reset();
+    }
+    bool same = last_group_.has_value();
+    for (std::size_t i = 0; i < read_slots_.size() && same; ++i) {
+      same = same_as_last(row, matcher, i);
+    }
+    if (same) {
+      ++reuse_hits_;
+      return last_group_;
+    }
+    // Rows that rarely repeat their inputs are not worth comparing.
+    if (++reuse_misses_ >= 64 && reuse_hits_ * 8 < reuse_misses_) reuse_group_ = false;
+  }
+  bool made = false;
+  std::uint32_t group = 0;
+  // A key of one Integer is looked up as the integer, with no key built, and computed without
+  // a value where the item's form allows.
+  std::optional<std::int64_t> integer;
+  if (integer_key_.on) {
+    integer = row != nullptr ? grouping_forms_.front()->integer_value(*row)
+                             : grouping_forms_.front()->integer_value(*matcher);
+    integer_key_.record(integer.has_value());
+  }
+  if (integer) {
+    group = table_.find_or_add_integer(*integer, made);
+  } else if (const std::optional<std::uint32_t> found = general_group(row, matcher, made)) {
+    group = *found;
+  } else {
+    return std::nullopt;
+  }
+  if (made) make_accumulators(group);
+  if (reuse_group_) {
+    last_read_.resize(read_slots_.size());
+    for (std::size_t i = 0; i < read_slots_.size(); ++i) {
+      last_read_[i] = read_value(row, matcher, read_slots_[i]);
+    }
+    last_group_ = group;
+  }
+  return group;
+}
+
+// The group of the row by its key's values, or none after a grouping error.
+std::optional<std::uint32_t> GroupStream::general_group(const Row* row, ChainMatcher* matcher,
+                                                        bool& made) {
+  std::uint32_t group = 0;
+  key_.clear();
+  for (RowExpression* item : grouping_forms_) {
+    auto value = row != nullptr ? item->evaluate_view(*row) : item->evaluate_view(*matcher);
+    if (!value) {
+      grouping_error_ = std::move(value.error());
+      return std::nullopt;
+    }
+    if (const std::int64_t* integer = (*value)->as_integer();
+        integer != nullptr && grouping_forms_.size() == 1) {
+      group = table_.find_or_add_integer(*integer, made);
+      break;
+    }
+    key_.push_back(**value);
+  }
+  if (key_.size() == grouping_forms_.size()) group = table_.find_or_add(key_, made);
+  return group;
+}
+
+// The accumulator of one aggregate call for a new group: the operands after the first are
+// evaluated once per group, with no row bound.
+Result<AggregateAccumulator> accumulator_for(ExpressionEvaluator& evaluator,
+                                             const AggregatePlan& plan, const Frame& base) {
+  std::vector<Value> extra;
+  for (std::size_t i = 1; i < plan.call->arguments.size(); ++i) {
+    auto value = evaluator.evaluate(plan.call->arguments[i], base);
+    if (!value) return std::unexpected(std::move(value.error()));
+    extra.push_back(std::move(*value));
+  }
+  return create_accumulator(plan.name, plan.call->distinct, extra);
+}
+
+void GroupStream::make_accumulators(std::uint32_t group) {
+  counts_.resize(counts_.size() + count_items_, 0);
+  accumulators_.resize(accumulators_.size() + call_items_);
+  for (std::size_t a = 0; a < aggregates_.size(); ++a) {
+    const AggregatePlan& plan = aggregates_[a];
+    if (plan.call == nullptr || past_failure(group, a)) continue;
+    Result<AggregateAccumulator> made = accumulator_for(runtime_.evaluator(), plan, base_);
+    if (made) {
+      accumulators_[group * call_items_ + plan.state].emplace(std::move(*made));
+    } else {
+      fail(group, a, std::move(made.error()));
+    }
+  }
+}
+
+void GroupStream::fail(std::uint32_t group, std::size_t a, QueryError error) {
+  accumulators_[group * call_items_ + aggregates_[a].state].reset();
+  if (past_failure(group, a)) return;
+  failed_at_ = std::pair(group, a);
+  aggregate_error_ = std::move(error);
+}
+
+bool GroupStream::reads_matches() const {
+  for (std::size_t item : grouping_) {
+    if (!compiles_fully(items_[item].expression)) return false;
+  }
+  for (const AggregatePlan& plan : aggregates_) {
+    if (plan.call != nullptr && !plan.call->arguments.empty() &&
+        !compiles_fully(plan.call->arguments.front())) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool GroupStream::accumulate(const Row* row, ChainMatcher* matcher) {
+  if (grouping_error_) return false;
+  any_row_ = true;
+  const std::optional<std::uint32_t> group = group_of(row, matcher);
+  if (!group) return false;
+  std::int64_t* const counts = counts_.data() + *group * count_items_;
+  std::optional<AggregateAccumulator>* const accumulators =
+      accumulators_.data() + *group * call_items_;
+  for (std::size_t a = 0; a < aggregates_.size(); ++a) {
+    AggregatePlan& plan = aggregates_[a];
+    if (plan.call == nullptr) {
+      ++counts[plan.state];
+      continue;
+    }
+    std::optional<AggregateAccumulator>& accumulator = accumulators[plan.state];
+    if (!accumulator || past_failure(*group, a)) continue;
+    if (plan.compiled == nullptr) {
+      if (auto added = accumulator->add_integer(1); !added) {
+        fail(*group, a, std::move(added.error()));
+      }
+      continue;
+    }
+    if (plan.integer_form.on) {
+      const std::optional<std::int64_t> integer = row != nullptr
+                                                      ? plan.compiled->integer_value(*row)
+                                                      : plan.compiled->integer_value(*matcher);
+      plan.integer_form.record(integer.has_value());
+      if (integer) {
+        if (auto added = accumulator->add_integer(*integer); !added) {
+          fail(*group, a, std::move(added.error()));
+        }
+        continue;
+      }
+    }
+    auto value = row != nullptr ? plan.compiled->evaluate_view(*row)
+                                : plan.compiled->evaluate_view(*matcher);
+    if (!value) {
+      fail(*group, a, std::move(value.error()));
+      continue;
+    }
+    if (const std::int64_t* integer = (*value)->as_integer()) {
+      if (auto added = accumulator->add_integer(*integer); !added) {
+        fail(*group, a, std::move(added.error()));
+      }
+    } else if (auto added = accumulator->add(**value); !added) {
+      fail(*group, a, std::move(added.error()));
+    }
+  }
+  return true;
+}
+
+Result<std::vector<Row>> GroupStream::finish(std::vector<std::uint32_t>*) {
+  if (grouping_error_) return std::unexpected(std::move(*grouping_error_));
+  // Without grouping items, no rows still make one group.
+  if (!any_row_ && grouping_.empty()) {
+    key_.clear();
+    bool made = false;
+    table_.find_or_add(key_, made);
+    make_accumulators(0);
+  }
+
+  // Grouping items first, then aggregates, each inserted by name.
+  std::vector<std::string> names;
+  std::vector<std::size_t> slot_of_item(items_.size());
+  for (std::size_t item : grouping_) {
+    slot_of_item[item] = slot_of_column(names, projection_item_name(items_[item]));
+  }
+  for (const AggregatePlan& plan : aggregates_) {
+    slot_of_item[plan.item] = slot_of_column(names, projection_item_name(items_[plan.item]));
+  }
+  const SchemaPtr schema = std::make_shared<const ColumnSchema>(std::move(names));
+  std::vector<Row> output;
+  output.reserve(table_.size());
+  for (std::uint32_t g = 0; g < table_.size(); ++g) {
+    Row row{schema, {}};
+    // Room for the sort keys the rows take next.
+    row.values.reserve(schema->size() + (projection_.order_by ? projection_.order_by->size() : 0));
+    row.values.resize(schema->size());
+    const std::span<const Value> key = table_.key(g);
+    for (std::size_t i = 0; i < grouping_.size(); ++i) {
+      row.values[slot_of_item[grouping_[i]]] = key[i];
+    }
+    for (std::size_t a = 0; a < aggregates_.size(); ++a) {
+      const AggregatePlan& plan = aggregates_[a];
+      Value& out = row.values[slot_of_item[plan.item]];
+      if (plan.call == nullptr) {
+        out = Value::integer(counts_[g * count_items_ + plan.state]);
+        continue;
+      }
+      // The first failure in group and item order wins, whether a value failed to feed or
+      // a sum failed to finish, as when each group's items are evaluated in turn.
+      if (past_failure(g, a)) return std::unexpected(std::move(*aggregate_error_));
+      auto finished = std::move(*accumulators_[g * call_items_ + plan.state]).finish();
+      if (!finished) return std::unexpected(std::move(finished.error()));
+      out = std::move(*finished);
+    }
+    output.push_back(std::move(row));
+  }
+  if (aggregate_error_) return std::unexpected(std::move(*aggregate_error_));
+  if (projection_.order_by) add_grouped_sort_keys(runtime_, projection_, output);
+  return finish_projection(runtime_, projection_, std::move(output), distinct_, nullptr);
+}
+
+}  // namespace
+
+bool can_stream_groups(const ast::Projection& projection) {
+  if (projection.has_star) return false;
+  for (const ast::ProjectionItem& item : explicit_items(projection)) {
+    const ast::Expression& expression = item.expression;
+    if (!is_aggregate_expression(expression)) continue;
+    if (expression.kind() == ast::ExpressionKind::CountAll) continue;
+    const auto* call = expression.as<ast::FunctionCall>();
+    if (call == nullptr || !is_aggregate_function(ast::function_full_name(*call))) return false;
+    for (const ast::Expression& argument : call->arguments) {
+      if (is_aggregate_expression(argument)) return false;
+    }
+  }
+  return true;
+}
+
+std::unique_ptr<ProjectionStream> make_group_stream(StatementRuntime& runtime,
+                                                    const ast::Projection& projection,
+                                                    bool distinct) {
+  return std::make_unique<GroupStream>(runtime, projection, distinct);
+}
+
+}  // namespace tarn

@@ -1,0 +1,455 @@
+// The plain projection, row by row. Each row's items are evaluated in item order and its sort
+// keys over them (a key that fails sorts as null), as the whole-list projection does; what
+// differs is only which rows are kept: with ORDER BY and a LIMIT, the rows that can still be
+// among the first (a bounded heap by keys, then arrival); with a LIMIT alone, the first rows.
+#include "executor/project/projection_stream.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "ast/statement.h"
+#include "executor/match/chain_matcher.h"
+#include "executor/plan/read_names.h"
+#include "executor/project/aggregation.h"
+#include "executor/project/column_names.h"
+#include "executor/project/row_expression.h"
+#include "executor/project/sort_selection.h"
+#include "executor/runtime/runtime.h"
+#include "result/stable_sort.h"
+
+namespace tarn {
+namespace {
+
+// The layout of a projection over rows of one input schema, with the schema the rows get
+// before their sort keys and the one they get with them.
+struct PlainLayout {
+  std::vector<std::size_t> star_columns;  // input columns copied by `*`, in order
+  std::vector<std::size_t> item_slots;    // per explicit item
+  SchemaPtr schema;                       // without sort keys
+  SchemaPtr keyed_schema;                 // with sort keys inserted
+  std::vector<std::size_t> key_slots;     // slot of each sort key in keyed_schema
+  // Per sort key naming a projected column (`ORDER BY alias`, or an unaliased `v.key`): that
+  // column's slot, read directly, as the evaluator would find it first; kNoColumn otherwise.
+  std::vector<std::size_t> key_columns;
+  bool keys_collide = false;  // an item is named like a sort key column
+};
+
+PlainLayout plain_layout(const ast::Projection& projection, const ColumnSchema* input) {
+  PlainLayout layout;
+  std::vector<std::string> names;
+  const bool star = is_star_only(projection) || projection.has_star;
+  if (star && input != nullptr) {
+    for (std::size_t i = 0; i < input->size(); ++i) {
+      if (is_hidden_column(input->names()[i])) continue;
+      layout.star_columns.push_back(i);
+      names.push_back(input->names()[i]);
+    }
+  }
+  for (const ast::ProjectionItem& item : explicit_items(projection)) {
+    layout.item_slots.push_back(slot_of_column(names, projection_item_name(item)));
+  }
+  layout.schema = std::make_shared<const ColumnSchema>(names);
+  const std::size_t key_count = projection.order_by ? projection.order_by->size() : 0;
+  for (std::size_t i = 0; i < key_count; ++i) {
+    const ast::Expression& key = (*projection.order_by)[i].expression;
+    std::size_t column = ColumnSchema::kNoColumn;
+    if (const auto* variable = key.as<ast::Variable>()) {
+      column = layout.schema->find(variable->name);
+    } else if (const auto* access = key.as<ast::PropertyAccess>()) {
+      if (const auto* object = access->object->as<ast::Variable>()) {
+        column = layout.schema->find(object->name + "." + access->key);
+      }
+    }
+    layout.key_columns.push_back(column);
+  }
+  for (std::size_t i = 0; i < key_count; ++i) {
+    const std::size_t before = names.size();
+    layout.key_slots.push_back(slot_of_column(names, sort_key_name(i)));
+    if (layout.key_slots.back() < before) layout.keys_collide = true;
+  }
+  layout.keyed_schema =
+      key_count == 0 ? layout.schema : std::make_shared<const ColumnSchema>(std::move(names));
+  return layout;
+}
+
+class PlainStream final : public ProjectionStream {
+ public:
+  PlainStream(StatementRuntime& runtime, const ast::Projection& projection, bool distinct,
+              bool select)
+      : runtime_(runtime),
+        projection_(projection),
+        items_(explicit_items(projection)),
+        uses_input_schema_(is_star_only(projection) || projection.has_star),
+        key_count_(projection.order_by ? projection.order_by->size() : 0),
+        distinct_(distinct),
+        select_allowed_(select),
+        base_(runtime.scope()),
+        keys_(key_count_),
+        check_(key_count_) {
+    for (const ast::ProjectionItem& item : items_) {
+      compiled_items_.emplace_back(item.expression, runtime, base_);
+    }
+  }
+
+  bool add(const Row& row) override { return project(&row, nullptr); }
+  bool reads_matches() const override;
+  bool add_match(ChainMatcher& matcher) override { return project(nullptr, &matcher); }
+  bool has_all_rows() const override {
+    return keep_ == Keep::First && !error_ && kept_.size() >= cap_;
+  }
+  bool gave_up() const override { return gave_up_; }
+  Result<std::vector<Row>> finish(std::vector<std::uint32_t>* sources) override;
+
+ private:
+  enum class Keep : std::uint8_t { Every, First, Best };
+
+  // Projects `row`, or the match `matcher` is visiting.
+  bool project(const Row* row, ChainMatcher* matcher);
+  // Over matches with a selection, the items that may wait until their row is kept: those no
+  // key reads that cannot fail (a variable of the match, a property of one when it is a
+  // stored record), so evaluating them later changes no answer and no error.
+  void plan_deferrals(const ChainMatcher& matcher);
+  // Evaluates the items that waited; whether none failed.
+  bool evaluate_pending(ChainMatcher& matcher);
+  // Over matches: per item, the match column of the node or relationship a plain `v.key`
+  // item reads, when nothing binds the `v.key` name (read first otherwise); kNoColumn else.
+  void plan_direct_reads(const ChainMatcher& matcher);
+  // Item `i` over the match `matcher` is visiting, read directly into `out` where a direct
+  // read was planned and the column holds a stored record; false otherwise.
+  bool read_item(std::size_t i, ChainMatcher& matcher, Value& out);
+  // Item `i` over `row`, or over the match `matcher` is visiting, into its projected column;
+  // whether it did not fail (the error is kept).
+  bool project_item(std::size_t i, const Row* row, ChainMatcher* matcher);
+  void choose_keep();
+  // Whether entry `a` comes before entry `b`: by keys, then by arrival.
+  bool entry_before(std::uint32_t a, std::uint32_t b) const;
+  // Whether the keys in keys_ come strictly before those of entry `e`.
+  bool keys_before(std::uint32_t e) const;
+
+  StatementRuntime& runtime_;
+  const ast::Projection& projection_;
+  const std::vector<ast::ProjectionItem>& items_;
+  const bool uses_input_schema_;
+  const std::size_t key_count_;
+  const bool distinct_;
+  const bool select_allowed_;
+  const Frame base_;
+  std::deque<RowExpression> compiled_items_;
+
+  std::optional<Result<RowWindow>> window_;  // evaluated when the first row arrives
+  Keep keep_ = Keep::Every;
+  std::size_t cap_ = 0;  // First and Best: the most rows kept
+
+  PlainLayout layout_;
+  const ColumnSchema* layout_for_ = nullptr;
+  bool have_layout_ = false;
+
+  Row projected_;
+  std::vector<Value> keys_;
+  SortKeyCheck check_;
+  std::vector<Row> kept_;                // Every and First: in arrival order; Best: entries
+  std::vector<std::uint32_t> arrivals_;  // per kept row
+  std::vector<Value> entry_keys_;        // Best: key_count_ per entry
+  std::vector<std::uint32_t> heap_;      // Best: entries, the last in order on top
+  struct Deferral {
+    enum class Kind : std::uint8_t { Never, Always, WhenStored } kind = Kind::Never;
+    std::size_t column = ColumnSchema::kNoColumn;  // the match column it reads
+  };
+  std::optional<std::vector<Deferral>> deferrals_;
+  std::vector<std::size_t> pending_;  // items of the current match that wait
+  std::optional<std::vector<std::size_t>> direct_columns_;
+  // The entries the last direct read found in the column `entries_column_` of the match being
+  // projected (forgotten as each match arrives): items of one record find it once.
+  std::size_t entries_column_ = ColumnSchema::kNoColumn;
+  PropertyEntries entries_;
+  bool entries_stored_ = false;  // whether the column held a stored record
+  std::uint32_t arrived_ = 0;
+  std::optional<QueryError> error_;
+  bool gave_up_ = false;
+};
+
+void PlainStream::choose_keep() {
+  window_ = evaluate_row_window(runtime_, projection_);
+  // A failed window is reported after every row's items, which are all evaluated first.
+  if (!*window_ || distinct_ || !(**window_).may_select) return;
+  const std::optional<std::size_t> needed = (**window_).needed();
+  if (!needed) return;
+  if (!projection_.order_by) {
+    keep_ = Keep::First;
+    cap_ = *needed;
+  } else if (select_allowed_ && *needed <= kMaxSelectedRows) {
+    keep_ = Keep::Best;
+    cap_ = *needed;
+  }
+}
+
+bool PlainStream::keys_before(std::uint32_t e) const {
+  const std::vector<ast::OrderItem>& order = *projection_.order_by;
+  for (std::size_t k = 0; k < key_count_; ++k) {
+    const int c = sort_compare(keys_[k], entry_keys_[e * key_count_ + k]);
+    if (c == 0) continue;
+    return order[k].direction == ast::SortDirection::Ascending ? c < 0 : c > 0;
+  }
+  return false;
+}
+
+bool PlainStream::entry_before(std::uint32_t a, std::uint32_t b) const {
+  const std::vector<ast::OrderItem>& order = *projection_.order_by;
+  for (std::size_t k = 0; k < key_count_; ++k) {
+    const int c = sort_compare(entry_keys_[a * key_count_ + k], entry_keys_[b * key_count_ + k]);
+    if (c == 0) continue;
+    return order[k].direction == ast::SortDirection::Ascending ? c < 0 : c > 0;
+  }
+  return arrivals_[a] < arrivals_[b];
+}
+
+bool PlainStream::reads_matches() const {
+  if (uses_input_schema_) return false;
+  std::vector<std::string> item_names;
+  for (const ast::ProjectionItem& item : items_) {
+    if (!compiles_fully(item.expression)) return false;
+    item_names.push_back(projection_item_name(item));
+  }
+  // A key that reads only projected names never reaches the row beneath them.
+  if (projection_.order_by) {
+    std::vector<std::string> read;
+    for (const ast::OrderItem& key : *projection_.order_by) {
+      if (!collect_read_names(key.expression, read)) return false;
+    }
+    for (const std::string& name : read) {
+      if (std::find(item_names.begin(), item_names.end(), name) == item_names.end()) return false;
+    }
+  }
+  return true;
+}
+
+void PlainStream::plan_deferrals(const ChainMatcher& matcher) {
+  deferrals_.emplace(items_.size());
+  std::vector<std::string> key_names;
+  if (projection_.order_by) {
+    for (const ast::OrderItem& key : *projection_.order_by) {
+      if (!collect_read_names(key.expression, key_names)) return;
+    }
+  }
+  const ColumnSchema& columns = *matcher.schema();
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const std::string name = projection_item_name(items_[i]);
+    if (std::find(key_names.begin(), key_names.end(), name) != key_names.end()) continue;
+    const ast::Expression& expression = items_[i].expression;
+    Deferral& deferral = (*deferrals_)[i];
+    if (const auto* variable = expression.as<ast::Variable>()) {
+      deferral.column = columns.find(variable->name);
+      if (deferral.column != ColumnSchema::kNoColumn) deferral.kind = Deferral::Kind::Always;
+    } else if (const auto* access = expression.as<ast::PropertyAccess>()) {
+      if (const auto* object = access->object->as<ast::Variable>()) {
+        deferral.column = columns.find(object->name);
+        if (deferral.column != ColumnSchema::kNoColumn) deferral.kind = Deferral::Kind::WhenStored;
+      }
+    }
+  }
+}
+
+void PlainStream::plan_direct_reads(const ChainMatcher& matcher) {
+  direct_columns_.emplace(items_.size(), ColumnSchema::kNoColumn);
+  const ColumnSchema& columns = *matcher.schema();
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const CompiledExpression& compiled = compiled_items_[i].compiled();
+    const std::string* variable = compiled.record_variable();
+    // A conjunction reads one record too, but only a plain property is read directly.
+    if (variable == nullptr || items_[i].expression.as<ast::PropertyAccess>() == nullptr) continue;
+    bool bound = false;
+    for (const std::string& name : compiled.record_columns()) {
+      bound =
+          bound || columns.find(name) != ColumnSchema::kNoColumn || base_.variable(name) != nullptr;
+    }
+    if (!bound) (*direct_columns_)[i] = columns.find(*variable);
+  }
+}
+
+bool PlainStream::read_item(std::size_t i, ChainMatcher& matcher, Value& out) {
+  if (!direct_columns_) plan_direct_reads(matcher);
+  const std::size_t column = (*direct_columns_)[i];
+  if (column == ColumnSchema::kNoColumn) return false;
+  if (column != entries_column_) {
+    const StoredEntity stored = matcher.stored_column(column);
+    const GraphStorage& storage = runtime_.storage();
+    entries_column_ = column;
+    entries_stored_ = stored.kind != StoredEntity::Kind::None;
+    if (stored.kind == StoredEntity::Kind::Node) {
+      entries_ = storage.node_property_block(stored.id);
+    } else if (stored.kind == StoredEntity::Kind::Relationship) {
+      entries_ = storage.relationship_property_block(stored.id);
+    }
+  }
+  return entries_stored_ && compiled_items_[i].compiled().read_record(entries_, out);
+}
+
+bool PlainStream::project_item(std::size_t i, const Row* row, ChainMatcher* matcher) {
+  Value& out = projected_.values[layout_.item_slots[i]];
+  if (row == nullptr && read_item(i, *matcher, out)) return true;
+  auto value =
+      row != nullptr ? compiled_items_[i].evaluate(*row) : compiled_items_[i].evaluate(*matcher);
+  if (!value) {
+    error_ = std::move(value.error());
+    return false;
+  }
+  out = std::move(*value);
+  return true;
+}
+
+bool PlainStream::evaluate_pending(ChainMatcher& matcher) {
+  for (std::size_t i : pending_) {
+    if (!project_item(i, nullptr, &matcher)) return false;
+  }
+  pending_.clear();
+  return true;
+}
+
+bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
+  if (error_ || gave_up_) return false;
+  if (!window_) choose_keep();
+  const ColumnSchema* input = row != nullptr ? row->schema.get() : nullptr;
+  if (!have_layout_ || (uses_input_schema_ && input != layout_for_)) {
+    layout_ = plain_layout(projection_, input);
+    layout_for_ = input;
+    have_layout_ = true;
+    if (layout_.keys_collide && keep_ == Keep::Best) keep_ = Keep::Every;
+  }
+  const std::uint32_t arrival = arrived_++;
+  ExpressionEvaluator& evaluator = runtime_.evaluator();
+  projected_.schema = layout_.schema;
+  projected_.values.resize(layout_.schema->size());
+  for (std::size_t i = 0; i < layout_.star_columns.size(); ++i) {
+    projected_.values[i] = row->values[layout_.star_columns[i]];
+  }
+  const bool may_defer = matcher != nullptr && keep_ == Keep::Best && cap_ > 0;
+  if (may_defer && !deferrals_) plan_deferrals(*matcher);
+  pending_.clear();
+  entries_column_ = ColumnSchema::kNoColumn;
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    if (may_defer) {
+      const Deferral& deferral = (*deferrals_)[i];
+      if (deferral.kind == Deferral::Kind::Always ||
+          (deferral.kind == Deferral::Kind::WhenStored &&
+           matcher->stored_column(deferral.column).kind != StoredEntity::Kind::None)) {
+        pending_.push_back(i);
+        continue;
+      }
+    }
+    if (!project_item(i, row, matcher)) return false;
+  }
+  if (key_count_ > 0) {
+    // Keys see the projected names over the input row's; a key that fails sorts as null.
+    // (Over a match they read projected names alone.)
+    std::optional<Frame> row_frame;
+    std::optional<Frame> projected_frame;  // made for the first key that is no column
+    for (std::size_t k = 0; k < key_count_; ++k) {
+      if (const std::size_t column = layout_.key_columns[k]; column != ColumnSchema::kNoColumn) {
+        keys_[k] = projected_.values[column];
+        continue;
+      }
+      if (!projected_frame) {
+        if (row != nullptr) row_frame.emplace(base_, *row);
+        projected_frame.emplace(row != nullptr ? *row_frame : base_, projected_);
+      }
+      auto key = evaluator.evaluate((*projection_.order_by)[k].expression, *projected_frame);
+      keys_[k] = key ? std::move(*key) : Value();
+    }
+  }
+  switch (keep_) {
+    case Keep::Every: {
+      Row kept{layout_.schema, std::move(projected_.values)};
+      projected_.values = {};
+      if (key_count_ > 0) {
+        kept.schema = layout_.keyed_schema;
+        kept.values.resize(layout_.keyed_schema->size());
+        for (std::size_t k = 0; k < key_count_; ++k) {
+          kept.values[layout_.key_slots[k]] = std::move(keys_[k]);
+        }
+      }
+      kept_.push_back(std::move(kept));
+      arrivals_.push_back(arrival);
+      return true;
+    }
+    case Keep::First:
+      if (kept_.size() < cap_) {
+        kept_.push_back(projected_);
+        arrivals_.push_back(arrival);
+      }
+      return true;
+    case Keep::Best:
+      break;
+  }
+  if (cap_ == 0) return true;
+  for (std::size_t k = 0; k < key_count_; ++k) check_.observe(k, keys_[k]);
+  if (!check_.total()) {
+    gave_up_ = true;
+    return false;
+  }
+  auto before = [this](std::uint32_t a, std::uint32_t b) { return entry_before(a, b); };
+  if (kept_.size() < cap_) {
+    if (!pending_.empty() && !evaluate_pending(*matcher)) return false;
+    const auto entry = static_cast<std::uint32_t>(kept_.size());
+    kept_.push_back(projected_);
+    arrivals_.push_back(arrival);
+    for (Value& key : keys_) entry_keys_.push_back(std::move(key));
+    heap_.push_back(entry);
+    std::push_heap(heap_.begin(), heap_.end(), before);
+    return true;
+  }
+  // A later row displaces the last kept one only when its keys come strictly first.
+  const std::uint32_t last = heap_.front();
+  if (!keys_before(last)) return true;
+  if (!pending_.empty() && !evaluate_pending(*matcher)) return false;
+  std::pop_heap(heap_.begin(), heap_.end(), before);
+  kept_[last].schema = projected_.schema;
+  kept_[last].values = projected_.values;
+  arrivals_[last] = arrival;
+  for (std::size_t k = 0; k < key_count_; ++k) {
+    entry_keys_[last * key_count_ + k] = std::move(keys_[k]);
+  }
+  std::push_heap(heap_.begin(), heap_.end(), before);
+  return true;
+}
+
+Result<std::vector<Row>> PlainStream::finish(std::vector<std::uint32_t>* sources) {
+  if (error_) return std::unexpected(std::move(*error_));
+  if (!window_) window_ = evaluate_row_window(runtime_, projection_);
+  if (sources != nullptr) *sources = arrivals_;
+  if (keep_ == Keep::Every) {
+    return finish_projection(projection_, std::move(kept_), distinct_, sources, *window_);
+  }
+  if (keep_ == Keep::First) {
+    apply_row_window(**window_, kept_, sources);
+    return std::move(kept_);
+  }
+  // The kept entries in order; the window's SKIP drops the first of them.
+  std::vector<std::uint32_t> order(kept_.size());
+  for (std::uint32_t e = 0; e < order.size(); ++e) order[e] = e;
+  // Key comparison is not a strict weak order (NaN in vectors), so the sort that survives any
+  // comparator; the arrival tie-break makes its order the one the full sort gives.
+  stable_sort_by(order, [this](std::uint32_t a, std::uint32_t b) { return entry_before(a, b); });
+  const std::size_t skip = std::min((**window_).skip, order.size());
+  std::vector<Row> rows;
+  rows.reserve(order.size() - skip);
+  if (sources != nullptr) sources->clear();
+  for (std::size_t i = skip; i < order.size(); ++i) {
+    rows.push_back(std::move(kept_[order[i]]));
+    if (sources != nullptr) sources->push_back(arrivals_[order[i]]);
+  }
+  return rows;
+}
+
+}  // namespace
+
+std::unique_ptr<ProjectionStream> make_projection_stream(StatementRuntime& runtime,
+                                                         const ast::Projection& projection,
+                                                         bool distinct, bool select) {
+  if (is_aggregating_projection(projection)) {
+    if (!can_stream_groups(projection)) return nullptr;
+    return make_group_stream(runtime, projection, distinct);
+  }
+  return std::make_unique<PlainStream>(runtime, projection, distinct, select);
+}
+
+}  // namespace tarn

@@ -1,0 +1,59 @@
+// A projection fed one row at a time, so the rows it reads need not be kept: plain items are
+// evaluated as each row arrives (an ORDER BY with LIMIT keeping only the rows that can still
+// be among the first, a LIMIT alone keeping only the first), and aggregates accumulate into
+// their group as its rows arrive. Results and errors are those of the projection over the
+// whole list of rows.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "executor/project/projection.h"
+#include "executor/runtime/row.h"
+#include "result/error.h"
+
+namespace tarn {
+
+class ChainMatcher;
+class StatementRuntime;
+
+namespace ast {
+struct Projection;
+}
+
+class ProjectionStream {
+ public:
+  virtual ~ProjectionStream() = default;
+
+  // Projects one more row (the caller may change or drop it after the call). False once the
+  // projection has failed or given up: later rows change nothing, and need not be fed.
+  virtual bool add(const Row& row) = 0;
+  // Whether the stream can read the matches of `matcher` itself, before any row of them is
+  // built (every expression it evaluates per row is compiled whole, and nothing else needs
+  // the row); add_match then takes the place of add.
+  virtual bool reads_matches() const = 0;
+  // Projects the match `matcher` is visiting. REQUIRES: reads_matches(), one matcher.
+  virtual bool add_match(ChainMatcher& matcher) = 0;
+  // Whether the rows kept so far are all the answer can hold: a LIMIT without ORDER BY or
+  // DISTINCT has its rows, so later rows change no row of the answer (evaluating them could
+  // still fail, which the caller must rule out before it stops feeding rows).
+  virtual bool has_all_rows() const { return false; }
+  // The selection of an ORDER BY ... LIMIT met sort keys it cannot choose by (see
+  // sort_selection.h): the caller projects every row again with `select` off.
+  virtual bool gave_up() const = 0;
+  // The projected rows after DISTINCT, ORDER BY, SKIP and LIMIT, or the projection's error.
+  // `sources` (plain mode) receives the input index of each output row.
+  [[nodiscard]] virtual Result<std::vector<Row>> finish(std::vector<std::uint32_t>* sources) = 0;
+};
+
+// Whether an aggregating projection can accumulate row by row: no `*`, and each aggregating
+// item one aggregate call whose operands aggregate nothing, or count(*).
+bool can_stream_groups(const ast::Projection& projection);
+
+// A stream for `projection`: plain, or aggregating when can_stream_groups holds (nullptr
+// otherwise). `distinct` says whether DISTINCT applies; `select` allows the bounded selection.
+std::unique_ptr<ProjectionStream> make_projection_stream(StatementRuntime& runtime,
+                                                         const ast::Projection& projection,
+                                                         bool distinct, bool select = true);
+
+}  // namespace tarn

@@ -1,0 +1,103 @@
+// The clause loop: runs the clauses in text order over materialised rows, starting from one
+// empty row. RETURN is deferred: only the last one counts, projected after every clause has
+// run.
+#include "executor/runtime/single_query.h"
+
+#include "ast/statement.h"
+#include "executor/match/counted_match.h"
+#include "executor/plan/with_pipeline.h"
+#include "executor/runtime/runtime.h"
+
+namespace tarn {
+
+Result<QueryRows> execute_single_query(StatementRuntime& runtime, const ast::SingleQuery& query,
+                                       const Frame* outer) {
+  // The whole-query shortcuts below each give the clause-by-clause run's answer; the reference
+  // run takes none of them.
+  const bool fast = runtime.fast_paths();
+  if (fast) {
+    if (std::optional<ast::SingleQuery> folded = fold_pass_through_with(query)) {
+      return execute_single_query(runtime, *folded, outer);
+    }
+    if (std::optional<ast::SingleQuery> pushed = push_return_window_into_with(runtime, query)) {
+      return execute_single_query(runtime, *pushed, outer);
+    }
+  }
+  Scope scope(outer);
+  const StatementRuntime::ScopeEntry entered(runtime, scope);
+  if (fast) {
+    if (auto counted = try_counted_match(runtime, query)) return std::move(*counted);
+  }
+  std::vector<Row> rows = unit_rows();
+  const ast::ReturnClause* saved_return = nullptr;
+  bool call_seen = false;
+
+  for (std::size_t i = 0; i < query.clauses.size(); ++i) {
+    const ast::Clause& clause = query.clauses[i];
+    // A WITH right after the first MATCH takes its rows from the MATCH as a RETURN would.
+    if (fast && i == 0 && query.clauses.size() > 2 && clause.kind() == ast::ClauseKind::Match &&
+        query.clauses[1].kind() == ast::ClauseKind::With) {
+      if (auto projected = first_with_rows(runtime, clause.get<ast::ClauseKind::Match>(),
+                                           query.clauses[1].get<ast::ClauseKind::With>())) {
+        if (!*projected) return std::unexpected(std::move(projected->error()));
+        rows = std::move(**projected);
+        if (!rows.empty()) scope.replace_with_row(rows.front());
+        ++i;
+        continue;
+      }
+    }
+    // A MATCH right before the final RETURN feeds it its matches without keeping them.
+    if (fast && i > 0 && i + 2 == query.clauses.size() && clause.kind() == ast::ClauseKind::Match &&
+        query.clauses[i + 1].kind() == ast::ClauseKind::Return) {
+      if (auto streamed = try_streamed_match(
+              runtime, clause.get<ast::ClauseKind::Match>(),
+              query.clauses[i + 1].get<ast::ClauseKind::Return>().projection, rows)) {
+        return std::move(*streamed);
+      }
+    }
+    if (clause.kind() == ast::ClauseKind::Return) {
+      // Nothing is evaluated now; the rows pass on unchanged.
+      saved_return = &clause.get<ast::ClauseKind::Return>();
+    }
+    auto next = execute_clause(runtime, clause, std::move(rows));
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (clause.kind() == ast::ClauseKind::Call) call_seen = true;
+    rows = std::move(*next);
+    // Later per-row evaluations see this first row beneath their own bindings, and SKIP,
+    // LIMIT and row-less CALL arguments see it alone.
+    if (!rows.empty()) scope.replace_with_row(rows.front());
+  }
+
+  if (saved_return != nullptr) return execute_return_clause(runtime, *saved_return, rows);
+  QueryRows result;
+  if (call_seen) {
+    for (const Row& row : rows) {
+      if (row.schema->size() > 0) {
+        result.columns = rows.front().schema->names();
+        result.rows = std::move(rows);
+        break;
+      }
+    }
+  }
+  return result;
+}
+
+Result<QueryRows> execute_query_parts(StatementRuntime& runtime, const ast::Query& query,
+                                      const Frame* outer) {
+  QueryRows result;
+  for (std::size_t i = 0; i < query.parts.size(); ++i) {
+    auto part = execute_single_query(runtime, query.parts[i], outer);
+    if (!part) return std::unexpected(std::move(part.error()));
+    if (i == 0) result.columns = std::move(part->columns);
+    if (result.rows.empty()) {
+      result.rows = std::move(part->rows);
+    } else {
+      result.rows.insert(result.rows.end(), std::make_move_iterator(part->rows.begin()),
+                         std::make_move_iterator(part->rows.end()));
+    }
+  }
+  if (query.parts.size() > 1 && !query.union_all) dedup_rows(result.rows);
+  return result;
+}
+
+}  // namespace tarn
