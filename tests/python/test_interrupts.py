@@ -59,7 +59,7 @@ LONG = {
     "nested-scan": (lambda g: _nodes(g, 8000),
                     "MATCH (a:N) MATCH (b:N) WHERE a.k + b.k = -1 RETURN count(*) AS c"),
     "cartesian-join": (lambda g: _nodes(g, 4000),
-                       "MATCH (a:N), (b:N) WHERE a.k < 0 AND b.k < 0 RETURN count(*) AS c"),
+                       "MATCH (a:N), (b:N) WHERE a.k - b.k = 4001 RETURN count(*) AS c"),
     "variable-length": (lambda g: _dense(g, 200, 20),
                         "MATCH (a:N)-[*4]->(b) WHERE b.k < 0 RETURN count(*) AS c"),
     "reduce": (lambda g: None,

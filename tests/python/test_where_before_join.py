@@ -30,6 +30,11 @@ QUERIES = [
     "MATCH (a:A), (b:B) WHERE ⟨null⟩ AND ⟨b.x = 2⟩ RETURN a.n, b.n",
     "MATCH (a:A), (b:B), (c:A) WHERE ⟨a.x = 2⟩ AND ⟨c.x = 1⟩ AND ⟨b.n = 'b3'⟩ "
     "RETURN a.n, b.n, c.n",
+    # Orderings, text predicates, labels and the functions that read a node cannot fail either.
+    "MATCH (a:A), (b:B) WHERE ⟨a.x < 2⟩ AND ⟨b.x >= 'a'⟩ RETURN a.n, b.n",
+    "MATCH (a:A), (b:B) WHERE ⟨a.n STARTS WITH 'a1'⟩ AND ⟨b.x > a.x⟩ RETURN a.n, b.n",
+    "MATCH (a:A), (b:B) WHERE ⟨a:B OR a.x <= 1.0⟩ AND ⟨'x' IN keys(b)⟩ RETURN a.n, b.n",
+    "MATCH (a:A), (b:B) WHERE ⟨size(labels(a)) = 1⟩ AND ⟨b.n ENDS WITH '3'⟩ RETURN a.n, b.n",
     # Chains, shared nodes, relationship variables (never moved).
     "MATCH (a:A)-[r:R]->(c), (b:B) WHERE ⟨c.x = 2⟩ AND ⟨id(b) <> 6⟩ RETURN a.n, c.n, b.n",
     "MATCH (a:A)-[:R]->(c), (c)-[:R]->(d) WHERE ⟨d.x = 1.0⟩ RETURN a.n, c.n, d.n",

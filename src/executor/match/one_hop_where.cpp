@@ -157,19 +157,7 @@ Result<Value> OneHopWhere::value_at(std::uint32_t index, const PropertyEntries& 
 }
 
 Result<bool> OneHopWhere::holds(const PropertyEntries& block) const {
-  switch (truth(block)) {
-    case StoredTruth::True:
-      return true;
-    case StoredTruth::False:
-    case StoredTruth::Null:
-      return false;
-    case StoredTruth::Undecided:
-      break;
-  }
-  Result<Value> value = value_at(root_, block);
-  if (!value) return std::unexpected(std::move(value.error()));
-  const bool* truth = value->as_boolean();
-  return truth != nullptr && *truth;
+  return passes_where(truth(block), [&] { return value_at(root_, block); });
 }
 
 }  // namespace tarn

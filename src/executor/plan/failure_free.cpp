@@ -22,8 +22,9 @@ bool any_of_kind(std::optional<BoundKind> kind, std::initializer_list<BoundKind>
 
 class Checker {
  public:
-  Checker(const BoundNames& names, const StatementRuntime& runtime)
-      : names_(names), runtime_(runtime) {}
+  Checker(const BoundNames& names, const StatementRuntime& runtime,
+          std::vector<std::string>* read = nullptr)
+      : names_(names), runtime_(runtime), read_(read) {}
 
   bool value(const ast::Expression& expression) const {
     switch (expression.kind()) {
@@ -32,7 +33,8 @@ class Checker {
       case ast::ExpressionKind::Parameter:
         return runtime_.parameter(expression.as<ast::Parameter>()->name) != nullptr;
       case ast::ExpressionKind::Variable:
-        return names_.find(expression.as<ast::Variable>()->name).has_value();
+        return bound(*expression.as<ast::Variable>(),
+                     names_.find(expression.as<ast::Variable>()->name).has_value());
       case ast::ExpressionKind::PropertyAccess:
         return of_kind(*expression.as<ast::PropertyAccess>()->object,
                        {BoundKind::Node, BoundKind::Relationship});
@@ -83,7 +85,16 @@ class Checker {
  private:
   bool of_kind(const ast::Expression& expression, std::initializer_list<BoundKind> kinds) const {
     const auto* variable = expression.as<ast::Variable>();
-    return variable != nullptr && any_of_kind(names_.find(variable->name), kinds);
+    return variable != nullptr && bound(*variable, any_of_kind(names_.find(variable->name), kinds));
+  }
+
+  // `held` for a read of `variable`, which `read_` then lists.
+  bool bound(const ast::Variable& variable, bool held) const {
+    if (held && read_ != nullptr &&
+        std::find(read_->begin(), read_->end(), variable.name) == read_->end()) {
+      read_->push_back(variable.name);
+    }
+    return held;
   }
 
   // A built-in of one argument that reads what a variable of the kind it takes holds.
@@ -107,6 +118,7 @@ class Checker {
 
   const BoundNames& names_;
   const StatementRuntime& runtime_;
+  std::vector<std::string>* read_;
 };
 
 bool properties_cannot_fail(const std::optional<ast::Properties>& properties,
@@ -152,8 +164,8 @@ std::optional<BoundKind> BoundNames::find(const std::string& name) const {
 }
 
 bool cannot_fail(const ast::Expression& expression, const BoundNames& names,
-                 const StatementRuntime& runtime) {
-  return Checker(names, runtime).value(expression);
+                 const StatementRuntime& runtime, std::vector<std::string>* read) {
+  return Checker(names, runtime, read).value(expression);
 }
 
 bool chain_cannot_fail(const ast::PatternChain& chain, const BoundNames& frame_names,

@@ -41,8 +41,9 @@ class BoundNames {
 };
 
 // Whether evaluating `expression` over any row binding `names` gives a value, never an error.
+// When it cannot fail, `read` (optional) receives every variable it reads.
 bool cannot_fail(const ast::Expression& expression, const BoundNames& names,
-                 const StatementRuntime& runtime);
+                 const StatementRuntime& runtime, std::vector<std::string>* read = nullptr);
 
 // Whether matching `chain` can meet no error: every property map of its node and relationship
 // patterns cannot fail over `frame_names` (a pattern's own variables are not visible there).

@@ -2,10 +2,10 @@
 #include "executor/plan/part_filters.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "ast/expression.h"
 #include "ast/pattern.h"
+#include "executor/plan/failure_free.h"
 #include "executor/runtime/runtime.h"
 
 namespace tarn {
@@ -47,86 +47,6 @@ Names other_names(const ast::Pattern& pattern) {
   return names;
 }
 
-bool is_id_call(const ast::FunctionCall& call) {
-  if (!call.namespace_parts.empty() || call.distinct || call.arguments.size() != 1) return false;
-  std::string name = call.name;
-  std::ranges::transform(name, name.begin(),
-                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return name == "id";
-}
-
-class Reader {
- public:
-  Reader(const StatementRuntime& runtime, const Names& nodes) : runtime_(runtime), nodes_(nodes) {}
-
-  // A value that cannot fail to evaluate: the variables it reads go to `read`.
-  bool operand(const ast::Expression& expression, Names& read) const {
-    switch (expression.kind()) {
-      case ast::ExpressionKind::Literal:
-        return true;
-      case ast::ExpressionKind::Parameter:
-        return runtime_.parameter(expression.as<ast::Parameter>()->name) != nullptr;
-      case ast::ExpressionKind::Variable:
-        return node(expression, read);
-      case ast::ExpressionKind::PropertyAccess:
-        return node(*expression.as<ast::PropertyAccess>()->object, read);
-      case ast::ExpressionKind::FunctionCall: {
-        const auto* call = expression.as<ast::FunctionCall>();
-        return is_id_call(*call) && node(call->arguments.front(), read);
-      }
-      case ast::ExpressionKind::Parenthesized:
-        return operand(*expression.as<ast::Parenthesized>()->inner, read);
-      default:
-        return false;
-    }
-  }
-
-  // A boolean or null that cannot fail to evaluate.
-  bool condition(const ast::Expression& expression, Names& read) const {
-    switch (expression.kind()) {
-      case ast::ExpressionKind::Literal: {
-        const ast::LiteralKind kind = expression.as<ast::Literal>()->kind();
-        return kind == ast::LiteralKind::Boolean || kind == ast::LiteralKind::Null;
-      }
-      case ast::ExpressionKind::BinaryOp: {
-        const auto* op = expression.as<ast::BinaryOp>();
-        switch (op->op) {
-          case ast::BinaryOperator::Equal:
-          case ast::BinaryOperator::NotEqual:
-            return operand(*op->left, read) && operand(*op->right, read);
-          case ast::BinaryOperator::And:
-          case ast::BinaryOperator::Or:
-          case ast::BinaryOperator::Xor:
-            return condition(*op->left, read) && condition(*op->right, read);
-          default:
-            return false;
-        }
-      }
-      case ast::ExpressionKind::UnaryOp: {
-        const auto* op = expression.as<ast::UnaryOp>();
-        return op->op == ast::UnaryOperator::Not && condition(*op->operand, read);
-      }
-      case ast::ExpressionKind::NullPredicate:
-        return operand(*expression.as<ast::NullPredicate>()->operand, read);
-      case ast::ExpressionKind::Parenthesized:
-        return condition(*expression.as<ast::Parenthesized>()->inner, read);
-      default:
-        return false;
-    }
-  }
-
- private:
-  bool node(const ast::Expression& expression, Names& read) const {
-    const auto* variable = expression.as<ast::Variable>();
-    if (variable == nullptr || !contains(nodes_, variable->name)) return false;
-    add(read, variable->name);
-    return true;
-  }
-
-  const StatementRuntime& runtime_;
-  const Names& nodes_;
-};
-
 void collect_conjuncts(const ast::Expression& expression,
                        std::vector<const ast::Expression*>& out) {
   if (const auto* inner = expression.as<ast::Parenthesized>()) {
@@ -158,12 +78,13 @@ PartFilters split_where_by_part(const StatementRuntime& runtime, const ast::Patt
   }
   std::vector<const ast::Expression*> conjuncts;
   collect_conjuncts(where, conjuncts);
-  const Reader reader(runtime, nodes);
+  BoundNames bound(nullptr);
+  for (const std::string& name : nodes) bound.bind(name, BoundKind::Node);
   PartFilters split;
   split.conjuncts.resize(parts.size());
   for (const ast::Expression* conjunct : conjuncts) {
     Names read;
-    if (!reader.condition(*conjunct, read)) return filters;  // the WHERE could fail
+    if (!cannot_fail(*conjunct, bound, runtime, &read)) return filters;  // the WHERE could fail
     for (std::size_t i = 0; i < parts.size(); ++i) {
       if (!std::ranges::all_of(read,
                                [&](const std::string& name) { return contains(parts[i], name); })) {

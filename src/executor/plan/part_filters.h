@@ -2,10 +2,10 @@
 // tested on that part's rows before the parts are joined, so that a join of unconnected parts
 // builds only the rows that can pass.
 //
-// Only a WHERE that cannot fail is split: equalities and null tests over node variables of the
-// pattern, their ids and properties, literals and given parameters, joined by AND, OR, XOR and
-// NOT. A row a narrowed part drops could only have made joined rows the WHERE rejects, and no
-// error could have been raised on them. The whole WHERE is still tested on every joined row.
+// Only a WHERE that cannot fail is split (failure_free.h), over node variables of the pattern
+// alone (no relationship, path or outer variable). A row a narrowed part drops could only have made
+// joined rows the WHERE rejects, and no error could have been raised on them. The whole WHERE is
+// still tested on every joined row.
 #pragma once
 
 #include <algorithm>

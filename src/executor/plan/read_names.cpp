@@ -14,22 +14,34 @@ namespace {
 // instead of these walks running out of stack first.
 constexpr int kMaxWalkDepth = 64;
 
-bool collect_names(const ast::Expression& expression, std::vector<std::string>& names, int depth);
+bool collect_names(const ast::Expression& expression, std::vector<std::string>& names,
+                   ReadWalk walk, int depth);
 bool compiles_whole(const ast::Expression& expression, int depth);
 
 }  // namespace
 
-bool collect_read_names(const ast::Expression& expression, std::vector<std::string>& names) {
-  return collect_names(expression, names, 0);
+bool collect_read_names(const ast::Expression& expression, std::vector<std::string>& names,
+                        ReadWalk walk) {
+  return collect_names(expression, names, walk, 0);
 }
 
 bool compiles_fully(const ast::Expression& expression) { return compiles_whole(expression, 0); }
 
 namespace {
 
-bool collect_names(const ast::Expression& expression, std::vector<std::string>& names, int depth) {
+bool collect_names(const ast::Expression& expression, std::vector<std::string>& names,
+                   ReadWalk walk, int depth) {
   using ast::ExpressionKind;
   if (++depth > kMaxWalkDepth) return false;
+  auto all = [&](const auto&... parts) {
+    return (collect_names(*parts, names, walk, depth) && ...);
+  };
+  auto each = [&](const std::vector<ast::Expression>& parts) {
+    for (const ast::Expression& part : parts) {
+      if (!collect_names(part, names, walk, depth)) return false;
+    }
+    return true;
+  };
   switch (expression.kind()) {
     case ExpressionKind::Literal:
     case ExpressionKind::Parameter:
@@ -42,19 +54,43 @@ bool collect_names(const ast::Expression& expression, std::vector<std::string>& 
       if (const auto* variable = access.object->as<ast::Variable>()) {
         names.push_back(variable->name + "." + access.key);
       }
-      return collect_names(*access.object, names, depth);
+      return all(access.object);
     }
     case ExpressionKind::Parenthesized:
-      return collect_names(*expression.as<ast::Parenthesized>()->inner, names, depth);
+      return all(expression.as<ast::Parenthesized>()->inner);
     case ExpressionKind::UnaryOp:
-      return collect_names(*expression.as<ast::UnaryOp>()->operand, names, depth);
+      return all(expression.as<ast::UnaryOp>()->operand);
     case ExpressionKind::NullPredicate:
-      return collect_names(*expression.as<ast::NullPredicate>()->operand, names, depth);
+      return all(expression.as<ast::NullPredicate>()->operand);
     case ExpressionKind::BinaryOp: {
       const auto& binary = *expression.as<ast::BinaryOp>();
-      return collect_names(*binary.left, names, depth) &&
-             collect_names(*binary.right, names, depth);
+      return all(binary.left, binary.right);
     }
+    default:
+      break;
+  }
+  if (walk == ReadWalk::Plain) return false;
+  switch (expression.kind()) {
+    case ExpressionKind::CountAll:
+      return true;
+    case ExpressionKind::LabelCheck:
+      return all(expression.as<ast::LabelCheck>()->object);
+    case ExpressionKind::StringPredicate: {
+      const auto& predicate = *expression.as<ast::StringPredicate>();
+      return all(predicate.left, predicate.right);
+    }
+    case ExpressionKind::InPredicate: {
+      const auto& predicate = *expression.as<ast::InPredicate>();
+      return all(predicate.element, predicate.list);
+    }
+    case ExpressionKind::IndexAccess: {
+      const auto& access = *expression.as<ast::IndexAccess>();
+      return all(access.object, access.index);
+    }
+    case ExpressionKind::FunctionCall:
+      return each(expression.as<ast::FunctionCall>()->arguments);
+    case ExpressionKind::List:
+      return each(expression.as<ast::ListLiteral>()->items);
     default:
       return false;
   }

@@ -13,13 +13,25 @@ namespace ast {
 struct Expression;
 }
 
+// How far a walk of `collect_read_names` may look.
+enum class ReadWalk {
+  // Literals, parameters, variables, property access, parentheses and operators only: an
+  // expression of those alone is a function of the values under the names it reads (and of the
+  // statement's parameters and store, which a projection does not change), so its result can be
+  // reused for rows that give it the same values.
+  Plain,
+  // Also function calls (which see only their arguments), `count(*)`, label checks, text and
+  // `IN` predicates, index access and list literals: enough to know which names an expression
+  // reads, not that it gives the same result twice (`rand()`).
+  WithCalls,
+};
+
 // Adds to `names` every name `expression` may look up in its frame (a variable, and for
 // `v.key` also the column an unaliased projection of it would have made) and says whether
-// that is all it reads: literals, parameters, variables, property access, parentheses and
-// operators only (no function, subquery or comprehension, which could bind or reach further).
-// Such an expression is a function of the values under those names (and of the statement's
-// parameters and store, which a projection does not change).
-bool collect_read_names(const ast::Expression& expression, std::vector<std::string>& names);
+// that is all it reads within `walk`. Subqueries, comprehensions and pattern predicates bind
+// or reach further and are never taken.
+bool collect_read_names(const ast::Expression& expression, std::vector<std::string>& names,
+                        ReadWalk walk = ReadWalk::Plain);
 
 // Whether the compiled form (compiled/compiled_expression.h) handles every part of a plain
 // expression itself, leaving nothing to the general evaluator (which would need a whole row).

@@ -9,77 +9,13 @@
 #include "executor/clauses/clauses.h"
 #include "executor/match/counted_match.h"
 #include "executor/plan/plain_form.h"
+#include "executor/plan/read_names.h"
 #include "executor/project/column_names.h"
 #include "executor/project/projection.h"
 #include "executor/runtime/runtime.h"
 
 namespace tarn {
 namespace {
-
-// Deeper expressions are left unfolded rather than walked.
-constexpr int kMaxWalkDepth = 64;
-
-// Adds every name `expression` may look up in its frame (for `v.key` also the column name an
-// unaliased projection of it makes) and says whether that is all it reads: functions see only
-// their arguments, but subqueries, comprehensions and pattern predicates bind or reach further.
-bool names_read(const ast::Expression& expression, std::vector<std::string>& names, int depth) {
-  using ast::ExpressionKind;
-  if (++depth > kMaxWalkDepth) return false;
-  auto all = [&](const auto&... parts) { return (names_read(*parts, names, depth) && ...); };
-  switch (expression.kind()) {
-    case ExpressionKind::Literal:
-    case ExpressionKind::Parameter:
-    case ExpressionKind::CountAll:
-      return true;
-    case ExpressionKind::Variable:
-      names.push_back(expression.as<ast::Variable>()->name);
-      return true;
-    case ExpressionKind::PropertyAccess: {
-      const auto& access = *expression.as<ast::PropertyAccess>();
-      if (const auto* variable = access.object->as<ast::Variable>()) {
-        names.push_back(variable->name + "." + access.key);
-      }
-      return all(access.object);
-    }
-    case ExpressionKind::Parenthesized:
-      return all(expression.as<ast::Parenthesized>()->inner);
-    case ExpressionKind::UnaryOp:
-      return all(expression.as<ast::UnaryOp>()->operand);
-    case ExpressionKind::NullPredicate:
-      return all(expression.as<ast::NullPredicate>()->operand);
-    case ExpressionKind::LabelCheck:
-      return all(expression.as<ast::LabelCheck>()->object);
-    case ExpressionKind::BinaryOp: {
-      const auto& binary = *expression.as<ast::BinaryOp>();
-      return all(binary.left, binary.right);
-    }
-    case ExpressionKind::StringPredicate: {
-      const auto& predicate = *expression.as<ast::StringPredicate>();
-      return all(predicate.left, predicate.right);
-    }
-    case ExpressionKind::InPredicate: {
-      const auto& predicate = *expression.as<ast::InPredicate>();
-      return all(predicate.element, predicate.list);
-    }
-    case ExpressionKind::IndexAccess: {
-      const auto& access = *expression.as<ast::IndexAccess>();
-      return all(access.object, access.index);
-    }
-    case ExpressionKind::FunctionCall:
-      return std::all_of(
-          expression.as<ast::FunctionCall>()->arguments.begin(),
-          expression.as<ast::FunctionCall>()->arguments.end(),
-          [&](const ast::Expression& argument) { return names_read(argument, names, depth); });
-    case ExpressionKind::List: {
-      const auto& items = expression.as<ast::ListLiteral>()->items;
-      return std::all_of(items.begin(), items.end(), [&](const ast::Expression& item) {
-        return names_read(item, names, depth);
-      });
-    }
-    default:
-      return false;
-  }
-}
 
 bool contains(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -89,7 +25,7 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
 bool reads_only(const ast::Expression& expression, const std::vector<std::string>& allowed,
                 const std::vector<std::string>& kept) {
   std::vector<std::string> names;
-  if (!names_read(expression, names, 0)) return false;
+  if (!collect_read_names(expression, names, ReadWalk::WithCalls)) return false;
   return std::all_of(names.begin(), names.end(), [&](const std::string& name) {
     if (contains(allowed, name)) return true;
     const std::size_t dot = name.find('.');

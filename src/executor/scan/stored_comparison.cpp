@@ -33,20 +33,8 @@ Result<Value> StoredComparison::evaluate(const Value& property) const {
 }
 
 Result<bool> StoredComparison::holds(const StoredProperty* property) const {
-  switch (compare(property)) {
-    case StoredTruth::True:
-      return true;
-    case StoredTruth::False:
-    case StoredTruth::Null:
-      return false;
-    case StoredTruth::Undecided:
-      break;
-  }
   // Only a boxed value is undecided; it is compared in place, not copied.
-  auto value = evaluate(property->boxed());
-  if (!value) return std::unexpected(std::move(value.error()));
-  const bool* truth = value->as_boolean();
-  return truth != nullptr && *truth;
+  return passes_where(compare(property), [&] { return evaluate(property->boxed()); });
 }
 
 }  // namespace tarn

@@ -34,6 +34,17 @@ inline std::optional<std::int64_t> stored_integer(const StoredProperty& entry) {
 // A comparison's three values, or Undecided where only the general comparison can tell.
 enum class StoredTruth : std::uint8_t { False, True, Null, Undecided };
 
+// Whether a test passes a WHERE (false and null both fail it): decided from the stored bytes,
+// or when those leave it undecided from `general()`, the general evaluation's value or error.
+template <typename General>
+[[nodiscard]] Result<bool> passes_where(StoredTruth truth, General&& general) {
+  if (truth != StoredTruth::Undecided) return truth == StoredTruth::True;
+  Result<Value> value = general();
+  if (!value) return std::unexpected(std::move(value.error()));
+  const bool* holds = value->as_boolean();
+  return holds != nullptr && *holds;
+}
+
 class StoredComparison {
  public:
   // `property <op> constant`, or `constant <op> property` with `constant_first`.
