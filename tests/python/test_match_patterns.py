@@ -72,8 +72,15 @@ ROWS = [
     (TRIANGLE, "MATCH (x {n: 'c'}) OPTIONAL MATCH (x)-[r]->(y) RETURN x.n AS x, r, y",
      [{"x": "c", "r": None, "y": None}]),
     (TRIANGLE, "OPTIONAL MATCH (x:Missing)-->(y) RETURN x, y", [{"x": None, "y": None}]),
-    # The empty part is skipped, so its variable stays unbound.
+    # The empty part is skipped: the rows are the other part's, its variables null in them.
     (TRIANGLE, "OPTIONAL MATCH (x:Missing), (y {n: 'a'}) RETURN y.n AS y", [{"y": "a"}]),
+    (TRIANGLE, "OPTIONAL MATCH (x:Missing)-[r]->(z), (y {n: 'a'}) RETURN x, r, z, y.n AS y",
+     [{"x": None, "r": None, "z": None, "y": "a"}]),
+    (TRIANGLE, "OPTIONAL MATCH (y {n: 'a'}), (x:Missing) WHERE x IS NULL "
+               "WITH x, y RETURN x IS NULL AS missing, y.n AS y",
+     [{"missing": True, "y": "a"}]),
+    (TRIANGLE, "RETURN EXISTS { OPTIONAL MATCH (x:Missing), (y {n: 'a'}) WHERE x IS NULL "
+               "RETURN x } AS e", [{"e": True}]),
     (TRIANGLE, "MATCH (x:P) OPTIONAL MATCH (x)-[:R]->(y) WHERE y.n = 'c' "
                "RETURN x.n AS x, y.n AS y ORDER BY x",
      [{"x": "a", "y": None}, {"x": "b", "y": "c"}, {"x": "c", "y": None}]),

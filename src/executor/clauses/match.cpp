@@ -73,11 +73,12 @@ ClauseRows run_match_clause(StatementRuntime& runtime, const ast::MatchClause& c
   }
   auto pad = [&](const Row& input) {
     Row padded = input;
-    for (const std::string& name : pattern_variables) {
-      if (padded.find(name) == nullptr) insert_value(padded, name, Value());
-    }
+    insert_missing_nulls(padded, pattern_variables);
     output.push_back(std::move(padded));
   };
+  // An optional pattern part that matches nothing is skipped: its variables are null in the
+  // rows of the other parts.
+  const bool parts_may_be_skipped = optional && clause.pattern.parts.size() > 1;
   for (const Row& input : rows) {
     const Frame input_frame(base, input);
     if (filtered) {
@@ -93,14 +94,15 @@ ClauseRows run_match_clause(StatementRuntime& runtime, const ast::MatchClause& c
     bool matched = false;
     // A row without columns (the first clause's) adds nothing: its matches are its rows.
     const bool bare = input.values.empty();
-    if (bare && output.empty() && !clause.where_clause && !matches->empty() &&
-        !matches->front().values.empty()) {
+    if (bare && output.empty() && !clause.where_clause && !parts_may_be_skipped &&
+        !matches->empty() && !matches->front().values.empty()) {
       output = std::move(*matches);
       continue;
     }
     for (Row& match : *matches) {
       if (match.values.empty()) continue;  // the empty row of an optional pattern without match
       Row merged = bare ? std::move(match) : merger.merge(input, match);
+      if (parts_may_be_skipped) insert_missing_nulls(merged, pattern_variables);
       if (clause.where_clause) {
         const Frame frame(input_frame, merged);
         auto test = runtime.evaluator().evaluate(*clause.where_clause, frame);

@@ -36,8 +36,14 @@ Result<bool> match_rows_for(StatementRuntime& runtime, const ast::MatchClause& c
   // The first clause's row has no columns: its matches are its rows.
   const bool bare = input.values.empty();
   bool kept_any = false;
+  // An optional pattern part that matches nothing is skipped: its variables are null in the
+  // rows of the other parts.
+  std::vector<std::string> pattern_variables;
+  if (optional) pattern_variables = ast::collect_pattern_variables(clause.pattern);
+  const bool parts_may_be_skipped = optional && clause.pattern.parts.size() > 1;
   auto offer = [&](Row match) -> Result<bool> {
     Row row = bare ? std::move(match) : merger.merge(input, match);
+    if (parts_may_be_skipped) insert_missing_nulls(row, pattern_variables);
     if (clause.where_clause) {
       const Frame frame(input_frame, row);
       auto holds = condition_holds(runtime.evaluator(), *clause.where_clause, frame);
@@ -79,9 +85,7 @@ Result<bool> match_rows_for(StatementRuntime& runtime, const ast::MatchClause& c
   }
   if (!optional || kept_any) return false;
   Row padded = input;
-  for (const std::string& name : ast::collect_pattern_variables(clause.pattern)) {
-    if (padded.find(name) == nullptr) insert_value(padded, name, Value());
-  }
+  insert_missing_nulls(padded, pattern_variables);
   return sink(std::move(padded));
 }
 

@@ -108,6 +108,12 @@ void insert_value(Row& row, std::string_view name, Value value) {
   row.values.push_back(std::move(value));
 }
 
+void insert_missing_nulls(Row& row, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    if (row.find(name) == nullptr) insert_value(row, name, Value());
+  }
+}
+
 std::size_t row_identity_hash(const Row& row) {
   std::size_t hash = row.schema->hash();
   for (const Value& value : row.values) hash = hash_combine(hash, value_identity_hash(value));

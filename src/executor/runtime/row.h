@@ -113,6 +113,10 @@ std::size_t slot_of_column(std::vector<std::string>& names, std::string_view nam
 // appended last.
 void insert_value(Row& row, std::string_view name, Value value);
 
+// Appends a Null column for each of `names` the row lacks: an OPTIONAL MATCH's variables that
+// its match left unbound.
+void insert_missing_nulls(Row& row, const std::vector<std::string>& names);
+
 // Row identity, for DISTINCT and UNION: the same names in the same order and values of the
 // same identity (value_identity_equal).
 std::size_t row_identity_hash(const Row& row);

@@ -60,8 +60,11 @@ TEST_F(MatchTest, NodePatternsJoinsAndOptional) {
       {"WITH 1 AS n MATCH (n) RETURN n", {"n"}, {}},
       {"OPTIONAL MATCH (n:Missing) RETURN n", {"n"}, {"n: null"}},
       {"OPTIONAL MATCH (n:Person) WHERE n:Pet RETURN n", {"n"}, {"n: null"}},
-      // The part without matches is skipped: `a` stays unbound, it is not padded with null.
-      {"OPTIONAL MATCH (a:Missing), (b:Pet) RETURN *", {"b"}, {"b: (:Pet {name: Rex})"}},
+      // The part without matches is skipped: the rows are the other part's, `a` null in them
+      // (after the columns the match made).
+      {"OPTIONAL MATCH (a:Missing), (b:Pet) RETURN *",
+       {"b", "a"},
+       {"b: (:Pet {name: Rex}), a: null"}},
       {"UNWIND [] AS x OPTIONAL MATCH (n) RETURN n", {"n"}, {}},
       {"WITH 5 AS a OPTIONAL MATCH (a:Pet) RETURN a", {"a"}, {"a: 5"}},
   };
