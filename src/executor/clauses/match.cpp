@@ -7,6 +7,7 @@
 #include "executor/match/chain_matcher.h"
 #include "executor/match/pattern_matcher.h"
 #include "executor/plan/part_filters.h"
+#include "executor/plan/planner.h"
 
 #include "ast/statement.h"
 #include "executor/clauses/clauses.h"
@@ -25,11 +26,6 @@ class FilteredChain {
       : runtime_(runtime),
         part_(clause.pattern.parts.front()),
         where_(*clause.where_clause, runtime) {}
-
-  static bool applies(const StatementRuntime& runtime, const ast::MatchClause& clause) {
-    return runtime.fast_paths() && clause.where_clause && clause.pattern.parts.size() == 1 &&
-           clause.pattern.parts.front().element.kind() == ast::PatternElementKind::Chain;
-  }
 
   // Appends the passing matches for `input` to `output` (merged over it unless it is bare);
   // whether any passed.
@@ -64,13 +60,10 @@ ClauseRows run_match_clause(StatementRuntime& runtime, const ast::MatchClause& c
   RowMerger merger;
   std::vector<std::string> pattern_variables;
   if (optional) pattern_variables = ast::collect_pattern_variables(clause.pattern);
+  MatchPlan plan = plan_match(runtime, clause, optional);
   std::optional<FilteredChain> filtered;
-  if (FilteredChain::applies(runtime, clause)) filtered.emplace(runtime, clause);
-  // An optional part that matches nothing is skipped, so only a plain MATCH narrows parts.
-  PartFilters part_filters;
-  if (!optional && clause.where_clause && runtime.fast_paths()) {
-    part_filters = split_where_by_part(runtime, clause.pattern, *clause.where_clause);
-  }
+  if (plan.where_during_search) filtered.emplace(runtime, clause);
+  const PartFilters& part_filters = plan.part_filters;
   auto pad = [&](const Row& input) {
     Row padded = input;
     insert_missing_nulls(padded, pattern_variables);

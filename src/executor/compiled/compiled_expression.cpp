@@ -44,7 +44,7 @@ bool levels_clear(int from, int to, const StackFloor& floor) {
 
 CompiledExpression::CompiledExpression(const ast::Expression& expression, StatementRuntime& runtime)
     : runtime_(runtime), expression_(expression) {
-  if (runtime.fast_paths()) {
+  if (runtime.rules().allows(PlanRule::CompiledExpression)) {
     compile(expression, 0);
   } else {
     // The reference run evaluates the whole expression with the general evaluator.

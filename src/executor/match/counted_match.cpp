@@ -14,6 +14,7 @@
 #include "executor/match/one_hop_count.h"
 #include "executor/plan/failure_free.h"
 #include "executor/plan/plain_form.h"
+#include "executor/plan/planner.h"
 #include "executor/plan/read_names.h"
 #include "executor/plan/unconnected_parts.h"
 #include "executor/project/aggregation.h"
@@ -70,35 +71,20 @@ std::optional<std::vector<std::string>> names_read(const ast::MatchClause& match
   return read;
 }
 
-// Whether the search may end once the projection has all its rows: nothing a later match would
-// have met can fail (the pattern's property maps, the WHERE, the items). `frame` binds what
-// the earlier clauses bound.
-bool may_stop_early(const StatementRuntime& runtime, const ast::MatchClause& match,
-                    const ast::Projection& projection, const Frame& frame) {
-  if (!projection.limit || projection.order_by || projection.distinct ||
-      is_aggregating_projection(projection)) {
-    return false;
-  }
-  const ast::PatternPart& part = match.pattern.parts.front();
-  const auto& chain = std::get<ast::PatternChain>(part.element.value);
-  if (!chain_cannot_fail(chain, BoundNames(&frame), runtime)) return false;
-  BoundNames names(&frame);
-  names.bind_chain(chain, part.variable);
-  if (match.where_clause && !cannot_fail(*match.where_clause, names, runtime)) return false;
-  return std::ranges::all_of(explicit_items(projection), [&](const ast::ProjectionItem& item) {
-    return cannot_fail(item.expression, names, runtime);
-  });
-}
-
 // The projection fed from the matcher row by row. Errors keep the clause-by-clause
 // precedence: the match's, then the WHERE's, then the projection's. The scope takes the first
 // row that passes the WHERE, as the clause loop gives it the MATCH's first row. When the
-// projection gives up, the scope is emptied again and the query runs clause by clause.
-std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime,
+// projection gives up, the scope is emptied again and the query runs clause by clause. A scan
+// loop the plan names answers first where it takes the query.
+std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime, const CountedPlan& plan,
                                                 const ast::MatchClause& match,
                                                 const ast::Projection& projection) {
-  if (auto kernel = grouped_scan_kernel(runtime, match, projection)) return kernel;
-  if (auto kernel = top_scan_kernel(runtime, match, projection)) return kernel;
+  if (plan.kernel == CountedKernel::GroupedLabelScan) {
+    if (auto kernel = grouped_scan_kernel(runtime, match, projection)) return kernel;
+  }
+  if (plan.kernel == CountedKernel::TopLabelScan) {
+    if (auto kernel = top_scan_kernel(runtime, match, projection)) return kernel;
+  }
   std::unique_ptr<ProjectionStream> stream =
       make_projection_stream(runtime, projection, projection.distinct);
   if (stream == nullptr) return std::nullopt;
@@ -112,7 +98,7 @@ std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime,
   // The matcher tests the WHERE before it builds a row.
   std::optional<CompiledExpression> where;
   if (match.where_clause) matcher.filter(where.emplace(*match.where_clause, runtime));
-  const bool stops = may_stop_early(runtime, match, projection, input_frame);
+  const bool stops = plan.limit_stops_search;
   bool any_passed = false;
   bool projecting = true;
   Result<std::size_t> matched = 0;
@@ -334,14 +320,6 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
   return result;
 }
 
-// Whether a SKIP or LIMIT reads no variable: the stream evaluates it when the first row
-// arrives, before the scope holds the match's first row.
-bool reads_no_variable(const std::optional<ast::Expression>& expression) {
-  if (!expression) return true;
-  std::vector<std::string> names;
-  return collect_read_names(*expression, names) && names.empty();
-}
-
 // Counts of a one-hop chain that reads nothing of the input rows, grouped by input columns:
 // every input row has the same matches, counted once in place. The groups are the input rows'
 // keys in the order they first appear, each count the matches times the rows of its group,
@@ -431,6 +409,38 @@ std::optional<Result<QueryRows>> counted_per_input_row(StatementRuntime& runtime
   return result;
 }
 
+// Plain counts of one chain: from the adjacency blocks where the one-hop counter takes the
+// chain, else the matcher counts its matches (testing a WHERE on each before any row is built).
+std::optional<Result<QueryRows>> chain_count(StatementRuntime& runtime,
+                                             const ast::MatchClause& match,
+                                             const ast::Projection& projection) {
+  const ast::PatternPart& part = match.pattern.parts.front();
+  const Frame base(runtime.scope());
+  const Row unit{empty_schema(), {}};
+  const Frame input_frame(base, unit);
+  ChainMatcher matcher(runtime, std::get<ast::PatternChain>(part.element.value), part.variable,
+                       input_frame);
+  std::size_t passed = 0;
+  Result<std::size_t> matched = 0;
+  if (auto counted_in_place = count_one_hop(runtime, match)) {
+    if (!*counted_in_place) return std::unexpected(std::move(counted_in_place->error()));
+    passed = **counted_in_place;
+  } else if (match.where_clause) {
+    // The matcher tests the WHERE on each match before any row is built.
+    const CompiledExpression where(*match.where_clause, runtime);
+    matcher.filter(where);
+    matcher.keep_no_rows();
+    matched = matcher.stream_matches([&]() { ++passed; });
+  } else {
+    matched = matcher.stream(nullptr);
+    if (matched) passed = *matched;
+  }
+  if (!matched) return std::unexpected(std::move(matched.error()));
+  if (matcher.where_error()) return std::unexpected(std::move(*matcher.where_error()));
+
+  return count_row(projection, passed);
+}
+
 }  // namespace
 
 bool is_plain_count(const ast::Expression& written, const std::vector<std::string>& bound) {
@@ -467,14 +477,6 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
                                                     const ast::MatchClause& match,
                                                     const ast::Projection& projection,
                                                     const std::vector<Row>& rows) {
-  if (match.pattern.parts.size() != 1 ||
-      match.pattern.parts.front().element.kind() != ast::PatternElementKind::Chain) {
-    return std::nullopt;
-  }
-  if (projection.has_star || is_star_only(projection)) return std::nullopt;
-  if (!reads_no_variable(projection.skip) || !reads_no_variable(projection.limit)) {
-    return std::nullopt;
-  }
   if (auto counted = counted_per_input_row(runtime, match, projection, rows)) return counted;
   // The scope stays the earlier clause's first row while the matches of every input row are
   // found, so the expressions fed must read only the names they spell, all in the fed row or
@@ -501,7 +503,7 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
   bool projecting = true;
   // Every input row binds the same names, so what cannot fail over one cannot over any.
   const bool stops =
-      !rows.empty() && may_stop_early(runtime, match, projection, Frame(base, rows.front()));
+      !rows.empty() && limit_stops_search(runtime, match, projection, Frame(base, rows.front()));
   // Input row by input row, as the clause-by-clause run matches them: a row's matching error,
   // then its WHERE error, wins over every later row's and over the projection's.
   for (const Row& input : rows) {
@@ -525,74 +527,27 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
   return finished_rows(*stream, projection);
 }
 
-std::optional<Result<QueryRows>> try_counted_match(StatementRuntime& runtime,
-                                                   const ast::SingleQuery& query) {
-  if (query.clauses.size() != 2 || query.clauses[0].kind() != ast::ClauseKind::Match ||
-      query.clauses[1].kind() != ast::ClauseKind::Return) {
-    return std::nullopt;
-  }
-  return try_counted_projection(runtime, query.clauses[0].get<ast::ClauseKind::Match>(),
-                                query.clauses[1].get<ast::ClauseKind::Return>().projection);
-}
-
-std::optional<Result<QueryRows>> try_counted_projection(StatementRuntime& runtime,
+std::optional<Result<QueryRows>> run_counted_projection(StatementRuntime& runtime,
+                                                        const CountedPlan& plan,
                                                         const ast::MatchClause& match,
                                                         const ast::Projection& projection) {
-  if (match.pattern.parts.size() > 1) {
-    if (auto counted = count_unconnected_parts(runtime, match, projection)) return counted;
-    return limit_unconnected_parts(runtime, match, projection);
-  }
-  if (match.pattern.parts.size() != 1 ||
-      match.pattern.parts.front().element.kind() != ast::PatternElementKind::Chain) {
-    return std::nullopt;
-  }
-  if (projection.has_star || is_star_only(projection)) return std::nullopt;
-  const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
-  const std::vector<std::string> bound = ast::collect_pattern_variables(match.pattern);
-  bool grouped = false;
-  bool counted = false;
-  for (const ast::ProjectionItem& item : items) {
-    if (is_plain_count(item.expression, bound)) {
-      counted = true;
-    } else if (is_aggregate_expression(item.expression)) {
-      return streamed_match(runtime, match, projection);
-    } else {
-      grouped = true;
-    }
-  }
-  if (!counted || grouped || projection.distinct || projection.order_by || projection.skip ||
-      projection.limit) {
-    if (counted && grouped) {
+  switch (plan.kernel) {
+    case CountedKernel::UnconnectedProduct:
+      return count_unconnected_parts(runtime, match, projection);
+    case CountedKernel::UnconnectedLimit:
+      return limit_unconnected_parts(runtime, match, projection);
+    case CountedKernel::ChainCount:
+      return chain_count(runtime, match, projection);
+    case CountedKernel::GroupedOneHop:
       if (auto in_place = grouped_one_hop(runtime, match, projection)) return in_place;
-    }
-    return streamed_match(runtime, match, projection);
+      // A chain with a hop and an aggregate: neither scan loop takes it, nor does a LIMIT stop it.
+      return streamed_match(runtime, CountedPlan{CountedKernel::Stream, false}, match, projection);
+    case CountedKernel::GroupedLabelScan:
+    case CountedKernel::TopLabelScan:
+    case CountedKernel::Stream:
+      return streamed_match(runtime, plan, match, projection);
   }
-
-  const ast::PatternPart& part = match.pattern.parts.front();
-  const Frame base(runtime.scope());
-  const Row unit{empty_schema(), {}};
-  const Frame input_frame(base, unit);
-  ChainMatcher matcher(runtime, std::get<ast::PatternChain>(part.element.value), part.variable,
-                       input_frame);
-  std::size_t passed = 0;
-  Result<std::size_t> matched = 0;
-  if (auto counted_in_place = count_one_hop(runtime, match)) {
-    if (!*counted_in_place) return std::unexpected(std::move(counted_in_place->error()));
-    passed = **counted_in_place;
-  } else if (match.where_clause) {
-    // The matcher tests the WHERE on each match before any row is built.
-    const CompiledExpression where(*match.where_clause, runtime);
-    matcher.filter(where);
-    matcher.keep_no_rows();
-    matched = matcher.stream_matches([&]() { ++passed; });
-  } else {
-    matched = matcher.stream(nullptr);
-    if (matched) passed = *matched;
-  }
-  if (!matched) return std::unexpected(std::move(matched.error()));
-  if (matcher.where_error()) return std::unexpected(std::move(*matcher.where_error()));
-
-  return count_row(projection, passed);
+  return std::nullopt;
 }
 
 }  // namespace tarn

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "executor/clauses/clauses.h"
+#include "executor/plan/part_plan.h"
 #include "result/error.h"
 
 namespace tarn {
@@ -17,21 +18,15 @@ class StatementRuntime;
 namespace ast {
 struct MatchClause;
 struct Projection;
-struct SingleQuery;
 struct Expression;
 }  // namespace ast
 
-// The query's result when it has that shape: one non-optional MATCH of one chain, then a RETURN
-// without `*` whose projection can be fed row by row (projection_stream.h). Empty for every
-// other query, and when the projection gives up; the query then runs clause by clause.
-// Results and errors are those of the clause-by-clause run.
-std::optional<Result<QueryRows>> try_counted_match(StatementRuntime& runtime,
-                                                   const ast::SingleQuery& query);
-
-// The same for a query's first clause, a non-optional MATCH, and the projection right after
-// it, a RETURN's or a WITH's (whose rows then go on to the next clause): the rows the
-// projection gives over the MATCH's rows, or empty where the shape does not fit.
-std::optional<Result<QueryRows>> try_counted_projection(StatementRuntime& runtime,
+// The rows of a projection (a RETURN's or the first WITH's) fed straight from `match`, the
+// first clause of its part, by the kernel the planner chose for it
+// (plan_counted_projection). Empty when the kernel gives up; the part then runs clause by
+// clause. Results and errors are those of the clause-by-clause run.
+std::optional<Result<QueryRows>> run_counted_projection(StatementRuntime& runtime,
+                                                        const CountedPlan& plan,
                                                         const ast::MatchClause& match,
                                                         const ast::Projection& projection);
 
@@ -43,10 +38,11 @@ bool is_plain_count(const ast::Expression& expression, const std::vector<std::st
 QueryRows count_row(const ast::Projection& projection, std::size_t count);
 
 // The result of a non-optional MATCH of one chain directly followed by the query's final
-// RETURN, `rows` being what the earlier clauses produced: the projection is fed the matches of
-// each input row as they are found. Empty when the shape does not fit or the projection gives
-// up; the clauses then run one by one over `rows`, which this leaves unchanged. Results and
-// errors are those of the clause-by-clause run.
+// RETURN whose window reads no variable (the planner's streamed-match), `rows` being what the
+// earlier clauses produced: the projection is fed the matches of each input row as they are
+// found. Empty when the input rows' layouts or the projection do not fit or it gives up; the
+// clauses then run one by one over `rows`, which this leaves unchanged. Results and errors are
+// those of the clause-by-clause run.
 std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
                                                     const ast::MatchClause& match,
                                                     const ast::Projection& projection,

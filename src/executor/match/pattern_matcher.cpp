@@ -9,6 +9,7 @@
 #include "executor/match/chain_matcher.h"
 #include "executor/plan/failure_free.h"
 #include "executor/plan/part_filters.h"
+#include "executor/plan/planner.h"
 #include "executor/plan/shortest_path_rule.h"
 #include "executor/runtime/runtime.h"
 #include "graph/stored_values.h"
@@ -226,8 +227,7 @@ Result<std::vector<Row>> match_pattern(StatementRuntime& runtime, const ast::Pat
   std::vector<Row> accumulated = unit_rows();
   for (std::size_t i = 0; i < pattern.parts.size(); ++i) {
     const ast::PatternPart& part = pattern.parts[i];
-    if (runtime.fast_paths() && i > 0 && i + 1 == pattern.parts.size() && !optional &&
-        (filters == nullptr || filters->conjuncts[i].empty()) &&
+    if (may_search_shortest_path_per_row(runtime, pattern, i, optional, filters) &&
         searches_per_left_row(runtime, part, frame, accumulated)) {
       return shortest_path_rows(runtime, part,
                                 part.element.kind() == ast::PatternElementKind::AllShortestPaths,

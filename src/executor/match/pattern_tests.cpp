@@ -142,7 +142,7 @@ Result<std::vector<NodeId>> NodeTest::candidates() {
 NodeTest::NodeTest(StatementRuntime& runtime, const ast::NodePattern& pattern, const Frame& frame)
     : storage_(&runtime.storage()),
       pattern_(&pattern),
-      seek_allowed_(runtime.fast_paths()),
+      seek_allowed_(runtime.rules().allows(PlanRule::IndexSeek)),
       properties_(pattern.properties, runtime, frame) {
   codes_.reserve(pattern.labels.size());
   for (const std::string& label : pattern.labels) {

@@ -34,7 +34,8 @@ std::vector<std::string> part_names(const ast::PatternPart& part) {
   return names;
 }
 
-// Whether the parts are all chains that share no name.
+}  // namespace
+
 bool unconnected_chains(const ast::Pattern& pattern) {
   std::vector<std::string> seen;
   for (const ast::PatternPart& part : pattern.parts) {
@@ -50,21 +51,9 @@ bool unconnected_chains(const ast::Pattern& pattern) {
   return true;
 }
 
-}  // namespace
-
 std::optional<Result<QueryRows>> count_unconnected_parts(StatementRuntime& runtime,
                                                          const ast::MatchClause& match,
                                                          const ast::Projection& projection) {
-  if (match.where_clause || projection.has_star || is_star_only(projection) ||
-      projection.distinct || projection.order_by || projection.skip || projection.limit) {
-    return std::nullopt;
-  }
-  const std::vector<std::string> bound = ast::collect_pattern_variables(match.pattern);
-  for (const ast::ProjectionItem& item : explicit_items(projection)) {
-    if (!is_plain_count(item.expression, bound)) return std::nullopt;
-  }
-  if (!unconnected_chains(match.pattern)) return std::nullopt;
-
   const Frame base(runtime.scope());
   const Row unit{empty_schema(), {}};
   const Frame input_frame(base, unit);
@@ -87,26 +76,9 @@ std::optional<Result<QueryRows>> count_unconnected_parts(StatementRuntime& runti
 std::optional<Result<QueryRows>> limit_unconnected_parts(StatementRuntime& runtime,
                                                          const ast::MatchClause& match,
                                                          const ast::Projection& projection) {
-  if (match.where_clause || !projection.limit || projection.has_star || is_star_only(projection) ||
-      projection.distinct || projection.order_by || is_aggregating_projection(projection) ||
-      !unconnected_chains(match.pattern)) {
-    return std::nullopt;
-  }
-  // SKIP and LIMIT are evaluated as the first row arrives, before the scope holds it.
-  for (const std::optional<ast::Expression>* window : {&projection.skip, &projection.limit}) {
-    std::vector<std::string> names;
-    if (*window && (!collect_read_names(**window, names) || !names.empty())) return std::nullopt;
-  }
   const Frame base(runtime.scope());
   const Row unit{empty_schema(), {}};
   const Frame input_frame(base, unit);
-  BoundNames names(&input_frame);
-  for (const ast::PatternPart& part : match.pattern.parts) {
-    names.bind_chain(std::get<ast::PatternChain>(part.element.value), part.variable);
-  }
-  for (const ast::ProjectionItem& item : explicit_items(projection)) {
-    if (!cannot_fail(item.expression, names, runtime)) return std::nullopt;
-  }
   std::unique_ptr<ProjectionStream> stream =
       make_projection_stream(runtime, projection, projection.distinct);
   if (stream == nullptr) return std::nullopt;

@@ -245,20 +245,24 @@ std::optional<ast::SingleQuery> push_return_window_into_with(const StatementRunt
   return result;
 }
 
+bool with_rows_may_come_from_match(const ast::WithClause& with) {
+  const ast::Projection& projection = with.projection;
+  if (projection.has_star || is_star_only(projection)) return false;
+  if (!with.where_clause) return true;
+  if (!is_aggregating_projection(projection)) return false;
+  std::vector<std::string> columns;
+  for (const ast::ProjectionItem& item : explicit_items(projection)) {
+    columns.push_back(projection_item_name(item));
+  }
+  return reads_only(*with.where_clause, columns, columns);
+}
+
 std::optional<Result<std::vector<Row>>> first_with_rows(StatementRuntime& runtime,
+                                                        const CountedPlan& plan,
                                                         const ast::MatchClause& match,
                                                         const ast::WithClause& with) {
-  const ast::Projection& projection = with.projection;
-  if (projection.has_star || is_star_only(projection)) return std::nullopt;
-  if (with.where_clause) {
-    if (!is_aggregating_projection(projection)) return std::nullopt;
-    std::vector<std::string> columns;
-    for (const ast::ProjectionItem& item : explicit_items(projection)) {
-      columns.push_back(projection_item_name(item));
-    }
-    if (!reads_only(*with.where_clause, columns, columns)) return std::nullopt;
-  }
-  std::optional<Result<QueryRows>> projected = try_counted_projection(runtime, match, projection);
+  std::optional<Result<QueryRows>> projected =
+      run_counted_projection(runtime, plan, match, with.projection);
   if (!projected) return std::nullopt;
   if (!*projected) return std::unexpected(std::move(projected->error()));
   if ((*projected)->rows.empty()) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "executor/plan/part_plan.h"
 #include "executor/runtime/row.h"
 #include "result/error.h"
 
@@ -46,13 +47,17 @@ std::optional<ast::SingleQuery> fold_pass_through_with(const ast::SingleQuery& q
 std::optional<ast::SingleQuery> push_return_window_into_with(const StatementRuntime& runtime,
                                                              const ast::SingleQuery& query);
 
-// The rows of `MATCH ... WITH ...`, the query's first two clauses, when the WITH's projection
-// takes a RETURN's road (counted_match.h) and the reference would give the same rows and
-// errors: the WITH has no WHERE, or aggregates and its WHERE reads only its own columns (the
-// scope beneath them is not the reference's while the rows are made). Empty otherwise, and
-// when the projection gives no row (the reference's scope then keeps the MATCH's first row);
-// the clauses then run one by one, as nothing has been written.
+// Whether the rows of `MATCH ... WITH ...`, a query's first two clauses, may come from the
+// road a RETURN in the WITH's place would take (counted_match.h) with the reference's rows
+// and errors: the WITH has no `*`, and no WHERE, or aggregates and its WHERE reads only its
+// own columns (the scope beneath them is not the reference's while the rows are made).
+bool with_rows_may_come_from_match(const ast::WithClause& with);
+
+// Those rows, made by the kernel `plan` names. Empty when the kernel gives its rows up or
+// gives no row (the reference's scope then keeps the MATCH's first row); the clauses then run
+// one by one, as nothing has been written.
 std::optional<Result<std::vector<Row>>> first_with_rows(StatementRuntime& runtime,
+                                                        const CountedPlan& plan,
                                                         const ast::MatchClause& match,
                                                         const ast::WithClause& with);
 

@@ -99,7 +99,7 @@ bool is_aggregating_projection(const ast::Projection& projection) {
 Result<RowWindow> evaluate_row_window(StatementRuntime& runtime,
                                       const ast::Projection& projection) {
   RowWindow window;
-  window.may_select = runtime.fast_paths();
+  window.may_select = runtime.rules().allows(PlanRule::BoundedSelection);
   if (projection.skip) {
     auto skip = row_count_argument(runtime, *projection.skip, "SKIP");
     if (!skip) return std::unexpected(std::move(skip.error()));

@@ -8,6 +8,7 @@
 #include "executor/clauses/procedures.h"
 #include "executor/functions/statement_clock.h"
 #include "executor/match/pattern_matcher.h"
+#include "executor/plan/planner.h"
 #include "executor/runtime/runtime.h"
 #include "executor/runtime/single_query.h"
 #include "graph/storage.h"
@@ -38,7 +39,7 @@ Result<ExecutionResult> run_query(QueryExecutor& executor, const ast::Query& que
       executor.procedures != nullptr ? *executor.procedures : process_procedure_registry();
   StatementRuntime runtime(executor.storage, executor.functions, procedures, executor.parameters,
                            RuntimeServices{&match_pattern}, executor.interrupt,
-                           executor.reference_only);
+                           plan_rules(executor.reference_only));
   auto rows = execute_query_parts(runtime, query);
   if (!rows) return std::unexpected(std::move(rows.error()));
   ExecutionResult result;

@@ -10,14 +10,14 @@ namespace tarn {
 StatementRuntime::StatementRuntime(GraphStorage& storage, const FunctionRegistry& functions,
                                    const ProcedureRegistry& procedures,
                                    const ParameterMap& parameters, RuntimeServices services,
-                                   InterruptCheck interrupt, bool reference_only)
+                                   InterruptCheck interrupt, PlanRules rules)
     : storage_(storage),
       functions_(functions),
       procedures_(procedures),
       parameters_(parameters),
       services_(services),
       interrupt_(interrupt),
-      reference_only_(reference_only),
+      rules_(rules),
       statistics_(new_query_statistics()),
       evaluator_(*this, functions) {}
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "executor/eval/evaluator.h"
+#include "executor/plan/plan_rule.h"
 #include "executor/runtime/frame.h"
 #include "executor/runtime/interrupt_poll.h"
 #include "executor/runtime/parameters.h"
@@ -49,7 +50,7 @@ class StatementRuntime {
   StatementRuntime(GraphStorage& storage, const FunctionRegistry& functions,
                    const ProcedureRegistry& procedures, const ParameterMap& parameters,
                    RuntimeServices services, InterruptCheck interrupt = nullptr,
-                   bool reference_only = false);
+                   PlanRules rules = PlanRules::all());
   StatementRuntime(const StatementRuntime&) = delete;
   StatementRuntime& operator=(const StatementRuntime&) = delete;
   // The store stops sharing the values this statement bound (rows keep what they hold).
@@ -62,9 +63,9 @@ class StatementRuntime {
   ExpressionEvaluator& evaluator() { return evaluator_; }
   QueryStatistics& statistics() { return statistics_; }
 
-  // Whether the statement may take a shortcut past the clause-by-clause interpreter: every
-  // fast path and planner rule asks this before it applies, and steps aside when it is false.
-  bool fast_paths() const { return !reference_only_; }
+  // The planner's rules this statement may take (plan/planner.h chooses them); with none, the
+  // clause-by-clause interpreter alone runs it.
+  const PlanRules& rules() const { return rules_; }
 
   // One step of the executor's work (a row, a match candidate, a list element): the loops call it
   // so that the caller can stop a long statement. Fails with the Interrupted error.
@@ -114,7 +115,7 @@ class StatementRuntime {
   RuntimeServices services_;
   InterruptPoll interrupt_;
   RunningStatementPoll running_poll_{interrupt_};
-  bool reference_only_;
+  PlanRules rules_;
   QueryStatistics statistics_;
   std::unordered_set<std::uint64_t> deleted_nodes_;
   std::unordered_set<std::uint64_t> deleted_relationships_;

@@ -1,32 +1,29 @@
 // The clause loop: runs the clauses in text order over materialised rows, starting from one
-// empty row. RETURN is deferred: only the last one counts, projected after every clause has
-// run.
+// empty row, along the roads the part's plan chose (plan/planner.h). RETURN is deferred: only
+// the last one counts, projected after every clause has run.
 #include "executor/runtime/single_query.h"
 
 #include "ast/statement.h"
 #include "executor/match/counted_match.h"
+#include "executor/plan/planner.h"
 #include "executor/plan/with_pipeline.h"
 #include "executor/runtime/runtime.h"
 
 namespace tarn {
 
-Result<QueryRows> execute_single_query(StatementRuntime& runtime, const ast::SingleQuery& query,
+Result<QueryRows> execute_single_query(StatementRuntime& runtime, const ast::SingleQuery& written,
                                        const Frame* outer) {
-  // The whole-query shortcuts below each give the clause-by-clause run's answer; the reference
-  // run takes none of them.
-  const bool fast = runtime.fast_paths();
-  if (fast) {
-    if (std::optional<ast::SingleQuery> folded = fold_pass_through_with(query)) {
-      return execute_single_query(runtime, *folded, outer);
-    }
-    if (std::optional<ast::SingleQuery> pushed = push_return_window_into_with(runtime, query)) {
-      return execute_single_query(runtime, *pushed, outer);
-    }
-  }
   Scope scope(outer);
   const StatementRuntime::ScopeEntry entered(runtime, scope);
-  if (fast) {
-    if (auto counted = try_counted_match(runtime, query)) return std::move(*counted);
+  // The plan says which road each clause takes; with no rule allowed, every clause runs here.
+  const PartPlan plan = plan_part(runtime, written);
+  const ast::SingleQuery& query = *plan.query;
+  if (plan.counted_match) {
+    if (auto counted = run_counted_projection(
+            runtime, *plan.counted_match, query.clauses[0].get<ast::ClauseKind::Match>(),
+            query.clauses[1].get<ast::ClauseKind::Return>().projection)) {
+      return std::move(*counted);
+    }
   }
   std::vector<Row> rows = unit_rows();
   const ast::ReturnClause* saved_return = nullptr;
@@ -34,11 +31,10 @@ Result<QueryRows> execute_single_query(StatementRuntime& runtime, const ast::Sin
 
   for (std::size_t i = 0; i < query.clauses.size(); ++i) {
     const ast::Clause& clause = query.clauses[i];
-    // A WITH right after the first MATCH takes its rows from the MATCH as a RETURN would.
-    if (fast && i == 0 && query.clauses.size() > 2 && clause.kind() == ast::ClauseKind::Match &&
-        query.clauses[1].kind() == ast::ClauseKind::With) {
-      if (auto projected = first_with_rows(runtime, clause.get<ast::ClauseKind::Match>(),
-                                           query.clauses[1].get<ast::ClauseKind::With>())) {
+    if (i == 0 && plan.first_with_rows) {
+      if (auto projected =
+              first_with_rows(runtime, *plan.first_with_rows, clause.get<ast::ClauseKind::Match>(),
+                              query.clauses[1].get<ast::ClauseKind::With>())) {
         if (!*projected) return std::unexpected(std::move(projected->error()));
         rows = std::move(**projected);
         if (!rows.empty()) scope.replace_with_row(rows.front());
@@ -46,9 +42,7 @@ Result<QueryRows> execute_single_query(StatementRuntime& runtime, const ast::Sin
         continue;
       }
     }
-    // A MATCH right before the final RETURN feeds it its matches without keeping them.
-    if (fast && i > 0 && i + 2 == query.clauses.size() && clause.kind() == ast::ClauseKind::Match &&
-        query.clauses[i + 1].kind() == ast::ClauseKind::Return) {
+    if (plan.streamed_match_at == i) {
       if (auto streamed = try_streamed_match(
               runtime, clause.get<ast::ClauseKind::Match>(),
               query.clauses[i + 1].get<ast::ClauseKind::Return>().projection, rows)) {

@@ -1,0 +1,26 @@
+// The names of the counted kernels, as the plan's debug text shows them.
+#include "executor/plan/part_plan.h"
+
+namespace tarn {
+
+std::string_view counted_kernel_name(CountedKernel kernel) {
+  switch (kernel) {
+    case CountedKernel::UnconnectedProduct:
+      return "product-of-unconnected-parts";
+    case CountedKernel::UnconnectedLimit:
+      return "unconnected-parts-under-limit";
+    case CountedKernel::ChainCount:
+      return "chain-count";
+    case CountedKernel::GroupedOneHop:
+      return "grouped-one-hop-count";
+    case CountedKernel::GroupedLabelScan:
+      return "grouped-label-scan";
+    case CountedKernel::TopLabelScan:
+      return "top-k-label-scan";
+    case CountedKernel::Stream:
+      return "stream";
+  }
+  return "stream";
+}
+
+}  // namespace tarn

@@ -1,0 +1,66 @@
+// The plan of one single query (one UNION part, or a subquery's body): which road each of its
+// reading clauses takes. The planner (planner.h) fills it once as the part starts; the clause
+// loop follows it and asks nothing again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "executor/plan/part_filters.h"
+#include "executor/plan/plan_rule.h"
+
+namespace tarn {
+
+namespace ast {
+struct SingleQuery;
+}  // namespace ast
+
+// The operator that answers a projection fed straight from one MATCH (counted-match,
+// first-with-rows). A kernel that meets a value it does not handle gives its rows up, and the
+// clause loop runs the part as if no rule applied (the part only reads up to there).
+enum class CountedKernel : std::uint8_t {
+  UnconnectedProduct,  // plain counts over parts that share no variable: the product of counts
+  UnconnectedLimit,    // a LIMIT over such parts: only the joined rows it keeps are made
+  ChainCount,          // plain counts of one chain: one-hop count from adjacency, else matcher
+  GroupedOneHop,       // counts grouped by a one-hop chain's start: counted in place, else stream
+  GroupedLabelScan,    // aggregates over one labelled node: the grouped scan loop, else stream
+  TopLabelScan,  // ORDER BY ... LIMIT over one labelled node: the top-k scan loop, else stream
+  Stream,        // the projection fed each match as the matcher finds it
+};
+
+std::string_view counted_kernel_name(CountedKernel kernel);
+
+struct CountedPlan {
+  CountedKernel kernel = CountedKernel::Stream;
+  // The stream ends the search once the LIMIT has its rows (limit-stops-search).
+  bool limit_stops_search = false;
+};
+
+// What a MATCH clause does besides finding matches and testing its WHERE on the joined rows.
+struct MatchPlan {
+  // where-during-search: one chain whose WHERE is tested on each match as it is found.
+  bool where_during_search = false;
+  // narrow-part: per pattern part, the WHERE conjuncts that narrow its rows before the join.
+  PartFilters part_filters;
+};
+
+struct PartPlan {
+  // The query that runs: the planned one, or its last rewrite (held in `rewritten`).
+  const ast::SingleQuery* query = nullptr;
+  // The rewrites applied, in order (fold-pass-through-with, return-window-into-with).
+  std::vector<PlanRule> rewrites;
+  std::vector<std::unique_ptr<ast::SingleQuery>> rewritten;
+  // counted-match: the whole part is `MATCH ... RETURN ...` answered by one kernel.
+  std::optional<CountedPlan> counted_match;
+  // first-with-rows: the rows of the part's first MATCH and the WITH after it.
+  std::optional<CountedPlan> first_with_rows;
+  // streamed-match: the clause (a MATCH right before the final RETURN) whose matches feed the
+  // RETURN without being kept.
+  std::optional<std::size_t> streamed_match_at;
+};
+
+}  // namespace tarn

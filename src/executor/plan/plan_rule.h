@@ -1,0 +1,67 @@
+// The planner's named rules: each lets one part of a statement take a road past the
+// clause-by-clause interpreter, with that interpreter's rows, order, errors and statistics.
+// The table below is the one list of them; a new rule is one enumerator and one row.
+#pragma once
+
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace tarn {
+
+enum class PlanRule : std::uint8_t {
+  FoldPassThroughWith,
+  ReturnWindowIntoWith,
+  CountedMatch,
+  FirstWithRows,
+  StreamedMatch,
+  LimitStopsSearch,
+  WhereDuringSearch,
+  NarrowPart,
+  PerRowShortestPath,
+  IndexSeek,
+  BoundedSelection,
+  CompiledExpression,
+};
+
+struct PlanRuleEntry {
+  PlanRule rule;
+  std::string_view name;  // as the plan's debug text shows it
+};
+
+// In enumerator order (plan_rule.cpp checks it at compile time).
+inline constexpr PlanRuleEntry kPlanRules[] = {
+    {PlanRule::FoldPassThroughWith, "fold-pass-through-with"},
+    {PlanRule::ReturnWindowIntoWith, "return-window-into-with"},
+    {PlanRule::CountedMatch, "counted-match"},
+    {PlanRule::FirstWithRows, "first-with-rows"},
+    {PlanRule::StreamedMatch, "streamed-match"},
+    {PlanRule::LimitStopsSearch, "limit-stops-search"},
+    {PlanRule::WhereDuringSearch, "where-during-search"},
+    {PlanRule::NarrowPart, "narrow-part"},
+    {PlanRule::PerRowShortestPath, "per-row-shortest-path"},
+    {PlanRule::IndexSeek, "index-seek"},
+    {PlanRule::BoundedSelection, "bounded-selection"},
+    {PlanRule::CompiledExpression, "compiled-expression"},
+};
+
+inline constexpr std::size_t kPlanRuleCount = std::size(kPlanRules);
+
+std::string_view plan_rule_name(PlanRule rule);
+
+// The rules a statement's planner may apply. The reference run allows none, so every part
+// takes the clause-by-clause road.
+class PlanRules {
+ public:
+  static PlanRules all() { return PlanRules(std::bitset<kPlanRuleCount>().set()); }
+  static PlanRules none() { return PlanRules(std::bitset<kPlanRuleCount>()); }
+
+  bool allows(PlanRule rule) const { return allowed_.test(static_cast<std::size_t>(rule)); }
+
+ private:
+  explicit PlanRules(std::bitset<kPlanRuleCount> allowed) : allowed_(allowed) {}
+  std::bitset<kPlanRuleCount> allowed_;
+};
+
+}  // namespace tarn

@@ -1,0 +1,288 @@
+// Renders the planner's choices for each part of a query, root operator first.
+#include "executor/plan/plan_text.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ast/statement.h"
+#include "executor/plan/planner.h"
+#include "executor/project/column_names.h"
+#include "executor/project/projection.h"
+#include "executor/runtime/frame.h"
+#include "executor/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+void append_node(std::string& out, const ast::NodePattern& node) {
+  out += '(';
+  if (node.variable) out += *node.variable;
+  for (const std::string& label : node.labels) out += ':' + label;
+  if (node.properties) out += " {…}";
+  out += ')';
+}
+
+void append_relationship(std::string& out, const ast::RelationshipPattern& relationship) {
+  out += relationship.direction == ast::Direction::Incoming ? "<-[" : "-[";
+  if (relationship.variable) out += *relationship.variable;
+  for (std::size_t i = 0; i < relationship.types.size(); ++i) {
+    out += (i == 0 ? ":" : "|") + relationship.types[i];
+  }
+  if (const auto& length = relationship.length) {
+    out += '*';
+    if (length->min) out += std::to_string(*length->min);
+    if (length->min != length->max || !length->min) out += "..";
+    if (length->max && length->min != length->max) out += std::to_string(*length->max);
+  }
+  if (relationship.properties) out += " {…}";
+  out += relationship.direction == ast::Direction::Outgoing ? "]->" : "]-";
+}
+
+void append_element(std::string& out, const ast::PatternElement& element) {
+  switch (element.kind()) {
+    case ast::PatternElementKind::Chain: {
+      const auto& chain = std::get<ast::PatternChain>(element.value);
+      append_node(out, chain.start);
+      for (const ast::PatternStep& step : chain.chain) {
+        append_relationship(out, step.relationship);
+        append_node(out, step.node);
+      }
+      return;
+    }
+    case ast::PatternElementKind::ShortestPath:
+      out += "shortestPath(";
+      append_element(out, *std::get<ast::ShortestPath>(element.value).element);
+      out += ')';
+      return;
+    case ast::PatternElementKind::AllShortestPaths:
+      out += "allShortestPaths(";
+      append_element(out, *std::get<ast::AllShortestPaths>(element.value).element);
+      out += ')';
+      return;
+  }
+}
+
+std::string match_text(std::string_view keyword, const ast::MatchClause& match) {
+  std::string out(keyword);
+  for (std::size_t i = 0; i < match.pattern.parts.size(); ++i) {
+    out += i == 0 ? " " : ", ";
+    const ast::PatternPart& part = match.pattern.parts[i];
+    if (part.variable) out += *part.variable + " = ";
+    append_element(out, part.element);
+  }
+  if (match.where_clause) out += " WHERE …";
+  return out;
+}
+
+std::string projection_text(std::string_view keyword, const ast::Projection& projection,
+                            bool has_where) {
+  std::string out(keyword);
+  if (projection.distinct) out += " DISTINCT";
+  if (is_star_only(projection)) {
+    out += " *";
+  } else {
+    std::string_view separator = " ";
+    if (projection.has_star) {
+      out += " *";
+      separator = ", ";
+    }
+    for (const ast::ProjectionItem& item : explicit_items(projection)) {
+      out += separator;
+      out += projection_item_name(item);
+      separator = ", ";
+    }
+  }
+  if (projection.order_by) out += " ORDER BY …";
+  if (projection.skip) out += " SKIP …";
+  if (projection.limit) out += " LIMIT …";
+  if (has_where) out += " WHERE …";
+  return out;
+}
+
+// Whether a node pattern of `pattern` may find its candidates in the equality index: one label
+// and a property map (the seek itself wants a value the same for every candidate).
+bool may_seek(const ast::Pattern& pattern) {
+  for (const ast::PatternPart& part : pattern.parts) {
+    const ast::PatternChain& chain = part.element.innermost_chain();
+    auto seeks = [](const ast::NodePattern& node) {
+      return node.labels.size() == 1 && node.properties.has_value();
+    };
+    if (seeks(chain.start)) return true;
+    for (const ast::PatternStep& step : chain.chain) {
+      if (seeks(step.node)) return true;
+    }
+  }
+  return false;
+}
+
+// Whether the kernel feeds the projection's items through the compiled form.
+bool streams_items(CountedKernel kernel) {
+  switch (kernel) {
+    case CountedKernel::UnconnectedLimit:
+    case CountedKernel::GroupedLabelScan:
+    case CountedKernel::TopLabelScan:
+    case CountedKernel::Stream:
+      return true;
+    case CountedKernel::UnconnectedProduct:
+    case CountedKernel::ChainCount:
+    case CountedKernel::GroupedOneHop:
+      return false;
+  }
+  return false;
+}
+
+class PlanWriter {
+ public:
+  PlanWriter(StatementRuntime& runtime, std::string& out) : runtime_(runtime), out_(out) {}
+
+  void part(const PartPlan& plan, int depth) {
+    if (!plan.rewrites.empty()) {
+      std::vector<std::string> rules;
+      for (PlanRule rule : plan.rewrites) rules.emplace_back(plan_rule_name(rule));
+      line(depth++, "Rewritten", rules);
+    }
+    const std::vector<ast::Clause>& clauses = plan.query->clauses;
+    for (std::size_t j = clauses.size(); j-- > 0;) clause(plan, j, depth++);
+  }
+
+  void line(int depth, std::string_view text, const std::vector<std::string>& rules) {
+    out_.append(static_cast<std::size_t>(depth) * 2, ' ');
+    out_ += text;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+      out_ += i == 0 ? " [" : ", ";
+      out_ += rules[i];
+    }
+    if (!rules.empty()) out_ += ']';
+    out_ += '\n';
+  }
+
+ private:
+  bool allows(PlanRule rule) const { return runtime_.rules().allows(rule); }
+  void add(std::vector<std::string>& rules, PlanRule rule) const {
+    rules.emplace_back(plan_rule_name(rule));
+  }
+
+  void clause(const PartPlan& plan, std::size_t j, int depth) {
+    const ast::Clause& clause = plan.query->clauses[j];
+    std::vector<std::string> rules;
+    switch (clause.kind()) {
+      case ast::ClauseKind::Match:
+      case ast::ClauseKind::OptionalMatch: {
+        const bool optional = clause.kind() == ast::ClauseKind::OptionalMatch;
+        const ast::MatchClause& match = optional ? clause.get<ast::ClauseKind::OptionalMatch>()
+                                                 : clause.get<ast::ClauseKind::Match>();
+        match_rules(plan, j, match, optional, rules);
+        line(depth, match_text(optional ? "OptionalMatch" : "Match", match), rules);
+        return;
+      }
+      case ast::ClauseKind::With: {
+        const ast::WithClause& with = clause.get<ast::ClauseKind::With>();
+        if (j == 1 && plan.first_with_rows)
+          fed_rules(PlanRule::FirstWithRows, *plan.first_with_rows, rules);
+        window_rules(with.projection, rules);
+        line(depth, projection_text("With", with.projection, with.where_clause.has_value()), rules);
+        return;
+      }
+      case ast::ClauseKind::Return: {
+        const ast::Projection& projection = clause.get<ast::ClauseKind::Return>().projection;
+        if (j == 1 && plan.counted_match) {
+          fed_rules(PlanRule::CountedMatch, *plan.counted_match, rules);
+        } else if (j > 0 && plan.streamed_match_at == j - 1) {
+          add(rules, PlanRule::StreamedMatch);
+          if (allows(PlanRule::CompiledExpression)) add(rules, PlanRule::CompiledExpression);
+        }
+        window_rules(projection, rules);
+        line(depth, projection_text("Return", projection, false), rules);
+        return;
+      }
+      case ast::ClauseKind::Create:
+        line(depth, "Create", rules);
+        return;
+      case ast::ClauseKind::Merge:
+        line(depth, "Merge", rules);
+        return;
+      case ast::ClauseKind::Delete:
+        line(depth, "Delete", rules);
+        return;
+      case ast::ClauseKind::Set:
+        line(depth, "Set", rules);
+        return;
+      case ast::ClauseKind::Remove:
+        line(depth, "Remove", rules);
+        return;
+      case ast::ClauseKind::Unwind:
+        line(depth, "Unwind AS " + clause.get<ast::ClauseKind::Unwind>().variable, rules);
+        return;
+      case ast::ClauseKind::Foreach:
+        line(depth, "Foreach", rules);
+        return;
+      case ast::ClauseKind::Call:
+        line(depth, "Call", rules);
+        return;
+    }
+  }
+
+  // The road rule of a projection fed straight from the first MATCH, with its kernel.
+  void fed_rules(PlanRule road, const CountedPlan& counted, std::vector<std::string>& rules) const {
+    rules.push_back(std::string(plan_rule_name(road)) + ": " +
+                    std::string(counted_kernel_name(counted.kernel)));
+    if (counted.limit_stops_search) add(rules, PlanRule::LimitStopsSearch);
+    if (streams_items(counted.kernel) && allows(PlanRule::CompiledExpression)) {
+      add(rules, PlanRule::CompiledExpression);
+    }
+  }
+
+  void window_rules(const ast::Projection& projection, std::vector<std::string>& rules) const {
+    if (projection.order_by && projection.limit && allows(PlanRule::BoundedSelection)) {
+      add(rules, PlanRule::BoundedSelection);
+    }
+  }
+
+  void match_rules(const PartPlan& plan, std::size_t j, const ast::MatchClause& match,
+                   bool optional, std::vector<std::string>& rules) const {
+    if (may_seek(match.pattern) && allows(PlanRule::IndexSeek)) add(rules, PlanRule::IndexSeek);
+    const bool fed =
+        (j == 0 && (plan.counted_match || plan.first_with_rows)) || plan.streamed_match_at == j;
+    if (fed) {
+      // Every kernel over one chain tests the WHERE on each match as the search finds it.
+      if (match.where_clause && match.pattern.parts.size() == 1) {
+        add(rules, PlanRule::WhereDuringSearch);
+        if (allows(PlanRule::CompiledExpression)) add(rules, PlanRule::CompiledExpression);
+      }
+      return;
+    }
+    const MatchPlan match_plan = plan_match(runtime_, match, optional);
+    if (match_plan.where_during_search) {
+      add(rules, PlanRule::WhereDuringSearch);
+      if (allows(PlanRule::CompiledExpression)) add(rules, PlanRule::CompiledExpression);
+    }
+    const bool narrowed = match_plan.part_filters.any();
+    if (narrowed) add(rules, PlanRule::NarrowPart);
+    const std::size_t last = match.pattern.parts.size() - 1;
+    if (may_search_shortest_path_per_row(runtime_, match.pattern, last, optional,
+                                         narrowed ? &match_plan.part_filters : nullptr)) {
+      add(rules, PlanRule::PerRowShortestPath);
+    }
+  }
+
+  StatementRuntime& runtime_;
+  std::string& out_;
+};
+
+}  // namespace
+
+std::string plan_debug_text(StatementRuntime& runtime, const ast::Query& query) {
+  std::string out;
+  PlanWriter writer(runtime, out);
+  const bool united = query.parts.size() > 1;
+  if (united) writer.line(0, query.union_all ? "Union all" : "Union", {});
+  for (const ast::SingleQuery& part : query.parts) {
+    Scope scope(nullptr);
+    const StatementRuntime::ScopeEntry entered(runtime, scope);
+    writer.part(plan_part(runtime, part), united ? 1 : 0);
+  }
+  return out;
+}
+
+}  // namespace tarn

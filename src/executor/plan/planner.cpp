@@ -1,0 +1,238 @@
+// The planner's decisions. Each rule is asked here whether the statement allows it, then
+// whether the part's shape fits it; the operators it names run as the plan says.
+#include "executor/plan/planner.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ast/statement.h"
+#include "executor/match/counted_match.h"
+#include "executor/plan/failure_free.h"
+#include "executor/plan/read_names.h"
+#include "executor/plan/unconnected_parts.h"
+#include "executor/plan/with_pipeline.h"
+#include "executor/project/projection.h"
+#include "executor/project/projection_stream.h"
+#include "executor/runtime/frame.h"
+#include "executor/runtime/runtime.h"
+#include "executor/scan/scan_kernel_parts.h"
+
+namespace tarn {
+namespace {
+
+// Whether a SKIP or LIMIT reads no variable: a stream evaluates it when the first row
+// arrives, before the scope holds the match's first row.
+bool reads_no_variable(const std::optional<ast::Expression>& expression) {
+  if (!expression) return true;
+  std::vector<std::string> names;
+  return collect_read_names(*expression, names) && names.empty();
+}
+
+bool is_single_chain(const ast::MatchClause& match) {
+  return match.pattern.parts.size() == 1 &&
+         match.pattern.parts.front().element.kind() == ast::PatternElementKind::Chain;
+}
+
+// Plain counts over parts that share no variable, with nothing else to compute.
+bool counts_unconnected_parts(const ast::MatchClause& match, const ast::Projection& projection) {
+  if (match.where_clause || projection.has_star || is_star_only(projection) ||
+      projection.distinct || projection.order_by || projection.skip || projection.limit) {
+    return false;
+  }
+  const std::vector<std::string> bound = ast::collect_pattern_variables(match.pattern);
+  return std::ranges::all_of(explicit_items(projection),
+                             [&](const ast::ProjectionItem& item) {
+                               return is_plain_count(item.expression, bound);
+                             }) &&
+         unconnected_chains(match.pattern);
+}
+
+// A plain projection with a LIMIT over such parts, whose items cannot fail: the rows the LIMIT
+// drops could have raised no error.
+bool limits_unconnected_parts(StatementRuntime& runtime, const ast::MatchClause& match,
+                              const ast::Projection& projection) {
+  if (!runtime.rules().allows(PlanRule::LimitStopsSearch)) return false;
+  if (match.where_clause || !projection.limit || projection.has_star || is_star_only(projection) ||
+      projection.distinct || projection.order_by || is_aggregating_projection(projection) ||
+      !unconnected_chains(match.pattern)) {
+    return false;
+  }
+  if (!reads_no_variable(projection.skip) || !reads_no_variable(projection.limit)) return false;
+  const Frame base(runtime.scope());
+  const Row unit{empty_schema(), {}};
+  const Frame input_frame(base, unit);
+  BoundNames names(&input_frame);
+  for (const ast::PatternPart& part : match.pattern.parts) {
+    names.bind_chain(std::get<ast::PatternChain>(part.element.value), part.variable);
+  }
+  return std::ranges::all_of(explicit_items(projection), [&](const ast::ProjectionItem& item) {
+    return cannot_fail(item.expression, names, runtime);
+  });
+}
+
+// The stream over one chain, with the scan loop that the pattern's head admits; none where
+// neither a scan loop nor a stream takes the projection (groups it cannot accumulate row by row).
+std::optional<CountedPlan> stream_plan(StatementRuntime& runtime, const ast::MatchClause& match,
+                                       const ast::Projection& projection) {
+  CountedPlan plan;
+  const bool aggregating = is_aggregating_projection(projection);
+  if (aggregating && !projection.has_star && scanned_node_variable(runtime, match, false)) {
+    plan.kernel = CountedKernel::GroupedLabelScan;
+  } else if (!aggregating && !projection.has_star && !projection.distinct && projection.order_by &&
+             projection.limit && scanned_node_variable(runtime, match, true)) {
+    plan.kernel = CountedKernel::TopLabelScan;
+  } else if (aggregating && !can_stream_groups(projection)) {
+    return std::nullopt;
+  }
+  const Frame base(runtime.scope());
+  const Row unit{empty_schema(), {}};
+  plan.limit_stops_search = limit_stops_search(runtime, match, projection, Frame(base, unit));
+  return plan;
+}
+
+// A MATCH right before the final RETURN whose matches can feed it: the scope stays the earlier
+// clause's first row while they are found, so the window must not read it.
+bool streams_into_return(const ast::MatchClause& match, const ast::Projection& projection) {
+  return is_single_chain(match) && !projection.has_star && !is_star_only(projection) &&
+         reads_no_variable(projection.skip) && reads_no_variable(projection.limit) &&
+         (!is_aggregating_projection(projection) || can_stream_groups(projection));
+}
+
+}  // namespace
+
+PlanRules plan_rules(bool reference_only) {
+  return reference_only ? PlanRules::none() : PlanRules::all();
+}
+
+PartPlan plan_part(StatementRuntime& runtime, const ast::SingleQuery& query) {
+  const PlanRules& rules = runtime.rules();
+  PartPlan plan;
+  plan.query = &query;
+  // Each rewrite applies to the last one's result, until none does.
+  for (;;) {
+    std::optional<ast::SingleQuery> rewritten;
+    PlanRule rule = PlanRule::FoldPassThroughWith;
+    if (rules.allows(PlanRule::FoldPassThroughWith))
+      rewritten = fold_pass_through_with(*plan.query);
+    if (!rewritten && rules.allows(PlanRule::ReturnWindowIntoWith)) {
+      rewritten = push_return_window_into_with(runtime, *plan.query);
+      rule = PlanRule::ReturnWindowIntoWith;
+    }
+    if (!rewritten) break;
+    plan.rewrites.push_back(rule);
+    plan.rewritten.push_back(std::make_unique<ast::SingleQuery>(std::move(*rewritten)));
+    plan.query = plan.rewritten.back().get();
+  }
+
+  const std::vector<ast::Clause>& clauses = plan.query->clauses;
+  const auto is = [&](std::size_t i, ast::ClauseKind kind) { return clauses[i].kind() == kind; };
+  if (rules.allows(PlanRule::CountedMatch) && clauses.size() == 2 &&
+      is(0, ast::ClauseKind::Match) && is(1, ast::ClauseKind::Return)) {
+    plan.counted_match =
+        plan_counted_projection(runtime, clauses[0].get<ast::ClauseKind::Match>(),
+                                clauses[1].get<ast::ClauseKind::Return>().projection);
+    if (plan.counted_match) return plan;
+  }
+  if (rules.allows(PlanRule::FirstWithRows) && clauses.size() > 2 &&
+      is(0, ast::ClauseKind::Match) && is(1, ast::ClauseKind::With)) {
+    const ast::WithClause& with = clauses[1].get<ast::ClauseKind::With>();
+    if (with_rows_may_come_from_match(with)) {
+      plan.first_with_rows = plan_counted_projection(
+          runtime, clauses[0].get<ast::ClauseKind::Match>(), with.projection);
+    }
+  }
+  if (const std::size_t last = clauses.size() - 1;
+      rules.allows(PlanRule::StreamedMatch) && clauses.size() > 2 &&
+      is(last - 1, ast::ClauseKind::Match) && is(last, ast::ClauseKind::Return) &&
+      streams_into_return(clauses[last - 1].get<ast::ClauseKind::Match>(),
+                          clauses[last].get<ast::ClauseKind::Return>().projection)) {
+    plan.streamed_match_at = last - 1;
+  }
+  return plan;
+}
+
+std::optional<CountedPlan> plan_counted_projection(StatementRuntime& runtime,
+                                                   const ast::MatchClause& match,
+                                                   const ast::Projection& projection) {
+  if (match.pattern.parts.size() > 1) {
+    if (counts_unconnected_parts(match, projection)) {
+      return CountedPlan{CountedKernel::UnconnectedProduct, false};
+    }
+    if (limits_unconnected_parts(runtime, match, projection)) {
+      return CountedPlan{CountedKernel::UnconnectedLimit, true};
+    }
+    return std::nullopt;
+  }
+  if (!is_single_chain(match) || projection.has_star || is_star_only(projection)) {
+    return std::nullopt;
+  }
+  const std::vector<std::string> bound = ast::collect_pattern_variables(match.pattern);
+  bool grouped = false;
+  bool counted = false;
+  for (const ast::ProjectionItem& item : explicit_items(projection)) {
+    if (is_plain_count(item.expression, bound)) {
+      counted = true;
+    } else if (is_aggregate_expression(item.expression)) {
+      return stream_plan(runtime, match, projection);
+    } else {
+      grouped = true;
+    }
+  }
+  if (counted && !grouped && !projection.distinct && !projection.order_by && !projection.skip &&
+      !projection.limit) {
+    return CountedPlan{CountedKernel::ChainCount, false};
+  }
+  // Counts grouped by the start node of one hop of labels and types alone are counted in
+  // place where the items allow.
+  const auto& chain = std::get<ast::PatternChain>(match.pattern.parts.front().element.value);
+  if (counted && grouped && chain.start.variable && chain.chain.size() == 1 &&
+      !chain.start.properties && !chain.chain[0].relationship.length &&
+      !chain.chain[0].relationship.properties && !chain.chain[0].node.properties) {
+    return CountedPlan{CountedKernel::GroupedOneHop, false};
+  }
+  return stream_plan(runtime, match, projection);
+}
+
+MatchPlan plan_match(const StatementRuntime& runtime, const ast::MatchClause& clause,
+                     bool optional) {
+  MatchPlan plan;
+  if (!clause.where_clause) return plan;
+  const PlanRules& rules = runtime.rules();
+  if (rules.allows(PlanRule::WhereDuringSearch) && is_single_chain(clause)) {
+    plan.where_during_search = true;
+    return plan;
+  }
+  // An optional part that matches nothing is skipped, so only a plain MATCH narrows parts.
+  if (!optional && rules.allows(PlanRule::NarrowPart)) {
+    plan.part_filters = split_where_by_part(runtime, clause.pattern, *clause.where_clause);
+  }
+  return plan;
+}
+
+bool limit_stops_search(const StatementRuntime& runtime, const ast::MatchClause& match,
+                        const ast::Projection& projection, const Frame& frame) {
+  if (!runtime.rules().allows(PlanRule::LimitStopsSearch) || !projection.limit ||
+      projection.order_by || projection.distinct || is_aggregating_projection(projection)) {
+    return false;
+  }
+  const ast::PatternPart& part = match.pattern.parts.front();
+  const auto& chain = std::get<ast::PatternChain>(part.element.value);
+  if (!chain_cannot_fail(chain, BoundNames(&frame), runtime)) return false;
+  BoundNames names(&frame);
+  names.bind_chain(chain, part.variable);
+  if (match.where_clause && !cannot_fail(*match.where_clause, names, runtime)) return false;
+  return std::ranges::all_of(explicit_items(projection), [&](const ast::ProjectionItem& item) {
+    return cannot_fail(item.expression, names, runtime);
+  });
+}
+
+bool may_search_shortest_path_per_row(const StatementRuntime& runtime, const ast::Pattern& pattern,
+                                      std::size_t part, bool optional, const PartFilters* filters) {
+  const ast::PatternElementKind kind = pattern.parts[part].element.kind();
+  return runtime.rules().allows(PlanRule::PerRowShortestPath) && part > 0 &&
+         part + 1 == pattern.parts.size() && !optional && kind != ast::PatternElementKind::Chain &&
+         (filters == nullptr || filters->conjuncts[part].empty());
+}
+
+}  // namespace tarn

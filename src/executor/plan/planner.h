@@ -1,0 +1,58 @@
+// The planner: the one place that decides which road each reading part of a statement takes
+// and which named rule (plan_rule.h) applies where. Every shortcut past the clause-by-clause
+// interpreter is taken only where a plan made here says so; the operators follow the plan.
+//
+// A part is planned as it starts, in its own scope, with the statement's parameters: a rule
+// may read a parameter's value (a LIMIT) and what the scope binds (a subquery's outer row),
+// and neither is known before. Planning reads no store contents; a kernel that meets a stored
+// value it does not handle gives its rows up at run time, and the reference road answers.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include "executor/plan/part_plan.h"
+#include "executor/plan/plan_rule.h"
+
+namespace tarn {
+
+class Frame;
+class StatementRuntime;
+
+namespace ast {
+struct MatchClause;
+struct Pattern;
+struct Projection;
+struct SingleQuery;
+}  // namespace ast
+
+// The rules a statement may take: every one, or with `reference_only` none, so that the
+// clause-by-clause interpreter alone runs it. The only reader of the reference switch.
+PlanRules plan_rules(bool reference_only);
+
+// The plan of `query`, made in the scope the part runs in (entered already).
+PartPlan plan_part(StatementRuntime& runtime, const ast::SingleQuery& query);
+
+// The kernel of a projection fed straight from `match`, the first clause of its part (a
+// RETURN's or a WITH's), or none where no kernel takes the shape.
+std::optional<CountedPlan> plan_counted_projection(StatementRuntime& runtime,
+                                                   const ast::MatchClause& match,
+                                                   const ast::Projection& projection);
+
+// What a MATCH clause takes besides the plain search (where-during-search, narrow-part).
+MatchPlan plan_match(const StatementRuntime& runtime, const ast::MatchClause& clause,
+                     bool optional);
+
+// limit-stops-search: whether a plain projection with a LIMIT over `match`'s one chain may end
+// the search once it has its rows, that is, nothing a later match would meet can fail (the
+// pattern's property maps, the WHERE, the items). `frame` binds what the earlier clauses bound.
+bool limit_stops_search(const StatementRuntime& runtime, const ast::MatchClause& match,
+                        const ast::Projection& projection, const Frame& frame);
+
+// per-row-shortest-path, the half that the pattern shows: part `part` is a shortest path that
+// ends a plain MATCH after other parts, and no narrowing conjunct is tested on its rows. The
+// matcher still checks that each earlier row binds one of its ends.
+bool may_search_shortest_path_per_row(const StatementRuntime& runtime, const ast::Pattern& pattern,
+                                      std::size_t part, bool optional, const PartFilters* filters);
+
+}  // namespace tarn

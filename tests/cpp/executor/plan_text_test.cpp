@@ -1,0 +1,218 @@
+// The planner's choices, read from the plan's debug text: for every rule a query that takes it
+// and a near miss that must not (a LIMIT after an expression that can fail does not stop the
+// search; an OPTIONAL MATCH narrows no part), so a rule that widens or narrows shows here.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "ast/builder.h"
+#include "ast/statement.h"
+#include "executor/clauses/procedures.h"
+#include "executor/functions/registry.h"
+#include "executor/plan/plan_text.h"
+#include "executor/plan/planner.h"
+#include "executor/runtime/runtime.h"
+#include "grammar/parser.h"
+#include "graph/storage.h"
+
+namespace tarn {
+namespace {
+
+struct PlanCase {
+  std::string_view query;
+  std::string_view plan;
+};
+
+// Grouped by the rule each pair shows; kernels of counted-match first.
+constexpr PlanCase kPlanCases[] = {
+    // counted-match, one kernel per shape of the projection over one MATCH.
+    {"MATCH (a:Person)-[:KNOWS]->(b) RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (a:Person)-[:KNOWS]->(b)\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(b) WHERE b.age > 3 RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (a:Person)-[:KNOWS]->(b) WHERE … [where-during-search, compiled-expression]\n"},
+    {"MATCH (a:Person), (b:City) RETURN count(*) AS c",
+     "Return c [counted-match: product-of-unconnected-parts]\n"
+     "  Match (a:Person), (b:City)\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(b) RETURN a, count(*) AS c",
+     "Return a, c [counted-match: grouped-one-hop-count]\n"
+     "  Match (a:Person)-[:KNOWS]->(b)\n"},
+    {"MATCH (p:Person) RETURN p.age % 10 AS k, count(*) AS c",
+     "Return k, c [counted-match: grouped-label-scan, compiled-expression]\n"
+     "  Match (p:Person)\n"},
+    {"MATCH (p:Person) WHERE p.age >= $lo RETURN p.name AS name ORDER BY p.age LIMIT 3",
+     "Return name ORDER BY … LIMIT … [counted-match: top-k-label-scan, compiled-expression, "
+     "bounded-selection]\n"
+     "  Match (p:Person) WHERE … [where-during-search, compiled-expression]\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(b) RETURN b.name AS name, count(*) AS c",
+     "Return name, c [counted-match: grouped-one-hop-count]\n"
+     "  Match (a:Person)-[:KNOWS]->(b)\n"},
+    {"MATCH (a:Person)-[:KNOWS*2]->(b) RETURN a.name AS name, count(*) AS c",
+     "Return name, c [counted-match: stream, compiled-expression]\n"
+     "  Match (a:Person)-[:KNOWS*2]->(b)\n"},
+    // Near misses: an optional first MATCH; parts joined by their WHERE; an aggregate inside
+    // an expression, which no stream accumulates row by row.
+    {"OPTIONAL MATCH (p:Person) RETURN count(*) AS c",
+     "Return c\n"
+     "  OptionalMatch (p:Person)\n"},
+    {"MATCH (a:Person), (b) WHERE a.id = b.id RETURN count(*) AS c",
+     "Return c\n"
+     "  Match (a:Person), (b) WHERE …\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(b) RETURN count(*) + 1 AS c",
+     "Return c\n"
+     "  Match (a:Person)-[:KNOWS]->(b)\n"},
+
+    // limit-stops-search: only where nothing a later match would meet can fail.
+    {"MATCH (p:Person) RETURN p.name AS name LIMIT 1",
+     "Return name LIMIT … [counted-match: stream, limit-stops-search, compiled-expression]\n"
+     "  Match (p:Person)\n"},
+    {"MATCH (p:Person) RETURN 1 / p.age AS q LIMIT 1",
+     "Return q LIMIT … [counted-match: stream, compiled-expression]\n"
+     "  Match (p:Person)\n"},
+    {"MATCH (a:Person), (b:City) RETURN a.name AS n LIMIT 5",
+     "Return n LIMIT … [counted-match: unconnected-parts-under-limit, limit-stops-search, "
+     "compiled-expression]\n"
+     "  Match (a:Person), (b:City)\n"},
+    {"MATCH (a:Person), (b:City) RETURN a.name + b.size AS n LIMIT 5",
+     "Return n LIMIT …\n"
+     "  Match (a:Person), (b:City)\n"},
+
+    // fold-pass-through-with: a WITH that only passes the MATCH's variables on.
+    {"MATCH (p:Person) WITH p WHERE p.age > 30 RETURN p.name AS name",
+     "Rewritten [fold-pass-through-with]\n"
+     "  Return name [counted-match: stream, compiled-expression]\n"
+     "    Match (p:Person) WHERE … [where-during-search, compiled-expression]\n"},
+    {"MATCH (p:Person) WITH p AS q WHERE q.age > 30 RETURN q.name AS name",
+     "Return name\n"
+     "  With q WHERE …\n"
+     "    Match (p:Person)\n"},
+    {"MATCH (p:Person) WITH * SKIP 0 RETURN p.name AS name",
+     "Return name\n"
+     "  With * SKIP …\n"
+     "    Match (p:Person)\n"},
+
+    // return-window-into-with, whose WITH then takes its rows from the MATCH (first-with-rows).
+    {"MATCH (p:Person) WITH p.age AS age, count(*) AS c RETURN age, c ORDER BY c DESC LIMIT 3",
+     "Rewritten [return-window-into-with]\n"
+     "  Return age, c\n"
+     "    With age, c ORDER BY … LIMIT … [first-with-rows: grouped-label-scan, "
+     "compiled-expression, bounded-selection]\n"
+     "      Match (p:Person)\n"},
+    {"MATCH (p:Person) WITH p.age AS age, count(*) AS c RETURN age, c / 0 AS r ORDER BY c LIMIT 3",
+     "Return age, r ORDER BY … LIMIT … [bounded-selection]\n"
+     "  With age, c [first-with-rows: grouped-label-scan, compiled-expression]\n"
+     "    Match (p:Person)\n"},
+
+    // first-with-rows: a WITH's WHERE may read only the WITH's own columns.
+    {"MATCH (p:Person) WITH p.age AS age, count(*) AS c WHERE c > 1 RETURN age",
+     "Return age\n"
+     "  With age, c WHERE … [first-with-rows: grouped-label-scan, compiled-expression]\n"
+     "    Match (p:Person)\n"},
+    {"MATCH (p:Person) WITH p.name AS name WHERE name STARTS WITH 'a' RETURN name",
+     "Return name\n"
+     "  With name WHERE …\n"
+     "    Match (p:Person)\n"},
+
+    // streamed-match: the window of the RETURN must not read the earlier clause's rows.
+    {"UNWIND [1, 2] AS x MATCH (p:Person) WHERE p.age > x RETURN p.name AS name",
+     "Return name [streamed-match, compiled-expression]\n"
+     "  Match (p:Person) WHERE … [where-during-search, compiled-expression]\n"
+     "    Unwind AS x\n"},
+    {"UNWIND [1, 2] AS x MATCH (p:Person) RETURN p.name AS name LIMIT x",
+     "Return name LIMIT …\n"
+     "  Match (p:Person)\n"
+     "    Unwind AS x\n"},
+
+    // where-during-search in the clause loop: one chain only; several parts narrow instead.
+    {"UNWIND [1] AS x MATCH (p:Person) WHERE p.age > x CREATE (:Seen)",
+     "Create\n"
+     "  Match (p:Person) WHERE … [where-during-search, compiled-expression]\n"
+     "    Unwind AS x\n"},
+    {"MATCH (a:Person), (b:Person) WHERE id(a) = 5 AND id(b) = 7 CREATE (a)-[:R]->(b)",
+     "Create\n"
+     "  Match (a:Person), (b:Person) WHERE … [narrow-part]\n"},
+    {"OPTIONAL MATCH (a:Person), (b:Person) WHERE id(a) = 5 AND id(b) = 7 CREATE (:Seen)",
+     "Create\n"
+     "  OptionalMatch (a:Person), (b:Person) WHERE …\n"},
+    {"MATCH (a:Person), (b:Person) WHERE a.age + b.age > 5 CREATE (:Seen)",
+     "Create\n"
+     "  Match (a:Person), (b:Person) WHERE …\n"},
+
+    // per-row-shortest-path: the shortest path must end the pattern, after the parts that bind
+    // its ends; index-seek: one label and a property map.
+    {"MATCH (a:Person {id: 1}), (b:Person {id: $lo}), p = shortestPath((a)-[*]-(b)) RETURN p",
+     "Return p\n"
+     "  Match (a:Person {…}), (b:Person {…}), p = shortestPath((a)-[*..]-(b)) [index-seek, "
+     "per-row-shortest-path]\n"},
+    {"MATCH p = shortestPath((a:Person)-[*]-(b:Person)), (c {id: 1}) RETURN p",
+     "Return p\n"
+     "  Match p = shortestPath((a:Person)-[*..]-(b:Person)), (c {…})\n"},
+    {"OPTIONAL MATCH (a:Person:Admin {id: 1}), (b:Person), p = shortestPath((a)-[*]-(b)) "
+     "RETURN p",
+     "Return p\n"
+     "  OptionalMatch (a:Person:Admin {…}), (b:Person), p = shortestPath((a)-[*..]-(b))\n"},
+    {"MATCH (p:Person {id: $lo}) RETURN p.name AS name",
+     "Return name [counted-match: stream, compiled-expression]\n"
+     "  Match (p:Person {…}) [index-seek]\n"},
+
+    // bounded-selection: ORDER BY with a LIMIT, in the clause loop too.
+    {"UNWIND range(1, 10) AS x RETURN x ORDER BY x DESC LIMIT 3",
+     "Return x ORDER BY … LIMIT … [bounded-selection]\n"
+     "  Unwind AS x\n"},
+    {"UNWIND range(1, 10) AS x RETURN x ORDER BY x DESC",
+     "Return x ORDER BY …\n"
+     "  Unwind AS x\n"},
+
+    // Each part of a UNION has a plan of its own.
+    {"MATCH (p:Person) RETURN count(*) AS c UNION ALL UNWIND [1] AS c RETURN c",
+     "Union all\n"
+     "  Return c [counted-match: chain-count]\n"
+     "    Match (p:Person)\n"
+     "  Return c\n"
+     "    Unwind AS c\n"},
+};
+
+class PlanText : public ::testing::Test {
+ protected:
+  PlanText() { parameters_.emplace("lo", Value::integer(30)); }
+
+  std::string plan_of(std::string_view text, PlanRules rules) {
+    auto tree = grammar::parse_rule(grammar::Rule::script, text);
+    EXPECT_TRUE(tree.has_value()) << text;
+    if (!tree) return {};
+    auto statements = ast::build_statements(*tree);
+    EXPECT_TRUE(statements.has_value()) << text;
+    if (!statements) return {};
+    StatementRuntime runtime(storage_, functions_, procedures_, parameters_, RuntimeServices{},
+                             nullptr, rules);
+    return plan_debug_text(runtime, *statements->front().query());
+  }
+
+  GraphStorage storage_;
+  const FunctionRegistry functions_ = build_function_registry();
+  const ProcedureRegistry procedures_;
+  ParameterMap parameters_;
+};
+
+TEST_F(PlanText, EachRuleAppliesWhereItsShapeFitsAndNowhereElse) {
+  for (const PlanCase& c : kPlanCases) {
+    SCOPED_TRACE(c.query);
+    EXPECT_EQ(plan_of(c.query, plan_rules(false)), c.plan);
+  }
+}
+
+// The reference run takes no rule: every case's plan is the clause loop over the query as it
+// is written, whatever it would otherwise take.
+TEST_F(PlanText, TheReferenceRunTakesNoRule) {
+  for (const PlanCase& c : kPlanCases) {
+    SCOPED_TRACE(c.query);
+    const std::string plan = plan_of(c.query, plan_rules(true));
+    EXPECT_EQ(plan.find(" ["), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("Rewritten"), std::string::npos) << plan;
+  }
+}
+
+}  // namespace
+}  // namespace tarn
