@@ -370,7 +370,8 @@ PropertyBlock PropertyBlockWriter::finish() {
 
 PropertyBlock encode_properties(const ValueMap& map, PropertyKeys& keys) {
   PropertyBlockWriter writer;
-  for (const auto& [key, value] : map) writer.add(keys.intern(key), value);
+  std::size_t left = map.size();
+  for (const auto& [key, value] : map) writer.add(keys.intern(key, --left), value);
   return writer.finish();
 }
 

@@ -299,22 +299,38 @@ bool is_storable_property(const Value& value) {
   return true;
 }
 
-PropertyMap value_map_to_property_map(ValueMap map) {
-  PropertyMap properties;
-  if (map.empty()) return properties;
-  // The usual case, every value stored as it is: the map itself, moved, no entry copied.
-  bool plain = true;
-  for (const auto& entry : map) plain = plain && is_plain_kind(entry.second.kind());
-  if (plain) {
-    properties.map_ = std::make_shared<ValueMap>(std::move(map));
-    return properties;
+namespace {
+
+bool all_plain(const ValueMap& map) {
+  for (const auto& entry : map) {
+    if (!is_plain_kind(entry.second.kind())) return false;
   }
+  return true;
+}
+
+std::shared_ptr<ValueMap> converted_map(const ValueMap& map) {
   auto converted = std::make_shared<ValueMap>();
   converted->reserve(map.size());
   for (const auto& entry : map) {
     converted->insert_or_assign(entry.first, value_to_property(entry.second).value());
   }
-  properties.map_ = std::move(converted);
+  return converted;
+}
+
+}  // namespace
+
+PropertyMap value_map_to_property_map(ValueMap map) {
+  if (map.empty()) return PropertyMap();
+  // The usual case, every value stored as it is: the map itself, moved, no entry copied.
+  if (all_plain(map)) return PropertyMap::adopt(std::make_shared<ValueMap>(std::move(map)));
+  return PropertyMap::adopt(converted_map(map));
+}
+
+PropertyMap value_map_to_property_map(std::shared_ptr<const ValueMap> map) {
+  if (!map || map->empty()) return PropertyMap();
+  if (!all_plain(*map)) return PropertyMap::adopt(converted_map(*map));
+  PropertyMap properties;
+  properties.map_ = std::move(map);  // shared as it is; never changed in place
   return properties;
 }
 

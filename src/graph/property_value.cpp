@@ -70,16 +70,17 @@ PropertyKind PropertyValue::kind() const {
 }
 
 void PropertyMap::set(std::string_view key, PropertyValue value) {
-  if (map_ && map_.use_count() == 1) {
+  if (map_ && changeable_in_place()) {
     // Nobody else sees this map: change it in place (a failed insertion changes nothing), so
     // a map built key by key costs time linear in its size.
-    map_->insert_or_assign(std::string(key), std::move(value.value_));
+    const_cast<ValueMap&>(*map_).insert_or_assign(std::string(key), std::move(value.value_));
     return;
   }
   // A map others share: build the changed map aside, then swap it in.
   auto changed = map_ ? std::make_shared<ValueMap>(*map_) : std::make_shared<ValueMap>();
   changed->insert_or_assign(std::string(key), std::move(value.value_));
   map_ = std::move(changed);
+  built_here_ = true;
 }
 
 std::optional<PropertyValue> PropertyMap::remove(std::string_view key) {
@@ -91,9 +92,14 @@ std::optional<PropertyValue> PropertyMap::remove(std::string_view key) {
     map_.reset();
     return removed;
   }
+  if (changeable_in_place()) {
+    const_cast<ValueMap&>(*map_).erase(key);
+    return removed;
+  }
   auto changed = std::make_shared<ValueMap>(*map_);
   changed->erase(key);
   map_ = std::move(changed);
+  built_here_ = true;
   return removed;
 }
 

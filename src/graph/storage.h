@@ -97,6 +97,14 @@ class GraphStorage {
   [[nodiscard]] Result<RelationshipId> insert_relationship(NodeId start, NodeId end,
                                                            std::string_view rel_type,
                                                            PropertyMap properties);
+  // The same, also giving the new record's value for binding, as shared_node_value and
+  // shared_relationship_value would give it, but sharing the map of `properties` instead of
+  // decoding the record again: a node made from a map of a million keys is bound at no cost.
+  std::pair<NodeId, std::shared_ptr<const NodeValue>> insert_bound_node(
+      std::span<const std::string> labels, PropertyMap properties);
+  [[nodiscard]] Result<std::pair<RelationshipId, std::shared_ptr<const RelationshipValue>>>
+  insert_bound_relationship(NodeId start, NodeId end, std::string_view rel_type,
+                            PropertyMap properties);
 
   // ---- Lookups (absent ids are never an error) -----------------------------------------
   bool contains_node(NodeId id) const { return node_slot(id) != kNoSlot; }

@@ -66,7 +66,10 @@ template <class Home>
 void merge_properties(PropertyKeys& keys, Home home, const PropertyMap& map) {
   std::vector<std::pair<PropertyKey, const Value*>> changes;
   changes.reserve(map.size());
-  for (const auto& [key, value] : map.entries()) changes.emplace_back(keys.intern(key), &value);
+  std::size_t left = map.size();
+  for (const auto& [key, value] : map.entries()) {
+    changes.emplace_back(keys.intern(key, --left), &value);
+  }
   const auto& current = home.block();
   PropertyBlock next = block_with_all(whole(current), changes);
   home.reserve(next);

@@ -91,4 +91,32 @@ Result<RelationshipId> GraphStorage::insert_relationship(NodeId start, NodeId en
   return id;
 }
 
+// The values below equal what decoding the new record gives: its block was encoded from these
+// very entries, in their order, and decodes to equal values.
+std::pair<NodeId, std::shared_ptr<const NodeValue>> GraphStorage::insert_bound_node(
+    std::span<const std::string> labels, PropertyMap properties) {
+  std::shared_ptr<const ValueMap> map = properties.shared();
+  const NodeId id = insert_node(labels, std::move(properties));
+  const Slot slot = node_slot(id);
+  auto value = std::make_shared<NodeValue>(NodeValue{id, label_names(slot), std::move(map)});
+  node_values_.forget(slot);  // a value of the slot's last node, were one left
+  node_values_.keep(slot, value);
+  return {id, std::move(value)};
+}
+
+Result<std::pair<RelationshipId, std::shared_ptr<const RelationshipValue>>>
+GraphStorage::insert_bound_relationship(NodeId start, NodeId end, std::string_view rel_type,
+                                        PropertyMap properties) {
+  std::shared_ptr<const ValueMap> map = properties.shared();
+  auto id = insert_relationship(start, end, rel_type, std::move(properties));
+  if (!id) return std::unexpected(std::move(id.error()));
+  const Slot slot = relationship_slot(*id);
+  const auto& record = graph_.relationship(slot);
+  auto value = std::make_shared<RelationshipValue>(
+      RelationshipValue{*id, *types_.entry(record.data.type).name, start, end, std::move(map)});
+  relationship_values_.forget(slot);
+  relationship_values_.keep(slot, value);
+  return std::pair{*id, std::move(value)};
+}
+
 }  // namespace tarn

@@ -80,8 +80,9 @@ class PropertyValue {
 };
 
 // The properties of one stored node or relationship: text keys in insertion order. Copies share
-// one immutable map; a change builds a new map unless this copy is its only holder, so a change
-// never reaches a copy handed out earlier. Every change gives the strong guarantee.
+// one immutable map; a change builds a new map unless this copy is its only holder and the map
+// was built for it (not a value's map it shares), so a change never reaches a copy handed out
+// earlier. Every change gives the strong guarantee.
 class PropertyMap {
  public:
   PropertyMap() noexcept = default;
@@ -93,9 +94,7 @@ class PropertyMap {
   // The entries, values in stored form, for reading in order.
   const ValueMap& entries() const { return map_ ? *map_ : *empty_value_map(); }
   // The map as a shared value payload (what node and relationship values hold); never null.
-  std::shared_ptr<const ValueMap> shared() const {
-    return map_ ? std::shared_ptr<const ValueMap>(map_) : empty_value_map();
-  }
+  std::shared_ptr<const ValueMap> shared() const { return map_ ? map_ : empty_value_map(); }
 
   // Appends a new key at the end, or replaces the value of an existing key in its place.
   void set(std::string_view key, PropertyValue value);
@@ -105,13 +104,22 @@ class PropertyMap {
   // A map over `map`, which already holds stored forms (as the store's own blocks read back).
   static PropertyMap adopt(std::shared_ptr<ValueMap> map) {
     PropertyMap properties;
-    if (map && !map->empty()) properties.map_ = std::move(map);
+    if (map && !map->empty()) {
+      properties.map_ = std::move(map);
+      properties.built_here_ = true;
+    }
     return properties;
   }
 
  private:
-  friend PropertyMap value_map_to_property_map(ValueMap map);
-  std::shared_ptr<ValueMap> map_;  // null when empty
+  friend PropertyMap value_map_to_property_map(std::shared_ptr<const ValueMap> map);
+  // Whether *map_ may be changed in place while this is its only holder.
+  bool changeable_in_place() const { return built_here_ && map_.use_count() == 1; }
+
+  std::shared_ptr<const ValueMap> map_;  // null when empty
+  // Whether map_ was made as a changeable ValueMap for a PropertyMap; a map shared with a value
+  // was made const and is never changed.
+  bool built_here_ = false;
 };
 
 // ---- Conversions between values and properties ----------------------------------------------
@@ -125,6 +133,9 @@ inline Value property_to_value(PropertyValue property) { return property.value()
 bool is_storable_property(const Value& value);
 // Each value by value_to_property; keys and order kept.
 PropertyMap value_map_to_property_map(ValueMap map);
+// The same over a value's map: when every value is stored as it is, the map is shared, not
+// copied (a parameter map of a million keys costs nothing to write).
+PropertyMap value_map_to_property_map(std::shared_ptr<const ValueMap> map);
 // A map of the stored values, keys and order kept (shares the payload).
 inline std::shared_ptr<const ValueMap> property_map_to_value_map(const PropertyMap& map) {
   return map.shared();

@@ -126,7 +126,9 @@ std::string Value::take_string() && {
   return text;
 }
 Value Value::map(ValueMap entries) {
-  return Value(ValueKind::Map, std::make_shared<const ValueMap>(std::move(entries)));
+  // Made changeable, like every map the store decodes: a holder that finds itself the only one
+  // (a node value the store refills, a property map written again) may reuse it in place.
+  return Value(ValueKind::Map, std::make_shared<ValueMap>(std::move(entries)));
 }
 Value Value::shared_map(std::shared_ptr<const ValueMap> entries) {
   if (!entries) entries = empty_value_map();

@@ -16,6 +16,16 @@ std::size_t hash_key(std::string_view key) { return std::hash<std::string_view>{
 }  // namespace
 
 ValueMap::ValueMap(const ValueMap& other) : entries_(other.begin(), other.end()) {
+  if (other.head_ == 0 && !other.slots_.empty()) {
+    // The positions are the same in the copy: its index is a copy too, no key hashed again.
+    try {
+      slots_ = other.slots_;
+      used_slots_ = other.used_slots_;
+      return;
+    } catch (const std::bad_alloc&) {
+      slots_.clear();  // rebuilt below, or left out as rebuild_index does
+    }
+  }
   rebuild_index();
 }
 
@@ -67,17 +77,25 @@ ValueMap::~ValueMap() {
 }
 
 std::size_t ValueMap::find_position(std::string_view key) const {
+  return find_position(key, slots_.empty() ? 0 : hash_key(key));
+}
+
+std::size_t ValueMap::find_position(std::string_view key, std::size_t hash) const {
   if (slots_.empty()) {
     for (std::size_t i = head_; i < entries_.size(); ++i) {
       if (entries_[i].first == key) return i;
     }
     return kNoPosition;
   }
+  const auto tag = static_cast<std::uint32_t>(hash >> 32);
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t probe = hash_key(key) & mask;; probe = (probe + 1) & mask) {
-    const std::uint32_t slot = slots_[probe];
-    if (slot == kEmptySlot) return kNoPosition;
-    if (slot != kErasedSlot && entries_[slot - 1].first == key) return slot - 1;
+  for (std::size_t probe = hash & mask;; probe = (probe + 1) & mask) {
+    const Slot slot = slots_[probe];
+    const std::uint32_t position = slot_position(slot);
+    if (position == kEmptySlot) return kNoPosition;
+    if (position != kErasedSlot && slot_tag(slot) == tag && entries_[position - 1].first == key) {
+      return position - 1;
+    }
   }
 }
 
@@ -96,12 +114,14 @@ Value* ValueMap::get_mutable(std::string_view key) {
   return position == kNoPosition ? nullptr : &entries_[position].second;
 }
 
-void ValueMap::index_insert(std::size_t position) {
+void ValueMap::index_insert(std::size_t position, std::size_t hash) {
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t probe = hash_key(entries_[position].first) & mask;; probe = (probe + 1) & mask) {
-    if (slots_[probe] == kEmptySlot || slots_[probe] == kErasedSlot) {
-      if (slots_[probe] == kEmptySlot) ++used_slots_;
-      slots_[probe] = static_cast<std::uint32_t>(position + 1);
+  const Slot slot = (static_cast<Slot>(hash >> 32) << 32) | static_cast<Slot>(position + 1);
+  for (std::size_t probe = hash & mask;; probe = (probe + 1) & mask) {
+    const std::uint32_t held = slot_position(slots_[probe]);
+    if (held == kEmptySlot || held == kErasedSlot) {
+      if (held == kEmptySlot) ++used_slots_;
+      slots_[probe] = slot;
       return;
     }
   }
@@ -126,7 +146,8 @@ void ValueMap::rebuild_index(std::size_t expected) {
     slots_.clear();
     return;
   }
-  for (std::size_t i = head_; i < entries_.size(); ++i) index_insert(i);
+  for (std::size_t i = head_; i < entries_.size(); ++i)
+    index_insert(i, hash_key(entries_[i].first));
 }
 
 void ValueMap::reserve(std::size_t count) {
@@ -135,29 +156,31 @@ void ValueMap::reserve(std::size_t count) {
 }
 
 bool ValueMap::insert_or_assign(std::string key, Value value) {
-  const std::size_t position = find_position(key);
+  const std::size_t hash = slots_.empty() ? 0 : hash_key(key);
+  const std::size_t position = find_position(key, hash);
   if (position != kNoPosition) {
     Value old = std::exchange(entries_[position].second, std::move(value));
     return false;
   }
-  append_new(std::move(key), std::move(value));
+  append_new(std::move(key), std::move(value), hash);
   return true;
 }
 
 bool ValueMap::try_emplace(std::string key, Value value) {
-  if (find_position(key) != kNoPosition) return false;
-  append_new(std::move(key), std::move(value));
+  const std::size_t hash = slots_.empty() ? 0 : hash_key(key);
+  if (find_position(key, hash) != kNoPosition) return false;
+  append_new(std::move(key), std::move(value), hash);
   return true;
 }
 
-void ValueMap::append_new(std::string key, Value value) {
+void ValueMap::append_new(std::string key, Value value, std::size_t hash) {
   entries_.emplace_back(std::move(key), std::move(value));
   if (slots_.empty()) {
     if (size() > kIndexThreshold) rebuild_index();
   } else if ((used_slots_ + 1) * 4 > slots_.size() * 3) {
     rebuild_index();
   } else {
-    index_insert(entries_.size() - 1);
+    index_insert(entries_.size() - 1, hash);
   }
 }
 
@@ -175,7 +198,7 @@ void ValueMap::erase_position(std::size_t position) {
       const std::size_t mask = slots_.size() - 1;
       for (std::size_t probe = hash_key(entries_[position].first) & mask;;
            probe = (probe + 1) & mask) {
-        if (slots_[probe] == position + 1) {
+        if (slot_position(slots_[probe]) == position + 1) {
           slots_[probe] = kErasedSlot;
           break;
         }

@@ -1,7 +1,9 @@
 // ValueMap: an insertion-ordered map from text key to Value, keys unique.
 //
 // Entries sit in one vector in insertion order; lookups scan it while the map is small and use
-// an open-addressing index of entry positions once it grows. Erasing the first entry is O(1)
+// an open-addressing index of entry positions once it grows. Each index slot also keeps the
+// high half of its key's hash, so a probe reads an entry only when that half matches: a miss
+// in a big map touches the index alone, not the scattered entries. Erasing the first entry is O(1)
 // amortised (a leading gap that is compacted when it becomes half the storage), so draining a
 // map from the front is linear, not quadratic. Erasing elsewhere shifts the later entries.
 #pragma once
@@ -61,23 +63,31 @@ class ValueMap {
 
  private:
   static constexpr std::size_t kIndexThreshold = 12;
+  // A slot: the entry's absolute position + 1 in the low half (0 empty, all ones erased), the
+  // high half of its key's hash in the high half.
+  using Slot = std::uint64_t;
   static constexpr std::uint32_t kEmptySlot = 0;
   static constexpr std::uint32_t kErasedSlot = 0xFFFFFFFFu;
+  static std::uint32_t slot_position(Slot slot) { return static_cast<std::uint32_t>(slot); }
+  static std::uint32_t slot_tag(Slot slot) { return static_cast<std::uint32_t>(slot >> 32); }
 
-  std::size_t find_position(std::string_view key) const;  // absolute position or npos
+  // The absolute position of `key`, or npos. `hash` is hash_key(key), needed only once the map
+  // has its index.
+  std::size_t find_position(std::string_view key) const;
+  std::size_t find_position(std::string_view key, std::size_t hash) const;
   void erase_position(std::size_t position);
   // Never throws: when its memory cannot be had the map goes on without an index. Sized for
   // `expected` entries when that is more than there are.
   void rebuild_index(std::size_t expected = 0);
-  // Appends an entry whose key is not present.
-  void append_new(std::string key, Value value);
-  void index_insert(std::size_t position);
+  // Appends an entry whose key is not present; `hash` as for find_position.
+  void append_new(std::string key, Value value, std::size_t hash);
+  void index_insert(std::size_t position, std::size_t hash);
   void compact();
 
   std::vector<Entry> entries_;
-  std::size_t head_ = 0;              // leading entries already erased
-  std::vector<std::uint32_t> slots_;  // empty, erased, or absolute position + 1
-  std::size_t used_slots_ = 0;        // live plus erased slots
+  std::size_t head_ = 0;  // leading entries already erased
+  std::vector<Slot> slots_;
+  std::size_t used_slots_ = 0;  // live plus erased slots
 };
 
 template <class Pred>

@@ -23,9 +23,11 @@ Result<PropertyMap> pattern_properties(StatementRuntime& runtime,
   PropertyMap map;
   if (!properties) return map;
   if (const auto* parameter = std::get_if<ast::Properties::Parameter>(&properties->value)) {
+    // The parameter's map itself, shared when every value is stored as it is.
     const Value* value = runtime.parameter(parameter->name);
-    const ValueMap* entries = value != nullptr ? value->as_map() : nullptr;
-    return entries != nullptr ? value_map_to_property_map(*entries) : map;
+    return value != nullptr && value->as_map() != nullptr
+               ? value_map_to_property_map(value->map_payload())
+               : map;
   }
   const ast::ExpressionMap& entries = std::get<ast::Properties::Map>(properties->value).entries;
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -36,11 +38,15 @@ Result<PropertyMap> pattern_properties(StatementRuntime& runtime,
   return map;
 }
 
-template <class Written>
-void record_written(Written& written, std::uint64_t id, const PropertyMap& map) {
-  for (const auto& [key, value] : map.entries()) {
-    if (!value.is_null()) written.emplace(id, key);
-  }
+// A created record stores its map's null values but has no such property.
+void record_written(WrittenProperties& written, std::uint64_t id, const PropertyMap& map) {
+  if (!map.empty()) written.add_all(id, map.shared(), /*skip_nulls=*/true);
+}
+
+void count_created_node(QueryStatistics& statistics, NodeId id, const PropertyMap& written) {
+  ++statistics.nodes_created;
+  statistics.created_node_ids.insert(id);
+  record_written(statistics.written_node_properties, id, written);
 }
 
 // Binds variables into rows through one SchemaExtender per name, kept across the rows of a
@@ -104,17 +110,25 @@ class RowCreator {
       const bool incoming = step.relationship.direction == ast::Direction::Incoming;
       GraphStorage& storage = runtime_.storage();
       QueryStatistics& statistics = runtime_.statistics();
-      PropertyMap written = *properties;
-      auto id = storage.insert_relationship(incoming ? *far : *current, incoming ? *current : *far,
-                                            type, std::move(*properties));
-      if (!id) return std::unexpected(std::move(id.error()));
-      ++statistics.relationships_created;
-      statistics.created_relationship_ids.insert(*id);
-      record_written(statistics.written_relationship_properties, *id, written);
+      const PropertyMap written = *properties;  // shares the map
+      const NodeId start = incoming ? *far : *current;
+      const NodeId end = incoming ? *current : *far;
+      RelationshipId id = 0;
       if (step.relationship.variable) {
+        // Bound from the map it was made from, not decoded again from the record.
+        auto made = storage.insert_bound_relationship(start, end, type, std::move(*properties));
+        if (!made) return std::unexpected(std::move(made.error()));
+        id = made->first;
         binders_.output.bind(output(), *step.relationship.variable,
-                             Value::shared_relationship(storage.shared_relationship_value(*id)));
+                             Value::shared_relationship(std::move(made->second)));
+      } else {
+        auto made = storage.insert_relationship(start, end, type, std::move(*properties));
+        if (!made) return std::unexpected(std::move(made.error()));
+        id = *made;
       }
+      ++statistics.relationships_created;
+      statistics.created_relationship_ids.insert(id);
+      record_written(statistics.written_relationship_properties, id, written);
       current = *far;
     }
     return {};
@@ -143,16 +157,18 @@ class RowCreator {
     for (const std::string& label : pattern.labels) {
       if (!storage.label_in_use(label)) statistics.new_labels.insert(label);
     }
-    PropertyMap written = *properties;
-    const NodeId id = storage.insert_node(pattern.labels, std::move(*properties));
-    ++statistics.nodes_created;
-    statistics.created_node_ids.insert(id);
-    record_written(statistics.written_node_properties, id, written);
-    if (pattern.variable) {
-      Value node = Value::shared_node(storage.shared_node_value(id));
-      binders_.output.bind(output(), *pattern.variable, node);
-      binders_.made.bind(made_, *pattern.variable, std::move(node));
+    const PropertyMap written = *properties;  // shares the map
+    if (!pattern.variable) {
+      const NodeId id = storage.insert_node(pattern.labels, std::move(*properties));
+      count_created_node(statistics, id, written);
+      return id;
     }
+    // Bound from the map it was made from, not decoded again from the record.
+    auto [id, made] = storage.insert_bound_node(pattern.labels, std::move(*properties));
+    count_created_node(statistics, id, written);
+    Value node = Value::shared_node(std::move(made));
+    binders_.output.bind(output(), *pattern.variable, node);
+    binders_.made.bind(made_, *pattern.variable, std::move(node));
     return id;
   }
 

@@ -37,12 +37,12 @@ struct LabelUpdate {
 };
 using Update = std::variant<PropertyUpdate, MapUpdate, LabelUpdate>;
 
-// The properties an item's value gives: a map itself, or an entity's properties.
-const ValueMap* properties_of(const Value& value) {
-  if (const ValueMap* map = value.as_map()) return map;
-  if (const NodeValue* node = value.as_node()) return node->properties.get();
+// The properties an item's value gives, shared: a map itself, or an entity's properties.
+std::shared_ptr<const ValueMap> properties_of(const Value& value) {
+  if (value.as_map() != nullptr) return value.map_payload();
+  if (const NodeValue* node = value.as_node()) return node->properties;
   if (const RelationshipValue* relationship = value.as_relationship()) {
-    return relationship->properties.get();
+    return relationship->properties;
   }
   return nullptr;
 }
@@ -81,15 +81,16 @@ Result<void> collect(StatementRuntime& runtime, const ast::SetItem& item, const 
               : std::get<ast::SetItem::MergeProperties>(item.value).value;
   auto value = evaluator.evaluate(expression, frame);
   if (!value) return std::unexpected(std::move(value.error()));
-  const ValueMap* map = properties_of(*value);
+  std::shared_ptr<const ValueMap> map = properties_of(*value);
   if (map == nullptr) return {};
   const Value* bound = frame.variable(variable);
   if (bound == nullptr) return {};
   if (const NodeValue* node = bound->as_node()) {
-    updates.push_back(MapUpdate{Target::Node, node->id, value_map_to_property_map(*map), replace});
+    updates.push_back(
+        MapUpdate{Target::Node, node->id, value_map_to_property_map(std::move(map)), replace});
   } else if (const RelationshipValue* relationship = bound->as_relationship()) {
     updates.push_back(MapUpdate{Target::Relationship, relationship->id,
-                                value_map_to_property_map(*map), replace});
+                                value_map_to_property_map(std::move(map)), replace});
   }
   return {};
 }
@@ -111,7 +112,7 @@ Result<void> apply(StatementRuntime& runtime, Update& update) {
     auto set = set_property(storage, property->target, property->id, property->key,
                             std::move(property->value));
     if (!set) return set;
-    written(property->target).emplace(property->id, property->key);
+    written(property->target).add(property->id, property->key);
     return {};
   }
   if (auto* label = std::get_if<LabelUpdate>(&update)) {
@@ -125,14 +126,15 @@ Result<void> apply(StatementRuntime& runtime, Update& update) {
                               ? storage.replace_node_properties(map.id, map.map)
                               : storage.replace_relationship_properties(map.id, map.map);
     if (!replaced) return {};
-    for (const auto& [key, value] : map.map.entries()) written(map.target).emplace(map.id, key);
+    if (!map.map.empty())
+      written(map.target).add_all(map.id, map.map.shared(), /*skip_nulls=*/false);
     return {};
   }
   if (map.map.empty()) return {};
   auto merged = map.target == Target::Node ? storage.merge_node_properties(map.id, map.map)
                                            : storage.merge_relationship_properties(map.id, map.map);
   if (!merged) return merged;
-  for (const auto& [key, value] : map.map.entries()) written(map.target).emplace(map.id, key);
+  written(map.target).add_all(map.id, map.map.shared(), /*skip_nulls=*/false);
   return {};
 }
 

@@ -15,15 +15,13 @@ void merge_query_statistics(QueryStatistics& target, const QueryStatistics& othe
   target.created_node_ids.insert(other.created_node_ids.begin(), other.created_node_ids.end());
   target.created_relationship_ids.insert(other.created_relationship_ids.begin(),
                                          other.created_relationship_ids.end());
-  target.written_node_properties.insert(other.written_node_properties.begin(),
-                                        other.written_node_properties.end());
-  target.written_relationship_properties.insert(other.written_relationship_properties.begin(),
-                                                other.written_relationship_properties.end());
+  target.written_node_properties.merge(other.written_node_properties);
+  target.written_relationship_properties.merge(other.written_relationship_properties);
 }
 
 void refresh_derived_counters(QueryStatistics& statistics) {
-  statistics.properties_set =
-      statistics.written_node_properties.size() + statistics.written_relationship_properties.size();
+  statistics.properties_set = statistics.written_node_properties.count() +
+                              statistics.written_relationship_properties.count();
   statistics.labels_added = statistics.new_labels.size();
   statistics.labels_removed = statistics.removed_labels.size();
 }

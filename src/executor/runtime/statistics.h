@@ -5,26 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <set>
 #include <string>
 #include <unordered_set>
 #include <utility>
 
-#include "base/hash.h"
+#include "executor/runtime/written_properties.h"
 
 namespace tarn {
-
-// A hash of one (id, property key) pair, so that recording each written property costs a
-// constant time however many a statement writes.
-struct WrittenPropertyHash {
-  std::size_t operator()(const std::pair<std::uint64_t, std::string>& written) const {
-    return hash_combine(std::hash<std::uint64_t>{}(written.first),
-                        std::hash<std::string>{}(written.second));
-  }
-};
-using WrittenProperties =
-    std::unordered_set<std::pair<std::uint64_t, std::string>, WrittenPropertyHash>;
 
 struct QueryStatistics {
   std::set<std::string> new_labels;

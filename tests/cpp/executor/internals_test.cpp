@@ -197,13 +197,14 @@ TEST(Statistics, MergeAddsCountersAndUnitesSets) {
   QueryStatistics target = new_query_statistics();
   target.nodes_created = 1;
   target.new_labels = {"A"};
-  target.written_node_properties = {{1, "x"}};
+  target.written_node_properties.add(1, "x");
   QueryStatistics other = new_query_statistics();
   other.nodes_created = 2;
   other.relationships_deleted = 3;
   other.new_labels = {"A", "B"};
-  other.written_node_properties = {{1, "x"}, {2, "x"}};
-  other.written_relationship_properties = {{1, "w"}};
+  other.written_node_properties.add(1, "x");
+  other.written_node_properties.add(2, "x");
+  other.written_relationship_properties.add(1, "w");
   merge_query_statistics(target, other);
   EXPECT_EQ(target.nodes_created, 3u);
   EXPECT_EQ(target.relationships_deleted, 3u);

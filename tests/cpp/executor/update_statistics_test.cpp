@@ -43,6 +43,16 @@ TEST(UpdateStatistics, CountsFollowTheSets) {
       {"", "CREATE ()-[r:R]->() DELETE r", {2, 0, 0, 0, 0, 0, 0}},
       {"", "MERGE (n:X {v: 1}) ON CREATE SET n.w = 2", {1, 0, 0, 0, 2, 1, 0}},
       {"", "FOREACH (x IN [1, 2] | CREATE (:F {v: x}))", {2, 0, 0, 0, 2, 1, 0}},
+      // Whole maps written and single keys of the same record count each key once; a map
+      // written by SET counts its null entries, one a record is created with does not.
+      {"", "CREATE (n {a: 1, b: null}) SET n += {a: 2, c: 3}", {1, 0, 0, 0, 2, 0, 0}},
+      {"", "CREATE (n {a: 1}) SET n.a = 5, n.b = 6", {1, 0, 0, 0, 2, 0, 0}},
+      {"", "CREATE (n {a: 1, b: 2}) SET n = {b: null}", {1, 0, 0, 0, 2, 0, 0}},
+      {"", "CREATE (n {a: 1}), (m {a: 1})", {2, 0, 0, 0, 2, 0, 0}},
+      {"", "CREATE (n {a: 1}) SET n += {a: 1} SET n += {a: 2, b: 1}", {1, 0, 0, 0, 2, 0, 0}},
+      {"CREATE ()", "MATCH (n) SET n += {a: null, b: 1}", {0, 0, 0, 0, 2, 0, 0}},
+      {"CREATE (), ()", "MATCH (n) SET n = {a: 1, b: 2}", {0, 0, 0, 0, 4, 0, 0}},
+      {"", "CREATE ()-[r:R {a: 1, b: null}]->() SET r.a = 2, r += {c: 1}", {2, 0, 1, 0, 2, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);

@@ -109,9 +109,23 @@ TEST(AllocationFailure, EveryChangeGivesTheStrongGuarantee) {
        [](GraphStorage& s) {
          (void)s.set_node_property(1, "z", value_to_property(Value::string("zz")));
        }},
+      // A new key goes into the key index's spare room, and a small block into the record's
+      // own: nothing to allocate.
       {"set_node_property first key",
        [](GraphStorage& s) {
          (void)s.set_node_property(3, "z", value_to_property(Value::integer(2)));
+       },
+       nothing, false},
+      // The fixture's 3 keys and these 9 fill the key index to its bound: the next new key
+      // grows it.
+      {"set_node_property growing the key index",
+       [](GraphStorage& s) {
+         (void)s.set_node_property(3, "z", value_to_property(Value::integer(2)));
+       },
+       [](GraphStorage& s) {
+         for (int i = 0; i < 9; ++i) {
+           (void)s.set_node_property(2, "k" + std::to_string(i), value_to_property(Value()));
+         }
        }},
       {"set_node_property existing key",
        [](GraphStorage& s) {
@@ -121,7 +135,8 @@ TEST(AllocationFailure, EveryChangeGivesTheStrongGuarantee) {
       {"set_relationship_property",
        [](GraphStorage& s) {
          (void)s.set_relationship_property(1, "v", value_to_property(Value::integer(5)));
-       }},
+       },
+       nothing, false},
       // A small block under a known key goes into the relationship's own cell, which the
       // fixture's relationships already have: nothing to allocate.
       {"set_relationship_property kept in the cell",
