@@ -25,7 +25,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import bench_common as bc  # noqa: E402
 
-# Target ratios (tarn median / peer median) by query; no query may exceed 1.0.
+# Target ratios (tarn median / peer median) by query: a read that does not start from one node
+# is held to 0.5 whether it is listed here or not.
 ANCHORED = ("point_lookup", "one_hop_neighbors", "two_hop_distinct", "var_path_1_3",
             "shortest_path")
 WHOLE_GRAPH = ("topk_filter", "top_in_degree", "full_scan_agg", "rel_prop_filter",
@@ -49,7 +50,7 @@ def target_of(name):
         return 0.5, "whole graph"
     if name in BULK:
         return 0.5, "bulk write"
-    return 1.0, "any query"
+    return 0.5, "whole graph"
 
 
 def met_text(value, limit):
@@ -229,6 +230,18 @@ def table_for(n, workload, tarn, peer, tarn_status, peer_status, peaks):
     out.append("| peak RSS (whole process) | %s | %s | | |" % (fmt(peaks[0]), fmt(peaks[1])))
     out.append("| runner | %s | %s | | |" % (tarn_status, peer_status))
     out.append("")
+    # Scans whose workload entry names a cost per node: tarn's median over the node count.
+    per_node = [q for q in workload["queries"] if "per_node_target_ns" in q]
+    if per_node:
+        out.append("| query | tarn per node | target | target met |")
+        out.append("|---|---|---|---|")
+        for q in per_node:
+            mine = t_lines.get(q["name"])
+            cost = mine[0] / n * 1e9 if mine and mine[0] > 0 else None
+            out.append("| `%s` | %s | ≤ %g ns | %s |" % (
+                q["name"], "-" if cost is None else "%.1f ns" % cost, q["per_node_target_ns"],
+                met_text(cost, q["per_node_target_ns"])))
+        out.append("")
     return out
 
 

@@ -5,6 +5,7 @@
 
 #include "ast/expression.h"
 #include "executor/compiled/integer_arithmetic.h"
+#include "executor/compiled/truth_tables.h"
 #include "executor/eval/families.h"
 #include "executor/predicates/access.h"
 #include "executor/predicates/comparison.h"
@@ -33,6 +34,22 @@ bool integer_arithmetic(ast::BinaryOperator op, const Value& left, const Value& 
   return true;
 }
 
+// The value-level predicate of a STARTS WITH, ENDS WITH or CONTAINS node.
+StringPredicate string_predicate_of(ast::StringOperator op) {
+  switch (op) {
+    case ast::StringOperator::StartsWith:
+      return StringPredicate::StartsWith;
+    case ast::StringOperator::EndsWith:
+      return StringPredicate::EndsWith;
+    case ast::StringOperator::Contains:
+      break;
+  }
+  return StringPredicate::Contains;
+}
+
+// List literals nested deeper than this are left to the general evaluator.
+constexpr int kMaxConstantListNesting = 16;
+
 // Whether no evaluation level in [from, to] can meet the depth guard: all within the limit,
 // few enough for the stack's reserve to hold them unchecked, and the stack not short here.
 bool levels_clear(int from, int to, const StackFloor& floor) {
@@ -53,7 +70,7 @@ CompiledExpression::CompiledExpression(const ast::Expression& expression, Statem
   }
   for (const Node& node : nodes_) max_depth_ = std::max(max_depth_, node.depth);
   integer_form_ = integer_shape(0);
-  plan_conjunction();
+  plan_record_test();
   scratch_.resize(nodes_.size());
   memos_.resize(memo_keys_.size());
 }
@@ -106,6 +123,22 @@ std::uint32_t CompiledExpression::compile(const ast::Expression& expression, int
       set(nodes_[index].constant != nullptr ? Op::Constant : Op::Parameter);
       return index;
     }
+    case ExpressionKind::List: {
+      // Made once: the items cannot fail and read nothing of the row. The node stands at the
+      // deepest level the items' evaluation would enter, so the depth guard stops it where it
+      // would stop them.
+      int deepest = depth;
+      std::optional<Value> list = constant_list(expression, depth, deepest);
+      if (!list) {
+        nodes_[index].general = &expression;
+        return index;
+      }
+      literals_.push_back(std::move(*list));
+      nodes_[index].constant = &literals_.back();
+      nodes_[index].depth = deepest;
+      set(Op::Constant);
+      return index;
+    }
     case ExpressionKind::Variable: {
       const std::string& name = expression.as<ast::Variable>()->name;
       nodes_[index].name = &name;
@@ -135,7 +168,7 @@ std::uint32_t CompiledExpression::compile(const ast::Expression& expression, int
       nodes_[index].right = right;
       nodes_[index].comparison = comparison_operator(binary.op);
       set(Op::Binary, static_cast<std::uint8_t>(binary.op));
-      plan_comparison(index);
+      plan_stored_test(index);
       return index;
     }
     case ExpressionKind::UnaryOp: {
@@ -152,7 +185,7 @@ std::uint32_t CompiledExpression::compile(const ast::Expression& expression, int
       const std::uint32_t operand = compile(*predicate.operand, depth + 1);
       nodes_[index].left = operand;
       set(Op::NullTest, predicate.is_null ? 1 : 0);
-      nodes_[index].truth_valued = true;
+      plan_stored_test(index);
       return index;
     }
     case ExpressionKind::InPredicate: {
@@ -162,6 +195,7 @@ std::uint32_t CompiledExpression::compile(const ast::Expression& expression, int
       nodes_[index].left = element;
       nodes_[index].right = list;
       set(Op::In);
+      plan_stored_test(index);
       return index;
     }
     case ExpressionKind::StringPredicate: {
@@ -171,6 +205,7 @@ std::uint32_t CompiledExpression::compile(const ast::Expression& expression, int
       nodes_[index].left = left;
       nodes_[index].right = right;
       set(Op::StringTest, static_cast<std::uint8_t>(predicate.op));
+      plan_stored_test(index);
       return index;
     }
     default:
@@ -179,64 +214,137 @@ std::uint32_t CompiledExpression::compile(const ast::Expression& expression, int
   }
 }
 
-void CompiledExpression::plan_comparison(std::uint32_t index) {
-  Node& node = nodes_[index];
-  if (node.comparison) {
-    node.truth_valued = true;
-    const auto reads_stored = [&](std::uint32_t i) {
-      return nodes_[i].op == Op::Property && nodes_[nodes_[i].left].op == Op::Variable;
-    };
-    const auto constant = [&](std::uint32_t i) { return nodes_[i].op == Op::Constant; };
-    const bool property_left = reads_stored(node.left) && constant(node.right);
-    if (!property_left && !(constant(node.left) && reads_stored(node.right))) return;
-    node.stored_property = property_left ? node.left : node.right;
-    node.stored_comparison = static_cast<std::uint32_t>(stored_comparisons_.size());
-    stored_comparisons_.emplace_back(
-        *node.comparison, *nodes_[property_left ? node.right : node.left].constant, !property_left);
-    return;
-  }
-  const auto op = static_cast<ast::BinaryOperator>(node.detail);
-  if (op == ast::BinaryOperator::And || op == ast::BinaryOperator::Or ||
-      op == ast::BinaryOperator::Xor) {
-    node.truth_valued = nodes_[node.left].truth_valued && nodes_[node.right].truth_valued;
+std::optional<Value> CompiledExpression::constant_list(const ast::Expression& expression, int depth,
+                                                       int& deepest) const {
+  deepest = std::max(deepest, depth);
+  switch (expression.kind()) {
+    case ast::ExpressionKind::Literal:
+      return *evaluate_literal(*expression.as<ast::Literal>());
+    case ast::ExpressionKind::Parameter:
+      if (const Value* value = runtime_.parameter(expression.as<ast::Parameter>()->name)) {
+        return *value;
+      }
+      return std::nullopt;  // fails when reached
+    case ast::ExpressionKind::Parenthesized:
+      return constant_list(*expression.as<ast::Parenthesized>()->inner, depth + 1, deepest);
+    case ast::ExpressionKind::List: {
+      if (depth >= kMaxCompiledDepth + kMaxConstantListNesting) return std::nullopt;
+      std::vector<Value> items;
+      items.reserve(expression.as<ast::ListLiteral>()->items.size());
+      for (const ast::Expression& item : expression.as<ast::ListLiteral>()->items) {
+        std::optional<Value> value = constant_list(item, depth + 1, deepest);
+        if (!value) return std::nullopt;
+        items.push_back(std::move(*value));
+      }
+      return Value::list(std::move(items));
+    }
+    default:
+      return std::nullopt;
   }
 }
 
-void CompiledExpression::plan_conjunction() {
+void CompiledExpression::plan_stored_test(std::uint32_t index) {
+  Node& node = nodes_[index];
+  const auto reads_stored = [&](std::uint32_t i) {
+    return nodes_[i].op == Op::Property && nodes_[nodes_[i].left].op == Op::Variable;
+  };
+  const auto constant = [&](std::uint32_t i) { return nodes_[i].op == Op::Constant; };
+  if (node.op == Op::Binary && !node.comparison) {
+    const auto op = static_cast<ast::BinaryOperator>(node.detail);
+    if (op == ast::BinaryOperator::And || op == ast::BinaryOperator::Or ||
+        op == ast::BinaryOperator::Xor) {
+      node.truth_valued = nodes_[node.left].truth_valued && nodes_[node.right].truth_valued;
+    }
+    return;
+  }
+  // Each of these gives a Boolean or null, or fails.
+  node.truth_valued = true;
+  std::optional<StoredTest> test;
+  bool property_left = reads_stored(node.left);
+  switch (node.op) {
+    case Op::Binary:
+    case Op::StringTest: {
+      property_left = property_left && constant(node.right);
+      if (!property_left && !(constant(node.left) && reads_stored(node.right))) return;
+      const Value& value = *nodes_[property_left ? node.right : node.left].constant;
+      test = node.op == Op::Binary
+                 ? StoredTest::comparison(*node.comparison, value, !property_left)
+                 : StoredTest::string_test(
+                       string_predicate_of(static_cast<ast::StringOperator>(node.detail)), value,
+                       !property_left);
+      break;
+    }
+    case Op::In: {
+      if (!constant(node.right)) return;
+      const Value& collection = *nodes_[node.right].constant;
+      if (const std::vector<Value>* items = collection.as_list()) {
+        node.membership = std::make_shared<const MembershipSet>(*items);
+      } else if (!collection.is_null()) {
+        return;  // IN over a text, or one that fails, is the general evaluation's
+      }
+      if (!property_left) return;
+      test = StoredTest::membership(node.membership);
+      break;
+    }
+    case Op::NullTest:
+      if (!property_left) return;
+      test = StoredTest::null_test(node.detail != 0);
+      break;
+    default:
+      return;
+  }
+  node.stored_property = property_left ? node.left : node.right;
+  node.stored_test = static_cast<std::uint32_t>(stored_tests_.size());
+  stored_tests_.push_back(std::move(*test));
+}
+
+void CompiledExpression::plan_record_test() {
   std::vector<std::uint32_t> pending{0};
-  std::vector<std::uint32_t> leaves;
+  std::uint32_t variable = kNone;
+  std::vector<std::uint32_t> columns;
+  std::vector<std::uint32_t> reads;
   while (!pending.empty()) {
     const std::uint32_t index = pending.back();
     pending.pop_back();
-    const Node& node = nodes_[index];
-    if (node.op == Op::Binary &&
-        static_cast<ast::BinaryOperator>(node.detail) == ast::BinaryOperator::And) {
-      pending.push_back(node.right);  // the left operand is evaluated first
+    Node& node = nodes_[index];
+    const bool connective =
+        (node.op == Op::Unary &&
+         static_cast<ast::UnaryOperator>(node.detail) == ast::UnaryOperator::Not) ||
+        (node.op == Op::Binary && !node.comparison &&
+         (static_cast<ast::BinaryOperator>(node.detail) == ast::BinaryOperator::And ||
+          static_cast<ast::BinaryOperator>(node.detail) == ast::BinaryOperator::Or ||
+          static_cast<ast::BinaryOperator>(node.detail) == ast::BinaryOperator::Xor));
+    if (connective) {
       pending.push_back(node.left);
+      if (node.op == Op::Binary) pending.push_back(node.right);
       continue;
     }
     if (node.stored_property == kNone) return;
     const Node& property = nodes_[node.stored_property];
-    const std::uint32_t variable = nodes_[property.left].slot;
-    if (!leaves.empty() && variable != conjunct_variable_) return;
-    conjunct_variable_ = variable;
-    if (property.slot != kNone && std::find(conjunct_columns_.begin(), conjunct_columns_.end(),
-                                            property.slot) == conjunct_columns_.end()) {
-      conjunct_columns_.push_back(property.slot);
+    const std::uint32_t slot = nodes_[property.left].slot;
+    if (variable != kNone && slot != variable) return;
+    variable = slot;
+    if (property.slot != kNone &&
+        std::find(columns.begin(), columns.end(), property.slot) == columns.end()) {
+      columns.push_back(property.slot);
     }
-    leaves.push_back(index);
+    // Leaves of one key share its read.
+    std::size_t read = 0;
+    while (read < reads.size() && *nodes_[reads[read]].name != *property.name) ++read;
+    if (read == reads.size()) {
+      if (reads.size() == kMaxRecordReads) return;
+      reads.push_back(node.stored_property);
+    }
+    node.read = static_cast<std::uint8_t>(read);
   }
-  // Leaves read with the key of the leaf before share its entry (`p.age >= $lo AND p.age <=
-  // $hi`).
-  for (std::size_t i = 0; i < leaves.size(); ++i) {
-    same_entry_.push_back(i > 0 && *nodes_[nodes_[leaves[i]].stored_property].name ==
-                                       *nodes_[nodes_[leaves[i - 1]].stored_property].name);
-  }
-  conjuncts_ = std::move(leaves);
+  record_test_ = true;
+  record_variable_ = variable;
+  record_columns_ = std::move(columns);
+  record_reads_ = std::move(reads);
 }
 
 const std::string* CompiledExpression::record_variable() const {
-  if (!conjuncts_.empty()) return &slot_names_[conjunct_variable_];
+  if (record_test_) return &slot_names_[record_variable_];
   const Node& root = nodes_.front();
   if (root.op == Op::Property && nodes_[root.left].op == Op::Variable) {
     return nodes_[root.left].name;
@@ -246,8 +354,8 @@ const std::string* CompiledExpression::record_variable() const {
 
 std::vector<std::string> CompiledExpression::record_columns() const {
   std::vector<std::string> names;
-  if (!conjuncts_.empty()) {
-    for (std::uint32_t slot : conjunct_columns_) names.push_back(slot_names_[slot]);
+  if (record_test_) {
+    for (std::uint32_t slot : record_columns_) names.push_back(slot_names_[slot]);
   } else if (nodes_.front().slot != kNone) {
     names.push_back(slot_names_[nodes_.front().slot]);
   }
@@ -260,8 +368,8 @@ bool CompiledExpression::may_read_directly(int deepest) const {
 }
 
 std::optional<bool> CompiledExpression::test_record(PropertyEntries block) const {
-  if (conjuncts_.empty() || !may_read_directly(max_depth_)) return std::nullopt;
-  return conjunction_over(block);
+  if (!record_test_ || !may_read_directly(max_depth_)) return std::nullopt;
+  return record_over(block);
 }
 
 bool CompiledExpression::read_record(PropertyEntries block, Value& out) const {
@@ -329,37 +437,77 @@ std::optional<StoredProperty> CompiledExpression::entry_of(const Node& property,
   return block->find(*property.key);
 }
 
-std::optional<bool> CompiledExpression::test_conjunction(SlotSource& source) const {
-  for (std::uint32_t column : conjunct_columns_) {
+std::optional<bool> CompiledExpression::test_record_source(SlotSource& source) const {
+  for (std::uint32_t column : record_columns_) {
     if (source.value(column) != nullptr) return std::nullopt;
   }
   PropertyEntries block = nullptr;
-  if (!record_block(source, conjunct_variable_, block)) return std::nullopt;
-  return conjunction_over(block);
+  if (!record_block(source, record_variable_, block)) return std::nullopt;
+  return record_over(block);
 }
 
-// Flattened: the lookups and byte comparisons of the leaves are inlined into the one loop.
-[[gnu::flatten]] std::optional<bool> CompiledExpression::conjunction_over(
-    PropertyEntries block) const {
-  std::optional<StoredProperty> entry;
-  bool every_true = true;
-  for (std::size_t i = 0; i < conjuncts_.size(); ++i) {
-    const Node& node = nodes_[conjuncts_[i]];
-    if (!same_entry_[i]) entry = entry_of(nodes_[node.stored_property], block);
-    switch (stored_comparisons_[node.stored_comparison].compare(entry ? &*entry : nullptr)) {
-      case StoredTruth::False:
-        // Nothing after a false leaf is evaluated, and nothing before it failed.
-        return false;
-      case StoredTruth::Null:
-        every_true = false;
-        break;
-      case StoredTruth::True:
-        break;
-      case StoredTruth::Undecided:
-        return std::nullopt;
-    }
+[[gnu::always_inline]] inline StoredProperty CompiledExpression::record_entry(
+    const Node& node, const PropertyEntries& block) const {
+  const Node& property = nodes_[node.stored_property];
+  if (!property.key) property.key = runtime_.storage().find_property_key(*property.name);
+  if (block == nullptr || !property.key) return StoredProperty(PropertyTag::Null, nullptr);
+  return block->find_or_null(*property.key);
+}
+
+std::optional<bool> CompiledExpression::record_over(const PropertyEntries& block) const {
+  const Node& root = nodes_.front();
+  StoredTruth truth = StoredTruth::Undecided;
+  if (root.stored_test != kNone) {  // one leaf, the common WHERE
+    const StoredProperty entry = record_entry(root, block);
+    truth = stored_tests_[root.stored_test].decide(&entry);
+  } else {
+    RecordReads reads;
+    truth = record_truth(0, block, reads);
   }
-  return every_true;
+  switch (truth) {
+    case StoredTruth::True:
+      return true;
+    case StoredTruth::False:
+    case StoredTruth::Null:
+      return false;
+    case StoredTruth::Undecided:
+      break;
+  }
+  return std::nullopt;
+}
+
+// No leaf fails, so skipping the right operand where the left one decides changes nothing but
+// the work; an undecided leaf leaves the whole test to the general path, which may fail there.
+StoredTruth CompiledExpression::record_truth(std::uint32_t index, const PropertyEntries& block,
+                                             RecordReads& reads) const {
+  const Node& node = nodes_[index];
+  if (node.stored_test != kNone) {
+    const std::uint32_t bit = 1u << node.read;
+    if ((reads.loaded & bit) == 0) {
+      reads.loaded |= bit;
+      const StoredProperty entry = record_entry(node, block);
+      reads.tags[node.read] = entry.tag();
+      reads.payloads[node.read] = entry.payload();
+    }
+    const StoredProperty entry(reads.tags[node.read], reads.payloads[node.read]);
+    return stored_tests_[node.stored_test].decide(&entry);
+  }
+  const StoredTruth left = record_truth(node.left, block, reads);
+  if (left == StoredTruth::Undecided) return left;
+  if (node.op == Op::Unary) return truth_not(left);
+  const auto op = static_cast<ast::BinaryOperator>(node.detail);
+  if (op == ast::BinaryOperator::And && left == StoredTruth::False) return left;
+  if (op == ast::BinaryOperator::Or && left == StoredTruth::True) return left;
+  const StoredTruth right = record_truth(node.right, block, reads);
+  if (right == StoredTruth::Undecided) return right;
+  switch (op) {
+    case ast::BinaryOperator::And:
+      return truth_and(left, right);
+    case ast::BinaryOperator::Or:
+      return truth_or(left, right);
+    default:
+      return truth_xor(left, right);
+  }
 }
 
 Result<bool> CompiledExpression::test(SlotSource& source) const {
@@ -368,10 +516,10 @@ Result<bool> CompiledExpression::test(SlotSource& source) const {
     if (!value) return std::unexpected(std::move(value.error()));
     return is_truthy(*value);
   }
-  if (!conjuncts_.empty()) {
+  if (record_test_) {
     const int base = runtime_.evaluator().depth();
     if (levels_clear(base + 1, base + max_depth_ + 1, stack_floor_)) {
-      if (std::optional<bool> holds = test_conjunction(source)) return *holds;
+      if (std::optional<bool> holds = test_record_source(source)) return *holds;
     }
   }
   Evaluation evaluation(*this, source);
@@ -417,6 +565,11 @@ Result<const Value*> CompiledExpression::evaluate_view(SlotSource& source, Value
   return eval_operand(0, evaluation);
 }
 
+// The value of a decided truth.
+static Value value_of(StoredTruth truth) {
+  return truth == StoredTruth::Null ? Value::null() : Value::boolean(truth == StoredTruth::True);
+}
+
 // The truth of a value that is a Boolean or null, as every comparison gives.
 static StoredTruth truth_of(const Value& value) {
   if (const bool* flag = value.as_boolean()) return *flag ? StoredTruth::True : StoredTruth::False;
@@ -440,26 +593,19 @@ Result<StoredTruth> CompiledExpression::truth(std::uint32_t index, Evaluation& e
   }
   auto left = truth(node.left, evaluation);
   if (!left) return left;
-  if (node.op == Op::Unary) {  // NOT
-    if (*left == StoredTruth::Null) return StoredTruth::Null;
-    return *left == StoredTruth::True ? StoredTruth::False : StoredTruth::True;
-  }
+  if (node.op == Op::Unary) return truth_not(*left);  // NOT
   const auto op = static_cast<ast::BinaryOperator>(node.detail);
   if (op == ast::BinaryOperator::And && *left == StoredTruth::False) return StoredTruth::False;
   if (op == ast::BinaryOperator::Or && *left == StoredTruth::True) return StoredTruth::True;
   auto right = truth(node.right, evaluation);
   if (!right) return right;
-  const bool any_null = *left == StoredTruth::Null || *right == StoredTruth::Null;
   switch (op) {
     case ast::BinaryOperator::And:
-      if (*right == StoredTruth::False) return StoredTruth::False;
-      return any_null ? StoredTruth::Null : StoredTruth::True;
+      return truth_and(*left, *right);
     case ast::BinaryOperator::Or:
-      if (*right == StoredTruth::True) return StoredTruth::True;
-      return any_null ? StoredTruth::Null : StoredTruth::False;
+      return truth_or(*left, *right);
     default:  // XOR
-      if (any_null) return StoredTruth::Null;
-      return *left != *right ? StoredTruth::True : StoredTruth::False;
+      return truth_xor(*left, *right);
   }
 }
 
@@ -483,11 +629,25 @@ bool CompiledExpression::entry_in_place(const Node& property, int from_depth,
 }
 
 StoredTruth CompiledExpression::compare_in_place(const Node& node, Evaluation& evaluation) const {
+  // A constant list may sit deeper than the property it is tested against.
+  const std::uint32_t constant = node.stored_property == node.left ? node.right : node.left;
+  if (constant != kNone && !evaluation.shallow &&
+      too_deep_at(evaluation.base + nodes_[constant].depth + 1)) {
+    return StoredTruth::Undecided;
+  }
   std::optional<StoredProperty> entry;
   if (!entry_in_place(nodes_[node.stored_property], node.depth, evaluation, entry)) {
     return StoredTruth::Undecided;
   }
-  return stored_comparisons_[node.stored_comparison].compare(entry ? &*entry : nullptr);
+  return stored_tests_[node.stored_test].decide(entry ? &*entry : nullptr);
+}
+
+bool CompiledExpression::set_in_place(const Node& node, Evaluation& evaluation,
+                                      Value& scratch) const {
+  const StoredTruth decided = compare_in_place(node, evaluation);
+  if (decided == StoredTruth::Undecided) return false;
+  scratch = value_of(decided);
+  return true;
 }
 
 CompiledExpression::Evaluation::Evaluation(const CompiledExpression& form, SlotSource& from)
@@ -527,13 +687,8 @@ Result<const Value*> CompiledExpression::eval(std::uint32_t index, Evaluation& e
     case Op::Property:
       return eval_property(node, evaluation, scratch);
     case Op::Binary: {
-      if (node.stored_property != kNone) {
-        const StoredTruth decided = compare_in_place(node, evaluation);
-        if (decided != StoredTruth::Undecided) {
-          scratch = decided == StoredTruth::Null ? Value::null()
-                                                 : Value::boolean(decided == StoredTruth::True);
-          return &scratch;
-        }
+      if (node.stored_property != kNone && set_in_place(node, evaluation, scratch)) {
+        return &scratch;
       }
       const auto op = static_cast<ast::BinaryOperator>(node.detail);
       auto left = eval_operand(node.left, evaluation);
@@ -568,6 +723,9 @@ Result<const Value*> CompiledExpression::eval(std::uint32_t index, Evaluation& e
       return &scratch;
     }
     case Op::NullTest: {
+      if (node.stored_property != kNone && set_in_place(node, evaluation, scratch)) {
+        return &scratch;
+      }
       auto operand = eval(node.left, evaluation);
       if (!operand) return operand;
       scratch = evaluate_null_predicate(**operand, node.detail != 0);
@@ -575,6 +733,9 @@ Result<const Value*> CompiledExpression::eval(std::uint32_t index, Evaluation& e
     }
     case Op::In:
     case Op::StringTest: {
+      if (node.stored_property != kNone && set_in_place(node, evaluation, scratch)) {
+        return &scratch;
+      }
       auto left = eval(node.left, evaluation);
       if (!left) return left;
       auto right = eval(node.right, evaluation);
@@ -583,6 +744,13 @@ Result<const Value*> CompiledExpression::eval(std::uint32_t index, Evaluation& e
         scratch =
             apply_string_operator(static_cast<ast::StringOperator>(node.detail), **left, **right);
         return &scratch;
+      }
+      if (node.membership != nullptr) {
+        if (const StoredTruth found = node.membership->find(**left);
+            found != StoredTruth::Undecided) {
+          scratch = value_of(found);
+          return &scratch;
+        }
       }
       auto value = evaluate_in(**left, **right);
       if (!value) return std::unexpected(std::move(value.error()));

@@ -3,22 +3,29 @@
 // are made once, and a property read on a variable bound to a stored node or relationship is
 // taken from the store without the node or relationship value being built.
 //
-// The common shapes are compiled: literals, parameters, variables, property access, the
-// comparisons, AND / OR / XOR / NOT, arithmetic, unary signs, IS [NOT] NULL, IN and the string
-// predicates. Every other expression (function calls, CASE, list and map literals,
+// The common shapes are compiled: literals, parameters, variables, property access, list
+// literals of constants, the comparisons, AND / OR / XOR / NOT, arithmetic, unary signs,
+// IS [NOT] NULL, IN and the string predicates. A comparison, string predicate, IN or null test
+// of a stored record's property against a constant is decided on the stored entry
+// (stored_test.h), and IN over a constant list looks its element up in a set made once
+// (membership_set.h). Every other expression (function calls, CASE, list and map literals,
 // comprehensions, subqueries, ...) stays a node the general evaluator evaluates against the
 // frame the caller provides. Compiled nodes apply the same value-level operations
 // (predicates/) in the same order as the general evaluator, and count nesting depth as it
 // does, so values, errors and which error comes first are the same.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/stack_headroom.h"
+#include "executor/compiled/membership_set.h"
+#include "executor/compiled/stored_test.h"
 #include "executor/eval/depth_guard.h"
 #include "executor/predicates/comparison.h"
 #include "executor/runtime/frame.h"
@@ -88,15 +95,23 @@ class CompiledExpression {
   // record and that nothing binds the `v.key` names the expression would read first (see
   // record_columns): the expression over that record's property block (nullptr for an absent
   // record), without the slots being asked. None when the general path must decide (see
-  // test_conjunction, read_in_place, and the depth guard).
+  // record_over, read_in_place, and the depth guard).
   //
-  // The variable whose properties are all a root conjunction reads, or a root `v.key` reads;
-  // nullptr for every other expression.
+  // The variable whose properties are all a root record predicate reads (AND / OR / XOR / NOT
+  // over in-place leaves of that one variable, any grouping), or a root `v.key` reads; nullptr
+  // for every other expression.
   const std::string* record_variable() const;
   // The `v.key` names the reads would take first.
   std::vector<std::string> record_columns() const;
-  // test(), for a root conjunction.
+  // test(), for a root record predicate.
   std::optional<bool> test_record(PropertyEntries block) const;
+  // Whether test_record may answer now, for a caller that tests many records in a row in which
+  // the evaluator's depth and the stack stay as they are: then test_record_unchecked answers
+  // each, with no check repeated per record.
+  bool may_test_records() const { return record_test_ && may_read_directly(max_depth_); }
+  std::optional<bool> test_record_unchecked(const PropertyEntries& block) const {
+    return record_over(block);
+  }
   // evaluate(), for a root `v.key`, into `out`; false, `out` left as it was, when the general
   // path must decide.
   bool read_record(PropertyEntries block, Value& out) const;
@@ -135,13 +150,17 @@ class CompiledExpression {
     const ast::Expression* general = nullptr;
     mutable std::optional<PropertyKey> key;        // Property: the store's code for the key
     std::optional<ComparisonOperator> comparison;  // Binary: the comparison it is, if one
-    // A comparison of `variable.key` with a constant: the property's node (kNone otherwise),
-    // and its comparison on stored bytes, used when the variable is a stored record.
+    // A comparison, string predicate, IN or null test of `variable.key` against a constant:
+    // the property's node (kNone otherwise), and its test on the stored entry, used when the
+    // variable is a stored record.
     std::uint32_t stored_property = kNone;
-    std::uint32_t stored_comparison = kNone;  // in stored_comparisons_
-    // Whether truth() may take it apart: a comparison or null test (always a Boolean or
-    // null), or AND / OR / XOR / NOT over such nodes, whose three-valued tables are then
-    // those of the truth values.
+    std::uint32_t stored_test = kNone;  // in stored_tests_
+    std::uint8_t read = 0;              // in a record predicate: the read of its key
+    // In with a constant list on the right: the list's items sorted into sets.
+    std::shared_ptr<const MembershipSet> membership;
+    // Whether truth() may take it apart: a comparison, string predicate, IN or null test
+    // (always a Boolean or null, or an error), or AND / OR / XOR / NOT over such nodes, whose
+    // three-valued tables are then those of the truth values.
     bool truth_valued = false;
   };
 
@@ -177,11 +196,25 @@ class CompiledExpression {
   // A plain `variable.key` at the root, read in place from a stored record; none when the
   // general path must take it.
   std::optional<Value> read_in_place(SlotSource& source) const;
-  // When conjuncts_ apply: whether the conjunction holds, every leaf decided on the record's
+  // When the root is a record predicate: whether it holds, every leaf decided on the record's
   // entries; none when the general path must decide (as entry_in_place gives way, or a leaf
   // is undecided). REQUIRES: no level of the tree meets the depth guard.
-  std::optional<bool> test_conjunction(SlotSource& source) const;
-  std::optional<bool> conjunction_over(PropertyEntries block) const;
+  std::optional<bool> test_record_source(SlotSource& source) const;
+  std::optional<bool> record_over(const PropertyEntries& block) const;
+  // The entries a record predicate has read from one block, by read; loaded on first use (the
+  // arrays are left unset until then: they are made per record).
+  struct RecordReads {
+    std::array<PropertyTag, 8> tags;
+    std::array<const unsigned char*, 8> payloads;
+    std::uint32_t loaded = 0;  // a bit per read
+  };
+  static constexpr std::size_t kMaxRecordReads = 8;
+  // The truth of node `index` of a record predicate over `block`; Undecided when a leaf it
+  // needs is.
+  StoredTruth record_truth(std::uint32_t index, const PropertyEntries& block,
+                           RecordReads& reads) const;
+  // The entry leaf `node` of a record predicate tests in `block` (a Null entry when absent).
+  StoredProperty record_entry(const Node& node, const PropertyEntries& block) const;
   // Whether a direct read may run now: not within this form's own evaluation, and no level
   // of the tree meets the depth guard.
   bool may_read_directly(int deepest) const;
@@ -191,7 +224,7 @@ class CompiledExpression {
   bool record_block(SlotSource& source, std::uint32_t variable_slot, PropertyEntries& block) const;
   // The entry `property` reads in `block`; none for an absent record or key.
   std::optional<StoredProperty> entry_of(const Node& property, PropertyEntries block) const;
-  void plan_conjunction();
+  void plan_record_test();
   // The stored entry `property` (a Property node over a Variable) reads; false when the general
   // path must take the read (the variable is no stored record, a `v.key` column binds the name,
   // or a level would meet the depth guard).
@@ -209,11 +242,20 @@ class CompiledExpression {
   Result<const Value*> eval_operand(std::uint32_t index, Evaluation& evaluation) const;
   // The truth value of a truth_valued node, as truth_of(eval(index)) would give it.
   Result<StoredTruth> truth(std::uint32_t index, Evaluation& evaluation) const;
-  // A stored-property comparison read in place; Undecided when the general path must take it
+  // A stored-property leaf decided in place; Undecided when the general path must take it
   // (the variable is no stored record, a `v.key` column binds the name, a level of the
-  // operands would meet the depth guard, or the entry is boxed).
+  // operands would meet the depth guard, or the entry is a boxed value the leaf cannot read).
   StoredTruth compare_in_place(const Node& node, Evaluation& evaluation) const;
-  void plan_comparison(std::uint32_t index);
+  // compare_in_place's value into `scratch`; false, nothing set, when it is Undecided.
+  bool set_in_place(const Node& node, Evaluation& evaluation, Value& scratch) const;
+  // Makes node `index` an in-place leaf when its shape is one: a comparison, string predicate
+  // or IN of `variable.key` and a constant, or a null test of `variable.key`.
+  void plan_stored_test(std::uint32_t index);
+  // The value of a list literal whose items are all constants (literals, parameters the
+  // statement has, such lists), and the deepest level its evaluation would enter; none for
+  // any other list.
+  std::optional<Value> constant_list(const ast::Expression& expression, int depth,
+                                     int& deepest) const;
   std::optional<Value> stored_property(const StoredEntity& stored, const Node& node) const;
   Result<const Value*> eval_property(const Node& node, Evaluation& evaluation,
                                      Value& scratch) const;
@@ -229,14 +271,13 @@ class CompiledExpression {
   std::vector<std::string> slot_names_;
   std::vector<std::pair<std::uint32_t, const std::string*>> memo_keys_;
   std::deque<Value> literals_;  // nodes point into it
-  std::vector<StoredComparison> stored_comparisons_;
-  // A root that is `c1 AND c2 AND ...` (any grouping), each leaf an in-place comparison of a
-  // property of one variable: the leaves in evaluation order, the variable's slot, and the
-  // distinct `v.key` column slots the leaves would read first.
-  std::vector<std::uint32_t> conjuncts_;
-  std::vector<std::uint8_t> same_entry_;  // per leaf: reads the key of the leaf before
-  std::uint32_t conjunct_variable_ = kNone;
-  std::vector<std::uint32_t> conjunct_columns_;
+  std::vector<StoredTest> stored_tests_;
+  // A root record predicate: the variable's slot, the distinct `v.key` column slots the leaves
+  // would read first, and per read (a key the leaves test) its first property node.
+  bool record_test_ = false;
+  std::uint32_t record_variable_ = kNone;
+  std::vector<std::uint32_t> record_columns_;
+  std::vector<std::uint32_t> record_reads_;
   mutable std::vector<Value> scratch_;  // by node
   mutable std::vector<Memo> memos_;     // by (variable, key) pair
   mutable std::uint64_t generation_ = 0;

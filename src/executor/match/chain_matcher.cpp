@@ -253,6 +253,7 @@ Result<void> ChainMatcher::search_all() {
     return {};
   }
   if (start_test_.impossible()) return {};
+  if (scans_tested_records()) return scan_tested_records();
   // Every label must be present, so the store walks the smallest label set (or, for a
   // property known up front, looks the value up).
   auto candidates = start_test_.candidates();
@@ -281,6 +282,38 @@ Result<void> ChainMatcher::search_all() {
     if (auto expanded = expand(0); !expanded) return expanded;
   }
   return {};
+}
+
+bool ChainMatcher::scans_tested_records() const {
+  return streaming_ && steps_.empty() && !chain_.start.properties && where_ != nullptr &&
+         where_record_ != ColumnSchema::kNoColumn &&
+         sources_[where_record_].kind == Source::Kind::Start && where_->may_test_records();
+}
+
+Result<void> ChainMatcher::scan_tested_records() {
+  Result<void> outcome;
+  storage_.for_each_node_slot_with_labels(chain_.start.labels, [&](Slot slot) {
+    if (auto polled = runtime_.poll_interrupt(); !polled) {
+      outcome = std::move(polled);
+      return false;
+    }
+    std::optional<bool> holds;
+    if (!where_error_) holds = where_->test_record_unchecked(storage_.node_properties_at(slot));
+    if (holds && !*holds) {
+      // As emit() counts a match the WHERE rejects, without the call.
+      if (row_budget_ &&
+          (streamed_ + 1) * std::max<std::size_t>(sources_.size(), 1) > kMaxEmittedCells) {
+        throw std::bad_alloc();
+      }
+      ++streamed_;
+      return true;
+    }
+    start_id_ = storage_.node_id_at(slot);
+    start_made_ = false;
+    emit(holds);
+    return !stopped_;
+  });
+  return outcome;
 }
 
 Result<void> ChainMatcher::expand(std::size_t step) {
@@ -457,7 +490,7 @@ Value ChainMatcher::path_value(std::vector<Value> relationships) {
   return Value::path(std::move(path));
 }
 
-void ChainMatcher::emit() {
+void ChainMatcher::emit(std::optional<bool> decided) {
   // A streamed chain keeps the collected one's limit, so both end alike, unless its caller
   // keeps no row.
   const std::size_t emitted = streaming_ ? streamed_ : rows_.size();
@@ -468,10 +501,10 @@ void ChainMatcher::emit() {
     ++streamed_;
     match_values_made_ = false;
     if (where_ != nullptr) {
-      if (where_error_) return;
+      if (where_error_ || (decided && !*decided)) return;
       where_slots_->next_match();
-      std::optional<bool> holds;
-      if (where_record_ != ColumnSchema::kNoColumn) {
+      std::optional<bool> holds = decided;
+      if (!holds && where_record_ != ColumnSchema::kNoColumn) {
         const StoredEntity stored = stored_column(where_record_);
         if (stored.kind == StoredEntity::Kind::Node) {
           holds = where_->test_record(storage_.node_property_block(stored.id));

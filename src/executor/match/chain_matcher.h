@@ -167,7 +167,15 @@ class ChainMatcher {
   std::optional<NodeId> required_node(std::size_t step) const;
   NodeId node_at(int step) const;  // -1: the start
   Result<void> search_all();
-  void emit();
+  // Whether the search is a walk of the start's label whose every node the WHERE tests on its
+  // stored block before anything else is made (a chain of one node, no property map, a WHERE
+  // reading only that node's properties, streamed); scan_tested_records walks it, in the order
+  // the candidates would come.
+  bool scans_tested_records() const;
+  Result<void> scan_tested_records();
+  // The visited match, shown when it passes the WHERE; `decided` is the WHERE's answer when
+  // the caller has it already.
+  void emit(std::optional<bool> decided = std::nullopt);
   void fill_values(const std::vector<Source>& sources, std::vector<Value>& values);
 
   const Value& start_value();

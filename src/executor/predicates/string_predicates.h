@@ -1,11 +1,28 @@
 // STARTS WITH, ENDS WITH, CONTAINS and IS [NOT] NULL over evaluated operands.
 #pragma once
 
+#include <string_view>
+
 #include "result/value.h"
 
 namespace tarn {
 
 enum class StringPredicate { StartsWith, EndsWith, Contains };
+
+// The predicate over two texts, byte by byte: the rule evaluate_string_predicate applies, for
+// callers that hold the texts where they lie (a stored property).
+inline bool string_predicate_holds(StringPredicate predicate, std::string_view text,
+                                   std::string_view part) {
+  switch (predicate) {
+    case StringPredicate::StartsWith:
+      return text.starts_with(part);
+    case StringPredicate::EndsWith:
+      return text.ends_with(part);
+    case StringPredicate::Contains:
+      return text.find(part) != std::string_view::npos;
+  }
+  return false;
+}
 
 // Null unless both operands are strings (never an error). Bytes are compared; an empty right
 // operand gives true for all three.

@@ -1,0 +1,67 @@
+// `element IN list` for a list known before any row is seen (a list literal of constants, a
+// parameter): the list's scalars are sorted by kind into hash sets once per statement, so each
+// row's element is one look-up instead of a walk of the list, with evaluate_in's answer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "executor/scan/stored_comparison.h"
+#include "graph/property_block.h"
+#include "result/value.h"
+
+namespace tarn {
+
+class MembershipSet {
+ public:
+  explicit MembershipSet(const std::vector<Value>& items);
+
+  // evaluate_in(element, list) for a null, Boolean, number or text element, as a truth value;
+  // Undecided for every other element (a list, a map, a temporal value, ...), which
+  // evaluate_in answers.
+  StoredTruth find(const Value& element) const;
+  // The same for a stored property read in place (nullptr: the key is absent, read as null).
+  StoredTruth find(const StoredProperty* entry) const;
+
+  StoredTruth find_null() const { return empty_ ? StoredTruth::False : StoredTruth::Null; }
+  StoredTruth find_boolean(bool flag) const { return found(flag ? has_true_ : has_false_); }
+  StoredTruth find_integer(std::int64_t number) const {
+    // An Integer equals an Integer exactly, and a Float when it converts to it.
+    return found(integers_.contains(number) ||
+                 (!floats_.empty() && floats_.contains(static_cast<double>(number))));
+  }
+  StoredTruth find_float(double number) const {
+    // NaN equals nothing; a set never finds it, as NaN != NaN.
+    return found(numbers_.contains(number));
+  }
+  StoredTruth find_text(std::string_view text) const { return found(texts_.contains(text)); }
+
+ private:
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+
+  // Not found: false, or null when an item is null (its comparison with anything is null).
+  StoredTruth found(bool present) const {
+    if (present) return StoredTruth::True;
+    return has_null_ ? StoredTruth::Null : StoredTruth::False;
+  }
+
+  bool empty_ = true;
+  bool has_null_ = false;
+  bool has_true_ = false;
+  bool has_false_ = false;
+  std::unordered_set<std::int64_t> integers_;
+  std::unordered_set<double> floats_;   // the Float items but NaN
+  std::unordered_set<double> numbers_;  // floats_, and each Integer item as a Float
+  std::unordered_set<std::string, TextHash, std::equal_to<>> texts_;
+};
+
+}  // namespace tarn

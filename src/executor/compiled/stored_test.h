@@ -1,0 +1,83 @@
+// One leaf of a compiled predicate decided on a stored property where it lies, against a
+// constant known before any row: a comparison, STARTS WITH / ENDS WITH / CONTAINS, IN over a
+// constant list, IS [NOT] NULL. No value is built and nothing is allocated per record; the
+// answer is the general evaluation's over the value the property reads back as. A leaf never
+// fails: its truth is True, False or Null, or Undecided where only the general evaluation can
+// tell (a boxed value a comparison or IN cannot read in place).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "executor/compiled/membership_set.h"
+#include "executor/predicates/comparison.h"
+#include "executor/predicates/string_predicates.h"
+#include "executor/scan/stored_comparison.h"
+#include "graph/property_block.h"
+#include "result/value.h"
+
+namespace tarn {
+
+class StoredTest {
+ public:
+  // `property <op> constant`, or `constant <op> property` with `constant_first`.
+  static StoredTest comparison(ComparisonOperator op, const Value& constant, bool constant_first);
+  // `property <predicate> constant`, or `constant <predicate> property` with `constant_first`.
+  static StoredTest string_test(StringPredicate predicate, const Value& constant,
+                                bool constant_first);
+  // `property IN list`, the list's items in `set`; `IN null` without one.
+  static StoredTest membership(std::shared_ptr<const MembershipSet> set);
+  // `property IS NULL`, or IS NOT NULL.
+  static StoredTest null_test(bool is_null);
+
+  // The leaf's truth for the stored property (nullptr: the key is absent, read as null).
+  [[gnu::always_inline]] StoredTruth decide(const StoredProperty* entry) const;
+
+ private:
+  enum class Kind : std::uint8_t { Comparison, StringTest, Membership, NullTest };
+  explicit StoredTest(Kind kind) : kind_(kind) {}
+
+  StoredTruth string_truth(std::string_view property) const {
+    const bool holds = constant_first_ ? string_predicate_holds(predicate_, text_, property)
+                                       : string_predicate_holds(predicate_, property, text_);
+    return holds ? StoredTruth::True : StoredTruth::False;
+  }
+  StoredTruth decide_string(const StoredProperty* entry) const;
+
+  Kind kind_;
+  bool constant_first_ = false;
+  bool constant_is_text_ = false;  // StringTest: otherwise every answer is null
+  bool is_null_ = false;           // NullTest: IS NULL rather than IS NOT NULL
+  StringPredicate predicate_ = StringPredicate::StartsWith;
+  std::optional<StoredComparison> comparison_;
+  std::string text_;                          // StringTest: the constant text
+  std::shared_ptr<const MembershipSet> set_;  // Membership: null for `IN null`
+};
+
+[[gnu::always_inline]] inline StoredTruth StoredTest::decide(const StoredProperty* entry) const {
+  switch (kind_) {
+    case Kind::Comparison:
+      return comparison_->compare(entry);
+    case Kind::StringTest:
+      return decide_string(entry);
+    case Kind::Membership:
+      return set_ != nullptr ? set_->find(entry) : StoredTruth::Null;
+    case Kind::NullTest: {
+      const bool absent = entry == nullptr || entry->tag() == PropertyTag::Null;
+      return absent == is_null_ ? StoredTruth::True : StoredTruth::False;
+    }
+  }
+  return StoredTruth::Undecided;
+}
+
+inline StoredTruth StoredTest::decide_string(const StoredProperty* entry) const {
+  if (!constant_is_text_ || entry == nullptr) return StoredTruth::Null;
+  if (entry->tag() == PropertyTag::Text) return string_truth(entry->text());
+  if (entry->tag() == PropertyTag::Boxed) {
+    if (const std::string* text = entry->boxed().as_string()) return string_truth(*text);
+  }
+  return StoredTruth::Null;  // a property that is no text, or null
+}
+
+}  // namespace tarn

@@ -1,0 +1,145 @@
+"""Predicates a scan decides on the stored properties where they lie (STARTS WITH, ENDS WITH,
+CONTAINS, IN over a list literal or parameter, IS [NOT] NULL, comparisons, and AND / OR / XOR /
+NOT over them) against the clause-by-clause interpreter alone, over one small graph whose
+property mixes every kind: Integers beside the Floats they equal or round to, NaN, -0.0,
+texts that are prefixes of each other, a text too long to sit inline, Booleans, a list, a
+date, and missing properties. Each predicate runs in the shapes a scan takes (counted, rows,
+top-k, grouped, after a WITH, without a label, as a projected value), written with literals,
+parameters and brackets; the columns, the rows in their order and the error text must be the
+interpreter's."""
+import math
+
+import pytest
+
+import tarn
+
+LONG = "Ada " + "x" * 60  # longer than a text stored inline
+BIG = 2 ** 53 + 1  # rounds to 2^53 as a float
+ROWS = [
+    {"n": "i1", "v": 1, "w": 1}, {"n": "i2", "v": 2, "w": 2}, {"n": "big", "v": BIG, "w": 3},
+    {"n": "neg", "v": -7, "w": 4}, {"n": "f1", "v": 1.0, "w": 5}, {"n": "f25", "v": 2.5, "w": 6},
+    {"n": "fbig", "v": float(2 ** 53), "w": 7}, {"n": "nan", "v": math.nan, "w": 8},
+    {"n": "negzero", "v": -0.0, "w": 9}, {"n": "zero", "v": 0, "w": 10},
+    {"n": "ada", "v": "Ada", "w": 11}, {"n": "adaberg", "v": "Ada Berg", "w": 12},
+    {"n": "berg", "v": "Berg", "w": 13}, {"n": "empty", "v": "", "w": 14},
+    {"n": "long", "v": LONG, "w": 15}, {"n": "yes", "v": True, "w": 16},
+    {"n": "no", "v": False, "w": 17}, {"n": "list", "v": [1, 2], "w": 18},
+    {"n": "absent", "w": 19}, {"n": "absent2"},
+]
+SETUP = [
+    "UNWIND $rows AS r CREATE (p:P {n: r.n, w: r.w}) SET p.v = r.v",
+    "MATCH (p:P {n: 'adaberg'}) SET p.d = date('2020-01-02')",
+    "CREATE (:Q {n: 'q', v: 'Ada'})",
+]
+PARAMS = {
+    "s": "Ad", "e": "erg", "t": "Ada", "long": LONG, "none": None, "int": 2, "nan": math.nan,
+    "list": [1, "Ada", None, [1, 2], BIG], "ints": list(range(0, 40, 3)), "floats": [1.0, 2.5],
+    "texts": ["Ada", "Berg", LONG, ""], "empty": [], "mixed": [True, 0.0, "x"],
+}
+
+PREDICATES = [
+    # string predicates, the constant on either side and of every kind
+    "p.v STARTS WITH 'Ad'", "p.v STARTS WITH $s", "(p.v ENDS WITH $e)", "p.v ENDS WITH 'Berg'",
+    "p.v CONTAINS ''", "p.v CONTAINS 'da B'", "p.v CONTAINS $long", "p.v STARTS WITH $long",
+    "'Ada Berg' STARTS WITH p.v", "$t ENDS WITH p.v", "p.v STARTS WITH 1",
+    "p.v STARTS WITH null", "p.v ENDS WITH $none", "p.missing CONTAINS 'a'",
+    # equality on a text
+    "p.v = 'Ada'", "p.v = $t", "p.v <> $long", "p.v >= 'Ada'",
+    # IN over literals and parameters, mixed kinds
+    "p.v IN [1, 2.5, 'Ada']", "p.v IN [1.0]", "p.v IN [2.0, null]", "p.v IN []",
+    "p.v IN null", "p.v IN $list", "p.v IN [[1, 2]]", "p.v IN [$nan]", "p.v IN [0.0]",
+    "p.v IN [-0.0, 'x']", "p.v IN [true]", "p.v IN $ints", "p.v IN $floats", "p.v IN $texts",
+    "p.v IN $empty", "p.v IN $mixed", "p.v IN $none", "p.v IN [9007199254740992.0]",
+    "p.v IN [9007199254740993]", "p.v IN [(1), [2][0], $int]", "p.w IN [p.w]",
+    "p.v IN 'Ada Berg'", "p.v IN [[1, 2], [3]]", "p.missing IN [1, null]",
+    # null tests
+    "p.v IS NULL", "p.v IS NOT NULL", "p.missing IS NULL", "(p.d IS NOT NULL)",
+    # connectives over them
+    "p.v IS NULL OR p.v STARTS WITH 'A'", "NOT p.v IN [1, 2]", "p.v IN [1, 2] XOR p.w > 1",
+    "(p.v STARTS WITH 'A') AND (p.w IN $ints)", "p.v IS NOT NULL AND p.w < $int",
+    "NOT (p.v = 'Ada' OR p.v IN $floats)", "p.w IN [1, 2, 3] OR p.v ENDS WITH $e",
+    "(p.v > 1 AND p.v < 3) OR p.v CONTAINS 'e'", "p.v IN $list AND p.w IN $ints",
+    "p.w > 0 AND p.v IN $list AND NOT p.v IS NULL",
+]
+
+# Errors: after a leaf that passes, from an IN over no list, and what a false leaf spares.
+ERRORS = [
+    "p.v STARTS WITH 'Ad' AND p.v.x = 1", "p.v IN [1] OR p.v.x = 1", "p.v IN 5",
+    "p.w IN $ints AND p.v IN $int", "p.v IN [1] AND p.w.x = 1", "p.v IS NULL AND p.w.x = 1",
+    "p.v STARTS WITH $missing",
+]
+
+SHAPES = [
+    "MATCH (p:P) WHERE {c} RETURN count(*) AS c",
+    "MATCH (p:P) WHERE {c} RETURN p.n AS n",
+    "MATCH (p:P) WITH p WHERE {c} RETURN p.n AS n, p.w AS w ORDER BY w DESC LIMIT 3",
+    "MATCH (p:P) WHERE {c} RETURN p.w % 3 AS k, count(*) AS c, sum(p.w) AS s",
+    "MATCH (p) WHERE ({c}) RETURN count(p) AS c",
+    "MATCH (p:P) RETURN p.n AS n, {c} AS t",
+]
+
+
+@pytest.fixture(scope="module")
+def graph():
+    previous = tarn._set_reference_executor(False)
+    try:
+        g = tarn.Graph()
+        g.execute(SETUP[0], {"rows": ROWS})
+        for statement in SETUP[1:]:
+            g.execute(statement)
+    finally:
+        tarn._set_reference_executor(previous)
+    return g
+
+
+def answer(g, query, reference):
+    previous = tarn._set_reference_executor(reference)
+    try:
+        result = g.execute(query, PARAMS)
+        return result.columns, repr(result.to_list())
+    except RuntimeError as caught:
+        return "error", str(caught)
+    finally:
+        tarn._set_reference_executor(previous)
+
+
+@pytest.mark.parametrize("shape", SHAPES)
+@pytest.mark.parametrize("predicate", PREDICATES + ERRORS)
+def test_scan_predicate_gives_the_interpreters_answer(graph, predicate, shape):
+    query = shape.format(c=predicate)
+    assert answer(graph, query, False) == answer(graph, query, True), query
+
+
+# What the predicates find outright, so a fault shared by both runs shows too.
+KNOWN = [
+    ("p.v STARTS WITH $s", ["ada", "adaberg", "long"]),
+    ("p.v ENDS WITH 'Berg'", ["adaberg", "berg"]),
+    ("'Ada Berg' STARTS WITH p.v", ["ada", "adaberg", "empty"]),
+    ("p.v IN [1.0]", ["i1", "f1"]),
+    ("p.v IN [9007199254740992.0]", ["big", "fbig"]),
+    ("p.v IN [9007199254740993]", ["big", "fbig"]),
+    ("p.v IN [0.0]", ["negzero", "zero"]),
+    ("p.v IN $list", ["i1", "big", "f1", "fbig", "ada", "list"]),
+    ("p.v IN $texts", ["ada", "berg", "empty", "long"]),
+    ("p.v IS NULL", ["absent", "absent2"]),
+    ("NOT p.v IN [1, 2]", ["big", "neg", "f25", "fbig", "nan", "negzero", "zero", "ada",
+                           "adaberg", "berg", "empty", "long", "yes", "no", "list"]),
+]
+
+
+@pytest.mark.parametrize("predicate,expected", KNOWN)
+def test_known_matches(graph, predicate, expected):
+    rows = graph.execute(f"MATCH (p:P) WHERE {predicate} RETURN p.n AS n", PARAMS).to_list()
+    assert [row["n"] for row in rows] == expected
+
+
+# A write between two runs of one statement text is seen: the scan reads the store as it is.
+def test_scan_reads_the_store_as_it_is_now():
+    g = tarn.Graph()
+    g.execute(SETUP[0], {"rows": ROWS})
+    query = "MATCH (p:P) WHERE p.v STARTS WITH 'Ad' OR p.v IN [3] RETURN p.n AS n"
+    assert [r["n"] for r in g.execute(query, PARAMS).to_list()] == ["ada", "adaberg", "long"]
+    g.execute("MATCH (p:P {n: 'berg'}) SET p.v = 'Adam'")
+    g.execute("MATCH (p:P {n: 'ada'}) SET p.v = 3")
+    assert [r["n"] for r in g.execute(query, PARAMS).to_list()] == ["ada", "adaberg", "berg",
+                                                                   "long"]
