@@ -99,6 +99,8 @@ SHORTCUT_QUERIES = [
     # WITH kept in the pipeline: folded, handed the RETURN's window, its rows made as a RETURN's.
     "MATCH (p:P) WITH p WHERE (p.age > $lo) RETURN p.id AS id ORDER BY p.age, id LIMIT 4",
     "MATCH (a:P)-[:K]->(f) WITH f, count(*) AS c RETURN f.id AS f, c ORDER BY c DESC, f LIMIT 3",
+    "MATCH (a:P)-[:K]->(f) WITH f, count(*) AS c "
+    "RETURN (f.id) AS f, c ORDER BY (c) DESC, ((f).id) LIMIT 3",
     "MATCH (a:P)-[:K]->(f) WITH f.name AS n, count(*) AS c WHERE c > 2 RETURN n, c ORDER BY n",
     "MATCH (p:P) WITH p.age AS a, p.id AS id MATCH (q:P {id: id}) RETURN a, q.name AS n LIMIT 5",
     # A LIMIT that stops the search, counts and limits over unconnected parts, shortest paths.

@@ -138,13 +138,14 @@ struct WithColumns {
 };
 
 // `expression` when it cannot fail over the WITH's rows: a column, a property of a node
-// column, or a constant. Null otherwise.
-const ast::Expression* safe_over(const ast::Expression& expression, const WithColumns& with) {
+// column, or a constant, in brackets or not. Null otherwise.
+const ast::Expression* safe_over(const ast::Expression& written, const WithColumns& with) {
+  const ast::Expression& expression = without_brackets(written);
   if (const auto* variable = expression.as<ast::Variable>()) {
     return contains(with.names, variable->name) ? &expression : nullptr;
   }
   if (const auto* access = expression.as<ast::PropertyAccess>()) {
-    const auto* object = access->object->as<ast::Variable>();
+    const auto* object = without_brackets(*access->object).as<ast::Variable>();
     return object != nullptr && contains(with.nodes, object->name) ? &expression : nullptr;
   }
   const ast::ExpressionKind kind = expression.kind();
@@ -201,24 +202,27 @@ std::optional<ast::SingleQuery> push_return_window_into_with(const StatementRunt
   std::size_t hidden = 0;
   for (const ast::OrderItem& key : *projection.order_by) {
     // A sort key sees the RETURN's items first, then the WITH's columns.
-    const ast::Expression* sorted = &key.expression;
+    const ast::Expression* sorted = &without_brackets(key.expression);
     if (const auto* variable = sorted->as<ast::Variable>()) {
       if (const ast::Expression* item = item_named(variable->name)) sorted = item;
     } else if (const auto* access = sorted->as<ast::PropertyAccess>()) {
-      const auto* object = access->object->as<ast::Variable>();
+      const auto* object = without_brackets(*access->object).as<ast::Variable>();
       if (object == nullptr) return std::nullopt;
       const ast::Expression* item = item_named(object->name);
-      if (item != nullptr && item->as<ast::Variable>() == nullptr) return std::nullopt;
+      if (item != nullptr && without_brackets(*item).as<ast::Variable>() == nullptr) {
+        return std::nullopt;
+      }
       if (item != nullptr) {
         // `alias.key` of an item that names a column reads that column's property.
-        ast::Expression renamed = ast::PropertyAccess{*item, access->key};
+        ast::Expression renamed = ast::PropertyAccess{without_brackets(*item), access->key};
         if (safe_over(renamed, columns) == nullptr) return std::nullopt;
         order.push_back(ast::OrderItem{std::move(renamed), key.direction});
         continue;
       }
     }
-    if (safe_over(*sorted, columns) == nullptr) return std::nullopt;
-    order.push_back(ast::OrderItem{*sorted, key.direction});
+    const ast::Expression* safe = safe_over(*sorted, columns);
+    if (safe == nullptr) return std::nullopt;
+    order.push_back(ast::OrderItem{*safe, key.direction});
   }
   for (ast::OrderItem& key : order) {
     if (key.expression.kind() != ast::ExpressionKind::PropertyAccess) continue;

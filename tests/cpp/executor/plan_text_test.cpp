@@ -203,6 +203,38 @@ TEST_F(PlanText, EachRuleAppliesWhereItsShapeFitsAndNowhereElse) {
   }
 }
 
+// Brackets, a parameter in place of a literal and a negated constant choose no other road.
+struct SameRoadCase {
+  std::string_view plain;
+  std::string_view written;
+};
+
+constexpr SameRoadCase kSameRoadCases[] = {
+    {"MATCH (p:Person) RETURN p.name AS name LIMIT 1",
+     "MATCH (p:Person) RETURN (p.name) AS name LIMIT $one"},
+    {"MATCH (p:Person) WHERE p.age >= 30 RETURN p.name AS name ORDER BY p.age LIMIT 3",
+     "MATCH (p:Person) WHERE ((p.age >= $lo)) RETURN p.name AS name ORDER BY (p.age) LIMIT (3)"},
+    {"MATCH (p:Person) WITH p WHERE p.age > 1 RETURN p.age % 10 AS k, count(*) AS c",
+     "MATCH (p:Person) WITH * WHERE (p.age > -(-1)) RETURN (p.age % 10) AS k, (count(*)) AS c"},
+    {"MATCH (a:Person), (b:City) RETURN a.name AS n LIMIT 5",
+     "MATCH (a:Person), (b:City) RETURN (a.name) AS n LIMIT $five"},
+    {"MATCH (p:Person) WITH p.age AS age, count(*) AS c RETURN age, c ORDER BY c DESC LIMIT 3",
+     "MATCH (p:Person) WITH p.age AS age, count(*) AS c RETURN age, c ORDER BY (c) DESC LIMIT "
+     "$three"},
+};
+
+TEST_F(PlanText, SurfaceFormsShareTheirPlainFormsPlan) {
+  parameters_.emplace("one", Value::integer(1));
+  parameters_.emplace("three", Value::integer(3));
+  parameters_.emplace("five", Value::integer(5));
+  for (const SameRoadCase& c : kSameRoadCases) {
+    SCOPED_TRACE(c.written);
+    const std::string plain = plan_of(c.plain, plan_rules(false));
+    EXPECT_NE(plain.find(" ["), std::string::npos) << plain;  // some rule applies
+    EXPECT_EQ(plan_of(c.written, plan_rules(false)), plain);
+  }
+}
+
 // The reference run takes no rule: every case's plan is the clause loop over the query as it
 // is written, whatever it would otherwise take.
 TEST_F(PlanText, TheReferenceRunTakesNoRule) {
