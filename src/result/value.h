@@ -425,6 +425,11 @@ inline bool is_truthy(const Value& value) {
 // equal identities hash alike.
 std::size_t value_identity_hash(const Value& value);
 bool value_identity_equal(const Value& a, const Value& b);
+// value_identity_hash of an Integer, a String and a node or relationship (`kind`) with the id,
+// from what the value would hold: a caller reading stored bytes hashes without a value made.
+std::size_t integer_identity_hash(std::int64_t integer);
+std::size_t text_identity_hash(std::string_view text);
+std::size_t record_identity_hash(ValueKind kind, std::uint64_t id);
 // For hash containers keyed by identity.
 struct ValueIdentityHash {
   std::size_t operator()(const Value& value) const { return value_identity_hash(value); }

@@ -264,6 +264,27 @@ std::size_t value_identity_hash(const Value& value) {
   return h.state;
 }
 
+std::size_t integer_identity_hash(std::int64_t integer) {
+  Hasher h;
+  h.mix(static_cast<std::uint64_t>(ValueKind::Integer));
+  h.mix(static_cast<std::uint64_t>(integer));
+  return h.state;
+}
+
+std::size_t text_identity_hash(std::string_view text) {
+  Hasher h;
+  h.mix(static_cast<std::uint64_t>(ValueKind::String));
+  h.mix_text(text);
+  return h.state;
+}
+
+std::size_t record_identity_hash(ValueKind kind, std::uint64_t id) {
+  Hasher h;
+  h.mix(static_cast<std::uint64_t>(kind));
+  h.mix(id);
+  return h.state;
+}
+
 bool value_identity_equal(const Value& a, const Value& b) {
   PairStack work;
   if (!same_one(a, b, work)) return false;

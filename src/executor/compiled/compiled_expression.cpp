@@ -406,6 +406,26 @@ Result<Value> CompiledExpression::evaluate(SlotSource& source) const {
   return **value;
 }
 
+StoredEntity CompiledExpression::root_record(SlotSource& source) const {
+  const Node& root = nodes_.front();
+  if (root.op != Op::Variable || !may_read_directly(root.depth)) return {};
+  return source.stored(root.slot);
+}
+
+bool CompiledExpression::root_entry(SlotSource& source,
+                                    std::optional<StoredProperty>& entry) const {
+  const Node& property = nodes_.front();
+  if (property.op != Op::Property || nodes_[property.left].op != Op::Variable ||
+      !may_read_directly(nodes_[property.left].depth)) {
+    return false;
+  }
+  if (property.slot != kNone && source.value(property.slot) != nullptr) return false;
+  PropertyEntries block = nullptr;
+  if (!record_block(source, nodes_[property.left].slot, block)) return false;
+  entry = entry_of(property, block);
+  return true;
+}
+
 std::optional<Value> CompiledExpression::read_in_place(SlotSource& source) const {
   const Node& property = nodes_.front();
   if (property.slot != kNone && source.value(property.slot) != nullptr) return std::nullopt;

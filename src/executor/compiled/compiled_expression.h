@@ -86,6 +86,14 @@ class CompiledExpression {
   // until the next evaluation of this form, or until the source's bindings change.
   [[nodiscard]] Result<const Value*> evaluate_view(SlotSource& source, Value& holder) const;
 
+  // For a root variable: the stored record the source binds it to, when its value would be
+  // exactly that record; Kind::None otherwise, and whenever evaluate() must answer.
+  StoredEntity root_record(SlotSource& source) const;
+  // For a root `v.key` over a stored record: the entry evaluate() would read the value from
+  // (none for an absent key or record: the value is null), without the value made; false when
+  // evaluate() must answer.
+  bool root_entry(SlotSource& source, std::optional<StoredProperty>& entry) const;
+
   // Whether the expression is integer arithmetic (+ - * / %) over variables, property reads of
   // variables and constants, the shape integer_value() can answer.
   bool has_integer_form() const { return integer_form_; }

@@ -3,7 +3,9 @@
 #include "ast/statement.h"
 #include "executor/eval/exists_subquery.h"
 #include "executor/eval/families.h"
+#include "executor/match/chain_matcher.h"
 #include "executor/match/pattern_matcher.h"
+#include "executor/plan/failure_free.h"
 #include "executor/runtime/runtime.h"
 
 namespace tarn {
@@ -42,10 +44,36 @@ Result<Value> evaluate_pattern_comprehension(ExpressionEvaluator& evaluator,
   return Value::list(std::move(values));
 }
 
+namespace {
+
+// The chain of a pattern of one chain without a path variable, else nullptr.
+const ast::PatternChain* single_chain(const ast::Pattern& pattern) {
+  if (pattern.parts.size() != 1 || pattern.parts.front().variable) return nullptr;
+  return std::get_if<ast::PatternChain>(&pattern.parts.front().element.value);
+}
+
+}  // namespace
+
 Result<Value> evaluate_pattern_predicate(ExpressionEvaluator& evaluator,
                                          const ast::PatternPredicate& predicate,
                                          const Frame& frame) {
-  auto rows = evaluator.runtime().match_pattern(predicate.pattern, frame, false);
+  StatementRuntime& runtime = evaluator.runtime();
+  // The first match answers when matching on could meet no error (its property maps cannot
+  // fail): the search stops there instead of making every row of the pattern.
+  if (const ast::PatternChain* chain = single_chain(predicate.pattern);
+      chain != nullptr && runtime.fast_paths() &&
+      chain_cannot_fail(*chain, BoundNames(&frame), runtime)) {
+    ChainMatcher matcher(runtime, *chain, std::nullopt, frame);
+    matcher.keep_no_rows();
+    bool found = false;
+    auto searched = matcher.stream_matches([&]() {
+      found = true;
+      matcher.stop();
+    });
+    if (!searched) return std::unexpected(std::move(searched.error()));
+    return Value::boolean(found);
+  }
+  auto rows = runtime.match_pattern(predicate.pattern, frame, false);
   if (!rows) return std::unexpected(std::move(rows.error()));
   return Value::boolean(!rows->empty());
 }

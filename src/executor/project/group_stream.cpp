@@ -17,6 +17,7 @@
 #include "executor/plan/read_names.h"
 #include "executor/project/aggregation.h"
 #include "executor/project/column_names.h"
+#include "executor/project/group_table.h"
 #include "executor/project/projection.h"
 #include "executor/project/projection_stream.h"
 #include "executor/project/row_expression.h"
@@ -24,136 +25,6 @@
 
 namespace tarn {
 namespace {
-
-// Group keys stored flat (`width` values per group, in group order), found through an open
-// addressing table of group numbers. A key of one integer hashes the integer alone: integers
-// are identical only to integers, so it never needs the general hash to meet another kind.
-class GroupTable {
- public:
-  explicit GroupTable(std::size_t width) : width_(width) {}
-
-  std::size_t size() const { return count_; }
-  std::span<const Value> key(std::size_t group) const {
-    return std::span<const Value>(keys_).subspan(group * width_, width_);
-  }
-
-  // The group of `key`, made (taking the key's values) when new; `made` says which.
-  std::uint32_t find_or_add(std::vector<Value>& key, bool& made) {
-    if (slots_.empty()) rehash(16);
-    const std::size_t hash = hash_of(key);
-    std::size_t slot = hash & (slots_.size() - 1);
-    const auto tag = static_cast<std::uint32_t>(hash >> 32);
-    while (slots_[slot].group != kEmpty) {
-      const std::uint32_t group = slots_[slot].group;
-      if (slots_[slot].tag == tag && hashes_[group] == hash && same_key(group, key)) {
-        made = false;
-        return group;
-      }
-      slot = (slot + 1) & (slots_.size() - 1);
-    }
-    made = true;
-    for (Value& value : key) keys_.push_back(std::move(value));
-    return add_group(slot, hash);
-  }
-
-  // find_or_add for a key of one Integer, without the key built as a value: the same groups,
-  // found through the same slots. Small non-negative integers (a remainder, a flag, a bucket)
-  // are found by a direct look-up once seen.
-  std::uint32_t find_or_add_integer(std::int64_t integer, bool& made) {
-    const auto small = static_cast<std::uint64_t>(integer);
-    if (small < small_groups_.size() && small_groups_[small] != 0) {
-      made = false;
-      return small_groups_[small] - 1;
-    }
-    return probe_integer(integer, made);
-  }
-
- private:
-  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-  static constexpr std::uint64_t kSmallIntegers = 1024;
-
-  std::uint32_t probe_integer(std::int64_t integer, bool& made) {
-    const auto small = static_cast<std::uint64_t>(integer);
-    if (slots_.empty()) rehash(16);
-    const std::size_t hash = integer_hash(integer);
-    std::size_t slot = hash & (slots_.size() - 1);
-    const auto tag = static_cast<std::uint32_t>(hash >> 32);
-    made = true;
-    std::uint32_t group = kEmpty;
-    while (slots_[slot].group != kEmpty) {
-      const std::uint32_t candidate = slots_[slot].group;
-      if (slots_[slot].tag == tag && hashes_[candidate] == hash) {
-        const std::int64_t* held = keys_[candidate].as_integer();
-        if (held != nullptr && *held == integer) {
-          made = false;
-          group = candidate;
-          break;
-        }
-      }
-      slot = (slot + 1) & (slots_.size() - 1);
-    }
-    if (made) {
-      keys_.push_back(Value::integer(integer));
-      group = add_group(slot, hash);
-    }
-    if (small < kSmallIntegers) {
-      if (small_groups_.empty()) small_groups_.assign(kSmallIntegers, 0);
-      small_groups_[small] = group + 1;
-    }
-    return group;
-  }
-
-  // Files the group whose key was just appended, at the empty `slot` its probe ended on.
-  std::uint32_t add_group(std::size_t slot, std::size_t hash) {
-    const auto group = static_cast<std::uint32_t>(count_++);
-    hashes_.push_back(hash);
-    slots_[slot] = Slot{group, static_cast<std::uint32_t>(hash >> 32)};
-    if (count_ * 2 > slots_.size()) rehash(slots_.size() * 4);
-    return group;
-  }
-
-  static std::size_t integer_hash(std::int64_t integer) {
-    return static_cast<std::size_t>(mix_bits(static_cast<std::uint64_t>(integer)));
-  }
-
-  bool same_key(std::uint32_t group, std::span<const Value> key) const {
-    if (width_ == 1) {
-      const std::int64_t* a = keys_[group].as_integer();
-      const std::int64_t* b = key.front().as_integer();
-      if (a != nullptr && b != nullptr) return *a == *b;
-    }
-    return GroupKeyEqual::equal(this->key(group), key);
-  }
-
-  std::size_t hash_of(std::span<const Value> key) const {
-    if (key.size() == 1) {
-      if (const std::int64_t* integer = key.front().as_integer()) return integer_hash(*integer);
-    }
-    return GroupKeyHash{}(key);
-  }
-
-  void rehash(std::size_t size) {
-    slots_.assign(size, Slot{});
-    for (std::uint32_t group = 0; group < count_; ++group) {
-      std::size_t slot = hashes_[group] & (size - 1);
-      while (slots_[slot].group != kEmpty) slot = (slot + 1) & (size - 1);
-      slots_[slot] = Slot{group, static_cast<std::uint32_t>(hashes_[group] >> 32)};
-    }
-  }
-
-  std::size_t width_;
-  std::size_t count_ = 0;
-  std::vector<Value> keys_;
-  // A slot holds its group and a part of the group's hash, so a probe past other groups reads
-  // neither their hashes nor their keys.
-  struct Slot {
-    std::uint32_t group = kEmpty;
-    std::uint32_t tag = 0;
-  };
-  std::vector<std::size_t> hashes_;
-  std::vector<Slot> slots_;
-  std::vector<std::uint32_t> small_groups_;  // by small integer key: its group + 1, 0 unseen
-};
 
 // Whether an integer form is still worth trying. One that mostly gives up (a column of floats
 // or texts) would have each row read twice, first by it and then by the general evaluation,
@@ -228,6 +99,8 @@ class GroupStream final : public ProjectionStream {
   std::vector<AggregatePlan> aggregates_;
   GroupTable table_;
   std::vector<Value> key_;
+  std::vector<KeyPart> parts_;    // the current row's key
+  std::vector<Value> evaluated_;  // the values of its evaluated parts
   // Per group: each count(*)'s count, and each other aggregate's accumulator (empty once
   // failed), at `state` among the group's.
   std::size_t count_items_ = 0;
@@ -359,25 +232,88 @@ std::optional<std::uint32_t> GroupStream::group_of(const Row* row, ChainMatcher*
   return group;
 }
 
-// The group of the row by its key's values, or none after a grouping error.
+// The part of the key item `item` gives over the match `matcher` is visiting, read from the
+// store where the item is a stored record or a plain property of one; none when it must be
+// evaluated.
+std::optional<KeyPart> stored_part(RowExpression& item, ChainMatcher& matcher) {
+  const StoredEntity record = item.root_record(matcher);
+  if (record.kind == StoredEntity::Kind::Node) {
+    return KeyPart::of_record(KeyPart::Kind::Node, record.id);
+  }
+  if (record.kind == StoredEntity::Kind::Relationship) {
+    return KeyPart::of_record(KeyPart::Kind::Relationship, record.id);
+  }
+  std::optional<StoredProperty> entry;
+  if (!item.root_entry(matcher, entry)) return std::nullopt;
+  static const Value kNull;
+  if (!entry) return KeyPart::of(kNull);
+  switch (entry->tag()) {
+    case PropertyTag::Null:
+      return KeyPart::of(kNull);
+    case PropertyTag::Int8:
+    case PropertyTag::Int16:
+    case PropertyTag::Int32:
+    case PropertyTag::Int64:
+      return KeyPart::of_integer(entry->integer());
+    case PropertyTag::Text:
+      return KeyPart::of_text(entry->text());
+    case PropertyTag::Boxed:
+      return KeyPart::of(entry->boxed());
+    default:
+      return std::nullopt;
+  }
+}
+
+// The group of the row by its key's parts, or none after a grouping error. Over a match, a
+// key of stored records and their plain properties is found without a value made; the
+// values are made for a new group only.
 std::optional<std::uint32_t> GroupStream::general_group(const Row* row, ChainMatcher* matcher,
                                                         bool& made) {
-  std::uint32_t group = 0;
-  key_.clear();
-  for (RowExpression* item : grouping_forms_) {
-    auto value = row != nullptr ? item->evaluate_view(*row) : item->evaluate_view(*matcher);
+  parts_.clear();
+  evaluated_.resize(grouping_forms_.size());
+  for (std::size_t i = 0; i < grouping_forms_.size(); ++i) {
+    RowExpression& item = *grouping_forms_[i];
+    if (matcher != nullptr) {
+      if (const std::optional<KeyPart> part = stored_part(item, *matcher)) {
+        parts_.push_back(*part);
+        continue;
+      }
+    }
+    auto value = row != nullptr ? item.evaluate_view(*row) : item.evaluate_view(*matcher);
     if (!value) {
       grouping_error_ = std::move(value.error());
       return std::nullopt;
     }
-    if (const std::int64_t* integer = (*value)->as_integer();
-        integer != nullptr && grouping_forms_.size() == 1) {
-      group = table_.find_or_add_integer(*integer, made);
-      break;
-    }
-    key_.push_back(**value);
+    // A view lasts until its form evaluates again: the key keeps its own copy.
+    evaluated_[i] = **value;
+    parts_.push_back(KeyPart::of(evaluated_[i]));
   }
-  if (key_.size() == grouping_forms_.size()) group = table_.find_or_add(key_, made);
+  std::optional<QueryError> failure;
+  const std::uint32_t group = table_.find_or_add(parts_, made, [&](std::size_t i) -> Value {
+    const KeyPart& part = parts_[i];
+    switch (part.kind) {
+      case KeyPart::Kind::Value:
+        return *part.value;
+      case KeyPart::Kind::Integer:
+        return Value::integer(part.integer);
+      case KeyPart::Kind::Text:
+        return Value::string(std::string(part.text));
+      case KeyPart::Kind::Node:
+      case KeyPart::Kind::Relationship:
+        break;
+    }
+    // The record's value, as the item gives it over this match.
+    auto value = grouping_forms_[i]->evaluate_view(*matcher);
+    if (!value) {
+      failure = std::move(value.error());
+      return Value();
+    }
+    return **value;
+  });
+  if (failure) {
+    grouping_error_ = std::move(*failure);
+    return std::nullopt;
+  }
   return group;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <unordered_map>
 
 #include "ast/statement.h"
 #include "executor/match/chain_matcher.h"
@@ -121,6 +122,9 @@ class PlainStream final : public ProjectionStream {
   // whether it did not fail (the error is kept).
   bool project_item(std::size_t i, const Row* row, ChainMatcher* matcher);
   void choose_keep();
+  // DISTINCT as rows arrive: whether `row` (with its sort keys, as the whole-list step
+  // compares them) is unlike every row kept before it, which it then joins.
+  bool first_of_its_kind(const Row& row);
   // Whether entry `a` comes before entry `b`: by keys, then by arrival.
   bool entry_before(std::uint32_t a, std::uint32_t b) const;
   // Whether the keys in keys_ come strictly before those of entry `e`.
@@ -166,7 +170,19 @@ class PlainStream final : public ProjectionStream {
   std::uint32_t arrived_ = 0;
   std::optional<QueryError> error_;
   bool gave_up_ = false;
+  // DISTINCT: the kept rows by identity hash.
+  std::unordered_multimap<std::size_t, std::uint32_t> seen_;
 };
+
+bool PlainStream::first_of_its_kind(const Row& row) {
+  const std::size_t hash = row_identity_hash(row);
+  auto [first, last] = seen_.equal_range(hash);
+  for (auto it = first; it != last; ++it) {
+    if (row_identity_equal(kept_[it->second], row)) return false;
+  }
+  seen_.emplace(hash, static_cast<std::uint32_t>(kept_.size()));
+  return true;
+}
 
 void PlainStream::choose_keep() {
   window_ = evaluate_row_window(runtime_, projection_);
@@ -367,6 +383,7 @@ bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
           kept.values[layout_.key_slots[k]] = std::move(keys_[k]);
         }
       }
+      if (distinct_ && !first_of_its_kind(kept)) return true;
       kept_.push_back(std::move(kept));
       arrivals_.push_back(arrival);
       return true;
@@ -417,7 +434,8 @@ Result<std::vector<Row>> PlainStream::finish(std::vector<std::uint32_t>* sources
   if (!window_) window_ = evaluate_row_window(runtime_, projection_);
   if (sources != nullptr) *sources = arrivals_;
   if (keep_ == Keep::Every) {
-    return finish_projection(projection_, std::move(kept_), distinct_, sources, *window_);
+    // DISTINCT kept each row's first arrival only, as the whole-list step would.
+    return finish_projection(projection_, std::move(kept_), false, sources, *window_);
   }
   if (keep_ == Keep::First) {
     apply_row_window(**window_, kept_, sources);

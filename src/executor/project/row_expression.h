@@ -40,6 +40,18 @@ class RowExpression {
     return compiled_.evaluate_view(*match_slots_, holder_);
   }
 
+  // CompiledExpression::root_record and root_entry over the match `matcher` is visiting.
+  StoredEntity root_record(ChainMatcher& matcher) {
+    if (!match_slots_) match_slots_.emplace(compiled_, matcher, below_);
+    match_slots_->next_match();
+    return compiled_.root_record(*match_slots_);
+  }
+  bool root_entry(ChainMatcher& matcher, std::optional<StoredProperty>& entry) {
+    if (!match_slots_) match_slots_.emplace(compiled_, matcher, below_);
+    match_slots_->next_match();
+    return compiled_.root_entry(*match_slots_, entry);
+  }
+
   // CompiledExpression::integer_value over the row, or the match `matcher` is visiting.
   bool has_integer_form() const { return compiled_.has_integer_form(); }
   std::optional<std::int64_t> integer_value(const Row& row) {

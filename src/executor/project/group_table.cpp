@@ -1,0 +1,110 @@
+#include "executor/project/group_table.h"
+
+#include <utility>
+
+namespace tarn {
+
+std::size_t GroupTable::part_hash(const KeyPart& part) {
+  switch (part.kind) {
+    case KeyPart::Kind::Value:
+      return value_identity_hash(*part.value);
+    case KeyPart::Kind::Integer:
+      return integer_identity_hash(part.integer);
+    case KeyPart::Kind::Text:
+      return text_identity_hash(part.text);
+    case KeyPart::Kind::Node:
+      return record_identity_hash(ValueKind::Node, part.id);
+    case KeyPart::Kind::Relationship:
+      return record_identity_hash(ValueKind::Relationship, part.id);
+  }
+  return 0;
+}
+
+std::optional<bool> GroupTable::same_part(const Value& held, const Record& record,
+                                          const KeyPart& part) {
+  switch (part.kind) {
+    case KeyPart::Kind::Value:
+      return value_identity_equal(held, *part.value);
+    case KeyPart::Kind::Integer: {
+      const std::int64_t* integer = held.as_integer();
+      return integer != nullptr && *integer == part.integer;
+    }
+    case KeyPart::Kind::Text: {
+      const std::string* text = held.as_string();
+      return text != nullptr && *text == part.text;
+    }
+    case KeyPart::Kind::Node:
+    case KeyPart::Kind::Relationship:
+      // The store does not change while one table is filled: one record, one value.
+      if (record.kind != KeyPart::Kind::Value)
+        return record.kind == part.kind && record.id == part.id;
+      if (part.kind == KeyPart::Kind::Node) {
+        const NodeValue* node = held.as_node();
+        if (node == nullptr || node->id != part.id) return false;
+      } else {
+        const RelationshipValue* relationship = held.as_relationship();
+        if (relationship == nullptr || relationship->id != part.id) return false;
+      }
+      return std::nullopt;  // a value from a row, maybe of the record as it was
+  }
+  return false;
+}
+
+std::uint32_t GroupTable::find_or_add(std::vector<Value>& key, bool& made) {
+  std::vector<KeyPart> parts;
+  parts.reserve(key.size());
+  for (const Value& value : key) parts.push_back(KeyPart::of(value));
+  // Only a new group makes its parts' values: each is taken from the key once.
+  return find_or_add(parts, made, [&](std::size_t i) { return std::move(key[i]); });
+}
+
+std::uint32_t GroupTable::probe_integer(std::int64_t integer, bool& made) {
+  const auto small = static_cast<std::uint64_t>(integer);
+  if (slots_.empty()) rehash(16);
+  const std::size_t hash = integer_hash(integer);
+  std::size_t slot = hash & (slots_.size() - 1);
+  const auto tag = static_cast<std::uint32_t>(hash >> 32);
+  made = true;
+  std::uint32_t group = kEmpty;
+  while (slots_[slot].group != kEmpty) {
+    const std::uint32_t candidate = slots_[slot].group;
+    if (slots_[slot].tag == tag && hashes_[candidate] == hash) {
+      const std::int64_t* held = keys_[candidate].as_integer();
+      if (held != nullptr && *held == integer) {
+        made = false;
+        group = candidate;
+        break;
+      }
+    }
+    slot = (slot + 1) & (slots_.size() - 1);
+  }
+  if (made) {
+    keys_.push_back(Value::integer(integer));
+    records_.emplace_back();
+    group = add_group(slot, hash);
+  }
+  if (small < kSmallIntegers) {
+    if (small_groups_.empty()) small_groups_.assign(kSmallIntegers, 0);
+    small_groups_[small] = group + 1;
+  }
+  return group;
+}
+
+std::uint32_t GroupTable::add_group(std::size_t slot, std::size_t hash) {
+  const auto group = static_cast<std::uint32_t>(count_++);
+  hashes_.push_back(hash);
+  slots_[slot] = Slot{group, static_cast<std::uint32_t>(hash >> 32)};
+  if (count_ * 2 > slots_.size()) rehash(slots_.size() * 4);
+  return group;
+}
+
+void GroupTable::rehash(std::size_t size) {
+  slots_.assign(size, Slot{});
+  for (std::uint32_t group = 0; group < count_; ++group) {
+    std::size_t slot = hashes_[group] & (size - 1);
+    while (slots_[slot].group != kEmpty) slot = (slot + 1) & (size - 1);
+    slots_[slot] = Slot{group, static_cast<std::uint32_t>(hashes_[group] >> 32)};
+  }
+}
+
+}  // namespace tarn

@@ -1,0 +1,190 @@
+// The group table of an aggregating projection: group keys of any kind stored flat (`width`
+// values per group, in order of first rows), found through an open addressing table of group
+// numbers. A row's key is looked up by its parts as the row gives them (a value, an Integer, a
+// stored text, a stored node or relationship by id), so the key's values are made only for a
+// new group; hashes and equality are those of value identity, whatever form a part comes in.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "base/hash.h"
+#include "result/value.h"
+
+namespace tarn {
+
+// One part of a row's group key, before any value is made of it.
+struct KeyPart {
+  enum class Kind : std::uint8_t { Value, Integer, Text, Node, Relationship };
+  Kind kind = Kind::Value;
+  const Value* value = nullptr;  // Value
+  std::int64_t integer = 0;      // Integer
+  std::uint64_t id = 0;          // Node, Relationship: as the store holds it now
+  std::string_view text;         // Text
+
+  static KeyPart of(const Value& value) {
+    if (const std::int64_t* number = value.as_integer()) return of_integer(*number);
+    KeyPart part;
+    part.value = &value;
+    return part;
+  }
+  static KeyPart of_integer(std::int64_t number) {
+    KeyPart part;
+    part.kind = Kind::Integer;
+    part.integer = number;
+    return part;
+  }
+  static KeyPart of_text(std::string_view text) {
+    KeyPart part;
+    part.kind = Kind::Text;
+    part.text = text;
+    return part;
+  }
+  static KeyPart of_record(Kind kind, std::uint64_t id) {
+    KeyPart part;
+    part.kind = kind;
+    part.id = id;
+    return part;
+  }
+};
+
+class GroupTable {
+ public:
+  explicit GroupTable(std::size_t width) : width_(width) {}
+
+  std::size_t size() const { return count_; }
+  std::span<const Value> key(std::size_t group) const {
+    return std::span<const Value>(keys_).subspan(group * width_, width_);
+  }
+
+  // The group of the key whose parts are `parts` (`width` of them), made when new; `made`
+  // says which. `make(i)` gives part i's value for a new group, and for a stored record
+  // compared with a key that did not come from the store.
+  template <class Make>
+  std::uint32_t find_or_add(std::span<const KeyPart> parts, bool& made, Make&& make) {
+    if (width_ == 1 && parts.front().kind == KeyPart::Kind::Integer) {
+      return find_or_add_integer(parts.front().integer, made);
+    }
+    // A key of one stored node is found by its id, directly, once seen.
+    const bool direct =
+        width_ == 1 && parts.front().kind == KeyPart::Kind::Node && parts.front().id < kDirectNodes;
+    if (direct && parts.front().id < node_groups_.size() && node_groups_[parts.front().id] != 0) {
+      made = false;
+      return node_groups_[parts.front().id] - 1;
+    }
+    const std::uint32_t group = probe(parts, made, make);
+    if (direct) {
+      const std::uint64_t id = parts.front().id;
+      if (id >= node_groups_.size()) {
+        node_groups_.resize(std::max<std::uint64_t>(id + 1, node_groups_.size() * 2), 0);
+      }
+      node_groups_[id] = group + 1;
+    }
+    return group;
+  }
+
+  // The group of a key of made values (taking them when new).
+  std::uint32_t find_or_add(std::vector<Value>& key, bool& made);
+
+  // The group of a key of one Integer: the same groups, found through the same slots. Small
+  // non-negative integers (a remainder, a flag, a bucket) are found by a direct look-up once
+  // seen.
+  std::uint32_t find_or_add_integer(std::int64_t integer, bool& made) {
+    const auto small = static_cast<std::uint64_t>(integer);
+    if (small < small_groups_.size() && small_groups_[small] != 0) {
+      made = false;
+      return small_groups_[small] - 1;
+    }
+    return probe_integer(integer, made);
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+  static constexpr std::uint64_t kSmallIntegers = 1024;
+  // Node ids below this are looked up directly (4 bytes per id up to the largest seen).
+  static constexpr std::uint64_t kDirectNodes = std::uint64_t{1} << 22;
+
+  template <class Make>
+  std::uint32_t probe(std::span<const KeyPart> parts, bool& made, Make& make) {
+    if (slots_.empty()) rehash(16);
+    std::size_t hash = parts.size();
+    for (const KeyPart& part : parts) hash = hash_combine(hash, part_hash(part));
+    // Spread over every bit: the slot takes the low ones and the tag the high ones, and ids
+    // or short texts that differ in few bits still part at once.
+    hash = static_cast<std::size_t>(mix_bits(hash));
+    std::size_t slot = hash & (slots_.size() - 1);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    while (slots_[slot].group != kEmpty) {
+      const std::uint32_t group = slots_[slot].group;
+      if (slots_[slot].tag == tag && hashes_[group] == hash && same_parts(group, parts, make)) {
+        made = false;
+        return group;
+      }
+      slot = (slot + 1) & (slots_.size() - 1);
+    }
+    made = true;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      keys_.push_back(make(i));
+      const bool stored =
+          parts[i].kind == KeyPart::Kind::Node || parts[i].kind == KeyPart::Kind::Relationship;
+      records_.push_back(stored ? Record{parts[i].id, parts[i].kind} : Record{});
+    }
+    return add_group(slot, hash);
+  }
+
+  // A key of one Integer hashes the integer alone: integers are identical only to integers,
+  // so such a key never needs the general hash to meet another kind.
+  static std::size_t integer_hash(std::int64_t integer) {
+    return static_cast<std::size_t>(mix_bits(static_cast<std::uint64_t>(integer)));
+  }
+  static std::size_t part_hash(const KeyPart& part);
+  // Whether the held value `held` is the value `part` stands for; none when only the made
+  // value can tell (a stored record against a key that did not come from the store).
+  // The record a key value was made from, when it came from the store (kind Value else).
+  struct Record {
+    std::uint64_t id = 0;
+    KeyPart::Kind kind = KeyPart::Kind::Value;
+  };
+  static std::optional<bool> same_part(const Value& held, const Record& record,
+                                       const KeyPart& part);
+
+  template <class Make>
+  bool same_parts(std::uint32_t group, std::span<const KeyPart> parts, Make& make) const {
+    const std::size_t first = group * width_;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const std::optional<bool> same = same_part(keys_[first + i], records_[first + i], parts[i]);
+      if (same.has_value() ? !*same : !value_identity_equal(keys_[first + i], make(i))) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  std::uint32_t probe_integer(std::int64_t integer, bool& made);
+  // Files the group whose key was just appended, at the empty `slot` its probe ended on.
+  std::uint32_t add_group(std::size_t slot, std::size_t hash);
+  void rehash(std::size_t size);
+
+  std::size_t width_;
+  std::size_t count_ = 0;
+  std::vector<Value> keys_;
+  // Per key value: the stored record it was made from, if any, so that the record's id alone
+  // says whether the same record comes again, without the value read.
+  std::vector<Record> records_;
+  // A slot holds its group and a part of the group's hash, so a probe past other groups reads
+  // neither their hashes nor their keys.
+  struct Slot {
+    std::uint32_t group = kEmpty;
+    std::uint32_t tag = 0;
+  };
+  std::vector<std::size_t> hashes_;
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> small_groups_;  // by small integer key: its group + 1, 0 unseen
+  std::vector<std::uint32_t> node_groups_;   // by stored node id: its group + 1, 0 unseen
+};
+
+}  // namespace tarn
