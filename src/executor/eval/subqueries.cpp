@@ -6,6 +6,7 @@
 #include "executor/match/chain_matcher.h"
 #include "executor/match/pattern_matcher.h"
 #include "executor/plan/failure_free.h"
+#include "executor/plan/plan_rule.h"
 #include "executor/runtime/runtime.h"
 
 namespace tarn {
@@ -61,7 +62,7 @@ Result<Value> evaluate_pattern_predicate(ExpressionEvaluator& evaluator,
   // The first match answers when matching on could meet no error (its property maps cannot
   // fail): the search stops there instead of making every row of the pattern.
   if (const ast::PatternChain* chain = single_chain(predicate.pattern);
-      chain != nullptr && runtime.fast_paths() &&
+      chain != nullptr && runtime.rules().allows(PlanRule::FirstMatchAnswers) &&
       chain_cannot_fail(*chain, BoundNames(&frame), runtime)) {
     ChainMatcher matcher(runtime, *chain, std::nullopt, frame);
     matcher.keep_no_rows();

@@ -23,6 +23,7 @@ enum class PlanRule : std::uint8_t {
   IndexSeek,
   BoundedSelection,
   CompiledExpression,
+  FirstMatchAnswers,
 };
 
 struct PlanRuleEntry {
@@ -44,6 +45,7 @@ inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::IndexSeek, "index-seek"},
     {PlanRule::BoundedSelection, "bounded-selection"},
     {PlanRule::CompiledExpression, "compiled-expression"},
+    {PlanRule::FirstMatchAnswers, "first-match-answers"},
 };
 
 inline constexpr std::size_t kPlanRuleCount = std::size(kPlanRules);
