@@ -13,6 +13,7 @@
 #include "executor/scan/stored_comparison.h"
 #include "graph/property_block.h"
 #include "result/value_map.h"
+#include "truth_text.h"
 
 namespace tarn {
 namespace {
@@ -58,25 +59,8 @@ std::vector<Value> values() {
   };
 }
 
-std::string text(const StoredTruth truth) {
-  switch (truth) {
-    case StoredTruth::False:
-      return "false";
-    case StoredTruth::True:
-      return "true";
-    case StoredTruth::Null:
-      return "null";
-    case StoredTruth::Undecided:
-      return "undecided";
-  }
-  return "?";
-}
-
-std::string text(const Result<Value>& result) {
-  if (!result) return "error";
-  if (result->is_null()) return "null";
-  const bool* truth = result->as_boolean();
-  return truth == nullptr ? "not a boolean" : (*truth ? "true" : "false");
+std::string truth_text(const Result<Value>& result) {
+  return result ? tarn::truth_text(*result) : "error";
 }
 
 TEST(StoredComparison, AgreesWithTheGeneralComparison) {
@@ -106,14 +90,14 @@ TEST(StoredComparison, AgreesWithTheGeneralComparison) {
           ASSERT_TRUE(expected.has_value());
           const StoredTruth got = comparison.compare(&stored);
           if (boxed) {
-            EXPECT_EQ(text(got), "undecided");
+            EXPECT_EQ(truth_text(got), "undecided");
           } else {
-            EXPECT_EQ(text(got), text(expected));
+            EXPECT_EQ(truth_text(got), truth_text(expected));
           }
-          EXPECT_EQ(text(comparison.evaluate(stored_value)), text(expected));
+          EXPECT_EQ(truth_text(comparison.evaluate(stored_value)), truth_text(expected));
           const Result<bool> holds = comparison.holds(&stored);
           ASSERT_TRUE(holds.has_value());
-          EXPECT_EQ(*holds, text(expected) == "true");
+          EXPECT_EQ(*holds, truth_text(expected) == "true");
         }
       }
     }

@@ -17,6 +17,7 @@
 #include "executor/predicates/string_predicates.h"
 #include "graph/property_block.h"
 #include "result/value_map.h"
+#include "truth_text.h"
 
 namespace tarn {
 namespace {
@@ -54,26 +55,6 @@ std::vector<Value> stored_values() {
   };
 }
 
-std::string text(StoredTruth truth) {
-  switch (truth) {
-    case StoredTruth::False:
-      return "false";
-    case StoredTruth::True:
-      return "true";
-    case StoredTruth::Null:
-      return "null";
-    case StoredTruth::Undecided:
-      return "undecided";
-  }
-  return "?";
-}
-
-std::string text(const Value& value) {
-  if (value.is_null()) return "null";
-  const bool* truth = value.as_boolean();
-  return truth == nullptr ? "not a boolean" : (*truth ? "true" : "false");
-}
-
 // The block holding `value` under one key, and its entry.
 struct Stored {
   explicit Stored(const Value& value) {
@@ -103,10 +84,10 @@ TEST(StoredTest, StringPredicatesAgreeWithTheGeneralPredicate) {
           const Value expected = constant_first
                                      ? evaluate_string_predicate(predicate, constant, stored_value)
                                      : evaluate_string_predicate(predicate, stored_value, constant);
-          EXPECT_EQ(text(test.decide(&entry)), text(expected));
+          EXPECT_EQ(truth_text(test.decide(&entry)), truth_text(expected));
           if (!constant_first) {
-            EXPECT_EQ(text(test.decide(nullptr)),
-                      text(evaluate_string_predicate(predicate, Value::null(), constant)));
+            EXPECT_EQ(truth_text(test.decide(nullptr)),
+                      truth_text(evaluate_string_predicate(predicate, Value::null(), constant)));
           }
         }
       }
@@ -121,8 +102,10 @@ TEST(StoredTest, NullTestsAgreeWithTheGeneralTest) {
     for (const bool is_null : {true, false}) {
       SCOPED_TRACE(format_value_debug(stored_value) + (is_null ? " IS NULL" : " IS NOT NULL"));
       const StoredTest test = StoredTest::null_test(is_null);
-      EXPECT_EQ(text(test.decide(&entry)), text(evaluate_null_predicate(stored_value, is_null)));
-      EXPECT_EQ(text(test.decide(nullptr)), text(evaluate_null_predicate(Value(), is_null)));
+      EXPECT_EQ(truth_text(test.decide(&entry)),
+                truth_text(evaluate_null_predicate(stored_value, is_null)));
+      EXPECT_EQ(truth_text(test.decide(nullptr)),
+                truth_text(evaluate_null_predicate(Value(), is_null)));
     }
   }
 }
@@ -157,20 +140,20 @@ TEST(StoredTest, MembershipAgreesWithTheGeneralIn) {
       ASSERT_TRUE(expected.has_value());
       const StoredTruth from_value = set->find(element);
       if (element.kind() == ValueKind::List || element.kind() == ValueKind::Date) {
-        EXPECT_EQ(text(from_value), "undecided");
+        EXPECT_EQ(truth_text(from_value), "undecided");
       } else {
-        EXPECT_EQ(text(from_value), text(*expected));
+        EXPECT_EQ(truth_text(from_value), truth_text(*expected));
       }
       const Stored stored(element);
       const StoredProperty entry = stored.entry();
       const StoredTruth from_entry = test.decide(&entry);
       if (from_entry != StoredTruth::Undecided) {
-        EXPECT_EQ(text(from_entry), text(*expected));
+        EXPECT_EQ(truth_text(from_entry), truth_text(*expected));
       }
       // Only what a set cannot hold is left to the general path.
       EXPECT_EQ(from_entry == StoredTruth::Undecided, from_value == StoredTruth::Undecided);
     }
-    EXPECT_EQ(text(test.decide(nullptr)), text(*evaluate_in(Value(), list)));
+    EXPECT_EQ(truth_text(test.decide(nullptr)), truth_text(*evaluate_in(Value(), list)));
   }
 }
 
@@ -179,9 +162,9 @@ TEST(StoredTest, InNullIsNullForEveryElement) {
   for (const Value& element : stored_values()) {
     const Stored stored(element);
     const StoredProperty entry = stored.entry();
-    EXPECT_EQ(text(test.decide(&entry)), "null") << format_value_debug(element);
+    EXPECT_EQ(truth_text(test.decide(&entry)), "null") << format_value_debug(element);
   }
-  EXPECT_EQ(text(test.decide(nullptr)), "null");
+  EXPECT_EQ(truth_text(test.decide(nullptr)), "null");
 }
 
 }  // namespace
