@@ -16,9 +16,11 @@ namespace {
 class InboundConverter {
  public:
   PyResult<Value> convert(PyObject* object);
-  // Calls `insert(key, value)` for each entry of a dict, in the dict's own order.
+  // Calls `insert(key object, key text, value)` for each entry of a dict, in the dict's own
+  // order.
   template <class Insert>
   PyResult<void> for_each_entry(PyObject* dict, Insert&& insert);
+  PyResult<ValueMap> map_of(PyObject* dict);
 
  private:
   PyResult<Value> convert_list(PyObject* list);
@@ -253,7 +255,7 @@ PyResult<void> InboundConverter::for_each_entry(PyObject* dict, Insert&& insert)
     if (PyDict_Size(dict) != static_cast<Py_ssize_t>(keys.size())) {
       return std::unexpected(make_fatal_error("dictionary changed size during iteration"));
     }
-    insert(std::move(*key_text), std::move(*value));
+    insert(key, std::move(*key_text), std::move(*value));
   }
   if (read != keys.size() || !holds_exactly(dict, keys)) return keys_changed();
   return {};
@@ -270,14 +272,29 @@ PyResult<std::string> InboundConverter::key_text(PyObject* key) {
   return text;
 }
 
-PyResult<Value> InboundConverter::convert_dict(PyObject* dict) {
-  ValueMap entries;
+// The entries of `dict` as a map. Distinct str objects of a dict have distinct texts, so when
+// every key is a plain str the map is built without looking each key up first; a str subclass
+// may compare its own way, so its text may repeat another key's, the later value then winning.
+PyResult<ValueMap> InboundConverter::map_of(PyObject* dict) {
+  std::vector<ValueMap::Entry> entries;
   entries.reserve(static_cast<std::size_t>(PyDict_Size(dict)));
-  PyResult<void> filled = for_each_entry(dict, [&](std::string key, Value value) {
-    entries.insert_or_assign(std::move(key), std::move(value));
+  bool plain_keys = true;
+  PyResult<void> filled = for_each_entry(dict, [&](PyObject* key, std::string text, Value value) {
+    plain_keys = plain_keys && PyUnicode_CheckExact(key);
+    entries.emplace_back(std::move(text), std::move(value));
   });
   if (!filled) return std::unexpected(filled.error());
-  return Value::map(std::move(entries));
+  if (plain_keys) return ValueMap::from_distinct(std::move(entries));
+  ValueMap map;
+  map.reserve(entries.size());
+  for (auto& [key, value] : entries) map.insert_or_assign(std::move(key), std::move(value));
+  return map;
+}
+
+PyResult<Value> InboundConverter::convert_dict(PyObject* dict) {
+  PyResult<ValueMap> map = map_of(dict);
+  if (!map) return std::unexpected(map.error());
+  return Value::map(std::move(*map));
 }
 
 }  // namespace
@@ -290,22 +307,19 @@ PyResult<Value> value_from_python(PyObject* object) {
 PyResult<ParameterMap> parameters_from_dict(PyObject* dict) {
   InboundConverter converter;
   ParameterMap parameters;
-  PyResult<void> filled = converter.for_each_entry(dict, [&](std::string key, Value value) {
-    parameters.insert_or_assign(std::move(key), std::move(value));
-  });
+  PyResult<void> filled =
+      converter.for_each_entry(dict, [&](PyObject*, std::string key, Value value) {
+        parameters.insert_or_assign(std::move(key), std::move(value));
+      });
   if (!filled) return std::unexpected(filled.error());
   return parameters;
 }
 
 PyResult<PropertyMap> properties_from_dict(PyObject* dict) {
   InboundConverter converter;
-  ValueMap entries;
-  entries.reserve(static_cast<std::size_t>(PyDict_Size(dict)));
-  PyResult<void> filled = converter.for_each_entry(dict, [&](std::string key, Value value) {
-    entries.insert_or_assign(std::move(key), std::move(value));
-  });
-  if (!filled) return std::unexpected(filled.error());
-  return value_map_to_property_map(std::move(entries));
+  PyResult<ValueMap> map = converter.map_of(dict);
+  if (!map) return std::unexpected(map.error());
+  return value_map_to_property_map(std::move(*map));
 }
 
 }  // namespace tarn::py

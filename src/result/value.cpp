@@ -138,6 +138,9 @@ Value Value::shared_node(std::shared_ptr<const NodeValue> node) {
   if (!node) return Value::node(NodeValue{});
   return Value(ValueKind::Node, std::move(node));
 }
+Value Value::shared_string(std::shared_ptr<const std::string> text) {
+  return Value(ValueKind::String, std::move(text));
+}
 Value Value::shared_relationship(std::shared_ptr<const RelationshipValue> relationship) {
   if (!relationship) return Value::relationship(RelationshipValue{});
   return Value(ValueKind::Relationship, std::move(relationship));

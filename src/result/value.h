@@ -215,6 +215,10 @@ class Value {
   static Value shared_map(std::shared_ptr<const ValueMap> entries);
   static Value shared_node(std::shared_ptr<const NodeValue> node);
   static Value shared_relationship(std::shared_ptr<const RelationshipValue> relationship);
+  // A String over a text another payload owns, sharing that payload's lifetime (an aliasing
+  // pointer, as for the keys of a map listed without a copy each). REQUIRES: `text` not null
+  // and made non-const, as take_string may move it out once this is its only holder.
+  static Value shared_string(std::shared_ptr<const std::string> text);
 
   ValueKind kind() const { return kind_; }
   bool is_null() const { return kind_ == ValueKind::Null; }

@@ -15,6 +15,14 @@ constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
 std::size_t hash_key(std::string_view key) { return std::hash<std::string_view>{}(key); }
 }  // namespace
 
+ValueMap ValueMap::from_distinct(std::vector<Entry> entries) {
+  ValueMap map;
+  map.entries_ = std::move(entries);
+  // Writes into the index without a lookup before each: one pass whose misses overlap.
+  map.rebuild_index();
+  return map;
+}
+
 ValueMap::ValueMap(const ValueMap& other) : entries_(other.begin(), other.end()) {
   if (other.head_ == 0 && !other.slots_.empty()) {
     // The positions are the same in the copy: its index is a copy too, no key hashed again.

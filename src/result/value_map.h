@@ -25,6 +25,9 @@ class ValueMap {
   using const_iterator = std::vector<Entry>::const_iterator;
 
   ValueMap() = default;
+  // A map of `entries` in their order, its index built in one pass. REQUIRES: no two entries
+  // have the same key (as the keys of a dict of plain str do). May throw std::bad_alloc.
+  static ValueMap from_distinct(std::vector<Entry> entries);
   ValueMap(const ValueMap& other);
   ValueMap& operator=(const ValueMap& other);
   ValueMap(ValueMap&& other) noexcept;

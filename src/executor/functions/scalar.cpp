@@ -41,17 +41,17 @@ Result<Value> fn_labels(std::span<Value> arguments, const FunctionEntry& self) {
 }
 
 // The property map of a node or relationship, the map itself for a map; null otherwise.
-const ValueMap* entries_of(const Value& value) {
-  if (const NodeValue* node = value.as_node()) return node->properties.get();
+std::shared_ptr<const ValueMap> entries_of(const Value& value) {
+  if (const NodeValue* node = value.as_node()) return node->properties;
   if (const RelationshipValue* relationship = value.as_relationship()) {
-    return relationship->properties.get();
+    return relationship->properties;
   }
-  return value.as_map();
+  return value.map_payload();
 }
 
 Result<Value> fn_keys(std::span<Value> arguments, const FunctionEntry& self) {
   const Value& holder = arguments[0];
-  const ValueMap* entries = entries_of(holder);
+  const std::shared_ptr<const ValueMap> entries = entries_of(holder);
   if (entries == nullptr) {
     return std::unexpected(requires_got(self.written, "a node, relationship, or map", holder));
   }
@@ -60,9 +60,11 @@ Result<Value> fn_keys(std::span<Value> arguments, const FunctionEntry& self) {
   const bool skip_nulls = holder.as_map() == nullptr;
   std::vector<Value> keys;
   keys.reserve(entries->size());
+  // Each key text is the map's own, shared with it: a map of a million keys lists them with
+  // no text copied or allocated.
   for (const auto& [key, value] : *entries) {
     if (skip_nulls && value.is_null()) continue;
-    keys.push_back(Value::string(key));
+    keys.push_back(Value::shared_string(std::shared_ptr<const std::string>(entries, &key)));
   }
   return Value::list(std::move(keys));
 }
