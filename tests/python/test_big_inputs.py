@@ -146,6 +146,24 @@ def test_a_text_held_elsewhere_is_not_changed_by_growing_the_accumulator():
     assert rows == [{"grown": "abcd", "kept": "ab"}]
 
 
+# ---- Rows multiplied by UNWIND ------------------------------------------------------------------
+
+# Each input row of an UNWIND adds its elements' rows; many input rows, each with few elements,
+# must not cost the square of the row count (a list carried in every row included).
+UNWOUND = [
+    ("UNWIND range(1, $n) AS i UNWIND [i, -i] AS j RETURN count(*) AS c, sum(j) AS s",
+     {"c": 2 * KEYS, "s": 0}),
+    ("WITH range(1, $n) AS ns UNWIND ns AS i UNWIND range(1, 2) AS j "
+     "RETURN count(*) AS c, sum(size(ns)) AS s", {"c": 2 * KEYS, "s": 2 * KEYS * KEYS}),
+]
+
+
+@pytest.mark.parametrize("query,expected", UNWOUND)
+def test_rows_unwound_from_many_rows_cost_linear_time(query, expected):
+    rows = timed(lambda: tarn.Graph().execute(query, {"n": KEYS}).to_list())
+    assert rows == [expected]
+
+
 # ---- The size limits of `+` --------------------------------------------------------------------
 
 # A text of 500,000,001 bytes built inside the query: twice it is past the limit of

@@ -28,7 +28,8 @@ ClauseRows execute_unwind_clause(StatementRuntime& runtime, const ast::UnwindCla
     }
     const auto [slot, schema] = extender.extend(row.schema);
     const bool appends = slot == row.values.size();
-    output.reserve(output.size() + elements->size());
+    // No reserve for this row's elements: an exact reserve per input row would copy every row
+    // made so far each time, where the vector's own doubling copies each row a few times.
     for (const Value& element : *elements) {
       if (auto polled = runtime.poll_interrupt(); !polled) return std::unexpected(polled.error());
       Row next{schema, {}};
