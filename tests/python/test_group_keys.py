@@ -19,7 +19,9 @@ GRAPH = [
     " (:P {id: 3, k: 'ab', j: 2}), (:P {id: 4, j: 1}), (:P {id: 5, k: $long, j: 1}),"
     " (:P {id: 6, k: true, j: 2}), (:P {id: 7, k: [1, 'ab'], j: 1}), (:P {id: 8, k: 0.0 / 0.0}),"
     " (:P {id: 9, k: 'b', j: 1.0}), (:P {id: 10, k: $long, j: 1}), (:P {id: 11, k: 'ab', j: 1}),"
-    " (:Q {id: 12, k: 'B'}), (:P {id: 13, k: 0.0 / 0.0, j: 2}), (:P {id: 14, k: '', j: 1})",
+    " (:Q {id: 12, k: 'B'}), (:P {id: 13, k: 0.0 / 0.0, j: 2}), (:P {id: 14, k: '', j: 1}),"
+    " (:T {id: 15, k: 'T', t: 'ñé→ab', j: 3}), (:T {id: 16, k: 'T', t: 'ñx', j: -3}),"
+    " (:T {id: 17, k: 'T', j: 3}), (:T {id: 18, k: 'T', t: 'ñx', j: 30})",
     "MATCH (a:P), (b) WHERE b.id IN [(a.id * 7) % 15, (a.id * 3 + 1) % 15, (a.id + 5) % 15] "
     "CREATE (a)-[:R {w: a.id % 3}]->(b)",
     "MATCH (a {id: 3}), (b {id: 12}) CREATE (a)-[:R {w: 1}]->(b), (a)-[:R {w: 2}]->(b), "
@@ -56,6 +58,26 @@ QUERIES = [
     "MATCH (p) RETURN toString(p.k) AS k, count(*) AS c",
     "MATCH (p) RETURN substring(p.k, 0, 1) AS k, count(*) AS c",
     "MATCH (p) RETURN p.k + 1 AS k, count(*) AS c",
+    # Over a label's texts: substring counts characters and clamps its counts, toString
+    # writes digits, a missing text is a null key.
+    "MATCH (p:T) RETURN substring(p.t, 1, 2) AS k, count(*) AS c",
+    "MATCH (p:T) RETURN substring(p.t, 0, 1) AS k, sum(p.j) AS s ORDER BY k",
+    "MATCH (p:T) RETURN substring(p.t, 1) AS k, count(*) AS c",
+    "MATCH (p:T) RETURN substring(p.t, -2, 40) AS k, count(*) AS c",
+    "MATCH (p:T) RETURN substring(p.t, 9, 1) AS k, count(*) AS c",
+    "MATCH (p:T) RETURN substring(p.t, 0, $missing) AS k, count(*) AS c",
+    "MATCH (p:T) RETURN substring(p.t, 0, 1.5) AS k, count(*) AS c",
+    "MATCH (p:T) RETURN SubString(p.t, 0, 1) AS k, toString(p.j) AS j, count(*) AS c",
+    "MATCH (p:T) RETURN toString(p.j * 10 - 1) AS k, count(*) AS c ORDER BY k",
+    "MATCH (p:T) RETURN toString(p.t) AS k, max(p.j) AS m",
+    "MATCH (p:T) RETURN toString(p.j / 0) AS k, count(*) AS c",
+    "MATCH (p:P) RETURN toString(p.j) AS k, count(*) AS c",
+    "MATCH (p:T) WHERE p.j > 0 RETURN p.t AS k, count(*) AS c, min(p.id) AS m",
+    "MATCH (p:T) RETURN p.t AS k, p.j % 2 AS odd, count(*) AS c",
+    "MATCH (p:T) RETURN p.j AS j, count(DISTINCT p.t) AS c ORDER BY j",
+    "MATCH (p:T) RETURN count(DISTINCT p) AS n, count(DISTINCT substring(p.t, 0, 1)) AS i",
+    "MATCH (p:P) RETURN p.j AS j, count(DISTINCT p.k) AS c, count(*) AS n",
+    "MATCH (p:T) RETURN count(DISTINCT p.j % 3) AS c, sum(DISTINCT p.j) AS s",
     # Nodes and relationships as keys, alone and beside their properties.
     "MATCH (a)-[r]->(f) RETURN f, count(*) AS c",
     "MATCH (a)-[r]->(f) RETURN f.id AS f, f.k AS k, count(*) AS c",
@@ -77,6 +99,15 @@ QUERIES = [
     "MATCH (a)-[r]->(f) RETURN DISTINCT f",
     "MATCH (p) RETURN DISTINCT p.k - 1 AS k",
     "MATCH (p) RETURN count(DISTINCT p.k) AS c, count(DISTINCT p.j) AS d",
+    "MATCH (p:T) RETURN DISTINCT substring(p.t, 0, 1) AS i ORDER BY i DESC",
+    "MATCH (p:T) RETURN DISTINCT toString(p.j) AS j, p.t AS k ORDER BY k, j",
+    "MATCH (p:P) WHERE p.j = 1 RETURN DISTINCT p.k AS k ORDER BY k SKIP 1 LIMIT 3",
+    "MATCH (p:T) RETURN DISTINCT p.j % 2 AS k ORDER BY k + 1",
+    "MATCH (p:T) RETURN DISTINCT p.t AS k ORDER BY p.t",
+    "MATCH (p:T) RETURN DISTINCT p.t AS k, p.t AS k2 ORDER BY k2 LIMIT 2",
+    "MATCH (p:T) RETURN DISTINCT p.t AS k LIMIT -1",
+    "MATCH (p:T) WITH DISTINCT substring(p.t, 0, 1) AS i RETURN count(*) AS c",
+    "MATCH (p:T) WITH DISTINCT p.j AS j WHERE j > 0 RETURN collect(j) AS js",
     # Sorts by texts and mixed kinds, stable among equal keys.
     "MATCH (p) RETURN p.id AS id ORDER BY p.k",
     "MATCH (p) RETURN p.id AS id ORDER BY p.k DESC, p.j LIMIT 5",

@@ -77,7 +77,8 @@ std::optional<CountedPlan> stream_plan(StatementRuntime& runtime, const ast::Mat
                                        const ast::Projection& projection) {
   CountedPlan plan;
   const bool aggregating = is_aggregating_projection(projection);
-  if (aggregating && !projection.has_star && scanned_node_variable(runtime, match, false)) {
+  if ((aggregating || projection.distinct) && !projection.has_star && !is_star_only(projection) &&
+      scanned_node_variable(runtime, match, false)) {
     plan.kernel = CountedKernel::GroupedLabelScan;
   } else if (!aggregating && !projection.has_star && !projection.distinct && projection.order_by &&
              projection.limit && scanned_node_variable(runtime, match, true)) {

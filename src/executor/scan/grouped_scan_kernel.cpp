@@ -1,30 +1,37 @@
-// The kernel is all or nothing: it answers only when every node gave every item an Integer,
-// and then the general run would have computed exactly those Integers (the same wrapping
-// arithmetic, integer_arithmetic.h), met the nodes in the same order (the label set's) and so
-// made the same groups in the same order, fed the same accumulators the same Integers, and
-// finished the rows the same way. Anything else ends the loop and hands the query back.
+// The kernel is all or nothing: it answers only when every node gave every item a key part or
+// an Integer operand it reads without the general evaluation (a stored property of any kind,
+// a text cut or made from one, integer arithmetic), and then the general run would have
+// computed exactly those values (the same wrapping arithmetic, integer_arithmetic.h; the same
+// character walk as substring(); the same digits as toString()), met the nodes in the same
+// order (the label set's) and so made the same groups in the same order (one group table,
+// project/group_table.h, hashing and comparing as value identity does), fed the same
+// accumulators the same values, and finished the rows the same way. Anything else ends the
+// loop and hands the query back.
 #include "executor/scan/scan_kernels.h"
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <type_traits>
-#include <unordered_map>
 #include <variant>
 
 #include "ast/statement.h"
 #include "executor/compiled/integer_arithmetic.h"
 #include "executor/eval/evaluator.h"
 #include "executor/functions/aggregate.h"
+#include "executor/functions/utf8_walk.h"
 #include "executor/plan/plain_form.h"
 #include "executor/plan/read_names.h"
 #include "executor/project/aggregation.h"
 #include "executor/project/column_names.h"
+#include "executor/project/group_table.h"
 #include "executor/project/projection.h"
 #include "executor/runtime/frame.h"
 #include "executor/runtime/runtime.h"
 #include "executor/scan/scan_kernel_parts.h"
 #include "executor/scan/stored_comparison.h"
 #include "graph/storage.h"
+#include "result/text_format.h"
 #include "result/unicode.h"
 
 namespace tarn {
@@ -108,10 +115,25 @@ struct IntegerProgram {
 };
 
 // What the items need of the node: property keys, by their texts.
+// A property read as its stored entry, whatever kind it holds.
+struct StoredRead {
+  const std::string* key = nullptr;
+  std::optional<PropertyKey> code;  // none for a key no record holds: every node reads null
+};
+
 struct Plan {
   const StatementRuntime* runtime = nullptr;
   const std::string* variable = nullptr;
-  std::vector<const std::string*> keys;
+  std::vector<const std::string*> keys;  // read as Integers
+  std::vector<StoredRead> reads;         // read as stored entries
+
+  std::size_t stored(const std::string& key) {
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+      if (*reads[i].key == key) return i;
+    }
+    reads.push_back(StoredRead{&key, std::nullopt});
+    return reads.size() - 1;
+  }
 
   std::uint32_t property(const std::string& key) {
     for (std::uint32_t i = 0; i < keys.size(); ++i) {
@@ -155,17 +177,38 @@ struct Condition {
 };
 constexpr std::size_t kMaxConditions = 8;
 
+// How a grouping item, or the operand of count(DISTINCT ...), gives its key part per node.
+struct KeyReader {
+  enum class Kind : std::uint8_t {
+    Integer,    // integer arithmetic over the node's properties
+    Stored,     // `v.key`: the stored entry, of any kind
+    Substring,  // substring(v.key, start[, length]) with integer constants
+    ToString,   // toString(v.key), or toString(integer arithmetic)
+  } kind = Kind::Integer;
+  IntegerProgram program;             // Integer, and ToString over arithmetic
+  bool over_program = false;          // ToString: of the program rather than of a stored read
+  std::size_t read = 0;               // Stored, Substring, ToString of a read: its StoredRead
+  std::size_t start = 0;              // Substring: characters skipped
+  std::optional<std::size_t> length;  // Substring: characters kept, all of them when none
+  // What a part points into until the next node: a made value, the digits of a number.
+  Value scratch;
+  std::array<char, 24> digits{};
+};
+
 struct AggregateItem {
   std::size_t item = 0;
   bool counts_rows = false;  // count(*) or count(v): every node counts
   AggregateKind kind = AggregateKind::Count;
   IntegerProgram operand;
+  std::optional<std::size_t> distinct;  // count(DISTINCT x): x's reader among distinct_readers
 };
 
-// Per group: its node count and its accumulators, one per aggregate.
+// Per group: its node count and its accumulators, one per aggregate, and the values each
+// count(DISTINCT ...) has met (a table of one-part keys, as the accumulator's set compares).
 struct GroupStates {
   std::vector<std::int64_t> row_counts;
   std::vector<AggregateAccumulator> accumulators;
+  std::vector<GroupTable> distinct_values;
 
   [[gnu::noinline]] bool add_group(const std::vector<AggregateItem>& aggregates) {
     row_counts.push_back(0);
@@ -173,45 +216,228 @@ struct GroupStates {
       Result<AggregateAccumulator> accumulator = create_accumulator(aggregate.kind, false, {});
       if (!accumulator) return false;
       accumulators.push_back(std::move(*accumulator));
+      if (aggregate.distinct) distinct_values.emplace_back(1);
     }
     return true;
   }
 };
 
-// Groups by one Integer key in the order they are made; small non-negative keys directly.
-class IntegerGroups {
- public:
-  std::size_t size() const { return keys_.size(); }
-  std::int64_t key(std::size_t group) const { return keys_[group]; }
+// The value a key part stands for, made when its group (or distinct value) is new.
+Value part_value(const KeyPart& part) {
+  switch (part.kind) {
+    case KeyPart::Kind::Integer:
+      return Value::integer(part.integer);
+    case KeyPart::Kind::Text:
+      return Value::string(std::string(part.text));
+    case KeyPart::Kind::Value:
+    case KeyPart::Kind::Node:
+    case KeyPart::Kind::Relationship:
+      break;
+  }
+  return *part.value;
+}
 
-  // The group of `key`; `made` says whether it is new.
-  std::uint32_t find_or_add(std::int64_t key, bool& made) {
-    const auto small = static_cast<std::uint64_t>(key);
-    if (small < kSmall) {
-      std::uint32_t& held = small_[small];
-      made = held == 0;
-      if (made) {
-        keys_.push_back(key);
-        held = static_cast<std::uint32_t>(keys_.size());
+const Value& null_value() {
+  static const Value kNull;
+  return kNull;
+}
+const Value& boolean_value(bool truth) {
+  static const Value kFalse = Value::boolean(false);
+  static const Value kTrue = Value::boolean(true);
+  return truth ? kTrue : kFalse;
+}
+
+// The key part a stored entry reads as, with `scratch` holding a value made for it.
+KeyPart entry_part(const StoredProperty& entry, Value& scratch) {
+  switch (entry.tag()) {
+    case PropertyTag::Null:
+      break;
+    case PropertyTag::False:
+    case PropertyTag::True:
+      return KeyPart::of(boolean_value(entry.tag() == PropertyTag::True));
+    case PropertyTag::Int8:
+    case PropertyTag::Int16:
+    case PropertyTag::Int32:
+    case PropertyTag::Int64:
+      return KeyPart::of_integer(entry.integer());
+    case PropertyTag::Float:
+      scratch = Value::floating(entry.floating());
+      return KeyPart::of(scratch);
+    case PropertyTag::Text:
+      return KeyPart::of_text(entry.text());
+    case PropertyTag::Boxed:
+      return KeyPart::of(entry.boxed());
+  }
+  return KeyPart::of(null_value());
+}
+
+// The text a stored entry holds; `null` set for a null one; false for any other kind.
+bool entry_text(const StoredProperty& entry, std::string_view& text, bool& null) {
+  null = false;
+  switch (entry.tag()) {
+    case PropertyTag::Null:
+      null = true;
+      return true;
+    case PropertyTag::Text:
+      text = entry.text();
+      return true;
+    case PropertyTag::Boxed:
+      if (const std::string* held = entry.boxed().as_string()) {
+        text = *held;
+        return true;
       }
-      return held - 1;
+      return false;
+    default:
+      return false;
+  }
+}
+
+// The key part `reader` gives for a node whose stored reads are `entries` and whose integer
+// properties are `integers`; false where the general run must answer (an error, or a value
+// this loop does not make).
+bool read_key(KeyReader& reader, const StoredProperty* entries, const std::int64_t* integers,
+              KeyPart& out) {
+  switch (reader.kind) {
+    case KeyReader::Kind::Integer: {
+      const std::optional<std::int64_t> integer = reader.program.run(integers);
+      if (!integer) return false;
+      out = KeyPart::of_integer(*integer);
+      return true;
     }
-    return find_or_add_large(key, made);
+    case KeyReader::Kind::Stored:
+      out = entry_part(entries[reader.read], reader.scratch);
+      return true;
+    case KeyReader::Kind::Substring: {
+      std::string_view text;
+      bool null = false;
+      if (!entry_text(entries[reader.read], text, null)) return false;
+      if (null) {
+        out = KeyPart::of(null_value());
+        return true;
+      }
+      const std::size_t from = utf8::advance(text, 0, reader.start);
+      const std::size_t to =
+          reader.length ? utf8::advance(text, from, *reader.length) : text.size();
+      out = KeyPart::of_text(text.substr(from, to - from));
+      return true;
+    }
+    case KeyReader::Kind::ToString: {
+      std::int64_t number = 0;
+      if (reader.over_program) {
+        const std::optional<std::int64_t> integer = reader.program.run(integers);
+        if (!integer) return false;
+        number = *integer;
+      } else {
+        const StoredProperty& entry = entries[reader.read];
+        switch (entry.tag()) {
+          case PropertyTag::Int8:
+          case PropertyTag::Int16:
+          case PropertyTag::Int32:
+          case PropertyTag::Int64:
+            number = entry.integer();
+            break;
+          case PropertyTag::False:
+          case PropertyTag::True:
+            out = KeyPart::of_text(entry.tag() == PropertyTag::True ? "true" : "false");
+            return true;
+          default: {
+            std::string_view text;
+            bool null = false;
+            if (!entry_text(entry, text, null)) return false;
+            out = null ? KeyPart::of(null_value()) : KeyPart::of_text(text);
+            return true;
+          }
+        }
+      }
+      // The digits append_int writes, without a string made.
+      char* const first = reader.digits.data();
+      const auto written = std::to_chars(first, first + reader.digits.size(), number);
+      out =
+          KeyPart::of_text(std::string_view(first, static_cast<std::size_t>(written.ptr - first)));
+      return true;
+    }
   }
+  return false;
+}
 
- private:
-  [[gnu::noinline]] std::uint32_t find_or_add_large(std::int64_t key, bool& made) {
-    auto [found, added] = large_.try_emplace(key, static_cast<std::uint32_t>(keys_.size()));
-    made = added;
-    if (added) keys_.push_back(key);
-    return found->second;
+// A call `name(arguments...)` of a built-in function, written without a namespace or DISTINCT.
+const ast::FunctionCall* plain_call(const ast::Expression& expression, std::string_view name) {
+  const auto* call = without_brackets(expression).as<ast::FunctionCall>();
+  if (call == nullptr || call->distinct || !call->namespace_parts.empty() ||
+      unicode_lower(call->name) != name) {
+    return nullptr;
   }
+  return call;
+}
 
-  static constexpr std::uint64_t kSmall = 1024;
-  std::array<std::uint32_t, kSmall> small_{};  // the group + 1; 0 for none yet
-  std::unordered_map<std::int64_t, std::uint32_t> large_;
-  std::vector<std::int64_t> keys_;
-};
+// A count of characters given as a constant of the statement, as substring() clamps it; none
+// when it is not an Integer (null or another kind: the general run answers).
+std::optional<std::size_t> character_count(const StatementRuntime& runtime,
+                                           const ast::Expression& expression) {
+  const std::optional<Value> constant = statement_constant(runtime, expression);
+  if (!constant) return std::nullopt;
+  const std::int64_t* integer = constant->as_integer();
+  if (integer == nullptr) return std::nullopt;
+  return *integer <= 0 ? 0 : static_cast<std::size_t>(*integer);
+}
+
+// Compiles a grouping item, or the operand of count(DISTINCT ...), into `reader`; false when
+// it is none of the shapes a reader takes.
+bool compile_key(Plan& plan, const ast::Expression& expression, KeyReader& reader) {
+  if (const std::string* key = property_of(expression, *plan.variable)) {
+    reader.kind = KeyReader::Kind::Stored;
+    reader.read = plan.stored(*key);
+    return plan.reads.size() <= kMaxProperties;
+  }
+  if (const ast::FunctionCall* call = plain_call(expression, "substring")) {
+    if (call->arguments.size() != 2 && call->arguments.size() != 3) return false;
+    const std::string* key = property_of(call->arguments[0], *plan.variable);
+    const std::optional<std::size_t> start = character_count(*plan.runtime, call->arguments[1]);
+    if (key == nullptr || !start) return false;
+    if (call->arguments.size() == 3) {
+      reader.length = character_count(*plan.runtime, call->arguments[2]);
+      if (!reader.length) return false;
+    }
+    reader.kind = KeyReader::Kind::Substring;
+    reader.start = *start;
+    reader.read = plan.stored(*key);
+    return plan.reads.size() <= kMaxProperties;
+  }
+  if (const ast::FunctionCall* call = plain_call(expression, "tostring")) {
+    if (call->arguments.size() != 1) return false;
+    reader.kind = KeyReader::Kind::ToString;
+    if (const std::string* key = property_of(call->arguments[0], *plan.variable)) {
+      reader.read = plan.stored(*key);
+      return plan.reads.size() <= kMaxProperties;
+    }
+    reader.over_program = true;
+    if (!plan.compile(call->arguments[0], reader.program)) return false;
+    reader.program.settle();
+    return true;
+  }
+  reader.kind = KeyReader::Kind::Integer;
+  if (!plan.compile(expression, reader.program)) return false;
+  reader.program.settle();
+  return true;
+}
+
+// Whether every ORDER BY key of a DISTINCT projection is one of its columns by name: its
+// value is then the column's, so rows alike in their columns are alike with their keys, and
+// the groups are the rows DISTINCT keeps.
+bool sorts_by_columns(const ast::Projection& projection,
+                      const std::vector<ast::ProjectionItem>& items, const std::string& variable) {
+  if (!projection.order_by) return true;
+  for (const ast::OrderItem& key : *projection.order_by) {
+    const auto* name = without_brackets(key.expression).as<ast::Variable>();
+    if (name == nullptr || name->name == variable) return false;
+    if (std::none_of(items.begin(), items.end(), [&](const ast::ProjectionItem& item) {
+          return projection_item_name(item) == name->name;
+        })) {
+      return false;
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -219,8 +445,9 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
                                                      const ast::MatchClause& match,
                                                      const ast::Projection& projection) {
   const std::string* scanned = scanned_node_variable(runtime, match, false);
-  if (scanned == nullptr) return std::nullopt;
-  if (projection.has_star || !is_aggregating_projection(projection)) return std::nullopt;
+  if (scanned == nullptr || projection.has_star || is_star_only(projection)) return std::nullopt;
+  const bool aggregating = is_aggregating_projection(projection);
+  if (!aggregating && !projection.distinct) return std::nullopt;
   const std::string& variable = *scanned;
   const auto& chain = std::get<ast::PatternChain>(match.pattern.parts.front().element.value);
   const Frame base(runtime.scope());
@@ -251,18 +478,19 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
   }
 
   const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
+  if (!aggregating && !sorts_by_columns(projection, items, variable)) return std::nullopt;
   Plan plan;
   plan.runtime = &runtime;
   plan.variable = &variable;
-  std::optional<std::size_t> grouping_item;
-  IntegerProgram key_program;
+  std::vector<std::size_t> grouping_items;
+  std::vector<KeyReader> key_readers;
+  std::vector<KeyReader> distinct_readers;
   std::vector<AggregateItem> aggregates;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const ast::Expression& expression = without_brackets(items[i].expression);
-    if (!is_aggregate_expression(expression)) {
-      if (grouping_item || !plan.compile(expression, key_program)) return std::nullopt;
-      key_program.settle();
-      grouping_item = i;
+    if (!aggregating || !is_aggregate_expression(expression)) {
+      if (!compile_key(plan, expression, key_readers.emplace_back())) return std::nullopt;
+      grouping_items.push_back(i);
       continue;
     }
     AggregateItem aggregate;
@@ -271,8 +499,7 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
       aggregate.counts_rows = true;
     } else {
       const auto* call = expression.as<ast::FunctionCall>();
-      if (call == nullptr || call->distinct || !call->namespace_parts.empty() ||
-          call->arguments.size() != 1) {
+      if (call == nullptr || !call->namespace_parts.empty() || call->arguments.size() != 1) {
         return std::nullopt;
       }
       const std::optional<AggregateKind> kind = aggregate_kind(call->name);
@@ -281,11 +508,15 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
                     *kind != AggregateKind::Max)) {
         return std::nullopt;
       }
+      if (call->distinct && *kind != AggregateKind::Count) return std::nullopt;
       aggregate.kind = *kind;
       const ast::Expression& operand = call->arguments.front();
       const auto* counted = without_brackets(operand).as<ast::Variable>();
       if (*kind == AggregateKind::Count && counted != nullptr && counted->name == variable) {
-        aggregate.counts_rows = true;  // a matched node is never null
+        aggregate.counts_rows = true;  // a matched node is never null, and each comes once
+      } else if (call->distinct) {
+        aggregate.distinct = distinct_readers.size();
+        if (!compile_key(plan, operand, distinct_readers.emplace_back())) return std::nullopt;
       } else if (!plan.compile(operand, aggregate.operand)) {
         return std::nullopt;
       }
@@ -302,6 +533,10 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
     if (!code || base.dotted_variable(variable, *key) != nullptr) return std::nullopt;
     codes.push_back(*code);
   }
+  for (StoredRead& read : plan.reads) {
+    if (base.dotted_variable(variable, *read.key) != nullptr) return std::nullopt;
+    read.code = storage.find_property_key(*read.key);
+  }
   for (Condition& condition : conditions) {
     if (base.dotted_variable(variable, *condition.key) != nullptr) return std::nullopt;
     condition.code = storage.find_property_key(*condition.key);
@@ -314,20 +549,33 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
     std::size_t index;
   };
   std::vector<Fed> fed;
+  std::vector<std::size_t> distinct_fed;  // aggregates counting distinct values
   for (std::size_t a = 0; a < aggregates.size(); ++a) {
-    if (!aggregates[a].counts_rows) fed.push_back(Fed{&aggregates[a].operand, a});
+    if (aggregates[a].distinct) {
+      distinct_fed.push_back(a);
+    } else if (!aggregates[a].counts_rows) {
+      fed.push_back(Fed{&aggregates[a].operand, a});
+    }
   }
   const PropertyKey* const code_data = codes.data();
   const std::size_t code_count = codes.size();
   const Fed* const fed_data = fed.data();
   const std::size_t fed_count = fed.size();
-  const IntegerProgram* const key_of = grouping_item ? &key_program : nullptr;
   const std::size_t width = aggregates.size();
-  IntegerGroups groups;
+  const std::size_t key_width = key_readers.size();
+  const std::size_t distinct_width = distinct_readers.size();
+  GroupTable groups(key_width);
+  std::vector<KeyPart> parts(key_width);
   GroupStates states;
+  std::array<StoredProperty, kMaxProperties> entries_read{
+      StoredProperty(PropertyTag::Null, nullptr), StoredProperty(PropertyTag::Null, nullptr),
+      StoredProperty(PropertyTag::Null, nullptr), StoredProperty(PropertyTag::Null, nullptr),
+      StoredProperty(PropertyTag::Null, nullptr), StoredProperty(PropertyTag::Null, nullptr),
+      StoredProperty(PropertyTag::Null, nullptr), StoredProperty(PropertyTag::Null, nullptr)};
+  const auto make_part = [&](std::size_t i) { return part_value(parts[i]); };
   bool handled = true;
   storage.for_each_node_slot_with_labels(chain.start.labels, [&, code_data, code_count, fed_data,
-                                                              fed_count, key_of, width](Slot slot) {
+                                                              fed_count, width](Slot slot) {
     const PropertyEntries entries = storage.node_properties_at(slot);
     if (!conditions.empty()) {
       for (const Condition& condition : conditions) {
@@ -351,12 +599,19 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
       if (!integer) return handled = false;
       values[k] = *integer;
     }
+    for (std::size_t r = 0; r < plan.reads.size(); ++r) {
+      entries_read[r] = plan.reads[r].code ? entries.find_or_null(*plan.reads[r].code)
+                                           : StoredProperty(PropertyTag::Null, nullptr);
+    }
     std::uint32_t group = 0;
-    if (key_of != nullptr) {
-      const std::optional<std::int64_t> key = key_of->run(values.data());
-      if (!key) return handled = false;
+    if (key_width != 0) {
+      for (std::size_t k = 0; k < key_width; ++k) {
+        if (!read_key(key_readers[k], entries_read.data(), values.data(), parts[k])) {
+          return handled = false;
+        }
+      }
       bool made = false;
-      group = groups.find_or_add(*key, made);
+      group = groups.find_or_add(parts, made, make_part);
       if (made && !states.add_group(aggregates)) return handled = false;
     } else if (states.row_counts.empty() && !states.add_group(aggregates)) {
       return handled = false;
@@ -369,17 +624,29 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
         return handled = false;
       }
     }
+    for (std::size_t d = 0; d < distinct_width; ++d) {
+      const AggregateItem& aggregate = aggregates[distinct_fed[d]];
+      KeyPart part;
+      if (!read_key(distinct_readers[*aggregate.distinct], entries_read.data(), values.data(),
+                    part)) {
+        return handled = false;
+      }
+      if (part.kind == KeyPart::Kind::Value && part.value->is_null()) continue;  // not counted
+      bool made = false;
+      states.distinct_values[group * distinct_width + d].find_or_add(
+          std::span<const KeyPart>(&part, 1), made, [&](std::size_t) { return part_value(part); });
+    }
     return true;
   });
   // No node: the general run's empty groups (or its one group of no rows) are cheap.
   if (!handled || states.row_counts.empty()) return std::nullopt;
 
-  // Grouping item first, then aggregates, each inserted by name, as the grouped stream does.
+  // Grouping items first, then aggregates, each inserted by name, as the grouped stream does
+  // (a DISTINCT projection's items are all grouping items, in their written order).
   std::vector<std::string> names;
   std::vector<std::size_t> slot_of_item(items.size());
-  if (grouping_item) {
-    slot_of_item[*grouping_item] =
-        slot_of_column(names, projection_item_name(items[*grouping_item]));
+  for (std::size_t item : grouping_items) {
+    slot_of_item[item] = slot_of_column(names, projection_item_name(items[item]));
   }
   for (const AggregateItem& aggregate : aggregates) {
     slot_of_item[aggregate.item] =
@@ -393,11 +660,19 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
     Row row{schema, {}};
     row.values.reserve(schema->size() + (projection.order_by ? projection.order_by->size() : 0));
     row.values.resize(schema->size());
-    if (grouping_item) row.values[slot_of_item[*grouping_item]] = Value::integer(groups.key(g));
+    if (key_width != 0) {
+      const std::span<const Value> key = groups.key(g);
+      for (std::size_t k = 0; k < key_width; ++k)
+        row.values[slot_of_item[grouping_items[k]]] = key[k];
+    }
+    std::size_t d = 0;
     for (std::size_t a = 0; a < width; ++a) {
       Value& out = row.values[slot_of_item[aggregates[a].item]];
       if (aggregates[a].counts_rows) {
         out = Value::integer(states.row_counts[g]);
+      } else if (aggregates[a].distinct) {
+        out = Value::integer(
+            static_cast<std::int64_t>(states.distinct_values[g * distinct_width + d++].size()));
       } else {
         // A sum past the 64-bit range fails; the general run reports it, after any error
         // that comes before it there.
@@ -408,9 +683,10 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
     }
     output.push_back(std::move(row));
   }
+  // A DISTINCT projection's keys name its columns: evaluated over the rows as over groups.
   if (projection.order_by) add_grouped_sort_keys(runtime, projection, output);
-  auto finished =
-      finish_projection(runtime, projection, std::move(output), projection.distinct, nullptr);
+  auto finished = finish_projection(runtime, projection, std::move(output),
+                                    aggregating && projection.distinct, nullptr);
   if (!finished) return std::unexpected(std::move(finished.error()));
   QueryRows result;
   result.columns = projection_column_names(items);

@@ -18,12 +18,16 @@ struct MatchClause;
 struct Projection;
 }  // namespace ast
 
-// `MATCH (v:Label) [WHERE v.key <op> literal AND ...] RETURN <integer key>, count(*),
-// sum/avg/min/max(<integer operand>) ...`, the RETURN final: the keys and operands computed as
-// integers and accumulated with no row, value or evaluation set up per node. It answers when
-// every node that passes gives its items Integers (not a missing, null, float or text property,
-// a zero divisor, or a stored value the WHERE cannot decide in place). The groups come out in
-// the order their first nodes are met, their values as the general accumulators give them.
+// `MATCH (v:Label) [WHERE v.key <op> literal AND ...] RETURN <keys>, count(*),
+// sum/avg/min/max(<integer operand>), count(DISTINCT <key>) ...`, or `RETURN DISTINCT <keys>`
+// sorted by its columns, the RETURN final: each key a stored property of any kind,
+// substring() of a stored text by constant counts, toString() of a stored scalar or of integer
+// arithmetic, or integer arithmetic over properties; the groups found in one group table and
+// accumulated with no row, value or evaluation set up per node. It answers when every node
+// that passes gives its keys such parts and its operands Integers (not a float or text operand,
+// a zero divisor, a substring of a non-text, or a stored value the WHERE cannot decide in
+// place). The groups come out in the order their first nodes are met, their values as the
+// general accumulators give them.
 std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
                                                      const ast::MatchClause& match,
                                                      const ast::Projection& projection);
