@@ -103,6 +103,21 @@ SHORTCUT_QUERIES = [
     "RETURN (f.id) AS f, c ORDER BY (c) DESC, ((f).id) LIMIT 3",
     "MATCH (a:P)-[:K]->(f) WITH f.name AS n, count(*) AS c WHERE c > 2 RETURN n, c ORDER BY n",
     "MATCH (p:P) WITH p.age AS a, p.id AS id MATCH (q:P {id: id}) RETURN a, q.name AS n LIMIT 5",
+    # A WITH that only names values, inlined into the RETURN: renamed sort keys, a key only the
+    # WITH names, items that swap names, a filter on a renamed text, keys of a grouping RETURN,
+    # and near misses that read a dropped name, fail in an item or fail in the WHERE.
+    "MATCH (p:P) WITH p.name AS n, p.id AS id RETURN n, id ORDER BY n, id DESC LIMIT 5",
+    "MATCH (p:P) WITH p.name AS n, p.id AS i RETURN n ORDER BY i DESC LIMIT 4",
+    "MATCH (p:P) WITH p.name AS n, p.id AS id RETURN id AS n, n AS id ORDER BY n, id LIMIT 6",
+    "MATCH (p:P) WITH p.name AS n, p.age AS a WHERE a > $lo RETURN n, count(*) AS c ORDER BY n",
+    "MATCH (p:P) WITH p.name AS n, p.age AS a WHERE n STARTS WITH 'p1' RETURN a, n ORDER BY a",
+    "MATCH (p:P) WITH p AS q, p.age AS a RETURN q.id AS id, a ORDER BY a DESC, id LIMIT 3",
+    "MATCH (p:P) WITH p.age AS a, p.id AS id RETURN a, collect(id) AS ids ORDER BY a",
+    "MATCH (p:P) WITH p.name AS n, p.age AS a RETURN n, count(*) AS c ORDER BY a",
+    "MATCH (p:P) WITH p.name AS n RETURN n, p.id AS id",
+    "MATCH (p:P) WITH p.age AS a, p.id AS id RETURN id, a + 1 AS b ORDER BY b LIMIT 3",
+    "MATCH (p:P) WITH p.age AS a, p.id AS id WHERE a + 1 > 22 RETURN id ORDER BY id",
+    "MATCH (p:P) WITH p.age AS a WHERE a > 22 RETURN DISTINCT a ORDER BY a SKIP 1",
     # A LIMIT that stops the search, counts and limits over unconnected parts, shortest paths.
     "MATCH p = (a:P)-[*1..3]->(b) RETURN length(p) AS l LIMIT 3",
     "MATCH (a:P)-[*2]->(b) RETURN count(*) AS c",

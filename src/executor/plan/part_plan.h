@@ -51,7 +51,8 @@ struct MatchPlan {
 struct PartPlan {
   // The query that runs: the planned one, or its last rewrite (held in `rewritten`).
   const ast::SingleQuery* query = nullptr;
-  // The rewrites applied, in order (fold-pass-through-with, return-window-into-with).
+  // The rewrites applied, in order (fold-pass-through-with, return-window-into-with,
+  // inline-renaming-with).
   std::vector<PlanRule> rewrites;
   std::vector<std::unique_ptr<ast::SingleQuery>> rewritten;
   // counted-match: the whole part is `MATCH ... RETURN ...` answered by one kernel.

@@ -13,6 +13,7 @@ namespace tarn {
 enum class PlanRule : std::uint8_t {
   FoldPassThroughWith,
   ReturnWindowIntoWith,
+  InlineRenamingWith,
   CountedMatch,
   FirstWithRows,
   StreamedMatch,
@@ -35,6 +36,7 @@ struct PlanRuleEntry {
 inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::FoldPassThroughWith, "fold-pass-through-with"},
     {PlanRule::ReturnWindowIntoWith, "return-window-into-with"},
+    {PlanRule::InlineRenamingWith, "inline-renaming-with"},
     {PlanRule::CountedMatch, "counted-match"},
     {PlanRule::FirstWithRows, "first-with-rows"},
     {PlanRule::StreamedMatch, "streamed-match"},

@@ -9,6 +9,7 @@
 #include "ast/statement.h"
 #include "executor/match/counted_match.h"
 #include "executor/plan/failure_free.h"
+#include "executor/plan/inline_with.h"
 #include "executor/plan/read_names.h"
 #include "executor/plan/unconnected_parts.h"
 #include "executor/plan/with_pipeline.h"
@@ -119,6 +120,10 @@ PartPlan plan_part(StatementRuntime& runtime, const ast::SingleQuery& query) {
     if (!rewritten && rules.allows(PlanRule::ReturnWindowIntoWith)) {
       rewritten = push_return_window_into_with(runtime, *plan.query);
       rule = PlanRule::ReturnWindowIntoWith;
+    }
+    if (!rewritten && rules.allows(PlanRule::InlineRenamingWith)) {
+      rewritten = inline_renaming_with(runtime, *plan.query);
+      rule = PlanRule::InlineRenamingWith;
     }
     if (!rewritten) break;
     plan.rewrites.push_back(rule);

@@ -79,15 +79,16 @@ constexpr PlanCase kPlanCases[] = {
      "Return n LIMIT …\n"
      "  Match (a:Person), (b:City)\n"},
 
-    // fold-pass-through-with: a WITH that only passes the MATCH's variables on.
+    // fold-pass-through-with: a WITH that only passes the MATCH's variables on (one that renames
+    // them is inlined instead).
     {"MATCH (p:Person) WITH p WHERE p.age > 30 RETURN p.name AS name",
      "Rewritten [fold-pass-through-with]\n"
      "  Return name [counted-match: stream, compiled-expression]\n"
      "    Match (p:Person) WHERE … [where-during-search, compiled-expression]\n"},
     {"MATCH (p:Person) WITH p AS q WHERE q.age > 30 RETURN q.name AS name",
-     "Return name\n"
-     "  With q WHERE …\n"
-     "    Match (p:Person)\n"},
+     "Rewritten [inline-renaming-with]\n"
+     "  Return name [counted-match: stream, compiled-expression]\n"
+     "    Match (p:Person) WHERE … [where-during-search, compiled-expression]\n"},
     {"MATCH (p:Person) WITH * SKIP 0 RETURN p.name AS name",
      "Return name\n"
      "  With * SKIP …\n"
@@ -105,13 +106,34 @@ constexpr PlanCase kPlanCases[] = {
      "  With age, c [first-with-rows: grouped-label-scan, compiled-expression]\n"
      "    Match (p:Person)\n"},
 
+    // inline-renaming-with: a WITH that only names values the RETURN reads; near misses: an
+    // item that may fail (the reference evaluates it on every match before the WHERE), and a
+    // RETURN that reads a name the WITH dropped.
+    {"MATCH (p:Person) WITH p.name AS n, p.age AS a WHERE a > 30 RETURN n, count(*) AS c "
+     "ORDER BY n",
+     "Rewritten [inline-renaming-with]\n"
+     "  Return n, c ORDER BY … [counted-match: grouped-label-scan, compiled-expression]\n"
+     "    Match (p:Person) WHERE … [where-during-search, compiled-expression]\n"},
+    {"MATCH (p:Person) WITH p.name AS n, 1 / p.age AS a RETURN n ORDER BY n LIMIT 3",
+     "Return n ORDER BY … LIMIT … [bounded-selection]\n"
+     "  With n, a [first-with-rows: stream, compiled-expression]\n"
+     "    Match (p:Person)\n"},
+    {"MATCH (p:Person) WITH p.name AS n RETURN n, p.age AS a",
+     "Return n, a\n"
+     "  With n [first-with-rows: stream, compiled-expression]\n"
+     "    Match (p:Person)\n"},
+
     // first-with-rows: a WITH's WHERE may read only the WITH's own columns.
     {"MATCH (p:Person) WITH p.age AS age, count(*) AS c WHERE c > 1 RETURN age",
      "Return age\n"
      "  With age, c WHERE … [first-with-rows: grouped-label-scan, compiled-expression]\n"
      "    Match (p:Person)\n"},
     {"MATCH (p:Person) WITH p.name AS name WHERE name STARTS WITH 'a' RETURN name",
-     "Return name\n"
+     "Rewritten [inline-renaming-with]\n"
+     "  Return name [counted-match: stream, compiled-expression]\n"
+     "    Match (p:Person) WHERE … [where-during-search, compiled-expression]\n"},
+    {"MATCH (p:Person) WITH p.name AS name WHERE name STARTS WITH 'a' RETURN name, p.age AS a",
+     "Return name, a\n"
      "  With name WHERE …\n"
      "    Match (p:Person)\n"},
 

@@ -1,0 +1,208 @@
+// Inlining a WITH that only names values: each name it makes is replaced by the item it names.
+#include "executor/plan/inline_with.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ast/statement.h"
+#include "executor/plan/failure_free.h"
+#include "executor/plan/read_names.h"
+#include "executor/project/column_names.h"
+#include "executor/project/projection.h"
+#include "executor/runtime/frame.h"
+#include "executor/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+using Items = std::map<std::string, const ast::Expression*>;
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Every name `expression` reads, when the walk knows them all.
+std::optional<std::vector<std::string>> names_read(const ast::Expression& expression) {
+  std::vector<std::string> names;
+  if (!collect_read_names(expression, names, ReadWalk::WithCalls)) return std::nullopt;
+  return names;
+}
+
+// Whether every name `expression` reads is one of `columns` (a `v.key` name counts as its
+// variable, which it also reads).
+bool reads_only(const ast::Expression& expression, const std::vector<std::string>& columns) {
+  const std::optional<std::vector<std::string>> names = names_read(expression);
+  return names && std::all_of(names->begin(), names->end(), [&](const std::string& name) {
+           return contains(columns, name) || (name.find('.') != std::string::npos &&
+                                              contains(columns, name.substr(0, name.find('.'))));
+         });
+}
+
+// Replaces in `expression` each variable `items` names by its item. Walks the same kinds
+// collect_read_names does with calls, which bind no name of their own; false for any other.
+bool substitute(ast::Expression& expression, const Items& items) {
+  using ast::ExpressionKind;
+  auto each = [&](std::vector<ast::Expression>& parts) {
+    return std::all_of(parts.begin(), parts.end(),
+                       [&](ast::Expression& part) { return substitute(part, items); });
+  };
+  switch (expression.kind()) {
+    case ExpressionKind::Literal:
+    case ExpressionKind::Parameter:
+    case ExpressionKind::CountAll:
+      return true;
+    case ExpressionKind::Variable: {
+      const auto found = items.find(expression.as<ast::Variable>()->name);
+      if (found != items.end()) expression = *found->second;
+      return true;
+    }
+    case ExpressionKind::PropertyAccess:
+      return substitute(*expression.as<ast::PropertyAccess>()->object, items);
+    case ExpressionKind::Parenthesized:
+      return substitute(*expression.as<ast::Parenthesized>()->inner, items);
+    case ExpressionKind::UnaryOp:
+      return substitute(*expression.as<ast::UnaryOp>()->operand, items);
+    case ExpressionKind::NullPredicate:
+      return substitute(*expression.as<ast::NullPredicate>()->operand, items);
+    case ExpressionKind::BinaryOp: {
+      auto& binary = *expression.as<ast::BinaryOp>();
+      return substitute(*binary.left, items) && substitute(*binary.right, items);
+    }
+    case ExpressionKind::LabelCheck:
+      return substitute(*expression.as<ast::LabelCheck>()->object, items);
+    case ExpressionKind::StringPredicate: {
+      auto& predicate = *expression.as<ast::StringPredicate>();
+      return substitute(*predicate.left, items) && substitute(*predicate.right, items);
+    }
+    case ExpressionKind::InPredicate: {
+      auto& predicate = *expression.as<ast::InPredicate>();
+      return substitute(*predicate.element, items) && substitute(*predicate.list, items);
+    }
+    case ExpressionKind::IndexAccess: {
+      auto& access = *expression.as<ast::IndexAccess>();
+      return substitute(*access.object, items) && substitute(*access.index, items);
+    }
+    case ExpressionKind::FunctionCall:
+      return each(expression.as<ast::FunctionCall>()->arguments);
+    case ExpressionKind::List:
+      return each(expression.as<ast::ListLiteral>()->items);
+    default:
+      return false;
+  }
+}
+
+std::optional<ast::Expression> substituted(const ast::Expression& expression, const Items& items) {
+  ast::Expression copy = expression;
+  if (!substitute(copy, items)) return std::nullopt;
+  return copy;
+}
+
+// The WITH's items by column name, each named once and aliased (or a variable as itself) and
+// unable to fail over the match; none otherwise.
+std::optional<Items> inlinable_items(const StatementRuntime& runtime, const ast::WithClause& with,
+                                     const BoundNames& names) {
+  const ast::Projection& projection = with.projection;
+  if (projection.distinct || projection.has_star || is_star_only(projection) ||
+      projection.order_by || projection.skip || projection.limit ||
+      is_aggregating_projection(projection)) {
+    return std::nullopt;
+  }
+  Items items;
+  for (const ast::ProjectionItem& item : explicit_items(projection)) {
+    const auto* variable = item.expression.as<ast::Variable>();
+    if (!item.alias && variable == nullptr) return std::nullopt;
+    const std::string name = projection_item_name(item);
+    // A `v.key` name reads such a column first: keep the two forms' reads alike.
+    if (name.find('.') != std::string::npos) return std::nullopt;
+    if (!items.emplace(name, &item.expression).second) return std::nullopt;
+    if (!cannot_fail(item.expression, names, runtime) || !names_read(item.expression)) {
+      return std::nullopt;
+    }
+  }
+  return items;
+}
+
+}  // namespace
+
+std::optional<ast::SingleQuery> inline_renaming_with(const StatementRuntime& runtime,
+                                                     const ast::SingleQuery& query) {
+  if (query.clauses.size() != 3 || query.clauses[0].kind() != ast::ClauseKind::Match ||
+      query.clauses[1].kind() != ast::ClauseKind::With ||
+      query.clauses[2].kind() != ast::ClauseKind::Return) {
+    return std::nullopt;
+  }
+  const auto& match = query.clauses[0].get<ast::ClauseKind::Match>();
+  const auto& with = query.clauses[1].get<ast::ClauseKind::With>();
+  const ast::Projection& projection = query.clauses[2].get<ast::ClauseKind::Return>().projection;
+  if (match.where_clause && with.where_clause) return std::nullopt;
+
+  // The names every match binds, over the scope the part runs in.
+  auto& scope = const_cast<StatementRuntime&>(runtime).scope();
+  const Frame base(scope);
+  const Row unit{empty_schema(), {}};
+  const Frame input_frame(base, unit);
+  BoundNames names(&input_frame);
+  for (const ast::PatternPart& part : match.pattern.parts) {
+    if (part.element.kind() != ast::PatternElementKind::Chain) return std::nullopt;
+    names.bind_chain(std::get<ast::PatternChain>(part.element.value), part.variable);
+  }
+  const std::optional<Items> items = inlinable_items(runtime, with, names);
+  if (!items) return std::nullopt;
+  std::vector<std::string> columns;
+  std::vector<std::string> inlined_reads;
+  for (const auto& [name, expression] : *items) {
+    columns.push_back(name);
+    const std::optional<std::vector<std::string>> read = names_read(*expression);
+    inlined_reads.insert(inlined_reads.end(), read->begin(), read->end());
+  }
+
+  ast::MatchClause inlined_match = match;
+  if (with.where_clause) {
+    if (!reads_only(*with.where_clause, columns)) return std::nullopt;
+    std::optional<ast::Expression> where = substituted(*with.where_clause, *items);
+    if (!where || !cannot_fail(*where, names, runtime)) return std::nullopt;
+    inlined_match.where_clause = std::move(*where);
+  }
+
+  if (projection.has_star || is_star_only(projection)) return std::nullopt;
+  for (const std::optional<ast::Expression>* window : {&projection.skip, &projection.limit}) {
+    if (*window && !reads_only(**window, {})) return std::nullopt;
+  }
+  ast::ReturnClause inlined{projection};
+  std::vector<std::string> item_names;
+  auto& return_items = std::get<ast::ProjectionItems::Explicit>(inlined.projection.items.value);
+  for (ast::ProjectionItem& item : return_items.items) {
+    std::string name = projection_item_name(item);
+    if (contains(inlined_reads, name) || !reads_only(item.expression, columns)) {
+      return std::nullopt;
+    }
+    std::optional<ast::Expression> expression = substituted(item.expression, *items);
+    if (!expression) return std::nullopt;
+    item.expression = std::move(*expression);
+    item.alias = name;
+    item_names.push_back(std::move(name));
+  }
+  if (inlined.projection.order_by) {
+    // A sort key sees the RETURN's items first: only the names they do not make are inlined.
+    const bool grouped = is_aggregating_projection(projection);
+    Items key_items = *items;
+    for (const std::string& name : item_names) key_items.erase(name);
+    std::vector<std::string> visible = item_names;
+    if (!grouped) visible.insert(visible.end(), columns.begin(), columns.end());
+    for (ast::OrderItem& key : *inlined.projection.order_by) {
+      if (!reads_only(key.expression, visible)) return std::nullopt;
+      std::optional<ast::Expression> expression = substituted(key.expression, key_items);
+      if (!expression) return std::nullopt;
+      key.expression = std::move(*expression);
+    }
+  }
+
+  ast::SingleQuery result;
+  result.clauses.push_back(ast::Clause::make<ast::ClauseKind::Match>(std::move(inlined_match)));
+  result.clauses.push_back(ast::Clause::make<ast::ClauseKind::Return>(std::move(inlined)));
+  return result;
+}
+
+}  // namespace tarn

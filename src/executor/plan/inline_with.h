@@ -1,0 +1,33 @@
+// A WITH that only names values for the RETURN after it, inlined: its items take the places of
+// the names that read them, so the MATCH feeds the RETURN directly and no row of the WITH is
+// made.
+#pragma once
+
+#include <optional>
+
+namespace tarn::ast {
+struct SingleQuery;
+}  // namespace tarn::ast
+
+namespace tarn {
+
+class StatementRuntime;
+
+// `MATCH P WITH e1 AS a, e2 AS b [WHERE c] RETURN ...` as `MATCH P [WHERE c'] RETURN ...'`,
+// where c' and the RETURN read e1 and e2 in place of a and b, when the two agree:
+//   - the MATCH is the query's first clause, not optional, its parts chains, and it has no
+//     WHERE of its own where the WITH has one;
+//   - the WITH neither aggregates nor is DISTINCT, has no `*`, ORDER BY, SKIP or LIMIT, and
+//     each item is named once, aliased (or a variable as itself), and cannot fail over the
+//     match (the reference evaluates every item on every match before the WHERE);
+//   - its WHERE cannot fail either, and reads only the WITH's columns;
+//   - the RETURN has no `*`, reads only the WITH's columns (through the walk that knows every
+//     name an expression reads), no item of it is named like a variable the inlined items read,
+//     its SKIP and LIMIT read no variable, and a grouping RETURN's sort keys read only its own
+//     items (they see the scope beneath the groups, which differs between the two forms).
+// The RETURN keeps its column names: each item keeps its name as an alias. None for every
+// other query.
+std::optional<ast::SingleQuery> inline_renaming_with(const StatementRuntime& runtime,
+                                                     const ast::SingleQuery& query);
+
+}  // namespace tarn
