@@ -140,6 +140,35 @@ def test_shortcut_gives_the_interpreters_answer(query):
     assert_agrees(PEOPLE, query, {"lo": 22})
 
 
+# Pattern predicates of one hop, read on the adjacency where both ends are bound nodes: every
+# direction, types and far labels (known and unknown), a far node the row binds (itself, on a
+# self-loop; null, from an OPTIONAL MATCH), a start that is no node, inside EXISTS, after a write.
+SEMI_JOIN_QUERIES = [
+    "MATCH (a:P)-[:K]->(f:P) WHERE (f)-[:K]->() RETURN count(*) AS n",
+    "MATCH (p:P) WHERE p.age = 21 AND NOT (p)-[:L]->() RETURN count(*) AS n",
+    "MATCH (p) WHERE (p)<-[:K]-() RETURN p.id AS id",
+    "MATCH (p) WHERE (p)-[:L]-() OR (p)--(:Q) RETURN p.id AS id",
+    "MATCH (p:P) WHERE (p)-[:K|L]->(:P) XOR p.id < 3 RETURN p.id AS id",
+    "MATCH (a:P)-[:K]->(b:P)-[:K]->(c:P) WHERE a.age = 21 AND NOT (c)-[:K]->(a) RETURN count(*) AS n",
+    "MATCH (a:P)-[:K]->(b) WHERE (b)-[:K]->(a) RETURN a.id AS a, b.id AS b",
+    "MATCH (a:P)-[:K]-(b) WHERE (b)<-[:K]-(a:P) RETURN a.id AS a, b.id AS b",
+    "MATCH (a) WHERE (a)-[:K]->(a) RETURN a.id AS a",
+    "MATCH (a:P) WHERE (a)-[:NOPE]->() OR (a)-->(:Nope) RETURN count(*) AS n",
+    "MATCH (a:P) WHERE a.id < 6 OPTIONAL MATCH (a)-[:L]->(b) "
+    "MATCH (a)-[:K]->(c) WHERE (c)-[:K]->(b) RETURN a.id AS a, c.id AS c, b IS NULL AS none",
+    "UNWIND [1, null] AS x MATCH (p:P {id: 1}) WHERE (x)-->() RETURN p.id AS id",
+    "MATCH (p:P {id: 1}) WHERE (p)-->() AND 1 / (p.id - 1) > 0 RETURN p.id AS id",
+    "MATCH (a:P) WHERE EXISTS { MATCH (a)-[:K]->(b) WHERE (b)-[:L]->() } RETURN a.id AS id",
+    "MATCH (a:P {id: 1}) CREATE (a)-[:NEW]->(:Q) WITH a "
+    "MATCH (b) WHERE (b)-[:NEW]->() OR (b)<-[:NEW]-(a) RETURN b.id AS id",
+]
+
+
+@pytest.mark.parametrize("query", SEMI_JOIN_QUERIES)
+def test_pattern_predicate_gives_the_interpreters_answer(query):
+    assert_agrees(PEOPLE, query)
+
+
 @pytest.mark.parametrize("query,params", [
     ("MATCH (p:P) WHERE p.age > $lo RETURN count(*) AS c", {"lo": 22}),
     ("MATCH (p:P) WHERE p.age > $lo RETURN p.id AS id ORDER BY id LIMIT 3", {"lo": "x"}),
@@ -257,7 +286,9 @@ class QueryMaker:
         if r < 0.95 and self.nodes:
             return f"{self.pick(*self.nodes)}:{self.pick('A', 'B')}"
         if self.nodes:
-            return f"({self.pick(*self.nodes)})-[:{self.pick('R', 'S')}]->()"
+            left, right = self.pick(("-", "->"), ("<-", "-"), ("-", "-"))
+            far = self.pick("", "", ":A", self.pick(*self.nodes))
+            return f"({self.pick(*self.nodes)}){left}[:{self.pick('R', 'S', 'R|S')}]{right}({far})"
         return self.pick("true", "false", "null")
 
     # -- patterns

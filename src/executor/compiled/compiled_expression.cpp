@@ -208,6 +208,20 @@ std::uint32_t CompiledExpression::compile(const ast::Expression& expression, int
       plan_stored_test(index);
       return index;
     }
+    case ExpressionKind::PatternPredicate: {
+      nodes_[index].general = &expression;
+      if (!runtime_.rules().allows(PlanRule::SemiJoin)) return index;
+      std::optional<SemiJoin> semi_join = SemiJoin::of(*expression.as<ast::PatternPredicate>());
+      if (!semi_join) return index;
+      const std::uint32_t start = slot_of(semi_join->start_variable());
+      const std::string* end = semi_join->end_variable();
+      const std::uint32_t end_slot = end != nullptr ? slot_of(*end) : kNone;
+      nodes_[index].semi_join = static_cast<std::uint32_t>(semi_joins_.size());
+      semi_joins_.push_back(SemiJoinLeaf{std::move(*semi_join), start, end_slot});
+      nodes_[index].truth_valued = true;
+      set(Op::SemiJoin);
+      return index;
+    }
     default:
       nodes_[index].general = &expression;
       return index;
@@ -777,6 +791,18 @@ Result<const Value*> CompiledExpression::eval(std::uint32_t index, Evaluation& e
       scratch = std::move(*value);
       return &scratch;
     }
+    case Op::SemiJoin: {
+      if (const std::optional<bool> holds = semi_join_holds(node, source)) {
+        scratch = Value::boolean(*holds);
+        return &scratch;
+      }
+      ExpressionEvaluator& evaluator = runtime_.evaluator();
+      auto value = evaluator.evaluate_below(*node.general, source.frame(),
+                                            base + node.depth - evaluator.depth());
+      if (!value) return std::unexpected(std::move(value.error()));
+      scratch = std::move(*value);
+      return &scratch;
+    }
     case Op::General:
       break;
   }
@@ -795,6 +821,35 @@ std::optional<Value> CompiledExpression::stored_property(const StoredEntity& sto
   return stored.kind == StoredEntity::Kind::Node
              ? storage.node_property(stored.id, *node.key)
              : storage.relationship_property(stored.id, *node.key);
+}
+
+namespace {
+
+// The id of the node a slot binds: the stored record, else a node value; none for anything
+// else (null, another kind, nothing bound).
+std::optional<NodeId> bound_node(SlotSource& source, std::uint32_t slot) {
+  const StoredEntity stored = source.stored(slot);
+  if (stored.kind == StoredEntity::Kind::Node) return stored.id;
+  if (stored.kind != StoredEntity::Kind::None) return std::nullopt;
+  const Value* value = source.value(slot);
+  const NodeValue* node = value != nullptr ? value->as_node() : nullptr;
+  if (node == nullptr) return std::nullopt;
+  return node->id;
+}
+
+}  // namespace
+
+std::optional<bool> CompiledExpression::semi_join_holds(const Node& node,
+                                                        SlotSource& source) const {
+  const SemiJoinLeaf& leaf = semi_joins_[node.semi_join];
+  const std::optional<NodeId> start = bound_node(source, leaf.start_slot);
+  if (!start) return std::nullopt;
+  std::optional<NodeId> end;
+  if (leaf.end_slot != kNone) {
+    end = bound_node(source, leaf.end_slot);
+    if (!end) return std::nullopt;
+  }
+  return leaf.test.holds(runtime_.storage(), *start, end);
 }
 
 // As the general evaluator reads `object.key`: the projected `v.key` column first, then the

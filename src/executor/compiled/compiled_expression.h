@@ -8,11 +8,12 @@
 // IS [NOT] NULL, IN and the string predicates. A comparison, string predicate, IN or null test
 // of a stored record's property against a constant is decided on the stored entry
 // (stored_test.h), and IN over a constant list looks its element up in a set made once
-// (membership_set.h). Every other expression (function calls, CASE, list and map literals,
-// comprehensions, subqueries, ...) stays a node the general evaluator evaluates against the
-// frame the caller provides. Compiled nodes apply the same value-level operations
-// (predicates/) in the same order as the general evaluator, and count nesting depth as it
-// does, so values, errors and which error comes first are the same.
+// (membership_set.h). A pattern predicate of one hop out of a bound node is decided on the
+// store's adjacency (semi_join.h). Every other expression (function calls, CASE, list and map
+// literals, comprehensions, subqueries, ...) stays a node the general evaluator evaluates against
+// the frame the caller provides. Compiled nodes apply the same value-level operations (predicates/)
+// in the same order as the general evaluator, and count nesting depth as it does, so values, errors
+// and which error comes first are the same.
 #pragma once
 
 #include <array>
@@ -25,6 +26,7 @@
 
 #include "base/stack_headroom.h"
 #include "executor/compiled/membership_set.h"
+#include "executor/compiled/semi_join.h"
 #include "executor/compiled/stored_test.h"
 #include "executor/eval/depth_guard.h"
 #include "executor/predicates/comparison.h"
@@ -97,6 +99,8 @@ class CompiledExpression {
   // Whether the expression is integer arithmetic (+ - * / %) over variables, property reads of
   // variables and constants, the shape integer_value() can answer.
   bool has_integer_form() const { return integer_form_; }
+  // Whether a pattern predicate of the expression is decided on the store's adjacency.
+  bool has_semi_join() const { return !semi_joins_.empty(); }
 
   // ---- Reading one stored record directly ------------------------------------------------
   // For a caller that knows, before any evaluation, that a variable is bound to a stored
@@ -141,6 +145,7 @@ class CompiledExpression {
     NullTest,  // detail: 1 for IS NULL, 0 for IS NOT NULL
     In,
     StringTest,  // detail: the ast::StringOperator
+    SemiJoin,    // a pattern predicate: semi_join, else the general evaluation of `general`
     General,
   };
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
@@ -166,6 +171,7 @@ class CompiledExpression {
     std::uint8_t read = 0;              // in a record predicate: the read of its key
     // In with a constant list on the right: the list's items sorted into sets.
     std::shared_ptr<const MembershipSet> membership;
+    std::uint32_t semi_join = kNone;  // SemiJoin: in semi_joins_
     // Whether truth() may take it apart: a comparison, string predicate, IN or null test
     // (always a Boolean or null, or an error), or AND / OR / XOR / NOT over such nodes, whose
     // three-valued tables are then those of the truth values.
@@ -265,6 +271,9 @@ class CompiledExpression {
   std::optional<Value> constant_list(const ast::Expression& expression, int depth,
                                      int& deepest) const;
   std::optional<Value> stored_property(const StoredEntity& stored, const Node& node) const;
+  // A one-hop pattern predicate between nodes the slots bind, decided on the adjacency; none
+  // when a slot binds no node (the general evaluation then answers, or fails).
+  std::optional<bool> semi_join_holds(const Node& node, SlotSource& source) const;
   Result<const Value*> eval_property(const Node& node, Evaluation& evaluation,
                                      Value& scratch) const;
 
@@ -280,6 +289,14 @@ class CompiledExpression {
   std::vector<std::pair<std::uint32_t, const std::string*>> memo_keys_;
   std::deque<Value> literals_;  // nodes point into it
   std::vector<StoredTest> stored_tests_;
+  // The pattern predicates read on the adjacency, with the slots of their start and far nodes
+  // (kNone for an anonymous far node).
+  struct SemiJoinLeaf {
+    SemiJoin test;
+    std::uint32_t start_slot;
+    std::uint32_t end_slot;
+  };
+  std::vector<SemiJoinLeaf> semi_joins_;
   // A root record predicate: the variable's slot, the distinct `v.key` column slots the leaves
   // would read first, and per read (a key the leaves test) its first property node.
   bool record_test_ = false;

@@ -25,6 +25,7 @@ enum class PlanRule : std::uint8_t {
   BoundedSelection,
   CompiledExpression,
   FirstMatchAnswers,
+  SemiJoin,
 };
 
 struct PlanRuleEntry {
@@ -48,6 +49,7 @@ inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::BoundedSelection, "bounded-selection"},
     {PlanRule::CompiledExpression, "compiled-expression"},
     {PlanRule::FirstMatchAnswers, "first-match-answers"},
+    {PlanRule::SemiJoin, "semi-join"},
 };
 
 inline constexpr std::size_t kPlanRuleCount = std::size(kPlanRules);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ast/statement.h"
+#include "executor/compiled/compiled_expression.h"
 #include "executor/plan/planner.h"
 #include "executor/project/column_names.h"
 #include "executor/project/projection.h"
@@ -239,6 +240,14 @@ class PlanWriter {
     }
   }
 
+  // A WHERE tested as each match is found is compiled; a pattern predicate in it may then be
+  // read on the adjacency (semi-join).
+  void compiled_where_rules(const ast::Expression& where, std::vector<std::string>& rules) const {
+    if (!allows(PlanRule::CompiledExpression)) return;
+    add(rules, PlanRule::CompiledExpression);
+    if (CompiledExpression(where, runtime_).has_semi_join()) add(rules, PlanRule::SemiJoin);
+  }
+
   void match_rules(const PartPlan& plan, std::size_t j, const ast::MatchClause& match,
                    bool optional, std::vector<std::string>& rules) const {
     if (may_seek(match.pattern) && allows(PlanRule::IndexSeek)) add(rules, PlanRule::IndexSeek);
@@ -248,14 +257,14 @@ class PlanWriter {
       // Every kernel over one chain tests the WHERE on each match as the search finds it.
       if (match.where_clause && match.pattern.parts.size() == 1) {
         add(rules, PlanRule::WhereDuringSearch);
-        if (allows(PlanRule::CompiledExpression)) add(rules, PlanRule::CompiledExpression);
+        compiled_where_rules(*match.where_clause, rules);
       }
       return;
     }
     const MatchPlan match_plan = plan_match(runtime_, match, optional);
     if (match_plan.where_during_search) {
       add(rules, PlanRule::WhereDuringSearch);
-      if (allows(PlanRule::CompiledExpression)) add(rules, PlanRule::CompiledExpression);
+      compiled_where_rules(*match.where_clause, rules);
     }
     const bool narrowed = match_plan.part_filters.any();
     if (narrowed) add(rules, PlanRule::NarrowPart);

@@ -179,6 +179,23 @@ constexpr PlanCase kPlanCases[] = {
      "Return name [counted-match: stream, compiled-expression]\n"
      "  Match (p:Person {…}) [index-seek]\n"},
 
+    // semi-join: a pattern predicate of one hop out of a bound node is read on the adjacency;
+    // a variable-length hop or a property map on the hop leaves it to the matcher.
+    {"MATCH (a:Person)-[:KNOWS]->(f) WHERE (f)-[:KNOWS]->() RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (a:Person)-[:KNOWS]->(f) WHERE … [where-during-search, compiled-expression, "
+     "semi-join]\n"},
+    {"MATCH (a)-[:KNOWS]->(b)-[:KNOWS]->(c) WHERE a.age = 3 AND NOT (c)<--(a:Person) RETURN c",
+     "Return c [counted-match: stream, compiled-expression]\n"
+     "  Match (a)-[:KNOWS]->(b)-[:KNOWS]->(c) WHERE … [where-during-search, compiled-expression, "
+     "semi-join]\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(f) WHERE (f)-[:KNOWS*2]->() RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (a:Person)-[:KNOWS]->(f) WHERE … [where-during-search, compiled-expression]\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(f) WHERE (f)-[:KNOWS {since: 1}]->() RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (a:Person)-[:KNOWS]->(f) WHERE … [where-during-search, compiled-expression]\n"},
+
     // bounded-selection: ORDER BY with a LIMIT, in the clause loop too.
     {"UNWIND range(1, 10) AS x RETURN x ORDER BY x DESC LIMIT 3",
      "Return x ORDER BY … LIMIT … [bounded-selection]\n"

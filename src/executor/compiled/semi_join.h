@@ -1,0 +1,56 @@
+// A pattern predicate of one hop out of a node the row binds, such as `(f)-[:KNOWS]->()`,
+// `(c)-[:KNOWS]->(a)` or `(p)<-[:IN]-(:City)`, answered on the store's adjacency: the start's
+// lists are walked until the first relationship that fits, and no row or value is made.
+//
+// The shape taken: one chain of one hop, without a path variable, relationship variable,
+// property map or variable length, whose start is a variable with no label, and whose far node
+// is anonymous (labels allowed) or a variable. Matching such a hop can meet no error, so its
+// first match answers as the whole search would.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ast/pattern.h"
+#include "graph/ids.h"
+#include "graph/traversal.h"
+
+namespace tarn {
+
+class GraphStorage;
+
+namespace ast {
+struct PatternPredicate;
+}  // namespace ast
+
+class SemiJoin {
+ public:
+  // The semi-join that decides `predicate`, or none for another shape.
+  // REQUIRES: `predicate` outlives the semi-join.
+  static std::optional<SemiJoin> of(const ast::PatternPredicate& predicate);
+
+  const std::string& start_variable() const { return *chain_->start.variable; }
+  // The far node's variable; nullptr when the far node is anonymous.
+  const std::string* end_variable() const;
+
+  // Whether a relationship of `start` fits the hop and leads to `end` (any node when none).
+  bool holds(const GraphStorage& storage, NodeId start, std::optional<NodeId> end) const;
+
+ private:
+  explicit SemiJoin(const ast::PatternChain& chain);
+  // Looks the hop's type and label names up in the store. Codes are never reused, so once
+  // every name is found the codes stay right; a name not found is looked for again on the
+  // next call, in case a write has made it since.
+  void resolve(const GraphStorage& storage) const;
+
+  const ast::PatternChain* chain_;
+  Direction direction_;
+  mutable bool resolved_ = false;
+  mutable bool impossible_ = false;  // a label no node carries yet
+  mutable TypeFilter types_ = TypeFilter::any();
+  mutable std::vector<LabelCode> labels_;
+};
+
+}  // namespace tarn
