@@ -164,6 +164,29 @@ SEMI_JOIN_QUERIES = [
 ]
 
 
+# An OPTIONAL MATCH streamed into the RETURN: rows without a match null, the WHERE's nulls,
+# variables the input binds kept, a null start, first-seen groups, a LIMIT, errors.
+OPTIONAL_STREAM_QUERIES = [
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f:P) WHERE f.age > 22 "
+    "RETURN count(f) AS found, count(*) AS rows",
+    "MATCH (p:P) WHERE p.age = 21 OPTIONAL MATCH (p)-[:L]->(f) "
+    "RETURN p.id AS id, count(f) AS c ORDER BY c DESC, id LIMIT 4",
+    "MATCH (p) OPTIONAL MATCH (p)<-[r:K]-(q) RETURN p.id AS p, r.w AS w, q.id AS q",
+    "MATCH (p) OPTIONAL MATCH (p)-[:L]->(p) RETURN p.id AS p, collect(p.id) AS ids",
+    "MATCH (p:P) WHERE p.id < 5 OPTIONAL MATCH (p)-[:L]->(x) OPTIONAL MATCH (x)-[:K]->(y) "
+    "RETURN p.id AS p, x.id AS x, y.id AS y",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) RETURN DISTINCT f.age AS age LIMIT 3",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) WHERE f.age > 'a' RETURN count(*) AS n",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) RETURN f.age + p.age AS s ORDER BY s LIMIT 2",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) RETURN 10 / (f.age - 20) AS q",
+]
+
+
+@pytest.mark.parametrize("query", OPTIONAL_STREAM_QUERIES)
+def test_streamed_optional_match_gives_the_interpreters_answer(query):
+    assert_agrees(PEOPLE, query)
+
+
 @pytest.mark.parametrize("query", SEMI_JOIN_QUERIES)
 def test_pattern_predicate_gives_the_interpreters_answer(query):
     assert_agrees(PEOPLE, query)

@@ -476,8 +476,10 @@ QueryRows count_row(const ast::Projection& projection, std::size_t count) {
 std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
                                                     const ast::MatchClause& match,
                                                     const ast::Projection& projection,
-                                                    const std::vector<Row>& rows) {
-  if (auto counted = counted_per_input_row(runtime, match, projection, rows)) return counted;
+                                                    const std::vector<Row>& rows, bool optional) {
+  if (!optional) {
+    if (auto counted = counted_per_input_row(runtime, match, projection, rows)) return counted;
+  }
   // The scope stays the earlier clause's first row while the matches of every input row are
   // found, so the expressions fed must read only the names they spell, all in the fed row or
   // in none of the input rows.
@@ -501,9 +503,25 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
   RowMerger first_merger;
   std::optional<Row> first;
   bool projecting = true;
-  // Every input row binds the same names, so what cannot fail over one cannot over any.
-  const bool stops =
-      !rows.empty() && limit_stops_search(runtime, match, projection, Frame(base, rows.front()));
+  // Every input row binds the same names, so what cannot fail over one cannot over any. The
+  // null row of an optional match is not judged, so a LIMIT does not stop one.
+  const bool stops = !optional && !rows.empty() &&
+                     limit_stops_search(runtime, match, projection, Frame(base, rows.front()));
+  // An optional match that finds nothing for an input row passes it on with the variables it
+  // lacks null: laid out by `pad_merger` over one row of those nulls (the input rows bind the
+  // same names), and as the clause pads it for the scope.
+  std::vector<std::string> pattern_variables;
+  Row nulls;
+  if (optional && !rows.empty()) {
+    pattern_variables = ast::collect_pattern_variables(match.pattern);
+    std::vector<std::string> names;
+    for (const std::string& name : pattern_variables) {
+      if (rows.front().schema->find(name) == ColumnSchema::kNoColumn) slot_of_column(names, name);
+    }
+    nulls.values.resize(names.size());
+    nulls.schema = std::make_shared<const ColumnSchema>(std::move(names));
+  }
+  RowMerger pad_merger;
   // Input row by input row, as the clause-by-clause run matches them: a row's matching error,
   // then its WHERE error, wins over every later row's and over the projection's.
   for (const Row& input : rows) {
@@ -512,7 +530,9 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
     ChainMatcher matcher(runtime, chain, part.variable, input_frame);
     if (where) matcher.filter(*where);
     const bool bare = input.values.empty();
+    bool found = false;
     const ChainMatcher::RowVisitor visit = [&](const Row& row) {
+      found = true;
       if (!first) first = bare ? matcher.full_row() : first_merger.merge(input, matcher.full_row());
       if (!projecting) return;
       projecting = bare ? stream->add(row) : stream->add(merger.merge(input, row));
@@ -521,6 +541,12 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
     auto matched = matcher.stream(&visit, &*read);
     if (!matched) return std::unexpected(std::move(matched.error()));
     if (matcher.where_error()) return std::unexpected(std::move(*matcher.where_error()));
+    if (!optional || found) continue;
+    if (!first) {
+      first = input;
+      insert_missing_nulls(*first, pattern_variables);
+    }
+    if (projecting) projecting = stream->add(pad_merger.merge(input, nulls));
   }
   if (stream->gave_up()) return std::nullopt;
   if (first) runtime.scope().replace_with_row(*first);

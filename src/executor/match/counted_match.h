@@ -37,15 +37,16 @@ bool is_plain_count(const ast::Expression& expression, const std::vector<std::st
 // aggregating projection lays out its items.
 QueryRows count_row(const ast::Projection& projection, std::size_t count);
 
-// The result of a non-optional MATCH of one chain directly followed by the query's final
-// RETURN whose window reads no variable (the planner's streamed-match), `rows` being what the
-// earlier clauses produced: the projection is fed the matches of each input row as they are
-// found. Empty when the input rows' layouts or the projection do not fit or it gives up; the
-// clauses then run one by one over `rows`, which this leaves unchanged. Results and errors are
+// The result of a MATCH (OPTIONAL MATCH with `optional`) of one chain directly followed by the
+// query's final RETURN whose window reads no variable (the planner's streamed-match), `rows`
+// being what the earlier clauses produced: the projection is fed the matches of each input row
+// as they are found, or the input row with the pattern's variables null where an optional
+// match finds none. Empty when the input rows' layouts or the projection do not fit or it gives up;
+// the clauses then run one by one over `rows`, which this leaves unchanged. Results and errors are
 // those of the clause-by-clause run.
 std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
                                                     const ast::MatchClause& match,
                                                     const ast::Projection& projection,
-                                                    const std::vector<Row>& rows);
+                                                    const std::vector<Row>& rows, bool optional);
 
 }  // namespace tarn

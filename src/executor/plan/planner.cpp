@@ -150,8 +150,8 @@ PartPlan plan_part(StatementRuntime& runtime, const ast::SingleQuery& query) {
   }
   if (const std::size_t last = clauses.size() - 1;
       rules.allows(PlanRule::StreamedMatch) && clauses.size() > 2 &&
-      is(last - 1, ast::ClauseKind::Match) && is(last, ast::ClauseKind::Return) &&
-      streams_into_return(clauses[last - 1].get<ast::ClauseKind::Match>(),
+      clauses[last - 1].match() != nullptr && is(last, ast::ClauseKind::Return) &&
+      streams_into_return(*clauses[last - 1].match(),
                           clauses[last].get<ast::ClauseKind::Return>().projection)) {
     plan.streamed_match_at = last - 1;
   }

@@ -43,9 +43,10 @@ Result<QueryRows> execute_single_query(StatementRuntime& runtime, const ast::Sin
       }
     }
     if (plan.streamed_match_at == i) {
-      if (auto streamed = try_streamed_match(
-              runtime, clause.get<ast::ClauseKind::Match>(),
-              query.clauses[i + 1].get<ast::ClauseKind::Return>().projection, rows)) {
+      if (auto streamed =
+              try_streamed_match(runtime, *clause.match(),
+                                 query.clauses[i + 1].get<ast::ClauseKind::Return>().projection,
+                                 rows, clause.kind() == ast::ClauseKind::OptionalMatch)) {
         return std::move(*streamed);
       }
     }

@@ -146,6 +146,16 @@ constexpr PlanCase kPlanCases[] = {
      "Return name LIMIT …\n"
      "  Match (p:Person)\n"
      "    Unwind AS x\n"},
+    // An OPTIONAL MATCH of one chain streams too, but not one of several parts.
+    {"MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(f) WHERE f.age > 3 "
+     "RETURN count(f) AS c, count(*) AS n",
+     "Return c, n [streamed-match, compiled-expression]\n"
+     "  OptionalMatch (p)-[:KNOWS]->(f) WHERE … [where-during-search, compiled-expression]\n"
+     "    Match (p:Person)\n"},
+    {"MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(f), (g:City) RETURN count(f) AS c",
+     "Return c\n"
+     "  OptionalMatch (p)-[:KNOWS]->(f), (g:City)\n"
+     "    Match (p:Person)\n"},
 
     // where-during-search in the clause loop: one chain only; several parts narrow instead.
     {"UNWIND [1] AS x MATCH (p:Person) WHERE p.age > x CREATE (:Seen)",
