@@ -70,7 +70,9 @@ class NodeLabels {
     std::memcpy(&pointer, &inline_, sizeof pointer);
     return pointer;
   }
-  void set_heap(Member* pointer) { std::memcpy(&inline_, &pointer, sizeof(Member*)); }
+  void set_heap(Member* pointer) {
+    std::memcpy(static_cast<void*>(&inline_), &pointer, sizeof pointer);
+  }
   Member* data() { return inline_storage() ? &inline_ : heap(); }
   const Member* data() const { return inline_storage() ? &inline_ : heap(); }
   void release() noexcept;
