@@ -4,27 +4,12 @@
 #include <algorithm>
 
 #include "ast/expression.h"
+#include "executor/match/store_direction.h"
 #include "graph/storage.h"
 
 namespace tarn {
-namespace {
-
-Direction direction_of(ast::Direction direction) {
-  switch (direction) {
-    case ast::Direction::Outgoing:
-      return Direction::Outgoing;
-    case ast::Direction::Incoming:
-      return Direction::Incoming;
-    case ast::Direction::Both:
-      break;
-  }
-  return Direction::Both;
-}
-
-}  // namespace
-
 SemiJoin::SemiJoin(const ast::PatternChain& chain)
-    : chain_(&chain), direction_(direction_of(chain.chain.front().relationship.direction)) {}
+    : chain_(&chain), direction_(store_direction(chain.chain.front().relationship.direction)) {}
 
 std::optional<SemiJoin> SemiJoin::of(const ast::PatternPredicate& predicate) {
   const ast::Pattern& pattern = predicate.pattern;

@@ -8,6 +8,7 @@
 
 #include "ast/statement.h"
 #include "executor/plan/failure_free.h"
+#include "executor/plan/match_with_return.h"
 #include "executor/plan/read_names.h"
 #include "executor/project/column_names.h"
 #include "executor/project/projection.h"
@@ -128,14 +129,11 @@ std::optional<Items> inlinable_items(const StatementRuntime& runtime, const ast:
 
 std::optional<ast::SingleQuery> inline_renaming_with(const StatementRuntime& runtime,
                                                      const ast::SingleQuery& query) {
-  if (query.clauses.size() != 3 || query.clauses[0].kind() != ast::ClauseKind::Match ||
-      query.clauses[1].kind() != ast::ClauseKind::With ||
-      query.clauses[2].kind() != ast::ClauseKind::Return) {
-    return std::nullopt;
-  }
-  const auto& match = query.clauses[0].get<ast::ClauseKind::Match>();
-  const auto& with = query.clauses[1].get<ast::ClauseKind::With>();
-  const ast::Projection& projection = query.clauses[2].get<ast::ClauseKind::Return>().projection;
+  const std::optional<MatchWithReturn> shape = match_with_return(query);
+  if (!shape) return std::nullopt;
+  const ast::MatchClause& match = shape->match;
+  const ast::WithClause& with = shape->with;
+  const ast::Projection& projection = shape->projection;
   if (match.where_clause && with.where_clause) return std::nullopt;
 
   // The names every match binds, over the scope the part runs in.

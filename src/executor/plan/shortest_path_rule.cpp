@@ -2,30 +2,15 @@
 #include "executor/plan/shortest_path_rule.h"
 
 #include "ast/pattern.h"
+#include "executor/match/store_direction.h"
 #include "executor/runtime/runtime.h"
 #include "graph/storage.h"
 
 namespace tarn {
-namespace {
-
-Direction direction_of(ast::Direction direction) {
-  switch (direction) {
-    case ast::Direction::Outgoing:
-      return Direction::Outgoing;
-    case ast::Direction::Incoming:
-      return Direction::Incoming;
-    case ast::Direction::Both:
-      return Direction::Both;
-  }
-  return Direction::Both;
-}
-
-}  // namespace
-
 ShortestPathRule::ShortestPathRule(StatementRuntime& runtime,
                                    const ast::RelationshipPattern& pattern, const Frame& frame)
     : test_(runtime, pattern, frame) {
-  rule_.direction = direction_of(pattern.direction);
+  rule_.direction = store_direction(pattern.direction);
   rule_.types = runtime.storage().type_filter(pattern.types);
   // The bounds of a variable-length step; without a length, exactly one relationship.
   std::uint32_t min = 1;

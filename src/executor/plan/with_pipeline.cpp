@@ -8,6 +8,7 @@
 #include "ast/statement.h"
 #include "executor/clauses/clauses.h"
 #include "executor/match/counted_match.h"
+#include "executor/plan/match_with_return.h"
 #include "executor/plan/plain_form.h"
 #include "executor/plan/read_names.h"
 #include "executor/project/column_names.h"
@@ -87,14 +88,11 @@ bool return_reads_kept(const ast::Projection& projection, const std::vector<std:
 }  // namespace
 
 std::optional<ast::SingleQuery> fold_pass_through_with(const ast::SingleQuery& query) {
-  if (query.clauses.size() != 3 || query.clauses[0].kind() != ast::ClauseKind::Match ||
-      query.clauses[1].kind() != ast::ClauseKind::With ||
-      query.clauses[2].kind() != ast::ClauseKind::Return) {
-    return std::nullopt;
-  }
-  const auto& match = query.clauses[0].get<ast::ClauseKind::Match>();
-  const auto& with = query.clauses[1].get<ast::ClauseKind::With>();
-  const auto& projection = query.clauses[2].get<ast::ClauseKind::Return>().projection;
+  const std::optional<MatchWithReturn> shape = match_with_return(query);
+  if (!shape) return std::nullopt;
+  const ast::MatchClause& match = shape->match;
+  const ast::WithClause& with = shape->with;
+  const ast::Projection& projection = shape->projection;
   if (match.where_clause && with.where_clause) return std::nullopt;
   const std::vector<std::string> bound = ast::collect_pattern_variables(match.pattern);
   const std::optional<std::vector<std::string>> kept = kept_variables(with.projection, bound);
@@ -158,15 +156,12 @@ const ast::Expression* safe_over(const ast::Expression& written, const WithColum
 
 std::optional<ast::SingleQuery> push_return_window_into_with(const StatementRuntime& runtime,
                                                              const ast::SingleQuery& query) {
-  if (query.clauses.size() != 3 || query.clauses[0].kind() != ast::ClauseKind::Match ||
-      query.clauses[1].kind() != ast::ClauseKind::With ||
-      query.clauses[2].kind() != ast::ClauseKind::Return) {
-    return std::nullopt;
-  }
-  const auto& match = query.clauses[0].get<ast::ClauseKind::Match>();
-  const auto& with = query.clauses[1].get<ast::ClauseKind::With>();
+  const std::optional<MatchWithReturn> shape = match_with_return(query);
+  if (!shape) return std::nullopt;
+  const ast::MatchClause& match = shape->match;
+  const ast::WithClause& with = shape->with;
   const ast::Projection& grouped = with.projection;
-  const ast::Projection& projection = query.clauses[2].get<ast::ClauseKind::Return>().projection;
+  const ast::Projection& projection = shape->projection;
   if (with.where_clause || grouped.distinct || grouped.has_star || grouped.order_by ||
       grouped.skip || grouped.limit || !is_aggregating_projection(grouped)) {
     return std::nullopt;
