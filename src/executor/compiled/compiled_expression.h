@@ -127,6 +127,18 @@ class CompiledExpression {
   // evaluate(), for a root `v.key`, into `out`; false, `out` left as it was, when the general
   // path must decide.
   bool read_record(PropertyEntries block, Value& out) const;
+  // Whether, for a root `v.key`, entry_in_record may answer now, for a caller that reads many
+  // records in a row in which the evaluator's depth and the stack stay as they are; it then
+  // gives the entry read_record would read the value from (none for an absent key or record:
+  // the value is null), without the value made.
+  bool may_read_records() const {
+    const Node& root = nodes_.front();
+    return root.op == Op::Property && nodes_[root.left].op == Op::Variable &&
+           may_read_directly(nodes_[root.left].depth);
+  }
+  std::optional<StoredProperty> entry_in_record(PropertyEntries block) const {
+    return entry_of(nodes_.front(), block);
+  }
   // The Integer evaluate() would give, computed without a Value made or copied, when every
   // operand on the way is an Integer read from a slot, from a stored record or from a
   // constant. None whenever that is not so (another kind, null, a zero divisor, a value not

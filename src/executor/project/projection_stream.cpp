@@ -10,6 +10,7 @@
 
 #include "ast/statement.h"
 #include "executor/match/chain_matcher.h"
+#include "executor/plan/plain_form.h"
 #include "executor/plan/read_names.h"
 #include "executor/project/aggregation.h"
 #include "executor/project/column_names.h"
@@ -92,6 +93,10 @@ class PlainStream final : public ProjectionStream {
     }
   }
 
+  // The `v.key` a sort key is, when it reads the property of a match's `v` directly: no item
+  // is named `v.key`, and none is named `v` unless it is `v` itself. Null otherwise.
+  const ast::PropertyAccess* record_key(const ast::Expression& key) const;
+
   bool add(const Row& row) override { return project(&row, nullptr); }
   bool reads_matches() const override;
   bool add_match(ChainMatcher& matcher) override { return project(nullptr, &matcher); }
@@ -106,6 +111,12 @@ class PlainStream final : public ProjectionStream {
 
   // Projects `row`, or the match `matcher` is visiting.
   bool project(const Row* row, ChainMatcher* matcher);
+  // Over matches: how each sort key is read (key_reads_).
+  void plan_key_reads(const ChainMatcher& matcher);
+  // Over matches with a full selection: whether the match `matcher` is visiting cannot be
+  // kept, decided on the stored entries its sort keys read, with nothing it would evaluate
+  // able to fail. False whenever the full projection of the match must decide.
+  bool outranked(ChainMatcher& matcher);
   // Over matches with a selection, the items that may wait until their row is kept: those no
   // key reads that cannot fail (a variable of the match, a property of one when it is a
   // stored record), so evaluating them later changes no answer and no error.
@@ -162,6 +173,24 @@ class PlainStream final : public ProjectionStream {
   std::optional<std::vector<Deferral>> deferrals_;
   std::vector<std::size_t> pending_;  // items of the current match that wait
   std::optional<std::vector<std::size_t>> direct_columns_;
+  struct KeyRead {
+    // General: evaluated over the projected row; Column: a projected item's column; Record:
+    // `v.key` of the match's `v`, read in the store.
+    enum class Kind : std::uint8_t { General, Column, Record } kind = Kind::General;
+    std::size_t item = 0;                          // Column: the item
+    std::size_t column = ColumnSchema::kNoColumn;  // Record: the match column of `v`
+    std::size_t form = 0;                          // Record: in record_keys_
+    bool in_place = false;   // Column and Record: its entry can be read in the store
+    std::size_t record = 0;  // in outrank_columns_: the column of the record it reads
+  };
+  std::optional<std::vector<KeyRead>> key_reads_;
+  std::deque<RowExpression> record_keys_;
+  // Whether outranked() may decide: every key is read in place, and every item either waits
+  // for its row to be kept or is read in place.
+  bool may_outrank_ = false;
+  // The match columns whose records outranked() reads, each once, and their blocks.
+  std::vector<std::size_t> outrank_columns_;
+  std::vector<PropertyEntries> outrank_blocks_;
   // The entries the last direct read found in the column `entries_column_` of the match being
   // projected (forgotten as each match arrives): items of one record find it once.
   std::size_t entries_column_ = ColumnSchema::kNoColumn;
@@ -230,6 +259,7 @@ bool PlainStream::reads_matches() const {
   if (projection_.order_by) {
     std::vector<std::string> read;
     for (const ast::OrderItem& key : *projection_.order_by) {
+      if (record_key(key.expression) != nullptr) continue;
       if (!collect_read_names(key.expression, read)) return false;
     }
     for (const std::string& name : read) {
@@ -239,12 +269,66 @@ bool PlainStream::reads_matches() const {
   return true;
 }
 
+const ast::PropertyAccess* PlainStream::record_key(const ast::Expression& key) const {
+  const auto* access = without_brackets(key).as<ast::PropertyAccess>();
+  if (access == nullptr) return nullptr;
+  const auto* variable = without_brackets(*access->object).as<ast::Variable>();
+  if (variable == nullptr) return nullptr;
+  const std::string dotted = variable->name + "." + access->key;
+  for (const ast::ProjectionItem& item : items_) {
+    const std::string name = projection_item_name(item);
+    if (name == dotted) return nullptr;
+    const auto* same = item.expression.as<ast::Variable>();
+    if (name == variable->name && (same == nullptr || same->name != name)) return nullptr;
+  }
+  return access;
+}
+
+void PlainStream::plan_key_reads(const ChainMatcher& matcher) {
+  key_reads_.emplace(key_count_);
+  if (!direct_columns_) plan_direct_reads(matcher);
+  const ColumnSchema& columns = *matcher.schema();
+  bool in_place = key_count_ > 0;
+  for (std::size_t k = 0; k < key_count_; ++k) {
+    KeyRead& read = (*key_reads_)[k];
+    const ast::Expression& key = (*projection_.order_by)[k].expression;
+    if (const std::size_t slot = layout_.key_columns[k]; slot != ColumnSchema::kNoColumn) {
+      read.kind = KeyRead::Kind::Column;
+      for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (layout_.item_slots[i] == slot) read.item = i;
+      }
+      read.in_place = (*direct_columns_)[read.item] != ColumnSchema::kNoColumn &&
+                      compiled_items_[read.item].compiled().may_read_records();
+    } else if (const ast::PropertyAccess* access = record_key(key)) {
+      const auto& variable = *without_brackets(*access->object).as<ast::Variable>();
+      read.column = columns.find(variable.name);
+      if (read.column != ColumnSchema::kNoColumn) {
+        read.kind = KeyRead::Kind::Record;
+        read.form = record_keys_.size();
+        record_keys_.emplace_back(without_brackets(key), runtime_, base_);
+        // Read in the store only where nothing binds the `v.key` name it would read first.
+        const std::string dotted = variable.name + "." + access->key;
+        read.in_place = columns.find(dotted) == ColumnSchema::kNoColumn &&
+                        base_.variable(dotted) == nullptr &&
+                        record_keys_.back().compiled().may_read_records();
+      }
+    }
+    in_place = in_place && read.in_place;
+  }
+  may_outrank_ = in_place;
+}
+
 void PlainStream::plan_deferrals(const ChainMatcher& matcher) {
   deferrals_.emplace(items_.size());
   std::vector<std::string> key_names;
   if (projection_.order_by) {
-    for (const ast::OrderItem& key : *projection_.order_by) {
-      if (!collect_read_names(key.expression, key_names)) return;
+    for (std::size_t k = 0; k < key_count_; ++k) {
+      // A key read from the match's record reads no projected item.
+      if ((*key_reads_)[k].kind == KeyRead::Kind::Record) continue;
+      if (!collect_read_names((*projection_.order_by)[k].expression, key_names)) {
+        may_outrank_ = false;
+        return;
+      }
     }
   }
   const ColumnSchema& columns = *matcher.schema();
@@ -263,6 +347,60 @@ void PlainStream::plan_deferrals(const ChainMatcher& matcher) {
       }
     }
   }
+  // The records outranked() reads: those items wait on or read in place, and those keys read.
+  auto record_at = [&](std::size_t column) {
+    const auto found = std::find(outrank_columns_.begin(), outrank_columns_.end(), column);
+    if (found != outrank_columns_.end())
+      return static_cast<std::size_t>(found - outrank_columns_.begin());
+    outrank_columns_.push_back(column);
+    return outrank_columns_.size() - 1;
+  };
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const Deferral& deferral = (*deferrals_)[i];
+    if (deferral.kind == Deferral::Kind::Always) continue;
+    const std::size_t column =
+        deferral.kind == Deferral::Kind::WhenStored ? deferral.column : (*direct_columns_)[i];
+    if (column == ColumnSchema::kNoColumn) {
+      may_outrank_ = false;
+      return;
+    }
+    record_at(column);
+  }
+  for (KeyRead& read : *key_reads_) {
+    read.record =
+        record_at(read.kind == KeyRead::Kind::Column ? (*direct_columns_)[read.item] : read.column);
+  }
+  outrank_blocks_.resize(outrank_columns_.size());
+}
+
+bool PlainStream::outranked(ChainMatcher& matcher) {
+  // Each item either waits for the row to be kept or is a stored record's property: none can
+  // fail, so a row that cannot be kept needs none of them.
+  const GraphStorage& storage = runtime_.storage();
+  for (std::size_t r = 0; r < outrank_columns_.size(); ++r) {
+    const StoredEntity stored = matcher.stored_column(outrank_columns_[r]);
+    if (stored.kind == StoredEntity::Kind::None) return false;
+    outrank_blocks_[r] = stored.kind == StoredEntity::Kind::Node
+                             ? storage.node_property_block(stored.id)
+                             : storage.relationship_property_block(stored.id);
+  }
+  static const StoredProperty kNullEntry(PropertyTag::Null, nullptr);
+  const std::vector<ast::OrderItem>& order = *projection_.order_by;
+  const std::uint32_t last = heap_.front();
+  for (std::size_t k = 0; k < key_count_; ++k) {
+    const KeyRead& read = (*key_reads_)[k];
+    const bool column_key = read.kind == KeyRead::Kind::Column;
+    const CompiledExpression& form =
+        column_key ? compiled_items_[read.item].compiled() : record_keys_[read.form].compiled();
+    const std::optional<StoredProperty> entry = form.entry_in_record(outrank_blocks_[read.record]);
+    const StoredProperty& key = entry ? *entry : kNullEntry;
+    check_.observe(k, key);
+    if (!check_.total()) return false;
+    const int c = sort_compare_stored(key, entry_keys_[last * key_count_ + k]);
+    if (c == 0) continue;
+    return order[k].direction == ast::SortDirection::Ascending ? c > 0 : c < 0;
+  }
+  return true;  // equal keys: a later row never displaces an earlier one
 }
 
 void PlainStream::plan_direct_reads(const ChainMatcher& matcher) {
@@ -338,8 +476,10 @@ bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
   for (std::size_t i = 0; i < layout_.star_columns.size(); ++i) {
     projected_.values[i] = row->values[layout_.star_columns[i]];
   }
+  if (matcher != nullptr && !key_reads_) plan_key_reads(*matcher);
   const bool may_defer = matcher != nullptr && keep_ == Keep::Best && cap_ > 0;
   if (may_defer && !deferrals_) plan_deferrals(*matcher);
+  if (may_defer && may_outrank_ && kept_.size() >= cap_ && outranked(*matcher)) return true;
   pending_.clear();
   entries_column_ = ColumnSchema::kNoColumn;
   for (std::size_t i = 0; i < items_.size(); ++i) {
@@ -362,6 +502,12 @@ bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
     for (std::size_t k = 0; k < key_count_; ++k) {
       if (const std::size_t column = layout_.key_columns[k]; column != ColumnSchema::kNoColumn) {
         keys_[k] = projected_.values[column];
+        continue;
+      }
+      if (matcher != nullptr && (*key_reads_)[k].kind == KeyRead::Kind::Record) {
+        // What it reads is the match's, under the projected names as beneath them.
+        auto key = record_keys_[(*key_reads_)[k].form].evaluate(*matcher);
+        keys_[k] = key ? std::move(*key) : Value();
         continue;
       }
       if (!projected_frame) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "graph/property_block.h"
 #include "result/value.h"
 
 namespace tarn {
@@ -23,12 +24,18 @@ class SortKeyCheck {
 
   // Records the value of key column `key` in one row.
   void observe(std::size_t key, const Value& value);
+  // observe(key, entry.value()), without the value built.
+  void observe(std::size_t key, const StoredProperty& entry);
   bool total() const { return total_; }
 
  private:
   std::vector<std::uint8_t> seen_;  // per key column: kFloat | kWideInteger
   bool total_ = true;
 };
+
+// sort_compare(entry.value(), value) (runtime/row.h), without the value built for a scalar or a
+// text.
+int sort_compare_stored(const StoredProperty& entry, const Value& value);
 
 // The largest LIMIT (with its SKIP) selected by a bounded selection; a larger one keeps and sorts
 // every row, which costs no more.

@@ -160,6 +160,13 @@ int sort_compare(const Value& a, const Value& b) {
   const std::int64_t* left = a.as_integer();
   const std::int64_t* right = b.as_integer();
   if (left != nullptr && right != nullptr) return (*left > *right) - (*left < *right);
+  // Texts, the next most common, by their bytes as sort_compare_values orders them.
+  const std::string* left_text = a.as_string();
+  const std::string* right_text = b.as_string();
+  if (left_text != nullptr && right_text != nullptr) {
+    const int c = left_text->compare(*right_text);
+    return (c > 0) - (c < 0);
+  }
   return static_cast<int>(sort_compare_values(a, b));
 }
 
