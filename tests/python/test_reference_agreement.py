@@ -159,6 +159,15 @@ SEMI_JOIN_QUERIES = [
     "UNWIND [1, null] AS x MATCH (p:P {id: 1}) WHERE (x)-->() RETURN p.id AS id",
     "MATCH (p:P {id: 1}) WHERE (p)-->() AND 1 / (p.id - 1) > 0 RETURN p.id AS id",
     "MATCH (a:P) WHERE EXISTS { MATCH (a)-[:K]->(b) WHERE (b)-[:L]->() } RETURN a.id AS id",
+    # The first conjunct decided on each start: its null and its errors, later conjuncts that
+    # fail, a search that would fail, a start bound earlier.
+    "MATCH (a:P)-[:K]->(b)-[:K]->(c) WHERE a.age = 22 AND NOT (c)-[:K]->(a) RETURN count(*) AS n",
+    "MATCH (a:P)-[:K]->(b) WHERE a.age > 25 AND 1 / (b.age - 20) > 0 RETURN count(*) AS n",
+    "MATCH (a:P)-[:K]->(b) WHERE a.age < 'x' AND b.id > 3 RETURN count(*) AS n",
+    "MATCH (a:P)-[:K]->(b) WHERE (a.name STARTS WITH 'p1' AND a.age > 20) AND b.age > 22 "
+    "RETURN count(*) AS n",
+    "MATCH (a:P)-[:K {w: 1 / 0}]->(b) WHERE a.age = 99 AND b.id > 3 RETURN count(*) AS n",
+    "MATCH (a:P)-[:K*1..2]->(b) WHERE a.age = 22 OR b.id = 4 RETURN count(*) AS n",
     "MATCH (a:P {id: 1}) CREATE (a)-[:NEW]->(:Q) WITH a "
     "MATCH (b) WHERE (b)-[:NEW]->() OR (b)<-[:NEW]-(a) RETURN b.id AS id",
 ]

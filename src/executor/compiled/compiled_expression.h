@@ -76,6 +76,8 @@ class CompiledExpression {
   CompiledExpression(const ast::Expression& expression, StatementRuntime& runtime);
   CompiledExpression(CompiledExpression&&) = default;
 
+  // The expression compiled.
+  const ast::Expression& expression() const { return expression_; }
   // The names the slots stand for, by slot.
   const std::vector<std::string>& slot_names() const { return slot_names_; }
 

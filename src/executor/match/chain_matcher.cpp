@@ -6,8 +6,10 @@
 #include <limits>
 #include <new>
 
+#include "ast/expression.h"
 #include "ast/pattern.h"
 #include "executor/eval/evaluator.h"
+#include "executor/plan/failure_free.h"
 #include "executor/runtime/runtime.h"
 
 namespace tarn {
@@ -16,6 +18,25 @@ namespace {
 // Cells (rows times columns) one chain may emit before the statement is ended as out of
 // memory, rather than the process being killed on the way there.
 constexpr std::size_t kMaxEmittedCells = std::size_t{1} << 28;
+
+// The first operand of the top-level ANDs, brackets looked through: what the evaluator tests
+// first; `where` itself when it is no AND.
+const ast::Expression& first_conjunct(const ast::Expression& where) {
+  const ast::Expression* at = &where;
+  const ast::Expression* first = &where;
+  // The evaluator spends a level on each AND and bracket: a few keep it far from its limit.
+  for (int level = 0; level < 16; ++level) {
+    if (const auto* inner = at->as<ast::Parenthesized>()) {
+      at = &*inner->inner;
+      continue;
+    }
+    const auto* binary = at->as<ast::BinaryOp>();
+    if (binary == nullptr || binary->op != ast::BinaryOperator::And) break;
+    at = &*binary->left;
+    first = at;
+  }
+  return *first;
+}
 
 QueryError pattern_too_long() { return QueryError::invalid_argument("pattern too long to match"); }
 
@@ -161,6 +182,26 @@ Result<std::size_t> ChainMatcher::stream(const RowVisitor* visit,
 void ChainMatcher::filter(const CompiledExpression& where) {
   where_ = &where;
   where_slots_ = std::make_unique<MatchSlots>(where, *this, frame_);
+  // The search from a start it skips could have met no error.
+  if (!steps_.empty() && start_bound_ == nullptr && chain_.start.variable &&
+      runtime_.rules().allows(PlanRule::StartDecidesWhere) &&
+      chain_cannot_fail(chain_, BoundNames(&frame_), runtime_)) {
+    const ast::Expression& first = first_conjunct(where.expression());
+    if (&first != &where.expression()) {
+      start_conjunct_.emplace(first, runtime_);
+      const std::string* variable = start_conjunct_->record_variable();
+      const std::size_t column =
+          variable != nullptr ? schema_->find(*variable) : ColumnSchema::kNoColumn;
+      bool direct = column != ColumnSchema::kNoColumn && *variable == *chain_.start.variable &&
+                    sources_[column].kind == Source::Kind::Start;
+      for (const std::string& name :
+           direct ? start_conjunct_->record_columns() : std::vector<std::string>{}) {
+        if (schema_->find(name) != ColumnSchema::kNoColumn || frame_.variable(name) != nullptr)
+          direct = false;
+      }
+      if (!direct) start_conjunct_.reset();
+    }
+  }
   // A WHERE that reads only properties of one node the search finds is tested on that node's
   // block, when nothing binds the `v.key` names it would read first (the slots would find
   // them in the match's columns, then in the frame).
@@ -276,6 +317,11 @@ Result<void> ChainMatcher::search_all() {
       auto passes = start_test_.test_candidate(id);
       if (!passes) return std::unexpected(std::move(passes.error()));
       if (!*passes) continue;
+    }
+    if (start_conjunct_ && !row_budget_) {
+      const std::optional<bool> holds =
+          start_conjunct_->test_record(storage_.node_property_block(id));
+      if (holds && !*holds) continue;
     }
     start_id_ = id;
     start_made_ = false;

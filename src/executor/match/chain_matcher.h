@@ -70,8 +70,16 @@ class ChainMatcher {
   // waits in where_error(), to be reported only when the search itself ended well (the
   // collecting run would have found every match before testing any).
   // REQUIRES: `where` outlives the matcher; called before streaming.
+  //
+  // start-decides-where: when the matcher keeps no rows, a WHERE whose first conjunct (of its
+  // top-level ANDs) reads only properties of the start node is tested there as each start is
+  // found, and a start it makes false is not searched from: every match from it would have
+  // that conjunct false, so the WHERE false without its later conjuncts evaluated.
   void filter(const CompiledExpression& where);
   std::optional<QueryError>& where_error() { return where_error_; }
+  // Whether the filter's first conjunct is tested on each start (start-decides-where), for a
+  // caller that keeps no rows.
+  bool start_decides_where() const { return start_conjunct_.has_value(); }
   // While a filtered match is visited: its full row, taking the one the WHERE built, if any.
   Row take_full_row();
   // The columns of the chain's rows.
@@ -221,6 +229,8 @@ class ChainMatcher {
   const MatchVisitor* visit_match_ = nullptr;
   const CompiledExpression* where_ = nullptr;
   std::unique_ptr<MatchSlots> where_slots_;
+  // The WHERE's first conjunct, when it reads only the start node's properties.
+  std::optional<CompiledExpression> start_conjunct_;
   // The column of the node the WHERE reads alone, when it is tested on that node's block.
   std::size_t where_record_ = ColumnSchema::kNoColumn;
   std::optional<QueryError> where_error_;

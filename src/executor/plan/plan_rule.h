@@ -26,6 +26,7 @@ enum class PlanRule : std::uint8_t {
   CompiledExpression,
   FirstMatchAnswers,
   SemiJoin,
+  StartDecidesWhere,
 };
 
 struct PlanRuleEntry {
@@ -50,6 +51,7 @@ inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::CompiledExpression, "compiled-expression"},
     {PlanRule::FirstMatchAnswers, "first-match-answers"},
     {PlanRule::SemiJoin, "semi-join"},
+    {PlanRule::StartDecidesWhere, "start-decides-where"},
 };
 
 inline constexpr std::size_t kPlanRuleCount = std::size(kPlanRules);

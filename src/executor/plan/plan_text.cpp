@@ -7,6 +7,7 @@
 
 #include "ast/statement.h"
 #include "executor/compiled/compiled_expression.h"
+#include "executor/match/chain_matcher.h"
 #include "executor/plan/planner.h"
 #include "executor/project/column_names.h"
 #include "executor/project/projection.h"
@@ -240,6 +241,19 @@ class PlanWriter {
     }
   }
 
+  bool start_decides_where(const ast::MatchClause& match) const {
+    const ast::PatternPart& part = match.pattern.parts.front();
+    const auto* chain = std::get_if<ast::PatternChain>(&part.element.value);
+    if (chain == nullptr) return false;
+    const Frame base(runtime_.scope());
+    const Row unit{empty_schema(), {}};
+    const Frame input(base, unit);
+    ChainMatcher matcher(runtime_, *chain, part.variable, input);
+    const CompiledExpression where(*match.where_clause, runtime_);
+    matcher.filter(where);
+    return matcher.start_decides_where();
+  }
+
   // A WHERE tested as each match is found is compiled; a pattern predicate in it may then be
   // read on the adjacency (semi-join).
   void compiled_where_rules(const ast::Expression& where, std::vector<std::string>& rules) const {
@@ -258,6 +272,11 @@ class PlanWriter {
       if (match.where_clause && match.pattern.parts.size() == 1) {
         add(rules, PlanRule::WhereDuringSearch);
         compiled_where_rules(*match.where_clause, rules);
+        // The matcher that counts a chain keeps no rows.
+        if (j == 0 && plan.counted_match &&
+            plan.counted_match->kernel == CountedKernel::ChainCount && start_decides_where(match)) {
+          add(rules, PlanRule::StartDecidesWhere);
+        }
       }
       return;
     }

@@ -206,6 +206,21 @@ constexpr PlanCase kPlanCases[] = {
      "Return c [counted-match: chain-count]\n"
      "  Match (a:Person)-[:KNOWS]->(f) WHERE … [where-during-search, compiled-expression]\n"},
 
+    // start-decides-where: a counted chain's first conjunct on its start node's properties is
+    // tested on each start; not one that reads another node, nor a chain whose search can fail.
+    {"MATCH (a:Person)-[:KNOWS]->(b)-[:KNOWS]->(c) WHERE (a.age = $lo) AND NOT (c)-->(a) "
+     "RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match (a:Person)-[:KNOWS]->(b)-[:KNOWS]->(c) WHERE … [where-during-search, "
+     "compiled-expression, semi-join, start-decides-where]\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(b) WHERE b.age = 3 AND a.age = 4 RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match (a:Person)-[:KNOWS]->(b) WHERE … [where-during-search, compiled-expression]\n"},
+    {"MATCH (a:Person)-[:KNOWS {since: 1 / 0}]->(b) WHERE a.age = 4 AND b.age = 3 "
+     "RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match (a:Person)-[:KNOWS {…}]->(b) WHERE … [where-during-search, compiled-expression]\n"},
+
     // bounded-selection: ORDER BY with a LIMIT, in the clause loop too.
     {"UNWIND range(1, 10) AS x RETURN x ORDER BY x DESC LIMIT 3",
      "Return x ORDER BY … LIMIT … [bounded-selection]\n"
