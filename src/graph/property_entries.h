@@ -25,6 +25,8 @@ class PropertyEntries {
   const PropertyEntries* operator->() const { return this; }
 
   bool empty() const { return bytes_.empty(); }
+  // Where the entries start, for a scan that asks the cache for the records ahead of it.
+  const unsigned char* data() const { return bytes_.data(); }
   std::optional<StoredProperty> find(PropertyKey key) const {
     // A found entry's payload points into the bytes, the absent key's Null entry at nothing.
     const StoredProperty entry = find_or_null(key);

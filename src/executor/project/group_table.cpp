@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "base/same_bytes.h"
+
 namespace tarn {
 
 std::size_t GroupTable::part_hash(const KeyPart& part) {
@@ -31,7 +33,8 @@ std::optional<bool> GroupTable::same_part(const Value& held, const Record& recor
     }
     case KeyPart::Kind::Text: {
       const std::string* text = held.as_string();
-      return text != nullptr && *text == part.text;
+      return text != nullptr && text->size() == part.text.size() &&
+             same_bytes(text->data(), part.text.data(), part.text.size());
     }
     case KeyPart::Kind::Node:
     case KeyPart::Kind::Relationship:

@@ -574,9 +574,8 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
       StoredProperty(PropertyTag::Null, nullptr), StoredProperty(PropertyTag::Null, nullptr)};
   const auto make_part = [&](std::size_t i) { return part_value(parts[i]); };
   bool handled = true;
-  storage.for_each_node_slot_with_labels(chain.start.labels, [&, code_data, code_count, fed_data,
-                                                              fed_count, width](Slot slot) {
-    const PropertyEntries entries = storage.node_properties_at(slot);
+  const auto visit_node = [&, code_data, code_count, fed_data, fed_count,
+                           width](const PropertyEntries& entries) {
     if (!conditions.empty()) {
       for (const Condition& condition : conditions) {
         const StoredProperty property = condition.code ? entries.find_or_null(*condition.code)
@@ -637,7 +636,28 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
           std::span<const KeyPart>(&part, 1), made, [&](std::size_t) { return part_value(part); });
     }
     return true;
+  };
+  // Each node's entries lie apart from its record: they are asked of the cache some nodes
+  // ahead of the one the loop reads, so the loop seldom waits for memory.
+  constexpr std::size_t kAhead = 16;
+  std::array<PropertyEntries, kAhead> ahead;
+  std::size_t arrived = 0;
+  storage.for_each_node_slot_with_labels(chain.start.labels, [&](Slot slot) {
+    PropertyEntries& entries = ahead[arrived++ % kAhead];
+    const PropertyEntries next = storage.node_properties_at(slot);
+    __builtin_prefetch(next.data());
+    __builtin_prefetch(next.data() + 48);
+    if (arrived <= kAhead) {
+      entries = next;
+      return true;
+    }
+    const bool going = visit_node(entries);
+    entries = next;
+    return going;
   });
+  for (std::size_t i = arrived > kAhead ? arrived - kAhead : 0; i < arrived && handled; ++i) {
+    visit_node(ahead[i % kAhead]);
+  }
   // No node: the general run's empty groups (or its one group of no rows) are cheap.
   if (!handled || states.row_counts.empty()) return std::nullopt;
 
