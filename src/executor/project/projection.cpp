@@ -8,6 +8,7 @@
 #include "ast/statement.h"
 #include "executor/project/column_names.h"
 #include "executor/project/projection_stream.h"
+#include "executor/project/sort_keys.h"
 #include "executor/project/sort_selection.h"
 #include "executor/runtime/runtime.h"
 #include "result/stable_sort.h"
@@ -210,15 +211,12 @@ Result<std::vector<Row>> finish_projection(const ast::Projection& projection, st
               return a < b;
             });
       } else {
-        // Copies in one dense table read faster in the merge passes than the keys in place.
-        std::vector<Value> flat;
-        flat.reserve(keys.size());
-        for (const Value* key : keys) flat.push_back(*key);
+        const SortKeys table(keys, key_count);
         in_order = stable_sort_by(
             std::span(order_of_rows),
             [&](std::uint32_t a, std::uint32_t b) {
               for (std::size_t k = 0; k < key_count; ++k) {
-                const int c = sort_compare(flat[a * key_count + k], flat[b * key_count + k]);
+                const int c = table.compare(a, b, k);
                 if (c == 0) continue;
                 return order[k].direction == ast::SortDirection::Ascending ? c < 0 : c > 0;
               }
