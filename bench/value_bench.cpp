@@ -81,7 +81,7 @@ void BM_DedupThousandTypicalRows(benchmark::State& state) {
   const std::vector<Row> rows(1000, typical_row());
   for (auto _ : state) {
     std::vector<Row> copy = rows;
-    dedup_rows(copy);
+    benchmark::DoNotOptimize(dedup_rows(copy));
     benchmark::DoNotOptimize(copy.data());
   }
 }

@@ -55,6 +55,7 @@ class LayeredSearch {
         start_(start),
         end_(end),
         first_only_(first_only),
+        proceed_(rule.proceed),
         depth_of_(graph.node_slot_count(), kNone),
         state_of_(graph.node_slot_count(), kNone),
         reached_(graph.node_slot_count(), false),
@@ -70,11 +71,12 @@ class LayeredSearch {
     for (;;) {
       if (depth_ >= rule_.min_length && end_state != kNone) {
         collect(end_state, paths);
+        if (abandoned_) return {};
         if (!paths.empty()) return paths;
       }
       if (depth_ >= rule_.max_length) return paths;
       if (all_reached_ && std::uint64_t{depth_} + 1 > usable_relationships()) return paths;
-      if (!grow()) return paths;
+      if (!grow()) return paths;  // none, also when abandoned
       end_state = depth_of_[end_] == depth_ ? state_of_[end_] : kNone;
     }
   }
@@ -95,13 +97,17 @@ class LayeredSearch {
     return rule_.direction == Direction::Both ? loops_ + others_ / 2 : loops_ + others_;
   }
 
-  // Builds the states of the next depth; false when there are none.
+  // Builds the states of the next depth; false when there are none or the search is abandoned.
   bool grow() {
     const std::uint32_t depth = depth_ + 1;
     const auto begin = static_cast<std::uint32_t>(states_.size());
     bool reached_new = false;
     for (std::uint32_t from = layer_begin_; from < begin; ++from) {
       const Slot node = states_[from].node;
+      if (!proceed_.step(1 + steps_.forward_cost(node))) {
+        abandoned_ = true;
+        return false;
+      }
       const bool counting = !stepped_from_[node];
       stepped_from_[node] = true;
       steps_.forward(node, [&](const AdjacencyEntry& entry) {
@@ -145,6 +151,10 @@ class LayeredSearch {
     std::vector<Frame> stack;
     stack.push_back(Frame{end_state, states_[end_state].first});
     while (!stack.empty()) {
+      if (!proceed_.step()) {
+        abandoned_ = true;
+        break;
+      }
       Frame& top = stack.back();
       if (top.state == 0) {
         walk_steps(stack.size() - 1);
@@ -187,6 +197,8 @@ class LayeredSearch {
   const Slot start_;
   const Slot end_;
   const bool first_only_;
+  SearchProceed proceed_;
+  bool abandoned_ = false;  // the caller's proceed said stop
 
   std::vector<State> states_;  // depth by depth; the start's state is the first
   std::vector<Predecessor> predecessors_;

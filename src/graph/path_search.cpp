@@ -74,7 +74,9 @@ bool plain_search(Slot start, Slot end, const PathRule& rule) {
 // walking from the start node by the first step that stays on one gives that path.
 template <class Steps>
 std::optional<SlotPath> search_from_both_ends(const StoreGraph& graph, Slot start, Slot end,
-                                              const Steps& steps, std::uint32_t max_length) {
+                                              const Steps& steps, const PathRule& rule) {
+  SearchProceed proceed(rule.proceed);
+  const std::uint32_t max_length = rule.max_length;
   Marks marks(graph.node_slot_count());
   marks[start].forward = 0;
   marks[end].backward = 0;
@@ -98,6 +100,7 @@ std::optional<SlotPath> search_from_both_ends(const StoreGraph& graph, Slot star
       const std::uint32_t depth = ++forward_depth;
       forward_cost = 0;
       for (Slot node : forward) {
+        if (!proceed.step(1 + steps.forward_cost(node))) return std::nullopt;
         steps.forward(node, [&](const AdjacencyEntry& entry) {
           Mark& mark = marks[entry.neighbour];
           if (mark.forward != kUnset) return;
@@ -112,6 +115,7 @@ std::optional<SlotPath> search_from_both_ends(const StoreGraph& graph, Slot star
       const std::uint32_t depth = ++backward_depth;
       backward_cost = 0;
       for (Slot node : backward) {
+        if (!proceed.step(1 + steps.backward_cost(node))) return std::nullopt;
         steps.backward(node, [&](const AdjacencyEntry& entry) {
           Mark& mark = marks[entry.neighbour];
           if (mark.backward != kUnset) return;
@@ -141,6 +145,7 @@ std::optional<SlotPath> search_from_both_ends(const StoreGraph& graph, Slot star
   for (std::uint32_t level = forward_depth; level > 0; --level) {
     next.clear();
     for (Slot node : layer) {
+      if (!proceed.step(1 + steps.backward_cost(node))) return std::nullopt;
       steps.backward(node, [&](const AdjacencyEntry& entry) {
         Mark& mark = marks[entry.neighbour];
         if (mark.forward != level - 1 || mark.level != kUnset) return;
@@ -154,6 +159,7 @@ std::optional<SlotPath> search_from_both_ends(const StoreGraph& graph, Slot star
   for (std::uint32_t level = forward_depth; level < distance; ++level) {
     next.clear();
     for (Slot node : layer) {
+      if (!proceed.step(1 + steps.forward_cost(node))) return std::nullopt;
       steps.forward(node, [&](const AdjacencyEntry& entry) {
         Mark& mark = marks[entry.neighbour];
         if (mark.backward != distance - level - 1 || mark.level != kUnset) return;
@@ -185,7 +191,7 @@ std::optional<SlotPath> find_shortest_path(const StoreGraph& graph, Slot start, 
   if (!plain_search(start, end, rule)) return find_layered_shortest_path(graph, start, end, rule);
   if (start == end) return SlotPath{start, {}};
   return with_path_steps(graph, rule, [&](const auto& steps) {
-    return search_from_both_ends(graph, start, end, steps, rule.max_length);
+    return search_from_both_ends(graph, start, end, steps, rule);
   });
 }
 
@@ -207,7 +213,9 @@ struct Frame {
 
 template <class Steps>
 std::vector<SlotPath> search_from_start(const StoreGraph& graph, Slot start, Slot end,
-                                        const Steps& steps, std::uint32_t max_length) {
+                                        const Steps& steps, const PathRule& rule) {
+  SearchProceed proceed(rule.proceed);
+  const std::uint32_t max_length = rule.max_length;
   std::vector<SlotPath> paths;
   const std::size_t slot_count = graph.node_slot_count();
   constexpr std::uint32_t kNoDistance = 0xFFFFFFFFu;
@@ -237,6 +245,7 @@ std::vector<SlotPath> search_from_start(const StoreGraph& graph, Slot start, Slo
     // farther than the end node, which no shortest path to it uses.
     if (distance[end] != kNoDistance && d >= distance[end]) break;
     if (d >= max_length) break;
+    if (!proceed.step(1 + steps.forward_cost(current))) return paths;
     steps.forward(current, [&](const AdjacencyEntry& entry) {
       const Slot next = entry.neighbour;
       if (distance[next] == kNoDistance) {
@@ -255,6 +264,8 @@ std::vector<SlotPath> search_from_start(const StoreGraph& graph, Slot start, Slo
   std::vector<Frame> stack;
   stack.push_back(Frame{end, first[end]});
   while (!stack.empty()) {
+    // The shortest paths may be exponentially many.
+    if (!proceed.step()) return {};
     Frame& top = stack.back();
     if (top.node == start) {
       SlotPath path{start, {}};
@@ -286,7 +297,7 @@ std::vector<SlotPath> find_all_shortest_paths(const StoreGraph& graph, Slot star
   if (!plain_search(start, end, rule)) return find_layered_shortest_paths(graph, start, end, rule);
   if (start == end) return {SlotPath{start, {}}};
   return with_path_steps(graph, rule, [&](const auto& steps) {
-    return search_from_start(graph, start, end, steps, rule.max_length);
+    return search_from_start(graph, start, end, steps, rule);
   });
 }
 

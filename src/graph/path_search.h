@@ -12,6 +12,7 @@
 
 #include "graph/ids.h"
 #include "graph/records.h"
+#include "graph/search_proceed.h"
 #include "graph/traversal.h"
 
 namespace tarn {
@@ -35,6 +36,9 @@ struct PathRule {
   // Whether a relationship of an admitted type may lie on a path; empty admits every one.
   // REQUIRES: the same answer each time it is asked about one relationship during a search.
   std::function<bool(RelationshipId)> admits;
+  // Asked now and then while a search runs (a search over a big graph takes seconds); once it
+  // answers false the search ends as one that found no path. Empty: the search runs to its end.
+  Proceed proceed;
 };
 
 // A path as slots: its first node, then each relationship in order; the node after a

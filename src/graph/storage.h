@@ -295,15 +295,17 @@ class GraphStorage {
     }
   }
   // `visit(Slot relationship, Slot start, Slot end, TypeCode type, PropertyEntries)` for each
-  // live relationship in slot order, with its properties where they are stored.
+  // live relationship in slot order, with its properties where they are stored. A visitor
+  // that returns bool stops the walk by returning false.
   template <class Visit>
   void for_each_relationship_entries_at(Visit&& visit) const {
     const Slot count = graph_.relationship_slot_count();
     for (Slot slot = 0; slot < count; ++slot) {
       const auto& record = graph_.relationship(slot);
-      if (record.end != kNoSlot) {
-        visit(slot, record.start, record.end, record.data.type,
-              relationship_properties_.entries(slot));
+      if (record.end != kNoSlot &&
+          !keep_going(visit, slot, record.start, record.end, record.data.type,
+                      relationship_properties_.entries(slot))) {
+        return;
       }
     }
   }
@@ -374,10 +376,12 @@ class GraphStorage {
 
   // ---- Shortest paths (along what the rule admits; see graph/path_search.h) -------------
   // The default rule follows outgoing relationships of any type, at any length.
-  // None when either id is absent or no path leads from `start` to `end`.
+  // None when either id is absent, no path leads from `start` to `end`, or the rule's proceed
+  // abandoned the search.
   std::optional<StoredPath> shortest_path(NodeId start, NodeId end,
                                           const PathRule& rule = {}) const;
-  // Empty when either id is absent or no path leads from `start` to `end`.
+  // Empty when either id is absent, no path leads from `start` to `end`, or the search was
+  // abandoned.
   std::vector<StoredPath> all_shortest_paths(NodeId start, NodeId end,
                                              const PathRule& rule = {}) const;
 

@@ -59,7 +59,11 @@ std::vector<StoredPath> GraphStorage::all_shortest_paths(NodeId start, NodeId en
   std::vector<SlotPath> found =
       find_all_shortest_paths(graph_, from, to, without_needless_types(*this, rule, widened));
   paths.reserve(found.size());
-  for (const SlotPath& path : found) paths.push_back(stored_path(path));
+  SearchProceed proceed(rule.proceed);
+  for (const SlotPath& path : found) {
+    if (!proceed.step(1 + path.relationships.size())) return {};
+    paths.push_back(stored_path(path));
+  }
   return paths;
 }
 

@@ -53,7 +53,9 @@ ClauseRows execute_with_clause(StatementRuntime& runtime, const ast::WithClause&
     if (!test) return std::unexpected(std::move(test.error()));
     if (is_truthy(*test)) kept.push_back(std::move((*projected)[i]));
   }
-  if (projection.distinct && !pages) dedup_rows(kept);
+  if (projection.distinct && !pages) {
+    if (auto deduped = dedup_rows(kept); !deduped) return std::unexpected(deduped.error());
+  }
   return kept;
 }
 

@@ -310,7 +310,11 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
     }
     output.push_back(std::move(row));
   }
-  if (projection.order_by) add_grouped_sort_keys(runtime, projection, output);
+  if (projection.order_by) {
+    if (auto keyed = add_grouped_sort_keys(runtime, projection, output); !keyed) {
+      return std::unexpected(std::move(keyed.error()));
+    }
+  }
   auto finished =
       finish_projection(projection, std::move(output), projection.distinct, nullptr, window);
   if (!finished) return std::unexpected(std::move(finished.error()));
@@ -370,6 +374,7 @@ std::optional<Result<QueryRows>> counted_per_input_row(StatementRuntime& runtime
     std::unordered_map<std::vector<Value>, std::size_t, GroupKeyHash, GroupKeyEqual> group_of;
     std::vector<Value> key;
     for (const Row& row : rows) {
+      if (auto polled = runtime.poll_interrupt(); !polled) return std::unexpected(polled.error());
       if (row.schema != rows.front().schema) return std::nullopt;
       key.clear();
       for (std::size_t slot : input_slots) key.push_back(row.values[slot]);

@@ -87,6 +87,14 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
     }
     return *holds;
   };
+  // A walk over millions of relationships is steps of the statement, so its caller can stop it.
+  std::optional<QueryError> stopped;
+  auto going = [&] {
+    auto polled = runtime.poll_interrupt();
+    if (!polled) [[unlikely]]
+      stopped = std::move(polled.error());
+    return polled.has_value();
+  };
   auto far_end = [&](Slot node) {
     for (LabelCode code : far_labels) {
       if (!storage.node_has_label_at(node, code)) return false;
@@ -106,17 +114,20 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
       storage.for_each_relationship_entries_at([&](
           Slot, Slot from, Slot to, TypeCode type,
           const PropertyEntries& block) __attribute__((always_inline)) {
-        if (!every_type && !types.allows(type)) return;
+        if (!going()) return false;
+        if (!every_type && !types.allows(type)) return true;
         const StoredTruth truth = where->truth(block);
         const std::size_t ways = both && from != to ? 2 : 1;
         if (truth == StoredTruth::True) counted += ways;
         // After an error nothing counted matters: the walk below runs instead.
         if (truth == StoredTruth::Undecided && !error && holds_in(block)) counted += ways;
+        return true;
       });
     } else {
       storage.for_each_relationship_entries_at(
           [&](Slot, Slot from, Slot to, TypeCode type, const PropertyEntries& block) {
-            if (error || (!every_type && !types.allows(type))) return;
+            if (!going()) return false;
+            if (error || (!every_type && !types.allows(type))) return true;
             std::size_t ways = 0;
             if (direction != ast::Direction::Incoming && far_end(to)) ++ways;
             if (direction != ast::Direction::Outgoing &&
@@ -124,8 +135,10 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
               ++ways;
             }
             if (ways != 0 && (!where || holds_in(block))) counted += ways;
+            return true;
           });
     }
+    if (stopped) return Result<std::size_t>(std::unexpected(std::move(*stopped)));
     if (!error) return Result<std::size_t>(counted);
     error.reset();
   }
@@ -145,6 +158,7 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
   if (lengths_count) {
     const bool outgoing = direction == ast::Direction::Outgoing;
     for (std::size_t i = 0; i < slots.size(); ++i) {
+      if (!going()) return Result<std::size_t>(std::unexpected(std::move(*stopped)));
       if (i + kPrefetchDistance < slots.size()) {
         storage.prefetch_adjacency_at(slots[i + kPrefetchDistance]);
       }
@@ -158,7 +172,13 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
     return Result<std::size_t>(passed);
   }
 
+  // A stop ends the walk as an error does, at the end of the node's list.
   auto visit = [&](const GraphStorage::EntryAt& entry) {
+    if (error) return;
+    if (!going()) {
+      error = std::move(stopped);
+      return;
+    }
     if (!every_type && !types.allows(entry.type)) return;
     if (!far_end(entry.neighbour)) return;
     if (!where || (!error && holds_in(storage.relationship_properties_at(entry.relationship)))) {

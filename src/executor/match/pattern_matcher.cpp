@@ -105,8 +105,15 @@ Result<std::vector<Row>> shortest_path_rows(StatementRuntime& runtime, const ast
   const GraphStorage& storage = runtime.storage();
   std::optional<ShortestPathRule> one_step;
   if (chain->chain.size() == 1) one_step.emplace(runtime, chain->chain.front().relationship, frame);
-  static const PathRule plain;
-  const PathRule& rule = one_step ? one_step->rule() : plain;
+  PathRule rule = one_step ? one_step->rule() : PathRule{};
+  // One search over a big graph runs for seconds: its steps are the statement's, so that the
+  // caller can stop it there.
+  std::optional<QueryError> stopped;
+  rule.proceed = [&runtime, &stopped] {
+    auto polled = runtime.poll_interrupt();
+    if (!polled) stopped = std::move(polled.error());
+    return polled.has_value();
+  };
   const bool undirected = rule.direction == Direction::Both;
   auto paths_between = [&](const std::vector<const Row*>& from_rows,
                            const std::vector<const Row*>& to_rows,
@@ -117,6 +124,7 @@ Result<std::vector<Row>> shortest_path_rows(StatementRuntime& runtime, const ast
       for (const Row* end : to_rows) {
         const NodeValue* to = last_node_of_row(*end);
         if (to == nullptr) continue;
+        if (auto polled = runtime.poll_interrupt(); !polled) return polled;
         std::vector<StoredPath> paths;
         if (all) {
           paths = storage.all_shortest_paths(from->id, to->id, rule);
@@ -124,6 +132,7 @@ Result<std::vector<Row>> shortest_path_rows(StatementRuntime& runtime, const ast
         } else if (auto path = storage.shortest_path(from->id, to->id, rule)) {
           paths.push_back(std::move(*path));
         }
+        if (stopped) return std::unexpected(std::move(*stopped));
         if (one_step && one_step->error()) return std::unexpected(std::move(*one_step->error()));
         for (const StoredPath& path : paths) {
           Row row = *start;

@@ -125,8 +125,10 @@ std::unique_ptr<ProjectionStream> make_group_stream(StatementRuntime& runtime,
                                                     bool distinct);
 
 // Adds the ORDER BY keys to grouped rows as hidden columns, ready for finish_projection. A key
-// never fails: one that cannot be computed is null.
-void add_grouped_sort_keys(StatementRuntime& runtime, const ast::Projection& projection,
-                           std::vector<Row>& rows);
+// never fails: one that cannot be computed is null. Only a stopped statement ends it, with the
+// Interrupted error.
+[[nodiscard]] Result<void> add_grouped_sort_keys(StatementRuntime& runtime,
+                                                 const ast::Projection& projection,
+                                                 std::vector<Row>& rows);
 
 }  // namespace tarn

@@ -464,7 +464,11 @@ Result<std::vector<Row>> GroupStream::finish(std::vector<std::uint32_t>*) {
     output.push_back(std::move(row));
   }
   if (aggregate_error_) return std::unexpected(std::move(*aggregate_error_));
-  if (projection_.order_by) add_grouped_sort_keys(runtime_, projection_, output);
+  if (projection_.order_by) {
+    if (auto keyed = add_grouped_sort_keys(runtime_, projection_, output); !keyed) {
+      return std::unexpected(std::move(keyed.error()));
+    }
+  }
   return finish_projection(runtime_, projection_, std::move(output), distinct_, nullptr);
 }
 

@@ -117,8 +117,8 @@ std::optional<ast::Expression> rewrite_sort_expression(const ast::Expression& ex
 
 }  // namespace
 
-void add_grouped_sort_keys(StatementRuntime& runtime, const ast::Projection& projection,
-                           std::vector<Row>& output) {
+Result<void> add_grouped_sort_keys(StatementRuntime& runtime, const ast::Projection& projection,
+                                   std::vector<Row>& output) {
   ExpressionEvaluator& evaluator = runtime.evaluator();
   const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
   const Frame base(runtime.scope());
@@ -153,6 +153,11 @@ void add_grouped_sort_keys(StatementRuntime& runtime, const ast::Projection& pro
       repeated_item[k] = found->second;
     }
   }
+  // A key that fails is null, but a stopped statement ends at its first failure, not after
+  // evaluating every group's keys against the stopped poll.
+  auto interrupted = [](Result<Value>& failed) -> Result<void> {
+    return std::unexpected(std::move(failed.error()));
+  };
   // Rewritten keys hold literals alone: they are evaluated over an empty scope.
   const Scope fresh;
   const Frame fresh_frame(fresh);
@@ -176,19 +181,27 @@ void add_grouped_sort_keys(StatementRuntime& runtime, const ast::Projection& pro
       if (!rewritable[k]) {
         // Not rewritten: evaluated over the row below, whose guards end deep input.
       } else if (auto rewritten = rewrite_sort_expression(expression, row, part_items[k])) {
-        if (auto value = evaluator.evaluate(*rewritten, fresh_frame)) {
+        auto value = evaluator.evaluate(*rewritten, fresh_frame);
+        if (value) {
           keys[k] = std::move(*value);
           continue;
         }
+        if (value.error().kind() == QueryErrorKind::Interrupted) return interrupted(value);
       }
       const Frame frame(base, row);
-      if (auto value = evaluator.evaluate(expression, frame)) keys[k] = std::move(*value);
+      auto value = evaluator.evaluate(expression, frame);
+      if (value) {
+        keys[k] = std::move(*value);
+      } else if (value.error().kind() == QueryErrorKind::Interrupted) {
+        return interrupted(value);
+      }
     }
     prepare_keys(row);
     row.schema = keyed_schema;
     row.values.resize(keyed_schema->size());
     for (std::size_t k = 0; k < order.size(); ++k) row.values[key_slots[k]] = std::move(keys[k]);
   }
+  return {};
 }
 
 }  // namespace tarn

@@ -83,6 +83,7 @@ Result<std::vector<Row>> project_groups(StatementRuntime& runtime,
   const Frame base(runtime.scope());
   std::vector<Value> key;
   for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (auto polled = runtime.poll_interrupt(); !polled) return std::unexpected(polled.error());
     const Frame frame(base, rows[r]);
     const std::size_t layout = layout_of(rows[r]);
     key.clear();
@@ -141,7 +142,11 @@ Result<std::vector<Row>> project_groups(StatementRuntime& runtime,
     output.push_back(std::move(row));
   }
 
-  if (projection.order_by) add_grouped_sort_keys(runtime, projection, output);
+  if (projection.order_by) {
+    if (auto keyed = add_grouped_sort_keys(runtime, projection, output); !keyed) {
+      return std::unexpected(std::move(keyed.error()));
+    }
+  }
   return output;
 }
 

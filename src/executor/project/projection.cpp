@@ -11,6 +11,7 @@
 #include "executor/project/sort_keys.h"
 #include "executor/project/sort_selection.h"
 #include "executor/runtime/runtime.h"
+#include "result/partial_sort.h"
 #include "result/stable_sort.h"
 
 namespace tarn {
@@ -126,7 +127,11 @@ Result<std::vector<Row>> finish_projection(const ast::Projection& projection, st
                                            bool distinct, std::vector<std::uint32_t>* sources,
                                            const Result<RowWindow>& window) {
   if (!window) return std::unexpected(window.error());
-  if (distinct) dedup_rows(rows, sources);
+  if (distinct) {
+    if (auto deduped = dedup_rows(rows, sources); !deduped) {
+      return std::unexpected(deduped.error());
+    }
+  }
 
   if (projection.order_by) {
     const std::vector<ast::OrderItem>& order = *projection.order_by;
@@ -160,8 +165,8 @@ Result<std::vector<Row>> finish_projection(const ast::Projection& projection, st
         if (check.total()) selected = *needed;
       }
       const auto prefix_end = order_of_rows.begin() + static_cast<std::ptrdiff_t>(selected);
-      // Sorting millions of rows takes seconds: each stretch of the sort is a step of the
-      // statement, so its caller can stop it.
+      // Sorting millions of rows, or choosing millions of them, takes seconds: each stretch of
+      // the sort is a step of the statement, so its caller can stop it.
       std::optional<Result<void>> stop;
       auto proceed = [&stop] {
         if (auto going = step_running_statement(); !going) {
@@ -182,14 +187,15 @@ Result<std::vector<Row>> finish_projection(const ast::Projection& projection, st
         for (std::size_t r = 0; r < rows.size(); ++r) numbers[r] = *keys[r]->as_integer();
         const bool ascending = order[0].direction == ast::SortDirection::Ascending;
         if (selected < rows.size()) {
-          std::partial_sort(order_of_rows.begin(), prefix_end, order_of_rows.end(),
-                            [&](std::uint32_t a, std::uint32_t b) {
-                              if (numbers[a] != numbers[b]) {
-                                return ascending ? numbers[a] < numbers[b]
-                                                 : numbers[a] > numbers[b];
-                              }
-                              return a < b;
-                            });
+          in_order = partial_sort_by(
+              order_of_rows.begin(), prefix_end, order_of_rows.end(),
+              [&](std::uint32_t a, std::uint32_t b) {
+                if (numbers[a] != numbers[b]) {
+                  return ascending ? numbers[a] < numbers[b] : numbers[a] > numbers[b];
+                }
+                return a < b;
+              },
+              proceed);
         } else if (ascending) {
           in_order = stable_sort_by(
               std::span(order_of_rows),
@@ -200,7 +206,7 @@ Result<std::vector<Row>> finish_projection(const ast::Projection& projection, st
               [&](std::uint32_t a, std::uint32_t b) { return numbers[a] > numbers[b]; }, proceed);
         }
       } else if (selected < rows.size()) {
-        std::partial_sort(
+        in_order = partial_sort_by(
             order_of_rows.begin(), prefix_end, order_of_rows.end(),
             [&](std::uint32_t a, std::uint32_t b) {
               for (std::size_t k = 0; k < key_count; ++k) {
@@ -209,7 +215,8 @@ Result<std::vector<Row>> finish_projection(const ast::Projection& projection, st
                 return order[k].direction == ast::SortDirection::Ascending ? c < 0 : c > 0;
               }
               return a < b;
-            });
+            },
+            proceed);
       } else {
         const SortKeys table(keys, key_count);
         in_order = stable_sort_by(
@@ -283,14 +290,19 @@ Result<std::vector<Row>> execute_projection(StatementRuntime& runtime,
     if (!grouped) return grouped;
     return finish_projection(runtime, projection, std::move(*grouped), distinct, nullptr);
   }
-  for (const Row& row : rows) {
-    if (!stream->add(row)) break;
-  }
-  if (stream->gave_up()) {
-    stream = make_projection_stream(runtime, projection, distinct, false);
+  // Compiled items evaluate without the evaluator's poll: each row is a step here, so that a
+  // projection of millions of rows can be stopped.
+  auto add_rows = [&]() -> Result<void> {
     for (const Row& row : rows) {
+      if (auto polled = runtime.poll_interrupt(); !polled) return polled;
       if (!stream->add(row)) break;
     }
+    return {};
+  };
+  if (auto added = add_rows(); !added) return std::unexpected(std::move(added.error()));
+  if (stream->gave_up()) {
+    stream = make_projection_stream(runtime, projection, distinct, false);
+    if (auto added = add_rows(); !added) return std::unexpected(std::move(added.error()));
   }
   return stream->finish(options.sources);
 }

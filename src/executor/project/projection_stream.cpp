@@ -515,6 +515,11 @@ bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
         projected_frame.emplace(row != nullptr ? *row_frame : base_, projected_);
       }
       auto key = evaluator.evaluate((*projection_.order_by)[k].expression, *projected_frame);
+      // A stopped statement is no failing key: it ends here, not after every other row.
+      if (!key && key.error().kind() == QueryErrorKind::Interrupted) {
+        error_ = std::move(key.error());
+        return false;
+      }
       keys_[k] = key ? std::move(*key) : Value();
     }
   }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "base/hash.h"
+#include "executor/runtime/interrupt_poll.h"
 
 namespace tarn {
 
@@ -128,12 +129,13 @@ bool row_identity_equal(const Row& a, const Row& b) {
   return true;
 }
 
-void dedup_rows(std::vector<Row>& rows, std::vector<std::uint32_t>* sources) {
+Result<void> dedup_rows(std::vector<Row>& rows, std::vector<std::uint32_t>* sources) {
   // Positions of kept rows by identity hash; collisions are told apart by full comparison.
   std::unordered_multimap<std::size_t, std::size_t> seen;
   seen.reserve(rows.size());
   std::size_t kept = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (auto going = step_running_statement(); !going) return going;
     const std::size_t hash = row_identity_hash(rows[i]);
     bool duplicate = false;
     auto [first, last] = seen.equal_range(hash);
@@ -153,6 +155,7 @@ void dedup_rows(std::vector<Row>& rows, std::vector<std::uint32_t>* sources) {
   }
   rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end());
   if (sources != nullptr) sources->resize(kept);
+  return {};
 }
 
 int sort_compare(const Value& a, const Value& b) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "result/error.h"
 #include "result/value.h"
 
 namespace tarn {
@@ -123,8 +124,10 @@ std::size_t row_identity_hash(const Row& row);
 bool row_identity_equal(const Row& a, const Row& b);
 
 // Keeps the first row of each identity, in order. `sources`, when given, runs parallel to the
-// rows and is thinned with them.
-void dedup_rows(std::vector<Row>& rows, std::vector<std::uint32_t>* sources = nullptr);
+// rows and is thinned with them. Each row is a step of the running statement: stopped, it
+// fails with the Interrupted error and leaves the rows in no particular state.
+[[nodiscard]] Result<void> dedup_rows(std::vector<Row>& rows,
+                                      std::vector<std::uint32_t>* sources = nullptr);
 
 // The ORDER BY order of two values as -1, 0 or 1 (null last ascending).
 int sort_compare(const Value& a, const Value& b);

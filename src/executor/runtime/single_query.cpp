@@ -91,7 +91,11 @@ Result<QueryRows> execute_query_parts(StatementRuntime& runtime, const ast::Quer
                          std::make_move_iterator(part->rows.end()));
     }
   }
-  if (query.parts.size() > 1 && !query.union_all) dedup_rows(result.rows);
+  if (query.parts.size() > 1 && !query.union_all) {
+    if (auto deduped = dedup_rows(result.rows); !deduped) {
+      return std::unexpected(std::move(deduped.error()));
+    }
+  }
   return result;
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <optional>
 #include <type_traits>
 #include <variant>
 
@@ -574,6 +575,7 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
       StoredProperty(PropertyTag::Null, nullptr), StoredProperty(PropertyTag::Null, nullptr)};
   const auto make_part = [&](std::size_t i) { return part_value(parts[i]); };
   bool handled = true;
+  std::optional<QueryError> stopped;  // the caller stopped the statement during the loop
   const auto visit_node = [&, code_data, code_count, fed_data, fed_count,
                            width](const PropertyEntries& entries) {
     if (!conditions.empty()) {
@@ -643,6 +645,10 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
   std::array<PropertyEntries, kAhead> ahead;
   std::size_t arrived = 0;
   storage.for_each_node_slot_with_labels(chain.start.labels, [&](Slot slot) {
+    if (auto polled = runtime.poll_interrupt(); !polled) [[unlikely]] {
+      stopped = std::move(polled.error());
+      return false;
+    }
     PropertyEntries& entries = ahead[arrived++ % kAhead];
     const PropertyEntries next = storage.node_properties_at(slot);
     __builtin_prefetch(next.data());
@@ -655,10 +661,12 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
     entries = next;
     return going;
   });
-  for (std::size_t i = arrived > kAhead ? arrived - kAhead : 0; i < arrived && handled; ++i) {
+  for (std::size_t i = arrived > kAhead ? arrived - kAhead : 0;
+       i < arrived && handled && !stopped; ++i) {
     visit_node(ahead[i % kAhead]);
   }
   // No node: the general run's empty groups (or its one group of no rows) are cheap.
+  if (stopped) return std::unexpected(std::move(*stopped));
   if (!handled || states.row_counts.empty()) return std::nullopt;
 
   // Grouping items first, then aggregates, each inserted by name, as the grouped stream does
@@ -704,7 +712,11 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
     output.push_back(std::move(row));
   }
   // A DISTINCT projection's keys name its columns: evaluated over the rows as over groups.
-  if (projection.order_by) add_grouped_sort_keys(runtime, projection, output);
+  if (projection.order_by) {
+    if (auto keyed = add_grouped_sort_keys(runtime, projection, output); !keyed) {
+      return std::unexpected(std::move(keyed.error()));
+    }
+  }
   auto finished = finish_projection(runtime, projection, std::move(output),
                                     aggregating && projection.distinct, nullptr);
   if (!finished) return std::unexpected(std::move(finished.error()));

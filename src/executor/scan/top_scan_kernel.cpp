@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -232,11 +233,16 @@ std::optional<Result<QueryRows>> top_scan_kernel(StatementRuntime& runtime,
   std::vector<Candidate> heap;  // the best `needed` so far, the worst of them at the front
   heap.reserve(std::min<std::uint64_t>(needed, storage.label_candidate_count(chain.start.labels)));
   bool handled = true;
+  std::optional<QueryError> stopped;  // the caller stopped the statement during the loop
   std::uint32_t position = 0;
   Candidate candidate;
   std::array<StoredProperty, kMaxConditions> read{kNull, kNull, kNull, kNull,
                                                   kNull, kNull, kNull, kNull};
   storage.for_each_node_slot_with_labels(chain.start.labels, [&](Slot slot) {
+    if (auto polled = runtime.poll_interrupt(); !polled) [[unlikely]] {
+      stopped = std::move(polled.error());
+      return false;
+    }
     const PropertyEntries entries = storage.node_properties_at(slot);
     bool integers = ranges;
     bool inside = true;
@@ -283,6 +289,7 @@ std::optional<Result<QueryRows>> top_scan_kernel(StatementRuntime& runtime,
     }
     return true;
   });
+  if (stopped) return std::unexpected(std::move(*stopped));
   if (!handled) return std::nullopt;
 
   // The winners in scan order, with their sort keys as the hidden columns the finish reads.

@@ -188,7 +188,7 @@ TEST(Rows, ExtensionAndIdentity) {
 
   std::vector<Row> rows = {one, one_float, one_again, one_y, one};
   std::vector<std::uint32_t> sources = {0, 1, 2, 3, 4};
-  dedup_rows(rows, &sources);
+  ASSERT_TRUE(dedup_rows(rows, &sources));
   EXPECT_EQ(rows.size(), 3u);
   EXPECT_EQ(sources, (std::vector<std::uint32_t>{0, 1, 3}));
 }

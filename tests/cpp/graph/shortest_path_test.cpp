@@ -1,6 +1,7 @@
 // The store's shortest-path operations on small graphs whose answers are known by hand.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,77 @@ TEST(ShortestPath, PathsHoldCopiesOfTheRecords) {
   EXPECT_EQ(path->nodes[0].labels, person);
   EXPECT_EQ(path->relationships[0].rel_type, "KNOWS");
   ASSERT_NE(path->relationships[0].properties.get("since"), nullptr);
+}
+
+// A search over a big graph runs for seconds, so it asks the rule's proceed as it goes (in its
+// breadth-first levels and in its walk back over the paths), and a no ends it with nothing
+// found; what it leaves behind does not disturb the next search.
+TEST(ShortestPath, AProceedThatSaysNoAbandonsEverySearch) {
+  Graph ring;  // 3,000 nodes round a circle: each search steps past most of them
+  std::vector<NodeId> around;
+  for (int i = 0; i < 3000; ++i) around.push_back(ring.node("r" + std::to_string(i)));
+  for (std::size_t i = 0; i < around.size(); ++i) {
+    ring.rel(around[i], around[(i + 1) % around.size()]);
+  }
+  Graph diamonds;  // 12 diamonds in a row: few nodes, 4,096 shortest paths to walk back over
+  NodeId first = diamonds.node("d0");
+  NodeId last = first;
+  for (int i = 1; i <= 12; ++i) {
+    NodeId upper = diamonds.node("u" + std::to_string(i));
+    NodeId lower = diamonds.node("l" + std::to_string(i));
+    NodeId next = diamonds.node("d" + std::to_string(i));
+    for (NodeId side : {upper, lower}) {
+      diamonds.rel(last, side);
+      diamonds.rel(side, next);
+    }
+    last = next;
+  }
+  struct Search {
+    std::string_view name;
+    const Graph& graph;
+    NodeId from;
+    NodeId to;
+    bool all;
+    std::uint32_t min_length;
+    std::size_t paths;
+    std::size_t length;
+  };
+  const Search searches[] = {
+      {"one, from both ends", ring, around.front(), around.back(), false, 0, 1, 2999},
+      {"all, breadth first", ring, around.front(), around.back(), true, 0, 1, 2999},
+      {"one, layered", ring, around.front(), around.front(), false, 1, 1, 3000},
+      {"all, layered", ring, around.front(), around.front(), true, 1, 1, 3000},
+      {"all, many paths", diamonds, first, last, true, 0, 4096, 24},
+      {"all, many paths, layered", diamonds, first, last, true, 2, 4096, 24},
+  };
+  for (const Search& search : searches) {
+    SCOPED_TRACE(search.name);
+    auto find = [&](const PathRule& rule) {
+      if (search.all) return search.graph.store.all_shortest_paths(search.from, search.to, rule);
+      std::vector<StoredPath> found;
+      if (auto path = search.graph.store.shortest_path(search.from, search.to, rule)) {
+        found.push_back(std::move(*path));
+      }
+      return found;
+    };
+    PathRule rule;
+    rule.min_length = search.min_length;
+    std::size_t asks = 0;
+    rule.proceed = [&asks] {
+      ++asks;
+      return true;
+    };
+    std::vector<StoredPath> found = find(rule);
+    ASSERT_EQ(found.size(), search.paths);
+    EXPECT_EQ(found.front().relationships.size(), search.length);
+    EXPECT_GE(asks, 10u);
+
+    rule.proceed = [] { return false; };
+    EXPECT_TRUE(find(rule).empty());
+
+    rule.proceed = nullptr;
+    EXPECT_EQ(find(rule).size(), search.paths);
+  }
 }
 
 }  // namespace
