@@ -49,6 +49,16 @@ def _dense(graph, count, degree):
                   "CREATE (a)-[:R]->(b)", {"n": count, "d": degree})
 
 
+def _circle(graph, count, offsets):
+    """`count` nodes :N round a circle, each with a relationship to the node `offset` places on,
+    for each offset."""
+    _nodes(graph, count)
+    for offset in offsets:
+        graph.execute("MATCH (a:N) WITH collect(a) AS ns UNWIND range(0, size(ns) - 1) AS i "
+                      "WITH ns[i] AS a, ns[(i + $o) % size(ns)] AS b CREATE (a)-[:R]->(b)",
+                      {"o": offset})
+
+
 # Three million creates from short lists, so that the time goes to creating, not to building one
 # long list first; `i` numbers the creates in order.
 FOREACH_CREATE = ("FOREACH (a IN range(0, 2999) | FOREACH (b IN range(1, 1000) | "
@@ -74,7 +84,38 @@ LONG = {
     "sort": (lambda g: None,
              "UNWIND range(1, 3000000) AS x WITH x ORDER BY -x RETURN count(*) AS c"),
     "foreach-create": (lambda g: None, FOREACH_CREATE),
+    # a search between every pair of nodes, each search a walk round the circle
+    "shortest-path-pairs": (lambda g: _circle(g, 3000, [1]),
+                            "MATCH p = shortestPath((a:N)-[*]->(b:N)) RETURN count(p) AS c"),
+    "all-shortest-paths-pairs": (lambda g: _circle(g, 3000, [1]),
+                                 "MATCH p = allShortestPaths((a:N)-[*]->(b:N)) "
+                                 "RETURN count(p) AS c"),
+    # the projection's compiled items do not evaluate through the evaluator
+    "with-projection": (lambda g: None,
+                        "UNWIND range(1, 3000000) AS x WITH x + 1 AS y RETURN count(*) AS c"),
+    "distinct": (lambda g: None,
+                 "UNWIND range(1, 3000000) AS x WITH DISTINCT x % 2000000 AS y "
+                 "RETURN count(*) AS c"),
+    "grouping": (lambda g: None,
+                 "UNWIND range(1, 3000000) AS x WITH x % 1000000 AS k, count(*) AS c "
+                 "ORDER BY c DESC, k LIMIT 1 RETURN k"),
+    "order-by-limit": (lambda g: None,
+                       "UNWIND range(1, 3000000) AS x WITH x ORDER BY -x LIMIT 2000000 "
+                       "RETURN count(*) AS c"),
+    "union": (lambda g: None,
+              "UNWIND range(1, 2000000) AS x RETURN x UNION UNWIND range(1, 2000000) AS x RETURN x"),
 }
+
+
+def _stops_soon(graph, query, alarm, delay=0.2):
+    before = graph.node_count()
+    fires = alarm(delay)
+    with pytest.raises(Stop):
+        graph.execute(query)
+    # Checked many times a second: the stop comes soon after the handler could first run.
+    assert time.monotonic() - fires < STOP_WITHIN
+    assert graph.execute("RETURN 1 AS one").to_list() == [{"one": 1}]
+    assert graph.node_count() >= before
 
 
 @pytest.mark.parametrize("case", LONG)
@@ -82,16 +123,36 @@ def test_a_raising_handler_stops_the_statement(alarm, case):
     setup, query = LONG[case]
     graph = tarn.Graph()
     setup(graph)
-    before = graph.node_count()
-    fires = alarm(0.2)
-    with pytest.raises(Stop):
-        graph.execute(query)
-    # Checked many times a second: the stop comes soon after the handler could first run.
-    assert time.monotonic() - fires < STOP_WITHIN
-    assert graph.execute("RETURN 1 AS one").to_list() == [{"one": 1}]
-    assert graph.node_count() >= before
+    _stops_soon(graph, query, alarm)
     graph.execute("CREATE (:After)")
     assert graph.execute("MATCH (n:After) RETURN count(n) AS c").to_list() == [{"c": 1}]
+
+
+@pytest.fixture(scope="module")
+def big_circle():
+    """200,000 nodes round a circle, each with relationships to the 1st, 7th and 31st node on:
+    one search by depth over it steps through millions of list entries. Built once; the
+    statements stopped over it only read."""
+    graph = tarn.Graph()
+    _circle(graph, 200000, [1, 7, 31])
+    return graph
+
+
+# One search each, seconds long, over the big circle: a path from 0 to 1 of at least two
+# relationships lies past the distance, so the search goes depth by depth over (node, depth).
+ONE_LONG_SEARCH = {
+    "shortest-path": "MATCH (a:N {k: 0}), (b:N {k: 1}) "
+                     "MATCH p = shortestPath((a)-[*2..]->(b)) RETURN length(p) AS l",
+    "all-shortest-paths": "MATCH (a:N {k: 0}), (b:N {k: 1}) "
+                          "MATCH p = allShortestPaths((a)-[*2..]->(b)) RETURN count(p) AS c",
+}
+
+
+@pytest.mark.parametrize("case", ONE_LONG_SEARCH)
+def test_a_raising_handler_stops_one_long_search(alarm, big_circle, case):
+    _stops_soon(big_circle, ONE_LONG_SEARCH[case], alarm)
+    assert big_circle.execute("MATCH (a:N {k: 0})-[:R]->(b) RETURN count(b) AS c"
+                              ).to_list() == [{"c": 3}]
 
 
 def test_changes_made_before_the_stop_stay(alarm):

@@ -53,7 +53,7 @@ std::string render_row(const Row& row) {
 }
 
 Outcome run_query(GraphStorage& storage, std::string_view text, ParameterMap parameters,
-                  const ProcedureRegistry* procedures) {
+                  const ProcedureRegistry* procedures, InterruptCheck interrupt) {
   Outcome outcome;
   auto tree = grammar::parse_rule(grammar::Rule::script, text);
   if (!tree) {
@@ -66,7 +66,7 @@ Outcome run_query(GraphStorage& storage, std::string_view text, ParameterMap par
     return outcome;
   }
   FunctionRegistry functions = build_function_registry();
-  QueryExecutor executor{storage, functions, std::move(parameters), procedures};
+  QueryExecutor executor{storage, functions, std::move(parameters), procedures, interrupt};
   auto result = execute_statement(executor, statements->front());
   if (!result) {
     outcome.error = result.error().text();

@@ -20,9 +20,11 @@ struct Outcome {
 };
 
 // Parses and builds the whole text and runs its first statement. A parse or build failure is
-// reported as an error text, like an execution failure.
+// reported as an error text, like an execution failure. `interrupt` is the statement's stop
+// check (QueryExecutor::interrupt).
 Outcome run_query(GraphStorage& storage, std::string_view text, ParameterMap parameters = {},
-                  const ProcedureRegistry* procedures = nullptr);
+                  const ProcedureRegistry* procedures = nullptr,
+                  InterruptCheck interrupt = nullptr);
 Outcome run_query(std::string_view text, ParameterMap parameters = {},
                   const ProcedureRegistry* procedures = nullptr);
 
