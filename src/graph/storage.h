@@ -39,6 +39,7 @@
 #include "graph/property_keys.h"
 #include "graph/property_table.h"
 #include "graph/records.h"
+#include "graph/search_proceed.h"
 #include "graph/snapshot_cache.h"
 #include "graph/stored.h"
 #include "graph/traversal.h"
@@ -194,9 +195,11 @@ class GraphStorage {
   // the same order. For a boolean, string or number the first call for a label and key builds
   // an equality index that every later write keeps current, so later calls touch only the
   // matching nodes; other values (null among them, which matches an absent key) are tested
-  // node by node.
+  // node by node. `proceed` is asked now and then while an index is built or nodes are tested
+  // (seconds over millions of nodes); once it says no, the answer is empty and no index is kept.
   std::vector<NodeId> nodes_with_labels_where(std::span<const std::string> labels,
-                                              std::string_view key, const Value& wanted) const;
+                                              std::string_view key, const Value& wanted,
+                                              const Proceed& proceed = {}) const;
   // The live nodes of the smallest of the labels' sets: an upper bound of what
   // for_each_node_with_labels visits (the node count when `labels` is empty).
   std::uint64_t label_candidate_count(std::span<const std::string> labels) const;
@@ -447,8 +450,10 @@ class GraphStorage {
   };
   void unindex_node(Slot slot) noexcept;
   void index_node(Slot slot) noexcept;
-  // The index of the label and key, built when missing. May throw std::bad_alloc.
-  const PropertyIndex& property_index(LabelCode label, PropertyKey key) const;
+  // The index of the label and key, built when missing; null when `proceed` stopped the build.
+  // May throw std::bad_alloc.
+  const PropertyIndex* property_index(LabelCode label, PropertyKey key,
+                                      const Proceed& proceed) const;
   // The block of a live record.
   const PropertyBlock& node_block(Slot slot) const {
     return node_properties_.get(graph_.node(slot).data.properties);

@@ -39,34 +39,54 @@ void GraphStorage::index_node(Slot slot) noexcept {
   }
 }
 
-const PropertyIndex& GraphStorage::property_index(LabelCode label, PropertyKey key) const {
+const PropertyIndex* GraphStorage::property_index(LabelCode label, PropertyKey key,
+                                                  const Proceed& proceed) const {
   for (const PropertyIndex& index : indexes_) {
-    if (index.label == label && index.key == key) return index;
+    if (index.label == label && index.key == key) return &index;
   }
   PropertyIndex built;
   built.label = label;
   built.key = key;
-  labels_.entry(label).members.for_each([&](Slot slot) {
+  // Filing a node costs a hash and an insert, about as much as a few dozen list entries read
+  // by a search, so the build asks as often for its time.
+  constexpr std::uint64_t kStepsPerNode = 16;
+  SearchProceed going(proceed);
+  bool abandoned = false;
+  labels_.entry(label).members.for_each_until([&](Slot slot) {
+    if (!going.step(kStepsPerNode)) {
+      abandoned = true;
+      return false;
+    }
     const std::optional<StoredProperty> value = node_block(slot).find(key);
-    if (!value) return;
+    if (!value) return true;
     if (auto hash = value->index_hash()) built.add(*hash, slot);
+    return true;
   });
+  if (abandoned) return nullptr;  // half built: the next lookup builds it again
   if (indexes_.size() == indexes_.capacity()) indexes_.reserve(kMaxIndexes);
   if (indexes_.size() == kMaxIndexes) indexes_.erase(indexes_.begin());
   indexes_.push_back(std::move(built));  // capacity reserved: cannot throw
-  return indexes_.back();
+  return &indexes_.back();
 }
 
 std::vector<NodeId> GraphStorage::nodes_with_labels_where(std::span<const std::string> labels,
-                                                          std::string_view key,
-                                                          const Value& wanted) const {
+                                                          std::string_view key, const Value& wanted,
+                                                          const Proceed& proceed) const {
   std::vector<NodeId> ids;
   const std::optional<std::uint64_t> hash = property_index_hash(wanted);
   if (labels.empty() || !hash) {
     if (wanted.kind() == ValueKind::Float && std::isnan(*wanted.as_float())) return ids;
+    SearchProceed going(proceed);
+    bool abandoned = false;
     for_each_node_with_labels(labels, [&](NodeId id) {
+      if (!going.step()) {
+        abandoned = true;
+        return false;
+      }
       if (node_property_equals(id, key, wanted)) ids.push_back(id);
+      return true;
     });
+    if (abandoned) ids.clear();
     return ids;
   }
   // The smallest label's set, as for_each_node_with_labels walks it.
@@ -81,9 +101,10 @@ std::vector<NodeId> GraphStorage::nodes_with_labels_where(std::span<const std::s
   // A key no record ever held: no node has it, and a non-null value matches only that key.
   const std::optional<PropertyKey> code = property_keys_.find(key);
   if (!code) return ids;
-  const PropertyIndex& index = property_index(smallest, *code);
-  auto bucket = index.buckets.find(*hash);
-  if (bucket == index.buckets.end()) return ids;
+  const PropertyIndex* index = property_index(smallest, *code, proceed);
+  if (index == nullptr) return ids;
+  auto bucket = index->buckets.find(*hash);
+  if (bucket == index->buckets.end()) return ids;
 
   struct Candidate {
     SetPosition position;

@@ -290,7 +290,9 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
     if (order && std::none_of(order->begin(), order->end(), [&](const GroupSortKey& sort) {
           return !sort.column.count && !grouping[sort.column.key].property;
         })) {
-      chosen = first_groups(*order, keys, width, group_counts, *needed);
+      auto first = first_groups(*order, keys, width, group_counts, *needed);
+      if (!first) return std::unexpected(std::move(first.error()));
+      chosen = std::move(*first);
     }
   }
   const std::size_t rows = chosen ? chosen->size() : group_counts.size();

@@ -136,11 +136,23 @@ Result<std::vector<NodeId>> NodeTest::candidates() {
   auto first = properties_.first_entry();
   if (!first) return std::unexpected(std::move(first.error()));
   if (!*first) return storage_->nodes_with_labels(labels);
-  return storage_->nodes_with_labels_where(labels, (*first)->first, *(*first)->second);
+  // The first seek of a label and key builds the store's index over the label's nodes, seconds
+  // over millions: its steps are the statement's, so that the caller can stop it there.
+  std::optional<QueryError> stopped;
+  const Proceed proceed = [this, &stopped] {
+    auto polled = runtime_->poll_interrupt();
+    if (!polled) stopped = std::move(polled.error());
+    return polled.has_value();
+  };
+  std::vector<NodeId> found =
+      storage_->nodes_with_labels_where(labels, (*first)->first, *(*first)->second, proceed);
+  if (stopped) return std::unexpected(std::move(*stopped));
+  return found;
 }
 
 NodeTest::NodeTest(StatementRuntime& runtime, const ast::NodePattern& pattern, const Frame& frame)
-    : storage_(&runtime.storage()),
+    : runtime_(&runtime),
+      storage_(&runtime.storage()),
       pattern_(&pattern),
       seek_allowed_(runtime.rules().allows(PlanRule::IndexSeek)),
       properties_(pattern.properties, runtime, frame) {

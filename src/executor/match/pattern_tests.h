@@ -94,6 +94,7 @@ class NodeTest {
   Result<std::vector<NodeId>> candidates();
 
  private:
+  StatementRuntime* runtime_;
   const GraphStorage* storage_;
   const ast::NodePattern* pattern_;
   std::vector<LabelCode> codes_;

@@ -10,7 +10,9 @@
 #include "executor/project/column_names.h"
 #include "executor/project/projection.h"
 #include "executor/project/sort_selection.h"
+#include "executor/runtime/interrupt_poll.h"
 #include "executor/runtime/row.h"
+#include "result/partial_sort.h"
 
 namespace tarn {
 
@@ -40,11 +42,11 @@ std::optional<std::vector<GroupSortKey>> group_sort_keys(const ast::Projection& 
   return keys;
 }
 
-std::optional<std::vector<std::uint32_t>> first_groups(std::span<const GroupSortKey> order,
-                                                       std::span<const Value> keys,
-                                                       std::size_t width,
-                                                       std::span<const std::int64_t> counts,
-                                                       std::size_t needed) {
+Result<std::optional<std::vector<std::uint32_t>>> first_groups(std::span<const GroupSortKey> order,
+                                                               std::span<const Value> keys,
+                                                               std::size_t width,
+                                                               std::span<const std::int64_t> counts,
+                                                               std::size_t needed) {
   const std::size_t groups = counts.size();
   if (needed >= groups) return std::nullopt;
   // Counts are small integers, which order totally; key values are watched.
@@ -71,7 +73,16 @@ std::optional<std::vector<std::uint32_t>> first_groups(std::span<const GroupSort
     return a < b;
   };
   const auto end = chosen.begin() + static_cast<std::ptrdiff_t>(needed);
-  std::partial_sort(chosen.begin(), end, chosen.end(), before);
+  // Millions of groups take a while to choose from: each stretch is a step of the statement.
+  std::optional<QueryError> stopped;
+  auto proceed = [&stopped] {
+    auto going = step_running_statement();
+    if (!going) stopped = std::move(going.error());
+    return going.has_value();
+  };
+  if (!partial_sort_by(chosen.begin(), end, chosen.end(), before, proceed)) {
+    return std::unexpected(std::move(*stopped));
+  }
   chosen.resize(needed);
   std::sort(chosen.begin(), chosen.end());
   return chosen;

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "result/error.h"
 #include "result/value.h"
 
 namespace tarn {
@@ -39,11 +40,12 @@ std::optional<std::vector<GroupSortKey>> group_sort_keys(const ast::Projection& 
 
 // The groups whose rows the stable sort puts first, `needed` of them (fewer than the groups),
 // in group order: the smallest by (keys, group order). `keys` holds `width` values per
-// group. None when the keys are not totally ordered, where only the full sort can say.
-std::optional<std::vector<std::uint32_t>> first_groups(std::span<const GroupSortKey> order,
-                                                       std::span<const Value> keys,
-                                                       std::size_t width,
-                                                       std::span<const std::int64_t> counts,
-                                                       std::size_t needed);
+// group. None when the keys are not totally ordered, where only the full sort can say. The
+// choice is steps of the running statement: stopped, it fails with the Interrupted error.
+Result<std::optional<std::vector<std::uint32_t>>> first_groups(std::span<const GroupSortKey> order,
+                                                               std::span<const Value> keys,
+                                                               std::size_t width,
+                                                               std::span<const std::int64_t> counts,
+                                                               std::size_t needed);
 
 }  // namespace tarn

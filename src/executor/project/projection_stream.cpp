@@ -597,7 +597,18 @@ Result<std::vector<Row>> PlainStream::finish(std::vector<std::uint32_t>* sources
   for (std::uint32_t e = 0; e < order.size(); ++e) order[e] = e;
   // Key comparison is not a strict weak order (NaN in vectors), so the sort that survives any
   // comparator; the arrival tie-break makes its order the one the full sort gives.
-  stable_sort_by(order, [this](std::uint32_t a, std::uint32_t b) { return entry_before(a, b); });
+  // A LIMIT of millions keeps as many: each stretch of their sort is a step of the statement.
+  std::optional<QueryError> stopped;
+  auto proceed = [this, &stopped] {
+    auto polled = runtime_.poll_interrupt();
+    if (!polled) stopped = std::move(polled.error());
+    return polled.has_value();
+  };
+  if (!stable_sort_by(
+          std::span(order), [this](std::uint32_t a, std::uint32_t b) { return entry_before(a, b); },
+          proceed)) {
+    return std::unexpected(std::move(*stopped));
+  }
   const std::size_t skip = std::min((**window_).skip, order.size());
   std::vector<Row> rows;
   rows.reserve(order.size() - skip);
