@@ -64,6 +64,14 @@ def _circle(graph, count, offsets):
 FOREACH_CREATE = ("FOREACH (a IN range(0, 2999) | FOREACH (b IN range(1, 1000) | "
                   "CREATE (:M {i: a * 1000 + b})))")
 
+def _three_labels(graph):
+    """500,000 nodes :A:B:C {k}: the first seek of each label by k builds its index."""
+    graph.execute("UNWIND range(0, 499999) AS i CREATE (:A:B:C {k: i})")
+
+
+# Three seeks, each building the store's index over the label's nodes first.
+THREE_SEEKS = "MATCH (a:A {k: 1}), (b:B {k: 2}), (c:C {k: 3}) RETURN a.k + b.k + c.k AS s"
+
 # Each runs for many seconds uninterrupted; `setup` builds what it reads.
 LONG = {
     "nested-scan": (lambda g: _nodes(g, 8000),
@@ -104,6 +112,7 @@ LONG = {
                        "RETURN count(*) AS c"),
     "union": (lambda g: None,
               "UNWIND range(1, 2000000) AS x RETURN x UNION UNWIND range(1, 2000000) AS x RETURN x"),
+    "index-build": (_three_labels, THREE_SEEKS),
 }
 
 
@@ -153,6 +162,17 @@ def test_a_raising_handler_stops_one_long_search(alarm, big_circle, case):
     _stops_soon(big_circle, ONE_LONG_SEARCH[case], alarm)
     assert big_circle.execute("MATCH (a:N {k: 0})-[:R]->(b) RETURN count(b) AS c"
                               ).to_list() == [{"c": 3}]
+
+
+def test_a_stopped_index_build_leaves_seeks_right(alarm):
+    graph = tarn.Graph()
+    _three_labels(graph)
+    _stops_soon(graph, THREE_SEEKS, alarm)
+    # No half-built index answers a later seek: each is built again, whole.
+    assert graph.execute(THREE_SEEKS).to_list() == [{"s": 6}]
+    graph.execute("MATCH (a:A {k: 7}) SET a.k = -7")
+    assert graph.execute("MATCH (a:A {k: -7}) RETURN count(a) AS c").to_list() == [{"c": 1}]
+    assert graph.execute("MATCH (a:B {k: 7}) RETURN count(a) AS c").to_list() == [{"c": 0}]
 
 
 def test_changes_made_before_the_stop_stay(alarm):

@@ -439,6 +439,8 @@ Result<std::vector<Row>> GroupStream::finish(std::vector<std::uint32_t>*) {
   std::vector<Row> output;
   output.reserve(table_.size());
   for (std::uint32_t g = 0; g < table_.size(); ++g) {
+    // Millions of groups take a while to become rows: each is a step of the statement.
+    if (auto polled = runtime_.poll_interrupt(); !polled) return std::unexpected(polled.error());
     Row row{schema, {}};
     // Room for the sort keys the rows take next.
     row.values.reserve(schema->size() + (projection_.order_by ? projection_.order_by->size() : 0));

@@ -661,8 +661,8 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
     entries = next;
     return going;
   });
-  for (std::size_t i = arrived > kAhead ? arrived - kAhead : 0;
-       i < arrived && handled && !stopped; ++i) {
+  for (std::size_t i = arrived > kAhead ? arrived - kAhead : 0; i < arrived && handled && !stopped;
+       ++i) {
     visit_node(ahead[i % kAhead]);
   }
   // No node: the general run's empty groups (or its one group of no rows) are cheap.
