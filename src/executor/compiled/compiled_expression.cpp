@@ -695,19 +695,22 @@ CompiledExpression::Evaluation::Evaluation(const CompiledExpression& form, SlotS
 
 CompiledExpression::Evaluation::~Evaluation() { compiled.running_ = false; }
 
+Result<const Value*> CompiledExpression::eval_general(const Node& node, Evaluation& evaluation,
+                                                      Value& scratch) const {
+  ExpressionEvaluator& evaluator = runtime_.evaluator();
+  auto value = evaluator.evaluate_below(*node.general, evaluation.source.frame(),
+                                        evaluation.base + node.depth - evaluator.depth());
+  if (!value) return std::unexpected(std::move(value.error()));
+  scratch = std::move(*value);
+  return &scratch;
+}
+
 Result<const Value*> CompiledExpression::eval(std::uint32_t index, Evaluation& evaluation) const {
   SlotSource& source = evaluation.source;
   const int base = evaluation.base;
   const Node& node = nodes_[index];
   Value& scratch = scratch_[index];
-  if (node.op == Op::General) {
-    ExpressionEvaluator& evaluator = runtime_.evaluator();
-    auto value = evaluator.evaluate_below(*node.general, source.frame(),
-                                          base + node.depth - evaluator.depth());
-    if (!value) return std::unexpected(std::move(value.error()));
-    scratch = std::move(*value);
-    return &scratch;
-  }
+  if (node.op == Op::General) return eval_general(node, evaluation, scratch);
   // The evaluator enters one level per expression it evaluates, the root one below `base`.
   if (too_deep_at(base + node.depth + 1)) return std::unexpected(nested_too_deeply());
   switch (node.op) {
@@ -796,12 +799,7 @@ Result<const Value*> CompiledExpression::eval(std::uint32_t index, Evaluation& e
         scratch = Value::boolean(*holds);
         return &scratch;
       }
-      ExpressionEvaluator& evaluator = runtime_.evaluator();
-      auto value = evaluator.evaluate_below(*node.general, source.frame(),
-                                            base + node.depth - evaluator.depth());
-      if (!value) return std::unexpected(std::move(value.error()));
-      scratch = std::move(*value);
-      return &scratch;
+      return eval_general(node, evaluation, scratch);
     }
     case Op::General:
       break;

@@ -261,6 +261,8 @@ class CompiledExpression {
   std::uint32_t slot_of(const std::string& name);
   std::uint32_t memo_of(std::uint32_t slot, const std::string& key);
   Result<const Value*> eval(std::uint32_t index, Evaluation& evaluation) const;
+  // The general evaluator's value of `node`'s expression, into `scratch`.
+  Result<const Value*> eval_general(const Node& node, Evaluation& evaluation, Value& scratch) const;
   // The integer form (integer_form.cpp): the shape test, and the value of node `index` with
   // the evaluation's nesting starting at `base`.
   bool integer_shape(std::uint32_t index) const;
