@@ -112,7 +112,6 @@ LONG = {
                        "RETURN count(*) AS c"),
     "union": (lambda g: None,
               "UNWIND range(1, 2000000) AS x RETURN x UNION UNWIND range(1, 2000000) AS x RETURN x"),
-    "index-build": (_three_labels, THREE_SEEKS),
 }
 
 
@@ -164,7 +163,8 @@ def test_a_raising_handler_stops_one_long_search(alarm, big_circle, case):
                               ).to_list() == [{"c": 3}]
 
 
-def test_a_stopped_index_build_leaves_seeks_right(alarm):
+def test_a_stopped_index_build_leaves_seeks_right(alarm, fast_paths):
+    # Only the seek builds an index; the interpreter alone tests the label's nodes one by one.
     graph = tarn.Graph()
     _three_labels(graph)
     _stops_soon(graph, THREE_SEEKS, alarm)
