@@ -34,3 +34,19 @@ def duration_fields(expression):
     """The stored fields of the duration an expression returns."""
     d = value(expression)
     return (d["months"], d["days"], d["seconds"], d["nanoseconds"])
+
+
+def switched_answer(make_graph, query, params=None, reference=False):
+    """What the graph `make_graph()` gives answers to `query`, graph and query both run through
+    the interpreter alone when `reference`: the columns and the rows' text, or ("error", its
+    text). Tables compare the two runs' answers."""
+    previous = tarn._set_reference_executor(reference)
+    try:
+        g = make_graph()
+        try:
+            result = g.execute(query, params)
+            return result.columns, repr(result.to_list())
+        except RuntimeError as caught:
+            return "error", str(caught)
+    finally:
+        tarn._set_reference_executor(previous)

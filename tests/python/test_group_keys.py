@@ -11,6 +11,7 @@ error text must be the interpreter's.
 import pytest
 
 import tarn
+from query_helpers import switched_answer
 
 LONG = "a text long enough to be stored apart from its entry " * 2
 
@@ -29,19 +30,15 @@ GRAPH = [
 ]
 
 
+def graph():
+    g = tarn.Graph()
+    for statement in GRAPH:
+        g.execute(statement, {"long": LONG})
+    return g
+
+
 def outcome(query, reference):
-    previous = tarn._set_reference_executor(reference)
-    try:
-        g = tarn.Graph()
-        for statement in GRAPH:
-            g.execute(statement, {"long": LONG})
-        try:
-            result = g.execute(query, {"long": LONG, "k": "ab"})
-            return result.columns, repr(result.to_list())
-        except RuntimeError as caught:
-            return "error", str(caught)
-    finally:
-        tarn._set_reference_executor(previous)
+    return switched_answer(graph, query, {"long": LONG, "k": "ab"}, reference)
 
 
 QUERIES = [

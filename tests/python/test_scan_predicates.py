@@ -12,6 +12,7 @@ import math
 import pytest
 
 import tarn
+from query_helpers import switched_answer
 
 LONG = "Ada " + "x" * 60  # longer than a text stored inline
 BIG = 2 ** 53 + 1  # rounds to 2^53 as a float
@@ -93,14 +94,7 @@ def graph():
 
 
 def answer(g, query, reference):
-    previous = tarn._set_reference_executor(reference)
-    try:
-        result = g.execute(query, PARAMS)
-        return result.columns, repr(result.to_list())
-    except RuntimeError as caught:
-        return "error", str(caught)
-    finally:
-        tarn._set_reference_executor(previous)
+    return switched_answer(lambda: g, query, PARAMS, reference)
 
 
 @pytest.mark.parametrize("shape", SHAPES)

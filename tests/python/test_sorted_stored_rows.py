@@ -10,6 +10,7 @@ that shadow the variable, items that fail. Columns, rows in their order and erro
 import pytest
 
 import tarn
+from query_helpers import switched_answer
 
 LONG = "z" * 300  # past the length stored in place
 
@@ -59,19 +60,15 @@ QUERIES = [
 ]
 
 
+def sorted_graph():
+    g = tarn.Graph()
+    for statement in SORTED:
+        g.execute(statement)
+    return g
+
+
 def answer(query, reference):
-    previous = tarn._set_reference_executor(reference)
-    try:
-        g = tarn.Graph()
-        for statement in SORTED:
-            g.execute(statement)
-        try:
-            result = g.execute(query)
-            return result.columns, repr(result.to_list())
-        except RuntimeError as caught:
-            return "error", str(caught)
-    finally:
-        tarn._set_reference_executor(previous)
+    return switched_answer(sorted_graph, query, reference=reference)
 
 
 @pytest.mark.parametrize("query", QUERIES)
