@@ -203,6 +203,9 @@ class GraphStorage {
   // The live nodes of the smallest of the labels' sets: an upper bound of what
   // for_each_node_with_labels visits (the node count when `labels` is empty).
   std::uint64_t label_candidate_count(std::span<const std::string> labels) const;
+  // How many live nodes carry every one of `labels` (all live nodes for none): a set's size for
+  // one label, else a walk of the smallest set.
+  std::uint64_t count_nodes_with_labels(std::span<const std::string> labels) const;
 
   // Codes let hot loops compare labels and types without comparing texts. A code names the
   // same text for the life of the store; none is returned for a text never used.

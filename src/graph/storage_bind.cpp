@@ -148,6 +148,13 @@ std::uint64_t GraphStorage::label_candidate_count(std::span<const std::string> l
   return smallest;
 }
 
+std::uint64_t GraphStorage::count_nodes_with_labels(std::span<const std::string> labels) const {
+  if (labels.size() <= 1) return label_candidate_count(labels);
+  std::uint64_t count = 0;
+  for_each_node_slot_with_labels(labels, [&](Slot) { ++count; });
+  return count;
+}
+
 TypeFilter GraphStorage::type_filter(std::span<const std::string> names) const {
   if (names.empty()) return TypeFilter::any();
   TypeFilter filter = TypeFilter::none();

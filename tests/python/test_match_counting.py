@@ -4,6 +4,7 @@ directly)."""
 import pytest
 
 import tarn
+from query_helpers import switched_answer
 
 # a -R-> b -R-> c, a -T-> c, a self-loop on c and one unlabelled node.
 GRAPH = ("CREATE (a:P {n: 'a', v: 1})-[:R {w: 1}]->(b:P {n: 'b', v: 2})-[:R {w: 2}]->"
@@ -90,3 +91,39 @@ def test_counts_agree_with_the_clause_by_clause_run(graph, query, columns, rows)
     else:
         assert got == (columns, rows)
 
+
+
+# Nodes with one, two and no labels, some deleted and one relabelled after they were made: a
+# lone node pattern counted with nothing to test is the nodes its labels hold.
+LABEL_GRAPH = [
+    "UNWIND range(1, 9) AS i CREATE (:A {i: i})",
+    "UNWIND range(1, 4) AS i CREATE (:A:B {i: i})",
+    "UNWIND range(1, 3) AS i CREATE (:B {i: i}), ()",
+    "MATCH (x:A) WHERE x.i % 3 = 0 DETACH DELETE x",
+    "MATCH (x:B {i: 1}) REMOVE x:B SET x:C",
+]
+
+
+def label_graph():
+    g = tarn.Graph()
+    for statement in LABEL_GRAPH:
+        g.execute(statement)
+    return g
+
+
+@pytest.mark.parametrize("query", [
+    "MATCH (x:A) RETURN count(*) AS c",
+    "MATCH (x:B) RETURN count(x) AS c",
+    "MATCH (x:A:B) RETURN count(*) AS c",
+    "MATCH (x:B:A:B) RETURN count(*) AS c",
+    "MATCH (x:C) RETURN count(*) AS c",
+    "MATCH (x:Missing:A) RETURN count(*) AS c",
+    "MATCH (x) RETURN count(*) AS c, count(x) AS d",
+    "MATCH p = (x:A) RETURN count(p) AS c",
+    "MATCH (x:A), (y:B) RETURN count(*) AS c",
+    "MATCH (y:B) WITH y MATCH (y:A) RETURN count(*) AS c",
+    "MATCH (x:A) DELETE x WITH count(*) AS gone MATCH (y:A) RETURN gone, count(*) AS c",
+])
+def test_label_counts_agree_with_the_reference(query):
+    assert switched_answer(label_graph, query) == switched_answer(label_graph, query,
+                                                                  reference=True)

@@ -294,6 +294,10 @@ Result<void> ChainMatcher::search_all() {
     return {};
   }
   if (start_test_.impossible()) return {};
+  if (counts_label_members()) {
+    streamed_ += storage_.count_nodes_with_labels(chain_.start.labels);
+    return {};
+  }
   if (scans_tested_records()) return scan_tested_records();
   // Every label must be present, so the store walks the smallest label set (or, for a
   // property known up front, looks the value up).
@@ -328,6 +332,13 @@ Result<void> ChainMatcher::search_all() {
     if (auto expanded = expand(0); !expanded) return expanded;
   }
   return {};
+}
+
+// Counted with nothing to visit and nothing to test, a lone node's matches are the nodes its
+// labels hold: no match could fail, so none needs finding.
+bool ChainMatcher::counts_label_members() const {
+  return streaming_ && visit_ == nullptr && visit_match_ == nullptr && !row_budget_ &&
+         steps_.empty() && !chain_.start.properties && where_ == nullptr;
 }
 
 bool ChainMatcher::scans_tested_records() const {

@@ -181,6 +181,7 @@ class ChainMatcher {
   // the candidates would come.
   bool scans_tested_records() const;
   Result<void> scan_tested_records();
+  bool counts_label_members() const;
   // The visited match, shown when it passes the WHERE; `decided` is the WHERE's answer when
   // the caller has it already.
   void emit(std::optional<bool> decided = std::nullopt);
