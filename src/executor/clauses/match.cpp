@@ -29,11 +29,12 @@ class FilteredChain {
 
   // Appends the passing matches for `input` to `output` (merged over it unless it is bare);
   // whether any passed.
-  Result<bool> run(const Row& input, const Frame& input_frame, RowMerger& merger,
-                   std::vector<Row>& output) {
+  Result<bool> run(const Row& input, const Frame& input_frame, const std::optional<StartSeek>& seek,
+                   RowMerger& merger, std::vector<Row>& output) {
     ChainMatcher matcher(runtime_, std::get<ast::PatternChain>(part_.element.value), part_.variable,
                          input_frame);
     matcher.filter(where_);
+    matcher.seek_start(seek);
     const bool bare = input.values.empty();
     bool passed = false;
     const ChainMatcher::MatchVisitor visit = [&]() {
@@ -72,17 +73,25 @@ ClauseRows run_match_clause(StatementRuntime& runtime, const ast::MatchClause& c
   // An optional pattern part that matches nothing is skipped: its variables are null in the
   // rows of the other parts.
   const bool parts_may_be_skipped = optional && clause.pattern.parts.size() > 1;
+  const std::optional<StartSeek> no_seek;
+  std::vector<std::optional<StartSeek>> seeks;  // by part, for the input row
   for (const Row& input : rows) {
     const Frame input_frame(base, input);
+    if (!plan.where_seeks.empty()) {
+      seeks =
+          evaluate_where_seeks(runtime, plan.where_seeks, clause.pattern.parts.size(), input_frame);
+    }
     if (filtered) {
-      auto passed = filtered->run(input, input_frame, merger, output);
+      auto passed = filtered->run(input, input_frame, seeks.empty() ? no_seek : seeks.front(),
+                                  merger, output);
       if (!passed) return std::unexpected(std::move(passed.error()));
       if (!*passed && optional) pad(input);
       continue;
     }
     const bool narrowed = part_filters.any() && part_filters_apply(part_filters, input_frame);
-    auto matches = match_pattern(runtime, clause.pattern, input_frame, optional,
-                                 narrowed ? &part_filters : nullptr);
+    auto matches =
+        match_pattern(runtime, clause.pattern, input_frame, optional,
+                      narrowed ? &part_filters : nullptr, seeks.empty() ? nullptr : &seeks);
     if (!matches) return std::unexpected(std::move(matches.error()));
     bool matched = false;
     // A row without columns (the first clause's) adds nothing: its matches are its rows.

@@ -215,6 +215,10 @@ void ChainMatcher::filter(const CompiledExpression& where) {
   where_record_ = column;
 }
 
+void ChainMatcher::seek_start(const std::optional<StartSeek>& seek) {
+  if (seek) start_test_.seek_where(seek->key, seek->wanted);
+}
+
 Row ChainMatcher::take_full_row() {
   return where_slots_ != nullptr ? where_slots_->take_row() : full_row();
 }
@@ -342,8 +346,8 @@ bool ChainMatcher::counts_label_members() const {
 }
 
 bool ChainMatcher::scans_tested_records() const {
-  return streaming_ && steps_.empty() && !chain_.start.properties && where_ != nullptr &&
-         where_record_ != ColumnSchema::kNoColumn &&
+  return streaming_ && steps_.empty() && !chain_.start.properties && !start_test_.seeks_where() &&
+         where_ != nullptr && where_record_ != ColumnSchema::kNoColumn &&
          sources_[where_record_].kind == Source::Kind::Start && where_->may_test_records();
 }
 

@@ -17,6 +17,7 @@
 #include "executor/compiled/compiled_expression.h"
 #include "executor/compiled/slot_sources.h"
 #include "executor/match/pattern_tests.h"
+#include "executor/plan/where_seek.h"
 #include "executor/runtime/frame.h"
 #include "executor/runtime/row.h"
 #include "graph/storage.h"
@@ -76,6 +77,9 @@ class ChainMatcher {
   // found, and a start it makes false is not searched from: every match from it would have
   // that conjunct false, so the WHERE false without its later conjuncts evaluated.
   void filter(const CompiledExpression& where);
+  // where-index-seek: the start's candidates are the nodes whose property equals the value the
+  // seek gives (NodeTest::seek_where); nothing without one. Called before streaming.
+  void seek_start(const std::optional<StartSeek>& seek);
   std::optional<QueryError>& where_error() { return where_error_; }
   // Whether the filter's first conjunct is tested on each start (start-decides-where), for a
   // caller that keeps no rows.

@@ -71,6 +71,12 @@ std::optional<std::vector<std::string>> names_read(const ast::MatchClause& match
   return read;
 }
 
+// where-index-seek: the one chain's start sought by what the WHERE equates it with over `frame`.
+void seek_start(StatementRuntime& runtime, const std::vector<WhereSeek>& seeks, const Frame& frame,
+                ChainMatcher& matcher) {
+  if (!seeks.empty()) matcher.seek_start(evaluate_where_seeks(runtime, seeks, 1, frame).front());
+}
+
 // The projection fed from the matcher row by row. Errors keep the clause-by-clause
 // precedence: the match's, then the WHERE's, then the projection's. The scope takes the first
 // row that passes the WHERE, as the clause loop gives it the MATCH's first row. When the
@@ -98,6 +104,7 @@ std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime, const
   // The matcher tests the WHERE before it builds a row.
   std::optional<CompiledExpression> where;
   if (match.where_clause) matcher.filter(where.emplace(*match.where_clause, runtime));
+  seek_start(runtime, plan_where_seeks(runtime, match, false), input_frame, matcher);
   const bool stops = plan.limit_stops_search;
   bool any_passed = false;
   bool projecting = true;
@@ -436,6 +443,7 @@ std::optional<Result<QueryRows>> chain_count(StatementRuntime& runtime,
     // The matcher tests the WHERE on each match before any row is built.
     const CompiledExpression where(*match.where_clause, runtime);
     matcher.filter(where);
+    seek_start(runtime, plan_where_seeks(runtime, match, false), input_frame, matcher);
     matcher.keep_no_rows();
     matched = matcher.stream_matches([&]() { ++passed; });
   } else {
@@ -506,6 +514,7 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
   const Frame base(runtime.scope());
   std::optional<CompiledExpression> where;
   if (match.where_clause) where.emplace(*match.where_clause, runtime);
+  const std::vector<WhereSeek> seeks = plan_where_seeks(runtime, match, optional);
   RowMerger merger;
   RowMerger first_merger;
   std::optional<Row> first;
@@ -536,6 +545,7 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
     const Frame input_frame(base, input);
     ChainMatcher matcher(runtime, chain, part.variable, input_frame);
     if (where) matcher.filter(*where);
+    seek_start(runtime, seeks, input_frame, matcher);
     const bool bare = input.values.empty();
     bool found = false;
     const ChainMatcher::RowVisitor visit = [&](const Row& row) {

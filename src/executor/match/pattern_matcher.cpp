@@ -200,12 +200,14 @@ bool searches_per_left_row(const StatementRuntime& runtime, const ast::PatternPa
 }
 
 Result<std::vector<Row>> part_rows(StatementRuntime& runtime, const ast::PatternPart& part,
-                                   const Frame& frame) {
+                                   const Frame& frame, const std::optional<StartSeek>* seek) {
   switch (part.element.kind()) {
-    case ast::PatternElementKind::Chain:
-      return ChainMatcher(runtime, std::get<ast::PatternChain>(part.element.value), part.variable,
-                          frame)
-          .run();
+    case ast::PatternElementKind::Chain: {
+      ChainMatcher matcher(runtime, std::get<ast::PatternChain>(part.element.value), part.variable,
+                           frame);
+      if (seek != nullptr) matcher.seek_start(*seek);
+      return matcher.run();
+    }
     case ast::PatternElementKind::ShortestPath:
       return shortest_path_rows(runtime, part, false, frame);
     case ast::PatternElementKind::AllShortestPaths:
@@ -232,7 +234,8 @@ void narrow(StatementRuntime& runtime, const std::vector<const ast::Expression*>
 
 Result<std::vector<Row>> match_pattern(StatementRuntime& runtime, const ast::Pattern& pattern,
                                        const Frame& frame, bool optional,
-                                       const PartFilters* filters) {
+                                       const PartFilters* filters,
+                                       const std::vector<std::optional<StartSeek>>* seeks) {
   std::vector<Row> accumulated = unit_rows();
   for (std::size_t i = 0; i < pattern.parts.size(); ++i) {
     const ast::PatternPart& part = pattern.parts[i];
@@ -242,7 +245,7 @@ Result<std::vector<Row>> match_pattern(StatementRuntime& runtime, const ast::Pat
                                 part.element.kind() == ast::PatternElementKind::AllShortestPaths,
                                 frame, &accumulated);
     }
-    auto rows = part_rows(runtime, part, frame);
+    auto rows = part_rows(runtime, part, frame, seeks != nullptr ? &(*seeks)[i] : nullptr);
     if (!rows) return rows;
     if (filters != nullptr) narrow(runtime, filters->conjuncts[i], frame, *rows);
     if (rows->empty()) {
@@ -259,7 +262,7 @@ Result<std::vector<Row>> match_pattern(StatementRuntime& runtime, const ast::Pat
 
 Result<std::vector<Row>> match_pattern(StatementRuntime& runtime, const ast::Pattern& pattern,
                                        const Frame& frame, bool optional) {
-  return match_pattern(runtime, pattern, frame, optional, nullptr);
+  return match_pattern(runtime, pattern, frame, optional, nullptr, nullptr);
 }
 
 }  // namespace tarn

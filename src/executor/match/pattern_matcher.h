@@ -8,6 +8,7 @@
 // no relationship is used twice; across parts nothing is shared but the variables that must agree.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "executor/runtime/frame.h"
@@ -19,6 +20,7 @@ namespace tarn {
 
 class StatementRuntime;
 struct PartFilters;
+struct StartSeek;
 
 namespace ast {
 struct Pattern;
@@ -28,13 +30,13 @@ struct Pattern;
 // restrict the match; property maps are evaluated against the frame, never against what the
 // pattern itself binds. With `optional`, a part without matches is skipped and no match at all
 // gives one row without columns. With `filters`, each part's rows are narrowed by its
-// conjuncts before the join (a conjunct that fails to evaluate keeps the row). A search that
+// conjuncts before the join (a conjunct that fails to evaluate keeps the row). With `seeks`
+// (by part), a part's start node is sought as ChainMatcher::seek_start says. A search that
 // outgrows its memory budget throws std::bad_alloc, which the statement turns into its
 // out-of-memory error.
-[[nodiscard]] Result<std::vector<Row>> match_pattern(StatementRuntime& runtime,
-                                                     const ast::Pattern& pattern,
-                                                     const Frame& frame, bool optional,
-                                                     const PartFilters* filters);
+[[nodiscard]] Result<std::vector<Row>> match_pattern(
+    StatementRuntime& runtime, const ast::Pattern& pattern, const Frame& frame, bool optional,
+    const PartFilters* filters, const std::vector<std::optional<StartSeek>>* seeks);
 [[nodiscard]] Result<std::vector<Row>> match_pattern(StatementRuntime& runtime,
                                                      const ast::Pattern& pattern,
                                                      const Frame& frame, bool optional);

@@ -2,77 +2,15 @@
 #include "executor/match/pattern_tests.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ast/expression.h"
 #include "ast/pattern.h"
+#include "executor/plan/stable_expression.h"
 #include "executor/runtime/runtime.h"
 #include "graph/storage.h"
 
 namespace tarn {
-namespace {
-
-// Whether an expression gives the same value (or the same error) every time it is evaluated
-// against one frame: the frame holds no variable of the pattern being matched, and the store
-// does not change while it is matched. Function calls may not (rand, timestamp), nor may what
-// runs a pattern or subquery, so those are evaluated for every candidate.
-bool is_stable(const ast::Expression& expression) {
-  auto stable = [](const ast::Box<ast::Expression>& inner) { return is_stable(*inner); };
-  auto stable_if_present = [](const std::optional<ast::Box<ast::Expression>>& inner) {
-    return !inner || is_stable(**inner);
-  };
-  switch (expression.kind()) {
-    case ast::ExpressionKind::Literal:
-    case ast::ExpressionKind::Parameter:
-    case ast::ExpressionKind::Variable:
-      return true;
-    case ast::ExpressionKind::PropertyAccess:
-      return stable(expression.as<ast::PropertyAccess>()->object);
-    case ast::ExpressionKind::IndexAccess: {
-      const auto* access = expression.as<ast::IndexAccess>();
-      return stable(access->object) && stable(access->index);
-    }
-    case ast::ExpressionKind::ListSlice: {
-      const auto* slice = expression.as<ast::ListSlice>();
-      return stable(slice->object) && stable_if_present(slice->start) &&
-             stable_if_present(slice->end);
-    }
-    case ast::ExpressionKind::LabelCheck:
-      return stable(expression.as<ast::LabelCheck>()->object);
-    case ast::ExpressionKind::BinaryOp: {
-      const auto* op = expression.as<ast::BinaryOp>();
-      return stable(op->left) && stable(op->right);
-    }
-    case ast::ExpressionKind::StringPredicate: {
-      const auto* predicate = expression.as<ast::StringPredicate>();
-      return stable(predicate->left) && stable(predicate->right);
-    }
-    case ast::ExpressionKind::InPredicate: {
-      const auto* predicate = expression.as<ast::InPredicate>();
-      return stable(predicate->element) && stable(predicate->list);
-    }
-    case ast::ExpressionKind::NullPredicate:
-      return stable(expression.as<ast::NullPredicate>()->operand);
-    case ast::ExpressionKind::Case: {
-      const auto* choice = expression.as<ast::CaseExpression>();
-      return stable_if_present(choice->operand) && stable_if_present(choice->default_value) &&
-             std::ranges::all_of(choice->alternatives, [&](const ast::CaseAlternative& branch) {
-               return stable(branch.when) && stable(branch.then);
-             });
-    }
-    case ast::ExpressionKind::Parenthesized:
-      return stable(expression.as<ast::Parenthesized>()->inner);
-    case ast::ExpressionKind::UnaryOp:
-      return stable(expression.as<ast::UnaryOp>()->operand);
-    case ast::ExpressionKind::List:
-      return std::ranges::all_of(expression.as<ast::ListLiteral>()->items, is_stable);
-    case ast::ExpressionKind::Map:
-      return std::ranges::all_of(expression.as<ast::MapLiteral>()->entries.values(), is_stable);
-    default:
-      return false;
-  }
-}
-
-}  // namespace
 
 const Value& null_value() {
   static const Value null;
@@ -124,8 +62,18 @@ Result<std::optional<std::pair<std::string_view, const Value*>>> PropertyTest::f
   return Entry{(*keys_)[0], *value};
 }
 
+void NodeTest::seek_where(std::string_view key, Value wanted) {
+  where_seek_.emplace(key, std::move(wanted));
+}
+
 Result<std::vector<NodeId>> NodeTest::candidates() {
   const std::vector<std::string>& labels = pattern_->labels;
+  if (where_seek_ && !impossible_) {
+    const Value& wanted = where_seek_->second;
+    const double* number = wanted.as_float();
+    if (wanted.is_null() || (number != nullptr && std::isnan(*number))) return {};
+    return look_up(where_seek_->first, wanted);
+  }
   // With one label the set's size is the number of candidates; with none or several, the
   // plain walk (the index serves one label at a time anyway). The reference run walks the
   // label and tests every candidate.
@@ -136,6 +84,10 @@ Result<std::vector<NodeId>> NodeTest::candidates() {
   auto first = properties_.first_entry();
   if (!first) return std::unexpected(std::move(first.error()));
   if (!*first) return storage_->nodes_with_labels(labels);
+  return look_up((*first)->first, *(*first)->second);
+}
+
+Result<std::vector<NodeId>> NodeTest::look_up(std::string_view key, const Value& wanted) {
   // The first seek of a label and key builds the store's index over the label's nodes, seconds
   // over millions: its steps are the statement's, so that the caller can stop it there.
   std::optional<QueryError> stopped;
@@ -145,7 +97,7 @@ Result<std::vector<NodeId>> NodeTest::candidates() {
     return polled.has_value();
   };
   std::vector<NodeId> found =
-      storage_->nodes_with_labels_where(labels, (*first)->first, *(*first)->second, proceed);
+      storage_->nodes_with_labels_where(pattern_->labels, key, wanted, proceed);
   if (stopped) return std::unexpected(std::move(*stopped));
   return found;
 }

@@ -92,8 +92,16 @@ class NodeTest {
   // value is evaluated only where testing the first candidate would have evaluated it, so
   // errors stay as they were.
   Result<std::vector<NodeId>> candidates();
+  // where-index-seek: candidates() gives only the nodes whose property `key` a WHERE's `=`
+  // finds equal to `wanted` (a null or NaN equals nothing), the property map still tested on
+  // each. REQUIRES: `wanted` is null, a boolean, a number or a text; `key` outlives the test.
+  void seek_where(std::string_view key, Value wanted);
+  bool seeks_where() const { return where_seek_.has_value(); }
 
  private:
+  // The nodes of the pattern's labels whose `key` equals `wanted` as the store compares.
+  Result<std::vector<NodeId>> look_up(std::string_view key, const Value& wanted);
+
   StatementRuntime* runtime_;
   const GraphStorage* storage_;
   const ast::NodePattern* pattern_;
@@ -103,6 +111,7 @@ class NodeTest {
   // passes the labels untested; the store does not change while a pattern is matched.
   bool labels_everywhere_ = false;
   bool seek_allowed_ = true;
+  std::optional<std::pair<std::string_view, Value>> where_seek_;
   PropertyTest properties_;
 };
 

@@ -6,6 +6,7 @@
 #include "ast/expression.h"
 #include "ast/pattern.h"
 #include "executor/plan/failure_free.h"
+#include "executor/plan/plain_form.h"
 #include "executor/runtime/runtime.h"
 
 namespace tarn {
@@ -45,20 +46,6 @@ Names other_names(const ast::Pattern& pattern) {
     }
   }
   return names;
-}
-
-void collect_conjuncts(const ast::Expression& expression,
-                       std::vector<const ast::Expression*>& out) {
-  if (const auto* inner = expression.as<ast::Parenthesized>()) {
-    collect_conjuncts(*inner->inner, out);
-    return;
-  }
-  if (const auto* op = expression.as<ast::BinaryOp>(); op && op->op == ast::BinaryOperator::And) {
-    collect_conjuncts(*op->left, out);
-    collect_conjuncts(*op->right, out);
-    return;
-  }
-  out.push_back(&expression);
 }
 
 }  // namespace

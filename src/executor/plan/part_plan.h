@@ -12,6 +12,7 @@
 
 #include "executor/plan/part_filters.h"
 #include "executor/plan/plan_rule.h"
+#include "executor/plan/where_seek.h"
 
 namespace tarn {
 
@@ -46,6 +47,8 @@ struct MatchPlan {
   bool where_during_search = false;
   // narrow-part: per pattern part, the WHERE conjuncts that narrow its rows before the join.
   PartFilters part_filters;
+  // where-index-seek: the WHERE equalities that seed pattern parts' start nodes.
+  std::vector<WhereSeek> where_seeks;
 };
 
 struct PartPlan {

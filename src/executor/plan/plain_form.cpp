@@ -19,6 +19,20 @@ const ast::Expression& without_brackets(const ast::Expression& expression) {
   return *inner;
 }
 
+void collect_conjuncts(const ast::Expression& expression,
+                       std::vector<const ast::Expression*>& out) {
+  if (const auto* inner = expression.as<ast::Parenthesized>()) {
+    collect_conjuncts(*inner->inner, out);
+    return;
+  }
+  if (const auto* op = expression.as<ast::BinaryOp>(); op && op->op == ast::BinaryOperator::And) {
+    collect_conjuncts(*op->left, out);
+    collect_conjuncts(*op->right, out);
+    return;
+  }
+  out.push_back(&expression);
+}
+
 namespace {
 
 // -value, where negating cannot fail: a number other than the lowest Integer.

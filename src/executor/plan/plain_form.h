@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "result/value.h"
 
@@ -22,6 +23,10 @@ inline constexpr int kMaxPlainBrackets = 4;
 // The expression inside its brackets, up to kMaxPlainBrackets of them; deeper brackets are
 // left to the general road.
 const ast::Expression& without_brackets(const ast::Expression& expression);
+
+// The operands of the top-level ANDs of `expression`, brackets looked through, first to last
+// (`expression` itself when it is no AND): what a WHERE asks of every row together.
+void collect_conjuncts(const ast::Expression& expression, std::vector<const ast::Expression*>& out);
 
 // The value of `expression` when it is constant for the whole statement and cannot fail: a
 // literal, a given parameter, or either negated where the negation is exact, under brackets.

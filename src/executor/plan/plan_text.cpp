@@ -267,6 +267,15 @@ class PlanWriter {
     if (may_seek(match.pattern) && allows(PlanRule::IndexSeek)) add(rules, PlanRule::IndexSeek);
     const bool fed =
         (j == 0 && (plan.counted_match || plan.first_with_rows)) || plan.streamed_match_at == j;
+    // The label-scan kernels walk the label themselves.
+    const std::optional<CountedPlan>& counted =
+        plan.counted_match ? plan.counted_match : plan.first_with_rows;
+    const bool scanned = j == 0 && counted &&
+                         (counted->kernel == CountedKernel::GroupedLabelScan ||
+                          counted->kernel == CountedKernel::TopLabelScan);
+    if (!scanned && !plan_where_seeks(runtime_, match, optional).empty()) {
+      add(rules, PlanRule::WhereIndexSeek);
+    }
     if (fed) {
       // Every kernel over one chain tests the WHERE on each match as the search finds it.
       if (match.where_clause && match.pattern.parts.size() == 1) {

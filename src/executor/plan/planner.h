@@ -39,7 +39,8 @@ std::optional<CountedPlan> plan_counted_projection(StatementRuntime& runtime,
                                                    const ast::MatchClause& match,
                                                    const ast::Projection& projection);
 
-// What a MATCH clause takes besides the plain search (where-during-search, narrow-part).
+// What a MATCH clause takes besides the plain search (where-during-search, narrow-part,
+// where-index-seek).
 MatchPlan plan_match(const StatementRuntime& runtime, const ast::MatchClause& clause,
                      bool optional);
 

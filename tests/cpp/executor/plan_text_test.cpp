@@ -189,6 +189,51 @@ constexpr PlanCase kPlanCases[] = {
      "Return name [counted-match: stream, compiled-expression]\n"
      "  Match (p:Person {…}) [index-seek]\n"},
 
+    // where-index-seek: a WHERE equality of a labelled start node's property and a value the
+    // MATCH does not bind, either way round, seeds that node's candidates, in every part it
+    // fits; not where the value reads the pattern or may differ per candidate, the node has no
+    // label or is not a part's start, another conjunct or a property map could fail on a row
+    // the seek skips, or an optional match may skip a part.
+    {"UNWIND $s AS j MATCH (a:Person) WHERE (a.id = $s[j]) AND a.age > 3 RETURN count(*) AS c",
+     "Return c [streamed-match, compiled-expression]\n"
+     "  Match (a:Person) WHERE … [where-index-seek, where-during-search, "
+     "compiled-expression]\n"
+     "    Unwind AS j\n"},
+    {"UNWIND $rows AS r MATCH (a:Person), (b:Person) WHERE r.src = a.id AND b.id = r.dst "
+     "CREATE (a)-[:KNOWS]->(b)",
+     "Create\n"
+     "  Match (a:Person), (b:Person) WHERE … [where-index-seek]\n"
+     "    Unwind AS r\n"},
+    {"UNWIND $s AS j OPTIONAL MATCH (a:Person)-[:KNOWS]->(b) WHERE a.id = j RETURN b",
+     "Return b [streamed-match, compiled-expression]\n"
+     "  OptionalMatch (a:Person)-[:KNOWS]->(b) WHERE … [where-index-seek, where-during-search, "
+     "compiled-expression]\n"
+     "    Unwind AS j\n"},
+    {"UNWIND $s AS j MATCH (a:Person)-[:KNOWS]->(b) WHERE a.id = b.id RETURN b",
+     "Return b [streamed-match, compiled-expression]\n"
+     "  Match (a:Person)-[:KNOWS]->(b) WHERE … [where-during-search, compiled-expression]\n"
+     "    Unwind AS j\n"},
+    {"UNWIND $s AS j MATCH (a:Person) WHERE a.id = j + rand() RETURN a",
+     "Return a [streamed-match, compiled-expression]\n"
+     "  Match (a:Person) WHERE … [where-during-search, compiled-expression]\n"
+     "    Unwind AS j\n"},
+    {"UNWIND $s AS j MATCH (a)-[:KNOWS]->(b:Person) WHERE b.id = j RETURN a",
+     "Return a [streamed-match, compiled-expression]\n"
+     "  Match (a)-[:KNOWS]->(b:Person) WHERE … [where-during-search, compiled-expression]\n"
+     "    Unwind AS j\n"},
+    {"UNWIND $s AS j MATCH (a:Person) WHERE a.id = j AND a.age / 0 > 1 RETURN a",
+     "Return a [streamed-match, compiled-expression]\n"
+     "  Match (a:Person) WHERE … [where-during-search, compiled-expression]\n"
+     "    Unwind AS j\n"},
+    {"UNWIND $s AS j MATCH (a:Person)-[:KNOWS {since: 1 / j}]->(b) WHERE a.id = j RETURN a",
+     "Return a [streamed-match, compiled-expression]\n"
+     "  Match (a:Person)-[:KNOWS {…}]->(b) WHERE … [where-during-search, compiled-expression]\n"
+     "    Unwind AS j\n"},
+    {"UNWIND $s AS j OPTIONAL MATCH (a:Person), (b:Person) WHERE a.id = j RETURN b",
+     "Return b\n"
+     "  OptionalMatch (a:Person), (b:Person) WHERE …\n"
+     "    Unwind AS j\n"},
+
     // semi-join: a pattern predicate of one hop out of a bound node is read on the adjacency;
     // a variable-length hop or a property map on the hop leaves it to the matcher.
     {"MATCH (a:Person)-[:KNOWS]->(f) WHERE (f)-[:KNOWS]->() RETURN count(*) AS c",
@@ -215,7 +260,8 @@ constexpr PlanCase kPlanCases[] = {
      "compiled-expression, semi-join, start-decides-where]\n"},
     {"MATCH (a:Person)-[:KNOWS]->(b) WHERE b.age = 3 AND a.age = 4 RETURN count(*) AS n",
      "Return n [counted-match: chain-count]\n"
-     "  Match (a:Person)-[:KNOWS]->(b) WHERE … [where-during-search, compiled-expression]\n"},
+     "  Match (a:Person)-[:KNOWS]->(b) WHERE … [where-index-seek, where-during-search, "
+     "compiled-expression]\n"},
     {"MATCH (a:Person)-[:KNOWS {since: 1 / 0}]->(b) WHERE a.age = 4 AND b.age = 3 "
      "RETURN count(*) AS n",
      "Return n [counted-match: chain-count]\n"

@@ -1,0 +1,124 @@
+// The WHERE conjuncts that seed a pattern part's start node from the equality index.
+#include "executor/plan/where_seek.h"
+
+#include <algorithm>
+#include <string>
+
+#include "ast/pattern.h"
+#include "ast/statement.h"
+#include "executor/plan/failure_free.h"
+#include "executor/plan/plain_form.h"
+#include "executor/plan/read_names.h"
+#include "executor/plan/stable_expression.h"
+#include "executor/runtime/frame.h"
+#include "executor/runtime/row.h"
+#include "executor/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+// `v.k` under brackets, v a variable.
+const ast::PropertyAccess* variable_property(const ast::Expression& expression) {
+  const auto* access = without_brackets(expression).as<ast::PropertyAccess>();
+  if (access == nullptr || without_brackets(*access->object).as<ast::Variable>() == nullptr) {
+    return nullptr;
+  }
+  return access;
+}
+
+const std::string& variable_of(const ast::PropertyAccess& access) {
+  return without_brackets(*access.object).as<ast::Variable>()->name;
+}
+
+// Whether e reads nothing the pattern binds (nor a hidden column of its rows) and gives one
+// value however often it is evaluated for an input row.
+bool constant_for_input_row(const ast::Expression& e, const std::vector<std::string>& bound) {
+  if (!is_stable(e)) return false;
+  std::vector<std::string> read;
+  if (!collect_read_names(e, read, ReadWalk::WithCalls)) return false;
+  return std::ranges::none_of(read, [&](const std::string& name) {
+    return is_hidden_column(name) || std::ranges::find(bound, name) != bound.end();
+  });
+}
+
+// The part whose start node is the labelled node `variable`, not sought already; none if no
+// part starts there.
+std::optional<std::size_t> sought_part(const ast::Pattern& pattern, const std::string& variable,
+                                       const std::vector<WhereSeek>& seeks) {
+  for (std::size_t i = 0; i < pattern.parts.size(); ++i) {
+    const auto& start = std::get<ast::PatternChain>(pattern.parts[i].element.value).start;
+    if (!start.variable || *start.variable != variable || start.labels.empty()) continue;
+    if (std::ranges::any_of(seeks, [&](const WhereSeek& seek) { return seek.part == i; })) {
+      return std::nullopt;
+    }
+    return i;
+  }
+  return std::nullopt;
+}
+
+// Values whose equality the index decides as `=` does: for these `=` gives true exactly where
+// the stored value is equal, and null or NaN is equal to nothing.
+bool index_decides(const Value& value) {
+  return value.is_null() || value.as_boolean() != nullptr || value.as_integer() != nullptr ||
+         value.as_float() != nullptr || value.as_string() != nullptr;
+}
+
+}  // namespace
+
+std::vector<WhereSeek> plan_where_seeks(const StatementRuntime& runtime,
+                                        const ast::MatchClause& match, bool optional) {
+  std::vector<WhereSeek> seeks;
+  if (!runtime.rules().allows(PlanRule::WhereIndexSeek) || !match.where_clause) return seeks;
+  const ast::Pattern& pattern = match.pattern;
+  // An optional part that matches nothing is skipped, padding its variables with nulls.
+  if (optional && pattern.parts.size() > 1) return seeks;
+  BoundNames names(nullptr);
+  for (const ast::PatternPart& part : pattern.parts) {
+    const auto* chain = std::get_if<ast::PatternChain>(&part.element.value);
+    if (chain == nullptr || !chain_cannot_fail(*chain, BoundNames(nullptr), runtime)) return {};
+    names.bind_chain(*chain, part.variable);
+  }
+  const std::vector<std::string> bound = ast::collect_pattern_variables(pattern);
+  std::vector<const ast::Expression*> conjuncts;
+  collect_conjuncts(*match.where_clause, conjuncts);
+  for (const ast::Expression* conjunct : conjuncts) {
+    const auto* equal = without_brackets(*conjunct).as<ast::BinaryOp>();
+    bool sought = false;
+    for (int side = 0;
+         equal != nullptr && equal->op == ast::BinaryOperator::Equal && side < 2 && !sought;
+         ++side) {
+      const ast::PropertyAccess* access =
+          variable_property(side == 0 ? *equal->left : *equal->right);
+      const ast::Expression& e = side == 0 ? *equal->right : *equal->left;
+      if (access == nullptr) continue;
+      const std::string& variable = variable_of(*access);
+      // A name the pattern also gives a relationship or path may hold either.
+      if (names.find(variable) != BoundKind::Node || !constant_for_input_row(e, bound)) continue;
+      const std::optional<std::size_t> part = sought_part(pattern, variable, seeks);
+      if (!part) continue;
+      seeks.push_back(WhereSeek{*part, variable, access->key, &e});
+      sought = true;
+    }
+    // The conjunct is evaluated on every row the seeks leave out.
+    if (!sought && !cannot_fail(*conjunct, names, runtime)) return {};
+  }
+  return seeks;
+}
+
+std::vector<std::optional<StartSeek>> evaluate_where_seeks(StatementRuntime& runtime,
+                                                           const std::vector<WhereSeek>& seeks,
+                                                           std::size_t parts, const Frame& frame) {
+  std::vector<std::optional<StartSeek>> by_part(parts);
+  for (const WhereSeek& seek : seeks) {
+    Result<Value> wanted = runtime.evaluator().evaluate(*seek.value, frame);
+    // The conjunct could fail on a row the seek leaves out: the search finds every row.
+    if (!wanted) return std::vector<std::optional<StartSeek>>(parts);
+    // A column the row holds under the name `v.k` is what the conjunct reads, not the property.
+    if (frame.dotted_variable(seek.variable, seek.key) != nullptr) continue;
+    if (!index_decides(*wanted)) continue;
+    by_part[seek.part] = StartSeek{seek.key, std::move(*wanted)};
+  }
+  return by_part;
+}
+
+}  // namespace tarn

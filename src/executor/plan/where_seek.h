@@ -1,0 +1,55 @@
+// where-index-seek: a WHERE conjunct `v.k = e` (or `e = v.k`, brackets looked through), where v
+// is the labelled start node of a pattern part and e reads nothing the MATCH binds, seeds v's
+// candidates from the store's equality index, the one a property map's seek uses, instead of a
+// walk of the label for every input row. The whole WHERE is still tested on every match.
+//
+// The rows the seek leaves out are those on which that conjunct is not true, rows the WHERE
+// rejects; the reference run evaluates the rest of the pattern and of the WHERE on them, so
+// the pattern's property maps and the WHERE's other conjuncts must not be able to fail
+// (failure_free.h). e is evaluated once per input row before the search: where it fails, the
+// row takes no seek, and the search meets the failure as the reference run does.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "result/value.h"
+
+namespace tarn {
+
+class Frame;
+class StatementRuntime;
+
+namespace ast {
+struct Expression;
+struct MatchClause;
+}  // namespace ast
+
+struct WhereSeek {
+  std::size_t part;              // the pattern part whose start node is sought
+  std::string_view variable;     // v
+  std::string_view key;          // k
+  const ast::Expression* value;  // e
+};
+
+// The seeks the planner finds in `match`'s WHERE, at most one per part, in part order; none
+// where the rule is off or what the seek would skip could fail.
+std::vector<WhereSeek> plan_where_seeks(const StatementRuntime& runtime,
+                                        const ast::MatchClause& match, bool optional);
+
+// The key and value one input row gives a part's start node.
+struct StartSeek {
+  std::string_view key;
+  Value wanted;
+};
+
+// By part (`parts` of them), what the seeks give over `frame`: none for a part without a seek,
+// or whose value the index does not decide as `=` does (a list, a map, a temporal value); all
+// none when any value fails to evaluate.
+std::vector<std::optional<StartSeek>> evaluate_where_seeks(StatementRuntime& runtime,
+                                                           const std::vector<WhereSeek>& seeks,
+                                                           std::size_t parts, const Frame& frame);
+
+}  // namespace tarn
