@@ -241,6 +241,25 @@ class GraphStorage {
                       graph_.relationship_id(entry.relationship), record.data.type});
     });
   }
+  // for_each_outgoing or for_each_incoming (by `outgoing`) until `visit` returns false, with
+  // no list copied; whether the walk reached the end. The visitor must not change the store.
+  template <class Visit>
+  bool walk_neighbours(NodeId id, bool outgoing, Visit&& visit) const {
+    const Slot slot = node_slot(id);
+    if (slot == kNoSlot) return true;
+    const Adjacency& adjacency = graph_.node(slot).adjacency;
+    const std::span<const AdjacencyEntry> entries =
+        outgoing ? adjacency.outgoing() : adjacency.incoming();
+    const std::size_t count = entries.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      const AdjacencyEntry& entry = entries[outgoing ? count - 1 - i : i];
+      const Neighbour neighbour{graph_.node(entry.neighbour).id.get(),
+                                graph_.relationship_id(entry.relationship),
+                                graph_.relationship(entry.relationship).data.type};
+      if (!visit(neighbour)) return false;
+    }
+    return true;
+  }
   // A hint that the node's relationships are about to be walked: a caller going through many
   // nodes names one a few ahead, so that the walks' memory loads overlap. Changes nothing.
   void prefetch_relationships(NodeId id) const {

@@ -53,6 +53,7 @@ void SemiJoin::resolve(const GraphStorage& storage) const {
 bool SemiJoin::holds(const GraphStorage& storage, NodeId start, std::optional<NodeId> end) const {
   if (!resolved_) resolve(storage);
   if (impossible_ || types_.lets_nothing_through()) return false;
+  if (storage.allows_every_relationship(types_)) return holds_untyped(storage, start, end);
   bool found = false;
   storage.for_each_relationship(start, direction_, types_, [&](const Incident& incident) {
     const NodeId far = incident.start == start ? incident.end : incident.start;
@@ -62,6 +63,36 @@ bool SemiJoin::holds(const GraphStorage& storage, NodeId start, std::optional<No
     return !found;
   });
   return found;
+}
+
+bool SemiJoin::holds_untyped(const GraphStorage& storage, NodeId start,
+                             std::optional<NodeId> end) const {
+  const Slot from = storage.slot_of_node(start);
+  if (from == kNoSlot) return false;
+  Slot wanted = kNoSlot;
+  if (end) {
+    wanted = storage.slot_of_node(*end);
+    if (wanted == kNoSlot) return false;
+  }
+  // Any entry fits when nothing is asked of the far node: the list's length answers.
+  const bool any_entry = wanted == kNoSlot && labels_.empty();
+  auto fits = [&](Slot far) {
+    if (wanted != kNoSlot && far != wanted) return false;
+    return std::ranges::all_of(
+        labels_, [&](LabelCode label) { return storage.node_has_label_at(far, label); });
+  };
+  auto list_holds = [&](bool outgoing) {
+    if (any_entry) {
+      return (outgoing ? storage.out_degree_at(from) : storage.in_degree_at(from)) > 0;
+    }
+    bool found = false;
+    storage.for_each_untyped_entry_at(from, outgoing, [&](const GraphStorage::EntryAt& entry) {
+      if (!found) found = fits(entry.neighbour);
+    });
+    return found;
+  };
+  if (direction_ != Direction::Incoming && list_holds(true)) return true;
+  return direction_ != Direction::Outgoing && list_holds(false);
 }
 
 }  // namespace tarn

@@ -44,6 +44,9 @@ class SemiJoin {
   // every name is found the codes stay right; a name not found is looked for again on the
   // next call, in case a write has made it since.
   void resolve(const GraphStorage& storage) const;
+  // holds() when the types let every live relationship through: the walk reads slots from
+  // the start's block alone, no relationship record, and no far node unless one is asked for.
+  bool holds_untyped(const GraphStorage& storage, NodeId start, std::optional<NodeId> end) const;
 
   const ast::PatternChain* chain_;
   Direction direction_;

@@ -449,30 +449,47 @@ Result<void> ChainMatcher::expand_single(std::size_t step) {
     }
   }
   const std::optional<NodeId> required = required_node(step);
-  std::vector<Neighbour>& candidates = neighbours_[step];
-  collect_neighbours(storage_, from, plan.relationship->direction, candidates);
-  for (std::size_t i = 0; i < candidates.size() && !stopped_; ++i) {
-    const Neighbour candidate = candidates[i];
-    if (used_before(step, candidate.relationship)) continue;
-    if (!plan.relationship_test.type_passes(candidate.type)) continue;
-    if (required_relationship && *required_relationship != candidate.relationship) continue;
-    if (!storage_.contains_node(candidate.node)) continue;
+  // The lists are walked where they lie: matching changes nothing in the store.
+  Result<void> outcome;
+  auto take = [&](const Neighbour& candidate) {
+    if (stopped_) return false;
+    if (used_before(step, candidate.relationship)) return true;
+    if (!plan.relationship_test.type_passes(candidate.type)) return true;
+    if (required_relationship && *required_relationship != candidate.relationship) return true;
+    if (!storage_.contains_node(candidate.node)) return true;
     auto node_passes = plan.node_test.test_stored(candidate.node);
-    if (!node_passes) return std::unexpected(std::move(node_passes.error()));
-    if (!*node_passes) continue;
-    if (required && *required != candidate.node) continue;
+    if (!node_passes) {
+      outcome = std::unexpected(std::move(node_passes.error()));
+      return false;
+    }
+    if (!*node_passes) return true;
+    if (required && *required != candidate.node) return true;
     auto passes = plan.relationship_test.properties_pass(candidate.relationship);
-    if (!passes) return std::unexpected(std::move(passes.error()));
-    if (!*passes) continue;
+    if (!passes) {
+      outcome = std::unexpected(std::move(passes.error()));
+      return false;
+    }
+    if (!*passes) return true;
     Binding& binding = bindings_[step];
     binding.kind = Binding::Kind::Single;
     binding.relationship = candidate.relationship;
     binding.node = candidate.node;
     binding.node_made = false;
     binding.relationship_made = false;
-    if (auto expanded = expand(step + 1); !expanded) return expanded;
+    outcome = expand(step + 1);
+    return outcome.has_value();
+  };
+  const ast::Direction direction = plan.relationship->direction;
+  if (direction != ast::Direction::Incoming && !storage_.walk_neighbours(from, true, take)) {
+    return outcome;
   }
-  return {};
+  if (direction == ast::Direction::Outgoing) return outcome;
+  storage_.walk_neighbours(from, false, [&](const Neighbour& candidate) {
+    // A self-loop is in both lists; an undirected step takes it once.
+    if (direction == ast::Direction::Both && candidate.node == from) return true;
+    return take(candidate);
+  });
+  return outcome;
 }
 
 const Value& ChainMatcher::start_value() {

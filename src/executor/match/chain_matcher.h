@@ -219,7 +219,7 @@ class ChainMatcher {
   bool start_made_ = false;
   std::vector<Binding> bindings_;
   std::vector<ChainEntry> arena_;
-  std::vector<std::vector<Neighbour>> neighbours_;  // per step, reused
+  std::vector<std::vector<Neighbour>> neighbours_;  // per variable-length step, reused
   // Scratch of reverse_found_first.
   std::vector<NodeId> walk_nodes_;
   std::vector<RelationshipId> walk_relationships_;
