@@ -188,6 +188,34 @@ OPTIONAL_STREAM_QUERIES = [
     "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) WHERE f.age > 'a' RETURN count(*) AS n",
     "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) RETURN f.age + p.age AS s ORDER BY s LIMIT 2",
     "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) RETURN 10 / (f.age - 20) AS q",
+    # One matcher serves every input row: property maps and bound variables that read the row,
+    # a start or far node the row holds null, errors of the WHERE on some rows only, keys of
+    # a bounded selection over matches and padded rows alike.
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f {age: p.age}) RETURN p.id AS id, count(f) AS c",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K {w: p.id % 3}]->(f) RETURN p.id AS id, collect(f.id) AS f",
+    "MATCH (a:P)-[r:K]->(b) WHERE a.id < 9 OPTIONAL MATCH (a)-[r]->(c:P {id: 3}) "
+    "RETURN a.id AS a, b.id AS b, c.id AS c",
+    "MATCH (a:P)-[:K]->(b) OPTIONAL MATCH (b)-[s:K]->(a) RETURN a.id AS a, count(s) AS back",
+    "MATCH (a:P)-[:K]->(b) WHERE a.id < 12 OPTIONAL MATCH (b)-[:K]->(c)-[:K]->(a) "
+    "RETURN a.id AS a, b.id AS b, count(c) AS c",
+    "MATCH (p:P) WHERE p.id > 36 OPTIONAL MATCH (p)-[:L]->(x) OPTIONAL MATCH (x)-[:K]->(y) "
+    "RETURN count(x) AS x, count(y) AS y, count(*) AS n",
+    "OPTIONAL MATCH (x:Nope) OPTIONAL MATCH (x)-[:K]->(y) RETURN count(y) AS y, count(*) AS n",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) "
+    "WHERE f.id - (CASE p.id WHEN 9 THEN 'x' WHEN 7 THEN true ELSE 0 END) > 3 RETURN count(f) AS c",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) "
+    "WHERE f.id > 30 OR f.id - (CASE p.id WHEN 9 THEN 'x' ELSE 0 END) > 3 RETURN count(f) AS c",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f {age: p.age - (CASE p.id WHEN 5 THEN 'x' ELSE 0 END)}) "
+    "RETURN count(f) AS c",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) RETURN f.id AS id ORDER BY f.age DESC, id LIMIT 6",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) RETURN DISTINCT f.name AS n ORDER BY n",
+    "MATCH (p:P) WHERE p.id < 8 MATCH (p)-[:K]->(f) RETURN p.id AS id, collect(f.id) AS f ORDER BY id",
+    "MATCH (p:P {id: 3}) OPTIONAL MATCH (p)-[r]-(p) RETURN type(r) AS t, count(*) AS n ORDER BY t",
+    # Input rows whose node an earlier clause deleted.
+    "MATCH (p:P) WHERE p.id < 6 WITH p ORDER BY p.id MATCH (q:P {id: 2}) DETACH DELETE q "
+    "WITH p OPTIONAL MATCH (p)-[:K]->(f) RETURN count(f) AS c, count(*) AS n",
+    "MATCH (p:P) WHERE p.id < 6 DETACH DELETE p WITH p OPTIONAL MATCH (p)-[:K]->(f) "
+    "RETURN count(f) AS c, count(*) AS n",
 ]
 
 
@@ -199,6 +227,38 @@ def test_streamed_optional_match_gives_the_interpreters_answer(query):
 @pytest.mark.parametrize("query", SEMI_JOIN_QUERIES)
 def test_pattern_predicate_gives_the_interpreters_answer(query):
     assert_agrees(PEOPLE, query)
+
+
+# One relationship type, so a hop of that type (or of any) reads no relationship record: nodes
+# without outgoing or without any relationships, self-loops, parallel relationships, a far node
+# the row binds, labels on the far node, a far node deleted earlier.
+ONE_TYPE = [
+    "UNWIND range(0, 11) AS i CREATE (:P {id: i})",
+    "CREATE (:Q {id: 12}), (:Q {id: 13})",
+    "MATCH (a:P), (b:P) WHERE b.id = (a.id * 5 + 2) % 10 CREATE (a)-[:K]->(b)",
+    "MATCH (a:P), (b:P) WHERE a.id IN [1, 4] AND b.id = a.id + 1 CREATE (a)-[:K]->(b), (a)-[:K]->(b)",
+    "MATCH (a:P) WHERE a.id IN [3, 7] CREATE (a)-[:K]->(a)",
+    "MATCH (q:Q {id: 12}), (a:P {id: 6}) CREATE (q)-[:K]->(a)",
+]
+
+ONE_TYPE_QUERIES = [
+    "MATCH (a:P)-[:K]->(f:P) WHERE (f)-[:K]->() RETURN count(*) AS n",
+    "MATCH (a)-[:K]->(f) WHERE (f)-->(a) RETURN a.id AS a, f.id AS f ORDER BY a, f",
+    "MATCH (a) WHERE (a)<--(:Q) RETURN a.id AS a",
+    "MATCH (a) WHERE (a)--(a) RETURN a.id AS a",
+    "MATCH (a) WHERE NOT (a)<-[:K]-() RETURN a.id AS a",
+    "MATCH (a) WHERE (a)-[:K]-(:P) RETURN a.id AS a",
+    "MATCH (a)-[:K]->(b) WHERE NOT (b)-[:K]->(:P) RETURN a.id AS a, b.id AS b",
+    "MATCH (a)-[:K]->(b) WHERE (b)-[:K|NOPE]->(a) OR (a)-[:NOPE]->() RETURN count(*) AS n",
+    "MATCH (a:P {id: 6}), (b:P {id: 1}) DETACH DELETE b WITH a, b "
+    "MATCH (x) WHERE (x)-->(b) OR (x)<--(a) RETURN x.id AS x",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]-(f) WHERE (f)<-[:K]-(p) RETURN p.id AS p, count(f) AS c",
+]
+
+
+@pytest.mark.parametrize("query", ONE_TYPE_QUERIES)
+def test_hop_of_every_type_gives_the_interpreters_answer(query):
+    assert_agrees(ONE_TYPE, query)
 
 
 @pytest.mark.parametrize("query,params", [

@@ -32,7 +32,7 @@ const Value* RowSlots::value(std::uint32_t slot) {
 
 MatchSlots::MatchSlots(const CompiledExpression& expression, ChainMatcher& matcher,
                        const Frame& below)
-    : matcher_(matcher), below_(below) {
+    : expression_(expression), matcher_(matcher), below_(below) {
   const std::vector<std::string>& names = expression.slot_names();
   columns_.reserve(names.size());
   below_values_.reserve(names.size());
@@ -41,6 +41,14 @@ MatchSlots::MatchSlots(const CompiledExpression& expression, ChainMatcher& match
     columns_.push_back(column);
     below_values_.push_back(column == ColumnSchema::kNoColumn ? below.variable(name) : nullptr);
   }
+}
+
+void MatchSlots::read_below() {
+  const std::vector<std::string>& names = expression_.slot_names();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (columns_[i] == ColumnSchema::kNoColumn) below_values_[i] = below_.variable(names[i]);
+  }
+  next_match();
 }
 
 void MatchSlots::next_match() {

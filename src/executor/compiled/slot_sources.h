@@ -51,6 +51,8 @@ class MatchSlots final : public SlotSource {
 
   // Forgets what was built for the previous match; call as each match is visited.
   void next_match();
+  // Reads the frame below again, which now binds another row of the same names.
+  void read_below();
   // The visited match's row with every column (the one frame() built, when it did).
   Row take_row();
 
@@ -59,6 +61,7 @@ class MatchSlots final : public SlotSource {
   const Frame& frame() override;
 
  private:
+  const CompiledExpression& expression_;
   ChainMatcher& matcher_;
   const Frame& below_;
   std::vector<std::size_t> columns_;        // per slot: the matcher's column, or kNoColumn

@@ -50,7 +50,6 @@ ChainMatcher::ChainMatcher(StatementRuntime& runtime, const ast::PatternChain& c
       path_variable_(path_variable),
       frame_(frame),
       start_test_(runtime, chain.start, frame) {
-  if (chain.start.variable) start_bound_ = frame.variable(*chain.start.variable);
   steps_.reserve(chain.chain.size());
   for (const ast::PatternStep& step : chain.chain) {
     StepPlan plan(runtime, step, frame);
@@ -59,8 +58,25 @@ ChainMatcher::ChainMatcher(StatementRuntime& runtime, const ast::PatternChain& c
       plan.min = length->min ? *length->min : (length->min_explicit ? 0 : 1);
       plan.max = length->max ? *length->max : std::numeric_limits<std::uint32_t>::max();
     }
+    steps_.push_back(std::move(plan));
+  }
+  read_frame();
+  plan_columns();
+  bindings_.resize(steps_.size());
+  neighbours_.resize(steps_.size());
+}
+
+void ChainMatcher::read_frame() {
+  start_bound_ = chain_.start.variable ? frame_.variable(*chain_.start.variable) : nullptr;
+  for (std::size_t i = 0; i < steps_.size(); ++i) {
+    StepPlan& plan = steps_[i];
+    const ast::PatternStep& step = chain_.chain[i];
+    plan.context_relationship = nullptr;
+    plan.context_list.clear();
+    plan.context_node.reset();
+    plan.later_bound.clear();
     if (step.relationship.variable) {
-      plan.context_relationship = frame.variable(*step.relationship.variable);
+      plan.context_relationship = frame_.variable(*step.relationship.variable);
       if (plan.context_relationship != nullptr) {
         if (const auto* list = plan.context_relationship->as_list()) {
           for (const Value& item : *list) {
@@ -70,11 +86,10 @@ ChainMatcher::ChainMatcher(StatementRuntime& runtime, const ast::PatternChain& c
       }
     }
     if (step.node.variable) {
-      if (const Value* bound = frame.variable(*step.node.variable)) {
+      if (const Value* bound = frame_.variable(*step.node.variable)) {
         if (const NodeValue* node = bound->as_node()) plan.context_node = node->id;
       }
     }
-    steps_.push_back(std::move(plan));
   }
   // Relationships that the frame binds to the variables of later steps: a variable-length
   // step need not try them, since the later step must use them.
@@ -87,9 +102,27 @@ ChainMatcher::ChainMatcher(StatementRuntime& runtime, const ast::PatternChain& c
       }
     }
   }
-  plan_columns();
-  bindings_.resize(steps_.size());
-  neighbours_.resize(steps_.size());
+}
+
+void ChainMatcher::rebind() {
+  read_frame();
+  start_test_.forget_frame_values();
+  for (StepPlan& plan : steps_) {
+    plan.node_test.forget_frame_values();
+    plan.relationship_test.forget_frame_values();
+  }
+  if (where_slots_ != nullptr) where_slots_->read_below();
+  start_made_ = false;
+  for (Binding& binding : bindings_) {
+    binding.node_made = false;
+    binding.relationship_made = false;
+  }
+  arena_.clear();
+  rows_.clear();
+  stopped_ = false;
+  streamed_ = 0;
+  where_error_.reset();
+  match_values_made_ = false;
 }
 
 void ChainMatcher::plan_columns() {
@@ -162,6 +195,7 @@ Result<std::size_t> ChainMatcher::stream(const RowVisitor* visit,
   streaming_ = true;
   visit_ = visit;
   if (visit == nullptr) row_budget_ = false;
+  reused_sources_.clear();
   if (only == nullptr) {
     reused_row_.schema = schema_;
     reused_sources_ = sources_;

@@ -44,6 +44,12 @@ class ChainMatcher {
   // Every row of the chain, in search order.
   Result<std::vector<Row>> run();
 
+  // The frame given at construction now binds another row of the same names (a caller that
+  // matches the chain once per input row keeps one matcher): what the matcher read from the
+  // frame is read again, and the next run or stream starts afresh over it.
+  // REQUIRES: no run or stream is under way; the frame binds the same names as before.
+  void rebind();
+
   // Each row of the chain, in search order, handed to `visit` in one reused row instead of
   // being collected; without `visit` no row is built at all. With `only`, the row holds just
   // the columns of those names (the visitor reads no other). The number of rows.
@@ -95,6 +101,10 @@ class ChainMatcher {
   // that record as the store holds it now (a node or single relationship the search found);
   // Kind::None for every other column.
   StoredEntity stored_column(std::size_t column) const;
+  // Whether a column's value is the frame's value under the start variable, as it is.
+  bool column_is_bound_start(std::size_t column) const {
+    return start_bound_ != nullptr && sources_[column].kind == Source::Kind::Start;
+  }
 
  private:
   // What the part's row holds under a name before a step: nothing, a node (the start, or the
@@ -168,6 +178,8 @@ class ChainMatcher {
     int step = -1;
   };
 
+  // Reads the variables the frame binds: the start, and each step's relationship and node.
+  void read_frame();
   void plan_columns();
   Result<void> expand(std::size_t step);
   Result<void> expand_single(std::size_t step);

@@ -77,6 +77,18 @@ void seek_start(StatementRuntime& runtime, const std::vector<WhereSeek>& seeks, 
   if (!seeks.empty()) matcher.seek_start(evaluate_where_seeks(runtime, seeks, 1, frame).front());
 }
 
+// Whether the names `read` read the same over the match `matcher` visits as over the input
+// row merged with the match's row: a name the input row holds must be the chain's start, which
+// the match binds to the input's own value; any other the input lacks.
+bool match_reads_as_merged_row(const ChainMatcher& matcher, const ColumnSchema& input,
+                               const std::vector<std::string>& read) {
+  return std::ranges::all_of(read, [&](const std::string& name) {
+    if (input.find(name) == ColumnSchema::kNoColumn) return true;
+    const std::size_t column = matcher.schema()->find(name);
+    return column != ColumnSchema::kNoColumn && matcher.column_is_bound_start(column);
+  });
+}
+
 // The projection fed from the matcher row by row. Errors keep the clause-by-clause
 // precedence: the match's, then the WHERE's, then the projection's. The scope takes the first
 // row that passes the WHERE, as the clause loop gives it the MATCH's first row. When the
@@ -538,32 +550,58 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
     nulls.schema = std::make_shared<const ColumnSchema>(std::move(names));
   }
   RowMerger pad_merger;
+  // One matcher for every input row, its frame bound to each row in turn.
+  std::optional<Frame> input_frame;
+  std::optional<ChainMatcher> matcher;
+  const Row* input = nullptr;
+  bool found = false;
+  bool reads_matches = false;
+  auto note_first = [&]() {
+    if (first) return;
+    first = input->values.empty() ? matcher->full_row()
+                                  : first_merger.merge(*input, matcher->full_row());
+  };
+  const ChainMatcher::MatchVisitor visit_match = [&]() {
+    found = true;
+    note_first();
+    if (!projecting) return;
+    projecting = stream->add_match(*matcher);
+    if (stops && stream->has_all_rows()) matcher->stop();
+  };
+  const ChainMatcher::RowVisitor visit = [&](const Row& row) {
+    found = true;
+    note_first();
+    if (!projecting) return;
+    projecting = input->values.empty() ? stream->add(row) : stream->add(merger.merge(*input, row));
+    if (stops && stream->has_all_rows()) matcher->stop();
+  };
   // Input row by input row, as the clause-by-clause run matches them: a row's matching error,
   // then its WHERE error, wins over every later row's and over the projection's.
-  for (const Row& input : rows) {
+  for (const Row& row : rows) {
     if (stops && stream->has_all_rows()) break;
-    const Frame input_frame(base, input);
-    ChainMatcher matcher(runtime, chain, part.variable, input_frame);
-    if (where) matcher.filter(*where);
-    seek_start(runtime, seeks, input_frame, matcher);
-    const bool bare = input.values.empty();
-    bool found = false;
-    const ChainMatcher::RowVisitor visit = [&](const Row& row) {
-      found = true;
-      if (!first) first = bare ? matcher.full_row() : first_merger.merge(input, matcher.full_row());
-      if (!projecting) return;
-      projecting = bare ? stream->add(row) : stream->add(merger.merge(input, row));
-      if (stops && stream->has_all_rows()) matcher.stop();
-    };
-    auto matched = matcher.stream(&visit, &*read);
+    input = &row;
+    if (!matcher) {
+      input_frame.emplace(base, row);
+      matcher.emplace(runtime, chain, part.variable, *input_frame);
+      if (where) matcher->filter(*where);
+      reads_matches =
+          stream->reads_matches() && match_reads_as_merged_row(*matcher, *row.schema, *read);
+    } else {
+      input_frame->rebind_row(row);
+      matcher->rebind();
+    }
+    seek_start(runtime, seeks, *input_frame, *matcher);
+    found = false;
+    auto matched =
+        reads_matches ? matcher->stream_matches(visit_match) : matcher->stream(&visit, &*read);
     if (!matched) return std::unexpected(std::move(matched.error()));
-    if (matcher.where_error()) return std::unexpected(std::move(*matcher.where_error()));
+    if (matcher->where_error()) return std::unexpected(std::move(*matcher->where_error()));
     if (!optional || found) continue;
     if (!first) {
-      first = input;
+      first = row;
       insert_missing_nulls(*first, pattern_variables);
     }
-    if (projecting) projecting = stream->add(pad_merger.merge(input, nulls));
+    if (projecting) projecting = stream->add(pad_merger.merge(row, nulls));
   }
   if (stream->gave_up()) return std::nullopt;
   if (first) runtime.scope().replace_with_row(*first);

@@ -49,6 +49,10 @@ Result<const Value*> PropertyTest::wanted(std::size_t entry) {
   return &scratch_;
 }
 
+void PropertyTest::forget_frame_values() {
+  for (std::optional<Value>& kept : kept_) kept.reset();
+}
+
 Result<std::optional<std::pair<std::string_view, const Value*>>> PropertyTest::first_entry() {
   using Entry = std::pair<std::string_view, const Value*>;
   if (parameter_map_ != nullptr) {

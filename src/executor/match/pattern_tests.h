@@ -41,6 +41,8 @@ class PropertyTest {
   // (a parameter map, or a first expression that gives the same value for every candidate),
   // evaluating it as the first test would; none otherwise.
   Result<std::optional<std::pair<std::string_view, const Value*>>> first_entry();
+  // Forgets the values kept from the frame, which now binds another row.
+  void forget_frame_values();
 
  private:
   Result<const Value*> wanted(std::size_t entry);
@@ -85,6 +87,11 @@ class NodeTest {
   Result<bool> test_candidate(NodeId id);
   // A node value as it is, whatever the store holds now.
   Result<bool> test_value(const NodeValue& node);
+  // A seek belongs to the input row it was evaluated over, as the property map's values do.
+  void forget_frame_values() {
+    properties_.forget_frame_values();
+    where_seek_.reset();
+  }
   // No stored node can pass: the pattern names a label the store never saw.
   bool impossible() const { return impossible_; }
   // The stored nodes to test: those of the pattern's labels, narrowed through the store's
@@ -122,6 +129,7 @@ class RelationshipTest {
                    const Frame& frame);
 
   bool type_passes(TypeCode type) const;
+  void forget_frame_values() { properties_.forget_frame_values(); }
   // REQUIRES: the store holds `id`.
   Result<bool> properties_pass(RelationshipId id);
 

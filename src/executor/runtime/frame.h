@@ -54,6 +54,10 @@ class Frame {
 
   Frame& operator=(const Frame&) = delete;
 
+  // Binds the columns of `row` in place of the row this frame binds, for a loop over rows
+  // whose frames and matchers above this one stay. REQUIRES: a frame that binds a row.
+  void rebind_row(const Row& row) { row_ = &row; }
+
   // The innermost binding of `name`, or nullptr when nothing binds it.
   const Value* variable(std::string_view name) const;
   // variable(`variable` + "." + `key`), without the name being composed: the column an
