@@ -251,8 +251,15 @@ class GraphStorage {
     const std::span<const AdjacencyEntry> entries =
         outgoing ? adjacency.outgoing() : adjacency.incoming();
     const std::size_t count = entries.size();
+    // The visitor's work on one neighbour hides the loads of the next ones from the processor:
+    // their records, and the block of the next one, are asked for before it runs.
+    const std::size_t ahead = std::min<std::size_t>(count, 64);
+    for (const AdjacencyEntry& entry : outgoing ? entries.last(ahead) : entries.first(ahead)) {
+      __builtin_prefetch(&graph_.node(entry.neighbour));
+    }
     for (std::size_t i = 0; i < count; ++i) {
       const AdjacencyEntry& entry = entries[outgoing ? count - 1 - i : i];
+      if (i + 1 < count) prefetch_adjacency_at(entries[outgoing ? count - 2 - i : i + 1].neighbour);
       const Neighbour neighbour{graph_.node(entry.neighbour).id.get(),
                                 graph_.relationship_id(entry.relationship),
                                 graph_.relationship(entry.relationship).data.type};
