@@ -47,6 +47,10 @@ QUERIES = [
     "UNWIND $rows AS r MATCH (a:V) WHERE (a.i = r.x) AND a.x > 3 RETURN r, a.n AS n",
     "UNWIND $rows AS r MATCH (a:V) WHERE a.x > 3 AND r.x = a.i RETURN r, a.n AS n",
     "UNWIND $s AS v OPTIONAL MATCH (a:V) WHERE a.i = v RETURN v, a.n AS n",
+    # A row whose value fails after a row whose seek found nothing: the failing row takes no
+    # seek, so the label's walk meets the error, as it does without the index.
+    "UNWIND [0, 'x'] AS j OPTIONAL MATCH (a:V) WHERE a.i = [99][j] RETURN j, a.n AS n",
+    "UNWIND [0, 'x'] AS j MATCH (a:V) WHERE a.i = [99][j] RETURN j, a.n AS n",
     "UNWIND $s AS v WITH v MATCH (a:V) WHERE a.i = v RETURN v, a.n AS n",
     "UNWIND $s AS v WITH v, 1 AS w MATCH (a:V) WHERE a.i = v RETURN v, a.n AS n ORDER BY n",
     "UNWIND $s AS v MATCH (a:V)<-[r:R {w: 1}]-(s:S) WHERE a.i = v RETURN v, a.n AS n, s.n AS s",
