@@ -10,6 +10,7 @@ loop does not take, unwrapped."""
 import pytest
 
 import tarn
+from query_helpers import switched_answer
 from test_grouped_integers import bits, outcome
 
 BIG = 2 ** 53
@@ -188,3 +189,47 @@ def test_one_statement_over_graphs_with_other_key_codes():
         {'k': 0, 's': 63, 'n': 7}, {'k': 1, 's': 57, 'n': 6}, {'k': 2, 's': 70, 'n': 7}]
     assert bits(second.execute(query).to_list()) == bits([
         {'k': 0, 's': 63, 'n': 7}, {'k': 1, 's': 57.5, 'n': 7}, {'k': 2, 's': 70, 'n': 7}])
+
+
+# A remainder or quotient by a constant divides 32-bit dividends by a reciprocal made once;
+# wider ones, and divisors it does not serve (1, 0, -1, negatives, past 32 bits), the operators
+# answer. Both must give the reference's groups, with the key becoming null or not an integer
+# on some nodes as well.
+INT32_MAX = 2 ** 31 - 1
+EDGE_DIVIDENDS = [0, 1, -1, 6, -6, 7, -7, 13, -13, INT32_MAX, -INT32_MAX - 1, INT32_MAX + 1,
+                  -INT32_MAX - 2, INT32_MAX - 1, MAX, -MAX - 1, MAX - 1, -MAX, 2 ** 32, -2 ** 32,
+                  999999999, -999999999, 2 ** 31 - 7, -2 ** 31 + 7]
+
+
+def edge_graph(extra):
+    graph = tarn.Graph()
+    for i, x in enumerate(EDGE_DIVIDENDS * 3):
+        graph.create_node(['P'], {'id': i, 'x': x})
+    for props in extra:
+        graph.create_node(['P'], props)
+    return graph
+
+
+EDGE_EXTRAS = {
+    'integers only': [],
+    'a null key': [{'id': 100}],
+    'a float key': [{'id': 100, 'x': 7.5}],
+    'a text key': [{'id': 100, 'x': '7'}],
+}
+
+
+@pytest.mark.parametrize('extra', list(EDGE_EXTRAS))
+@pytest.mark.parametrize('key', [
+    'p.x % 7', 'p.x / 7', 'p.x % 2', 'p.x / 2', 'p.x % 2147483647', 'p.x / 2147483647',
+    'p.x % 2147483648', 'p.x / 2147483648', 'p.x % 1', 'p.x / 1', 'p.x % 0', 'p.x / 0',
+    'p.x % -1', 'p.x / -1', 'p.x % -7', 'p.x / -7', 'p.x % 9223372036854775807',
+    'p.x / -9223372036854775807', 'p.x % 1000000007', 'p.x / $d', 'p.x % $d',
+])
+def test_a_constant_divisor_agrees_with_the_reference(key, extra):
+    query = (f'MATCH (p:P) RETURN {key} AS k, count(*) AS n, sum(p.id) AS s, '
+             f'count(DISTINCT p.x) AS dx ORDER BY k')
+    params = {'d': 3}
+    kernel = switched_answer(lambda: edge_graph(EDGE_EXTRAS[extra]), query, params)
+    reference = switched_answer(lambda: edge_graph(EDGE_EXTRAS[extra]), query, params,
+                                reference=True)
+    assert kernel == reference

@@ -17,6 +17,7 @@
 #include <variant>
 
 #include "ast/statement.h"
+#include "executor/compiled/constant_divisor.h"
 #include "executor/compiled/integer_arithmetic.h"
 #include "executor/eval/evaluator.h"
 #include "executor/functions/aggregate.h"
@@ -51,47 +52,77 @@ struct IntegerProgram {
     std::int64_t constant = 0;
   };
   std::vector<Step> steps;
-  // The shapes most keys and operands take, run without the general loop.
-  enum class Shape : std::uint8_t { Property, PropertyByConstant, General } shape = Shape::General;
+  // The shapes most keys and operands take, run without the general loop: a property, and a
+  // property and a constant, divided by a reciprocal where it can be.
+  enum class Shape : std::uint8_t {
+    Property,
+    PropertyByConstant,
+    PropertyRemainder,
+    PropertyQuotient,
+    General
+  } shape = Shape::General;
+  // The first step's property, the constant and operator of a shape by a constant.
+  std::uint32_t property = 0;
+  std::int64_t constant = 0;
+  ast::BinaryOperator op = ast::BinaryOperator::Add;
+  std::optional<ConstantDivisor> divisor;
 
   void settle() {
     using Kind = Step::Kind;
     if (steps.size() == 1 && steps[0].kind == Kind::Property) {
       shape = Shape::Property;
+      property = steps[0].property;
     } else if (steps.size() == 3 && steps[0].kind == Kind::Property &&
                steps[1].kind == Kind::Constant && steps[2].kind == Kind::Apply) {
       shape = Shape::PropertyByConstant;
+      property = steps[0].property;
+      constant = steps[1].constant;
+      op = steps[2].op;
+      divisor = ConstantDivisor::of(constant);
+      if (divisor && op == ast::BinaryOperator::Modulo) shape = Shape::PropertyRemainder;
+      if (divisor && op == ast::BinaryOperator::Divide) shape = Shape::PropertyQuotient;
     }
   }
 
-  // The answer over `properties`, or none where it would be null (a zero divisor).
-  [[gnu::always_inline]] std::optional<std::int64_t> run(const std::int64_t* properties) const {
+  // The answer over `properties` into `out`; false where it would be null (a zero divisor).
+  // Not an optional: returned through memory, its two halves stored apart and loaded as one
+  // stalled every node for the store to reach the load.
+  [[gnu::always_inline]] bool run(const std::int64_t* properties, std::int64_t& out) const {
     switch (shape) {
       case Shape::Property:
-        return properties[steps[0].property];
+        out = properties[property];
+        return true;
       case Shape::PropertyByConstant:
-        return answer(steps[2].op, properties[steps[0].property], steps[1].constant);
+        return answer(op, properties[property], constant, out);
+      case Shape::PropertyRemainder:
+      case Shape::PropertyQuotient: {
+        const std::int64_t a = properties[property];
+        if (a != static_cast<std::int32_t>(a)) return answer(op, a, constant, out);
+        out = shape == Shape::PropertyRemainder ? divisor->remainder(a) : divisor->quotient(a);
+        return true;
+      }
       case Shape::General:
         break;
     }
-    return run_general(properties);
+    return run_general(properties, out);
   }
 
  private:
   // integer_answer, dividing in 32 bits where both operands fit: the quotient and remainder
   // truncate alike at either width, and with -1 and 0 left to it nothing overflows.
-  [[gnu::always_inline]] static std::optional<std::int64_t> answer(ast::BinaryOperator op,
-                                                                   std::int64_t a, std::int64_t b) {
+  [[gnu::always_inline]] static bool answer(ast::BinaryOperator op, std::int64_t a, std::int64_t b,
+                                            std::int64_t& out) {
     if ((op == ast::BinaryOperator::Modulo || op == ast::BinaryOperator::Divide) && b > 0 &&
         a == static_cast<std::int32_t>(a) && b == static_cast<std::int32_t>(b)) {
       const auto x = static_cast<std::int32_t>(a);
       const auto y = static_cast<std::int32_t>(b);
-      return op == ast::BinaryOperator::Modulo ? x % y : x / y;
+      out = op == ast::BinaryOperator::Modulo ? x % y : x / y;
+      return true;
     }
-    return integer_answer(op, a, b);
+    return integer_answer_into(op, a, b, out);
   }
 
-  [[gnu::noinline]] std::optional<std::int64_t> run_general(const std::int64_t* properties) const {
+  [[gnu::noinline]] bool run_general(const std::int64_t* properties, std::int64_t& out) const {
     std::array<std::int64_t, kMaxSteps> stack;
     std::size_t top = 0;
     for (const Step& step : steps) {
@@ -102,16 +133,14 @@ struct IntegerProgram {
         case Step::Kind::Property:
           stack[top++] = properties[step.property];
           break;
-        case Step::Kind::Apply: {
-          const std::optional<std::int64_t> result =
-              answer(step.op, stack[top - 2], stack[top - 1]);
-          if (!result) return std::nullopt;
-          stack[--top - 1] = *result;
+        case Step::Kind::Apply:
+          if (!answer(step.op, stack[top - 2], stack[top - 1], stack[top - 2])) return false;
+          --top;
           break;
-        }
       }
     }
-    return stack[0];
+    out = stack[0];
+    return true;
   }
 };
 
@@ -300,9 +329,9 @@ bool read_key(KeyReader& reader, const StoredProperty* entries, const std::int64
               KeyPart& out) {
   switch (reader.kind) {
     case KeyReader::Kind::Integer: {
-      const std::optional<std::int64_t> integer = reader.program.run(integers);
-      if (!integer) return false;
-      out = KeyPart::of_integer(*integer);
+      std::int64_t integer = 0;
+      if (!reader.program.run(integers, integer)) return false;
+      out = KeyPart::of_integer(integer);
       return true;
     }
     case KeyReader::Kind::Stored:
@@ -325,9 +354,7 @@ bool read_key(KeyReader& reader, const StoredProperty* entries, const std::int64
     case KeyReader::Kind::ToString: {
       std::int64_t number = 0;
       if (reader.over_program) {
-        const std::optional<std::int64_t> integer = reader.program.run(integers);
-        if (!integer) return false;
-        number = *integer;
+        if (!reader.program.run(integers, number)) return false;
       } else {
         const StoredProperty& entry = entries[reader.read];
         switch (entry.tag()) {
@@ -566,6 +593,11 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
   const std::size_t key_width = key_readers.size();
   const std::size_t distinct_width = distinct_readers.size();
   GroupTable groups(key_width);
+  // A key of one Integer goes to the table as the integer, with no part made and read back.
+  const IntegerProgram* const integer_key =
+      key_width == 1 && key_readers.front().kind == KeyReader::Kind::Integer
+          ? &key_readers.front().program
+          : nullptr;
   std::vector<KeyPart> parts(key_width);
   GroupStates states;
   std::array<StoredProperty, kMaxProperties> entries_read{
@@ -605,7 +637,13 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
                                            : StoredProperty(PropertyTag::Null, nullptr);
     }
     std::uint32_t group = 0;
-    if (key_width != 0) {
+    if (integer_key != nullptr) {
+      std::int64_t integer = 0;
+      if (!integer_key->run(values.data(), integer)) return handled = false;
+      bool made = false;
+      group = groups.find_or_add_integer(integer, made);
+      if (made && !states.add_group(aggregates)) return handled = false;
+    } else if (key_width != 0) {
       for (std::size_t k = 0; k < key_width; ++k) {
         if (!read_key(key_readers[k], entries_read.data(), values.data(), parts[k])) {
           return handled = false;
@@ -620,8 +658,9 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
     ++states.row_counts[group];
     AggregateAccumulator* const row_accumulators = states.accumulators.data() + group * width;
     for (std::size_t f = 0; f < fed_count; ++f) {
-      const std::optional<std::int64_t> operand = fed_data[f].operand->run(values.data());
-      if (!operand || !row_accumulators[fed_data[f].index].add_integer(*operand)) {
+      std::int64_t operand = 0;
+      if (!fed_data[f].operand->run(values.data(), operand) ||
+          !row_accumulators[fed_data[f].index].add_integer(operand)) {
         return handled = false;
       }
     }
