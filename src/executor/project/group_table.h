@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/hash.h"
+#include "base/same_bytes.h"
 #include "result/value.h"
 
 namespace tarn {
@@ -156,6 +157,15 @@ class GroupTable {
   bool same_parts(std::uint32_t group, std::span<const KeyPart> parts, Make& make) const {
     const std::size_t first = group * width_;
     for (std::size_t i = 0; i < parts.size(); ++i) {
+      // A text, the commonest key read in the store, is compared here, without a call.
+      if (parts[i].kind == KeyPart::Kind::Text) {
+        const std::string* text = keys_[first + i].as_string();
+        if (text == nullptr || text->size() != parts[i].text.size() ||
+            !same_bytes(text->data(), parts[i].text.data(), parts[i].text.size())) {
+          return false;
+        }
+        continue;
+      }
       const std::optional<bool> same = same_part(keys_[first + i], records_[first + i], parts[i]);
       if (same.has_value() ? !*same : !value_identity_equal(keys_[first + i], make(i))) {
         return false;
