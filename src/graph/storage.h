@@ -86,6 +86,8 @@ class GraphStorage {
   // ---- Counts ----------------------------------------------------------------------------
   std::uint64_t node_count() const { return graph_.node_count(); }
   std::uint64_t relationship_count() const { return graph_.relationship_count(); }
+  // One past the highest node slot: an array by node slot has this many entries.
+  Slot node_slot_count() const { return graph_.node_slot_count(); }
 
   // ---- Creation --------------------------------------------------------------------------
   // Creates a node with the labels (a repeated label collapses; order of first appearance

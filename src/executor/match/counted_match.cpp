@@ -151,19 +151,22 @@ std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime, const
   return finished_rows(*stream, projection);
 }
 
-// Counts grouped by the start node of a one-hop chain, its matches counted in place: the
-// grouping items are the start node or one of its properties, each aggregate a plain count.
-// The groups, their order and the rows after ORDER BY, SKIP and LIMIT are the grouped
-// stream's. That stream leaves the first match's row in the scope, which sort keys, SKIP and
-// LIMIT could read: here none of them may name a pattern variable. None when the shape does
+// Counts grouped by the start node of a one-hop chain (or, with `far`, its far node), its
+// matches counted in place: the grouping items are that node or one of its properties, each
+// aggregate a plain count. The groups, their order and the rows after ORDER BY, SKIP and LIMIT
+// are the grouped stream's: a far node's group is found by its slot as the walk meets it in
+// match order. That stream leaves the first match's row in the scope, which sort keys, SKIP
+// and LIMIT could read: here none of them may name a pattern variable. None when the shape does
 // not fit.
 std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
                                                  const ast::MatchClause& match,
-                                                 const ast::Projection& projection) {
+                                                 const ast::Projection& projection, bool far) {
   const ast::PatternPart& part = match.pattern.parts.front();
   const auto& chain = std::get<ast::PatternChain>(part.element.value);
-  if (!chain.start.variable || chain.chain.size() != 1) return std::nullopt;
-  const std::string& start = *chain.start.variable;
+  if (chain.chain.size() != 1) return std::nullopt;
+  const ast::NodePattern& grouped = far ? chain.chain.front().node : chain.start;
+  if (!grouped.variable) return std::nullopt;
+  const std::string& start = *grouped.variable;
   const std::vector<std::string> bound = ast::collect_pattern_variables(match.pattern);
   const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
   const GraphStorage& storage = runtime.storage();
@@ -215,8 +218,8 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
   // no allocation of its own.
   constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
   // Sized for a group per start node, so the table is never placed again (up to a bound).
-  const std::size_t expected = std::min<std::size_t>(
-      storage.label_candidate_count(chain.start.labels), std::size_t{1} << 20);
+  const std::size_t expected =
+      std::min<std::size_t>(storage.label_candidate_count(grouped.labels), std::size_t{1} << 20);
   std::size_t table_size = 16;
   while (table_size < expected * 2) table_size *= 2;
   std::vector<std::uint32_t> table(table_size, kEmpty);
@@ -262,8 +265,12 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
     auto value = storage.shared_node_value(static_cast<NodeId>(*stand_in.as_integer()));
     return value ? Value::shared_node(std::move(value)) : Value::node(NodeValue{});
   };
+  // A key holding the node itself is new for each node handed over (each start once, each far
+  // node once below): no look-up finds it.
+  const bool node_keyed = std::any_of(grouping.begin(), grouping.end(),
+                                      [](const Grouping& item) { return !item.property; });
   std::vector<Value> key(width);
-  StartCountsTo per_start([&](NodeId node, Slot slot, std::uint64_t passed) {
+  auto group_of = [&](NodeId node, Slot slot) {
     for (std::size_t i = 0; i < width; ++i) {
       const Grouping& item = grouping[i];
       if (!item.property) {
@@ -275,11 +282,32 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
         key[i] = value.value();
       }
     }
-    group_counts[find_or_add(key)] += static_cast<std::int64_t>(passed);
+    if (!node_keyed) return find_or_add(key);
+    keys.insert(keys.end(), key.begin(), key.end());
+    hashes.push_back(0);
+    group_counts.push_back(0);
+    return static_cast<std::uint32_t>(group_counts.size() - 1);
+  };
+  StartCountsTo per_start([&](NodeId node, Slot slot, std::uint64_t passed) {
+    group_counts[group_of(node, slot)] += static_cast<std::int64_t>(passed);
   });
-  std::optional<Result<std::size_t>> counted = count_one_hop(runtime, match, &per_start);
+  // Far nodes are counted by slot, in the order their first matches come; a group's first
+  // match is its first far node's, so the groups made from them in that order come in the
+  // order of their first matches.
+  std::vector<std::uint64_t> far_counts(far ? storage.node_slot_count() : 0, 0);
+  std::vector<Slot> far_nodes;
+  FarEndsTo per_far([&](Slot slot) {
+    if (far_counts[slot]++ == 0) far_nodes.push_back(slot);
+  });
+  std::optional<Result<std::size_t>> counted =
+      far ? count_one_hop(runtime, match, nullptr, &per_far)
+          : count_one_hop(runtime, match, &per_start);
   if (!counted) return std::nullopt;
   if (!*counted) return std::unexpected(std::move(counted->error()));
+  for (Slot slot : far_nodes) {
+    group_counts[group_of(storage.node_id_at(slot), slot)] +=
+        static_cast<std::int64_t>(far_counts[slot]);
+  }
 
   // Grouping items first, then the counts, each inserted by name, as the grouped stream does.
   std::vector<std::string> names;
@@ -620,7 +648,11 @@ std::optional<Result<QueryRows>> run_counted_projection(StatementRuntime& runtim
     case CountedKernel::ChainCount:
       return chain_count(runtime, match, projection);
     case CountedKernel::GroupedOneHop:
-      if (auto in_place = grouped_one_hop(runtime, match, projection)) return in_place;
+    case CountedKernel::GroupedFarNode:
+      if (auto in_place = grouped_one_hop(runtime, match, projection,
+                                          plan.kernel == CountedKernel::GroupedFarNode)) {
+        return in_place;
+      }
       // A chain with a hop and an aggregate: neither scan loop takes it, nor does a LIMIT stop it.
       return streamed_match(runtime, CountedPlan{CountedKernel::Stream, false}, match, projection);
     case CountedKernel::GroupedLabelScan:

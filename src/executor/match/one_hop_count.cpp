@@ -17,7 +17,7 @@ namespace tarn {
 
 std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
                                                  const ast::MatchClause& match,
-                                                 StartCounts* per_start) {
+                                                 StartCounts* per_start, FarEnds* per_far) {
   if (match.pattern.parts.size() != 1) return std::nullopt;
   const ast::PatternPart& part = match.pattern.parts.front();
   if (part.variable || part.element.kind() != ast::PatternElementKind::Chain) return std::nullopt;
@@ -70,8 +70,8 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
   const bool every_start = storage.label_candidate_count(start.labels) == storage.node_count();
   // Without a WHERE, a far-end test or a type test, every entry of a list matches, and a
   // directed pattern counts each start node's list by its length.
-  const bool lengths_count =
-      !where && every_type && far_labels.empty() && direction != ast::Direction::Both;
+  const bool lengths_count = !where && every_type && far_labels.empty() &&
+                             direction != ast::Direction::Both && per_far == nullptr;
   if (lengths_count && per_start == nullptr && every_start) {
     return Result<std::size_t>(storage.relationship_count());
   }
@@ -101,7 +101,7 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
     }
     return true;
   };
-  if (per_start == nullptr && every_start) {
+  if (per_start == nullptr && per_far == nullptr && every_start) {
     // Every node starts, and a count alone needs no order: the records in slot order (one
     // after another, not one random load each), each relationship taken once for each way
     // round it matches. Only an error needs the walk's order (its first error wins), so after
@@ -183,6 +183,7 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
     if (!far_end(entry.neighbour)) return;
     if (!where || (!error && holds_in(storage.relationship_properties_at(entry.relationship)))) {
       ++passed;
+      if (per_far != nullptr) per_far->add(entry.neighbour);
     }
   };
   auto walk = [&](Slot node, bool outgoing, auto&& each) {

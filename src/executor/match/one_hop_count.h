@@ -38,15 +38,37 @@ class StartCountsTo final : public StartCounts {
   Add add_;
 };
 
+// Receives the far end of each passing match, one call per match, in match order.
+class FarEnds {
+ public:
+  virtual void add(Slot far) = 0;
+
+ protected:
+  ~FarEnds() = default;
+};
+
+// FarEnds calling `add` (a lambda).
+template <class Add>
+class FarEndsTo final : public FarEnds {
+ public:
+  explicit FarEndsTo(Add add) : add_(std::move(add)) {}
+  void add(Slot far) override { add_(far); }
+
+ private:
+  Add add_;
+};
+
 // The number of matches of `match` that pass its WHERE, or the WHERE's first error, when the
 // pattern is one chain `(a:L...)-[r:T|...]-(b:L...)` (any direction) with labels and types
 // only, none of its variables bound before nor repeated, and the WHERE (if any) is
 // comparisons `r.key <op> constant` joined by AND, OR, XOR and NOT (one_hop_where.h). None when the
 // shape does not fit: the caller matches as usual. With `per_start`, each start node with passing
 // matches is handed over with their number, in the order the matcher takes start nodes, as the walk
-// finds them (so some may be handed over before an error).
+// finds them (so some may be handed over before an error). With `per_far`, so is the far end of
+// each passing match, in the matcher's order.
 std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
                                                  const ast::MatchClause& match,
-                                                 StartCounts* per_start = nullptr);
+                                                 StartCounts* per_start = nullptr,
+                                                 FarEnds* per_far = nullptr);
 
 }  // namespace tarn

@@ -13,6 +13,8 @@ std::string_view counted_kernel_name(CountedKernel kernel) {
       return "chain-count";
     case CountedKernel::GroupedOneHop:
       return "grouped-one-hop-count";
+    case CountedKernel::GroupedFarNode:
+      return "grouped-far-node-count";
     case CountedKernel::GroupedLabelScan:
       return "grouped-label-scan";
     case CountedKernel::TopLabelScan:

@@ -28,6 +28,7 @@ enum class CountedKernel : std::uint8_t {
   UnconnectedLimit,    // a LIMIT over such parts: only the joined rows it keeps are made
   ChainCount,          // plain counts of one chain: one-hop count from adjacency, else matcher
   GroupedOneHop,       // counts grouped by a one-hop chain's start: counted in place, else stream
+  GroupedFarNode,      // counts grouped by a one-hop chain's far node: in place, else stream
   GroupedLabelScan,    // aggregates over one labelled node: the grouped scan loop, else stream
   TopLabelScan,  // ORDER BY ... LIMIT over one labelled node: the top-k scan loop, else stream
   Stream,        // the projection fed each match as the matcher finds it

@@ -129,6 +129,7 @@ bool streams_items(CountedKernel kernel) {
     case CountedKernel::UnconnectedProduct:
     case CountedKernel::ChainCount:
     case CountedKernel::GroupedOneHop:
+    case CountedKernel::GroupedFarNode:
       return false;
   }
   return false;

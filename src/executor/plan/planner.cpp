@@ -10,6 +10,7 @@
 #include "executor/match/counted_match.h"
 #include "executor/plan/failure_free.h"
 #include "executor/plan/inline_with.h"
+#include "executor/plan/plain_form.h"
 #include "executor/plan/read_names.h"
 #include "executor/plan/unconnected_parts.h"
 #include "executor/plan/with_pipeline.h"
@@ -91,6 +92,21 @@ std::optional<CountedPlan> stream_plan(StatementRuntime& runtime, const ast::Mat
   const Row unit{empty_schema(), {}};
   plan.limit_stops_search = limit_stops_search(runtime, match, projection, Frame(base, unit));
   return plan;
+}
+
+// Whether each item is a plain count, the node `variable` or a property of it.
+bool groups_by_node(const ast::Projection& projection, const std::optional<std::string>& variable,
+                    const std::vector<std::string>& bound) {
+  if (!variable) return false;
+  return std::ranges::all_of(explicit_items(projection), [&](const ast::ProjectionItem& item) {
+    const ast::Expression& expression = without_brackets(item.expression);
+    const ast::Expression* object = &expression;
+    if (const auto* access = expression.as<ast::PropertyAccess>()) {
+      object = &without_brackets(*access->object);
+    }
+    const auto* named = object->as<ast::Variable>();
+    return is_plain_count(expression, bound) || (named != nullptr && named->name == *variable);
+  });
 }
 
 // A MATCH right before the final RETURN whose matches can feed it: the scope stays the earlier
@@ -189,13 +205,18 @@ std::optional<CountedPlan> plan_counted_projection(StatementRuntime& runtime,
       !projection.limit) {
     return CountedPlan{CountedKernel::ChainCount, false};
   }
-  // Counts grouped by the start node of one hop of labels and types alone are counted in
-  // place where the items allow.
+  // Counts grouped by the start node or the far node of one hop of labels and types alone are
+  // counted in place.
   const auto& chain = std::get<ast::PatternChain>(match.pattern.parts.front().element.value);
-  if (counted && grouped && chain.start.variable && chain.chain.size() == 1 &&
-      !chain.start.properties && !chain.chain[0].relationship.length &&
-      !chain.chain[0].relationship.properties && !chain.chain[0].node.properties) {
-    return CountedPlan{CountedKernel::GroupedOneHop, false};
+  if (counted && grouped && chain.chain.size() == 1 && !chain.start.properties &&
+      !chain.chain[0].relationship.length && !chain.chain[0].relationship.properties &&
+      !chain.chain[0].node.properties) {
+    if (groups_by_node(projection, chain.start.variable, bound)) {
+      return CountedPlan{CountedKernel::GroupedOneHop, false};
+    }
+    if (groups_by_node(projection, chain.chain[0].node.variable, bound)) {
+      return CountedPlan{CountedKernel::GroupedFarNode, false};
+    }
   }
   return stream_plan(runtime, match, projection);
 }

@@ -47,7 +47,18 @@ constexpr PlanCase kPlanCases[] = {
      "bounded-selection]\n"
      "  Match (p:Person) WHERE … [where-during-search, compiled-expression]\n"},
     {"MATCH (a:Person)-[:KNOWS]->(b) RETURN b.name AS name, count(*) AS c",
-     "Return name, c [counted-match: grouped-one-hop-count]\n"
+     "Return name, c [counted-match: grouped-far-node-count]\n"
+     "  Match (a:Person)-[:KNOWS]->(b)\n"},
+    {"MATCH (:Person)-[:KNOWS]->(b) RETURN b, b.id AS id, count(*) AS c ORDER BY c DESC LIMIT 3",
+     "Return b, id, c ORDER BY … LIMIT … [counted-match: grouped-far-node-count, "
+     "bounded-selection]\n"
+     "  Match (:Person)-[:KNOWS]->(b)\n"},
+    // Near misses: grouped by both ends; a key that is more than a property of the far node.
+    {"MATCH (a:Person)-[:KNOWS]->(b) RETURN a, b, count(*) AS c",
+     "Return a, b, c [counted-match: stream, compiled-expression]\n"
+     "  Match (a:Person)-[:KNOWS]->(b)\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(b) RETURN b.id + 1 AS k, count(*) AS c",
+     "Return k, c [counted-match: stream, compiled-expression]\n"
      "  Match (a:Person)-[:KNOWS]->(b)\n"},
     {"MATCH (a:Person)-[:KNOWS*2]->(b) RETURN a.name AS name, count(*) AS c",
      "Return name, c [counted-match: stream, compiled-expression]\n"
@@ -101,6 +112,11 @@ constexpr PlanCase kPlanCases[] = {
      "    With age, c ORDER BY … LIMIT … [first-with-rows: grouped-label-scan, "
      "compiled-expression, bounded-selection]\n"
      "      Match (p:Person)\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(f:Person) WITH f, count(a) AS c RETURN f.id AS id, c ORDER BY id",
+     "Rewritten [return-window-into-with]\n"
+     "  Return id, c\n"
+     "    With  sort key 0, f, c ORDER BY … [first-with-rows: grouped-far-node-count]\n"
+     "      Match (a:Person)-[:KNOWS]->(f:Person)\n"},
     {"MATCH (p:Person) WITH p.age AS age, count(*) AS c RETURN age, c / 0 AS r ORDER BY c LIMIT 3",
      "Return age, r ORDER BY … LIMIT … [bounded-selection]\n"
      "  With age, c [first-with-rows: grouped-label-scan, compiled-expression]\n"
