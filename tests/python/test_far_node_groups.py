@@ -71,6 +71,17 @@ QUERIES = [
     # A WHERE on the relationship, tested in match order; one that fails on a text.
     "MATCH (a)-[r:KNOWS]->(f) WHERE r.w > 2 RETURN f.name AS name, count(*) AS c",
     "MATCH (a)-[r:KNOWS]->(f) WHERE r.w - 1 > 0 RETURN f.name AS name, count(*) AS c",
+    # A node column nothing after the WITH reads is never made; one read later is.
+    "MATCH (a)-[:KNOWS]->(f) WITH f, count(*) AS c WHERE c > 1 RETURN collect(c) AS cs",
+    "MATCH (a)-[:KNOWS]->(f) WITH f AS g, count(*) AS c WITH c ORDER BY c DESC RETURN c",
+    "MATCH (a:P)-[:KNOWS]->(f) WITH a, count(*) AS c RETURN sum(c) AS s, collect(c) AS cs",
+    "MATCH (a)-[:KNOWS]->(f) WITH f, count(*) AS c RETURN c, f IS NULL AS gone",
+    "MATCH (a)-[:KNOWS]->(f) WITH f, count(*) AS c WITH c AS f RETURN f",
+    "MATCH (a)-[:KNOWS]->(f) WITH f, count(*) AS c RETURN *",
+    "MATCH (a)-[:KNOWS]->(f) WITH DISTINCT f, count(*) AS c RETURN c",
+    "MATCH (a)-[:KNOWS]->(f) WITH f, count(*) AS c MATCH (f)-[:KNOWS]->(x) RETURN c, x.name AS x",
+    "MATCH (a)-[:KNOWS]->(f) WITH f, count(*) AS c UNWIND [c] AS u RETURN collect(u) AS us",
+    "MATCH (a)-[:KNOWS]->(f) WITH f, count(*) AS c ORDER BY f.name RETURN c",
     # Near misses that the far node's counts do not take: grouped by both ends, a far node
     # named twice, a bound count of the start of a variable-length step.
     "MATCH (a)-[:KNOWS]->(f) RETURN a.name AS s, f.name AS t, count(*) AS c",

@@ -160,7 +160,8 @@ std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime, const
 // not fit.
 std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
                                                  const ast::MatchClause& match,
-                                                 const ast::Projection& projection, bool far) {
+                                                 const ast::Projection& projection, bool far,
+                                                 std::span<const std::string> unread) {
   const ast::PatternPart& part = match.pattern.parts.front();
   const auto& chain = std::get<ast::PatternChain>(part.element.value);
   if (chain.chain.size() != 1) return std::nullopt;
@@ -342,6 +343,12 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
       chosen = std::move(*first);
     }
   }
+  // A node column nothing reads stays null: its value would never be seen.
+  std::vector<bool> unread_node(width);
+  for (std::size_t i = 0; i < width; ++i) {
+    const std::string name = projection_item_name(items[grouping[i].item]);
+    unread_node[i] = std::find(unread.begin(), unread.end(), name) != unread.end();
+  }
   const std::size_t rows = chosen ? chosen->size() : group_counts.size();
   std::vector<Row> output;
   output.reserve(rows);
@@ -352,7 +359,12 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
     row.values.resize(schema->size());
     for (std::size_t i = 0; i < width; ++i) {
       const Value& held = keys[g * width + i];
-      row.values[slot_of_item[grouping[i].item]] = grouping[i].property ? held : node_value(held);
+      Value& out = row.values[slot_of_item[grouping[i].item]];
+      if (grouping[i].property) {
+        out = held;
+      } else if (!unread_node[i]) {
+        out = node_value(held);
+      }
     }
     for (std::size_t item : counts) {
       row.values[slot_of_item[item]] = Value::integer(group_counts[g]);
@@ -639,7 +651,8 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
 std::optional<Result<QueryRows>> run_counted_projection(StatementRuntime& runtime,
                                                         const CountedPlan& plan,
                                                         const ast::MatchClause& match,
-                                                        const ast::Projection& projection) {
+                                                        const ast::Projection& projection,
+                                                        std::span<const std::string> unread) {
   switch (plan.kernel) {
     case CountedKernel::UnconnectedProduct:
       return count_unconnected_parts(runtime, match, projection);
@@ -650,7 +663,7 @@ std::optional<Result<QueryRows>> run_counted_projection(StatementRuntime& runtim
     case CountedKernel::GroupedOneHop:
     case CountedKernel::GroupedFarNode:
       if (auto in_place = grouped_one_hop(runtime, match, projection,
-                                          plan.kernel == CountedKernel::GroupedFarNode)) {
+                                          plan.kernel == CountedKernel::GroupedFarNode, unread)) {
         return in_place;
       }
       // A chain with a hop and an aggregate: neither scan loop takes it, nor does a LIMIT stop it.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,13 @@ struct Expression;
 // The rows of a projection (a RETURN's or the first WITH's) fed straight from `match`, the
 // first clause of its part, by the kernel the planner chose for it
 // (plan_counted_projection). Empty when the kernel gives up; the part then runs clause by
-// clause. Results and errors are those of the clause-by-clause run.
+// clause. Results and errors are those of the clause-by-clause run. A node column named in
+// `unread` may be left null (nothing reads it).
 std::optional<Result<QueryRows>> run_counted_projection(StatementRuntime& runtime,
                                                         const CountedPlan& plan,
                                                         const ast::MatchClause& match,
-                                                        const ast::Projection& projection);
+                                                        const ast::Projection& projection,
+                                                        std::span<const std::string> unread = {});
 
 // count(*), or count(v) of a variable in `bound`, brackets looked through.
 bool is_plain_count(const ast::Expression& expression, const std::vector<std::string>& bound);

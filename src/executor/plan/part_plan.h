@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -63,6 +64,9 @@ struct PartPlan {
   std::optional<CountedPlan> counted_match;
   // first-with-rows: the rows of the part's first MATCH and the WITH after it.
   std::optional<CountedPlan> first_with_rows;
+  // skip-unread-columns: the node columns of those rows that nothing after the WITH reads,
+  // left null rather than made.
+  std::vector<std::string> unread_with_columns;
   // streamed-match: the clause (a MATCH right before the final RETURN) whose matches feed the
   // RETURN without being kept.
   std::optional<std::size_t> streamed_match_at;

@@ -28,6 +28,7 @@ enum class PlanRule : std::uint8_t {
   FirstMatchAnswers,
   SemiJoin,
   StartDecidesWhere,
+  SkipUnreadColumns,
 };
 
 struct PlanRuleEntry {
@@ -54,6 +55,7 @@ inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::FirstMatchAnswers, "first-match-answers"},
     {PlanRule::SemiJoin, "semi-join"},
     {PlanRule::StartDecidesWhere, "start-decides-where"},
+    {PlanRule::SkipUnreadColumns, "skip-unread-columns"},
 };
 
 inline constexpr std::size_t kPlanRuleCount = std::size(kPlanRules);

@@ -181,8 +181,10 @@ class PlanWriter {
       }
       case ast::ClauseKind::With: {
         const ast::WithClause& with = clause.get<ast::ClauseKind::With>();
-        if (j == 1 && plan.first_with_rows)
+        if (j == 1 && plan.first_with_rows) {
           fed_rules(PlanRule::FirstWithRows, *plan.first_with_rows, rules);
+          if (!plan.unread_with_columns.empty()) add(rules, PlanRule::SkipUnreadColumns);
+        }
         window_rules(with.projection, rules);
         line(depth, projection_text("With", with.projection, with.where_clause.has_value()), rules);
         return;

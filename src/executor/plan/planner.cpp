@@ -14,6 +14,7 @@
 #include "executor/plan/read_names.h"
 #include "executor/plan/unconnected_parts.h"
 #include "executor/plan/with_pipeline.h"
+#include "executor/project/column_names.h"
 #include "executor/project/projection.h"
 #include "executor/project/projection_stream.h"
 #include "executor/runtime/frame.h"
@@ -109,6 +110,23 @@ bool groups_by_node(const ast::Projection& projection, const std::optional<std::
   });
 }
 
+// The columns of the WITH after the first MATCH that hold a node the grouped one-hop counts
+// keep as an id, which nothing after the WITH reads.
+std::vector<std::string> unread_node_columns(const ast::SingleQuery& query,
+                                             const ast::WithClause& with) {
+  if (with.projection.distinct) return {};  // rows that differ in a node alone stay apart
+  const std::vector<std::string> unread = columns_unread_after_with(query);
+  std::vector<std::string> nodes;
+  for (const ast::ProjectionItem& item : explicit_items(with.projection)) {
+    std::string name = projection_item_name(item);
+    if (without_brackets(item.expression).as<ast::Variable>() != nullptr &&
+        std::find(unread.begin(), unread.end(), name) != unread.end()) {
+      nodes.push_back(std::move(name));
+    }
+  }
+  return nodes;
+}
+
 // A MATCH right before the final RETURN whose matches can feed it: the scope stays the earlier
 // clause's first row while they are found, so the window must not read it.
 bool streams_into_return(const ast::MatchClause& match, const ast::Projection& projection) {
@@ -162,6 +180,12 @@ PartPlan plan_part(StatementRuntime& runtime, const ast::SingleQuery& query) {
     if (with_rows_may_come_from_match(with)) {
       plan.first_with_rows = plan_counted_projection(
           runtime, clauses[0].get<ast::ClauseKind::Match>(), with.projection);
+    }
+    // Only the grouped one-hop counts hold a node as its id until its row is made.
+    if (plan.first_with_rows && rules.allows(PlanRule::SkipUnreadColumns) &&
+        (plan.first_with_rows->kernel == CountedKernel::GroupedOneHop ||
+         plan.first_with_rows->kernel == CountedKernel::GroupedFarNode)) {
+      plan.unread_with_columns = unread_node_columns(*plan.query, with);
     }
   }
   if (const std::size_t last = clauses.size() - 1;

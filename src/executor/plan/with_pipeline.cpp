@@ -256,12 +256,54 @@ bool with_rows_may_come_from_match(const ast::WithClause& with) {
   return reads_only(*with.where_clause, columns, columns);
 }
 
+std::vector<std::string> columns_unread_after_with(const ast::SingleQuery& query) {
+  std::vector<std::string> read;
+  bool plain = true;
+  auto reads = [&](const std::optional<ast::Expression>& expression) {
+    plain = plain && (!expression || collect_read_names(*expression, read, ReadWalk::WithCalls));
+  };
+  auto reads_window = [&](const ast::Projection& projection) {
+    if (projection.order_by) {
+      for (const ast::OrderItem& key : *projection.order_by) reads(key.expression);
+    }
+    reads(projection.skip);
+    reads(projection.limit);
+  };
+  const ast::WithClause& with = query.clauses[1].get<ast::ClauseKind::With>();
+  reads(with.where_clause);
+  reads_window(with.projection);
+  for (std::size_t i = 2; i < query.clauses.size() && plain; ++i) {
+    const ast::Clause& clause = query.clauses[i];
+    const ast::Projection* projection = nullptr;
+    if (clause.kind() == ast::ClauseKind::With) {
+      projection = &clause.get<ast::ClauseKind::With>().projection;
+      reads(clause.get<ast::ClauseKind::With>().where_clause);
+    } else if (clause.kind() == ast::ClauseKind::Return) {
+      projection = &clause.get<ast::ClauseKind::Return>().projection;
+    }
+    if (projection == nullptr || projection->has_star || is_star_only(*projection)) return {};
+    for (const ast::ProjectionItem& item : explicit_items(*projection)) reads(item.expression);
+    reads_window(*projection);
+  }
+  if (!plain) return {};
+  std::vector<std::string> unread;
+  for (const ast::ProjectionItem& item : explicit_items(with.projection)) {
+    std::string name = projection_item_name(item);
+    const bool dotted = std::any_of(read.begin(), read.end(), [&](const std::string& r) {
+      return r.size() > name.size() && r.starts_with(name) && r[name.size()] == '.';
+    });
+    if (!contains(read, name) && !dotted) unread.push_back(std::move(name));
+  }
+  return unread;
+}
+
 std::optional<Result<std::vector<Row>>> first_with_rows(StatementRuntime& runtime,
                                                         const CountedPlan& plan,
                                                         const ast::MatchClause& match,
-                                                        const ast::WithClause& with) {
+                                                        const ast::WithClause& with,
+                                                        const std::vector<std::string>& unread) {
   std::optional<Result<QueryRows>> projected =
-      run_counted_projection(runtime, plan, match, with.projection);
+      run_counted_projection(runtime, plan, match, with.projection, unread);
   if (!projected) return std::nullopt;
   if (!*projected) return std::unexpected(std::move(projected->error()));
   if ((*projected)->rows.empty()) {

@@ -32,9 +32,9 @@ Result<QueryRows> execute_single_query(StatementRuntime& runtime, const ast::Sin
   for (std::size_t i = 0; i < query.clauses.size(); ++i) {
     const ast::Clause& clause = query.clauses[i];
     if (i == 0 && plan.first_with_rows) {
-      if (auto projected =
-              first_with_rows(runtime, *plan.first_with_rows, clause.get<ast::ClauseKind::Match>(),
-                              query.clauses[1].get<ast::ClauseKind::With>())) {
+      if (auto projected = first_with_rows(
+              runtime, *plan.first_with_rows, clause.get<ast::ClauseKind::Match>(),
+              query.clauses[1].get<ast::ClauseKind::With>(), plan.unread_with_columns)) {
         if (!*projected) return std::unexpected(std::move(projected->error()));
         rows = std::move(**projected);
         if (!rows.empty()) scope.replace_with_row(rows.front());

@@ -117,6 +117,16 @@ constexpr PlanCase kPlanCases[] = {
      "  Return id, c\n"
      "    With  sort key 0, f, c ORDER BY … [first-with-rows: grouped-far-node-count]\n"
      "      Match (a:Person)-[:KNOWS]->(f:Person)\n"},
+    // skip-unread-columns: a node column of those rows that nothing after the WITH reads is
+    // never made; near miss: a later clause that reads it.
+    {"MATCH (a:Person)-[:KNOWS]->(f) WITH f, count(*) AS c RETURN count(*) AS g, max(c) AS m",
+     "Return g, m\n"
+     "  With f, c [first-with-rows: grouped-far-node-count, skip-unread-columns]\n"
+     "    Match (a:Person)-[:KNOWS]->(f)\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(f) WITH f, count(*) AS c RETURN count(*) AS g, max(f.id) AS m",
+     "Return g, m\n"
+     "  With f, c [first-with-rows: grouped-far-node-count]\n"
+     "    Match (a:Person)-[:KNOWS]->(f)\n"},
     {"MATCH (p:Person) WITH p.age AS age, count(*) AS c RETURN age, c / 0 AS r ORDER BY c LIMIT 3",
      "Return age, r ORDER BY … LIMIT … [bounded-selection]\n"
      "  With age, c [first-with-rows: grouped-label-scan, compiled-expression]\n"
