@@ -82,6 +82,15 @@ QUERIES = [
     "MATCH (a)-[:KNOWS]->(f) WITH f, count(*) AS c MATCH (f)-[:KNOWS]->(x) RETURN c, x.name AS x",
     "MATCH (a)-[:KNOWS]->(f) WITH f, count(*) AS c UNWIND [c] AS u RETURN collect(u) AS us",
     "MATCH (a)-[:KNOWS]->(f) WITH f, count(*) AS c ORDER BY f.name RETURN c",
+    # A RETURN after the grouping WITH reads a sorted property from the WITH's hidden column.
+    "MATCH (a)-[:KNOWS]->(f) WITH f, count(*) AS c RETURN f.id, c ORDER BY f.id",
+    "MATCH (a)-[:KNOWS]->(f) WITH f AS g, count(*) AS c RETURN g.id AS id, c ORDER BY g.id DESC",
+    "MATCH (a)-[:KNOWS]->(f) WITH f, count(*) AS c RETURN f.name AS n, f.id AS id, c "
+    "ORDER BY id LIMIT 3",
+    "MATCH (a)-[:KNOWS]->(f) WITH f, count(*) AS c RETURN (f.id) AS id, c ORDER BY f.id, c",
+    "MATCH (p:P) WITH p, count(*) AS c RETURN p.id AS id, c ORDER BY id",
+    # The hidden key reads the node the column holds, not a pattern variable of its name.
+    "MATCH (a:P)-[:KNOWS]->(f) WITH f AS a, count(*) AS c RETURN a.name AS n, c ORDER BY a.name",
     # Near misses that the far node's counts do not take: grouped by both ends, a far node
     # named twice, a bound count of the start of a variable-length step.
     "MATCH (a)-[:KNOWS]->(f) RETURN a.name AS s, f.name AS t, count(*) AS c",

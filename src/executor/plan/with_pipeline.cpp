@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ast/debug_text.h"
 #include "ast/statement.h"
 #include "executor/clauses/clauses.h"
 #include "executor/match/counted_match.h"
@@ -133,6 +134,7 @@ bool is_plain_window(const StatementRuntime& runtime, const std::optional<ast::E
 struct WithColumns {
   std::vector<std::string> names;
   std::vector<std::string> nodes;
+  std::vector<std::string> node_variables;  // the pattern variable each node column holds
 };
 
 // `expression` when it cannot fail over the WITH's rows: a column, a property of a node
@@ -178,6 +180,7 @@ std::optional<ast::SingleQuery> push_return_window_into_with(const StatementRunt
     const auto* variable = item.expression.as<ast::Variable>();
     if (variable != nullptr && contains(pattern_nodes, variable->name)) {
       columns.nodes.push_back(columns.names.back());
+      columns.node_variables.push_back(variable->name);
     }
   }
   // Each item of the RETURN, by the name its sort keys see it under.
@@ -219,20 +222,42 @@ std::optional<ast::SingleQuery> push_return_window_into_with(const StatementRunt
     if (safe == nullptr) return std::nullopt;
     order.push_back(ast::OrderItem{*safe, key.direction});
   }
+  // Each hidden key's name, by the text of the property it holds.
+  std::vector<std::pair<std::string, std::string>> hidden_keys;
   for (ast::OrderItem& key : order) {
     if (key.expression.kind() != ast::ExpressionKind::PropertyAccess) continue;
     // A property of a node column is grouped on beside the node, under a name no query
     // spells, so the sort reads it as a column.
     std::string name = " sort key " + std::to_string(hidden++);
+    hidden_keys.emplace_back(ast::debug_text(key.expression), name);
+    // The WITH's items see the pattern's variables, not its columns' names.
+    auto& access = *key.expression.as<ast::PropertyAccess>();
+    const std::string& column = without_brackets(*access.object).as<ast::Variable>()->name;
+    const auto node = std::find(columns.nodes.begin(), columns.nodes.end(), column);
+    ast::Expression grouped = ast::PropertyAccess{
+        ast::Expression(ast::Variable{columns.node_variables[node - columns.nodes.begin()]}),
+        access.key};
     auto& pushed_items = std::get<ast::ProjectionItems::Explicit>(pushed.projection.items.value);
     pushed_items.items.insert(pushed_items.items.begin(),
-                              ast::ProjectionItem{key.expression, name, std::nullopt});
+                              ast::ProjectionItem{std::move(grouped), name, std::nullopt});
     key.expression = ast::Variable{std::move(name)};
   }
   pushed.projection.order_by = std::move(order);
   pushed.projection.skip = projection.skip;
   pushed.projection.limit = projection.limit;
   ast::ReturnClause rest{projection};
+  // An item that is a hidden key's property reads that column, the same value for every row
+  // of its group, so the node need not be read again (nor made, where nothing else reads it).
+  for (ast::ProjectionItem& item :
+       std::get<ast::ProjectionItems::Explicit>(rest.projection.items.value).items) {
+    const std::string text = ast::debug_text(without_brackets(item.expression));
+    for (const auto& [property, name] : hidden_keys) {
+      if (property != text) continue;
+      item.alias = projection_item_name(item);
+      item.expression = ast::Variable{name};
+      break;
+    }
+  }
   rest.projection.order_by.reset();
   rest.projection.skip.reset();
   rest.projection.limit.reset();

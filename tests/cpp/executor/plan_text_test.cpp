@@ -115,7 +115,8 @@ constexpr PlanCase kPlanCases[] = {
     {"MATCH (a:Person)-[:KNOWS]->(f:Person) WITH f, count(a) AS c RETURN f.id AS id, c ORDER BY id",
      "Rewritten [return-window-into-with]\n"
      "  Return id, c\n"
-     "    With  sort key 0, f, c ORDER BY … [first-with-rows: grouped-far-node-count]\n"
+     "    With  sort key 0, f, c ORDER BY … [first-with-rows: grouped-far-node-count, "
+     "skip-unread-columns]\n"
      "      Match (a:Person)-[:KNOWS]->(f:Person)\n"},
     // skip-unread-columns: a node column of those rows that nothing after the WITH reads is
     // never made; near miss: a later clause that reads it.
