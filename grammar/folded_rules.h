@@ -27,11 +27,16 @@ class FoldedRules {
 
   std::uint32_t length(Id id) const { return runs_[id].length; }
   // REQUIRES: level < length(id). Level 0 is the outermost rule of the run.
-  Rule at(Id id, std::uint32_t level) const { return rules_[runs_[id].offset + level]; }
+  Rule at(Id id, std::uint32_t level) const {
+    const Run& run = runs_[id];
+    return rules_[run.offset + run.length - 1 - level];
+  }
   // REQUIRES: id != kNone. The run without its outermost rule.
   Id tail(Id id) const { return runs_[id].tail; }
 
  private:
+  // A run's rules stand in rules_ innermost first, so that a run wrapping the run made just
+  // before it (the next level of one ladder) shares its rules and adds one.
   struct Run {
     std::uint32_t offset = 0;  // into rules_
     std::uint16_t length = 0;
@@ -39,6 +44,7 @@ class FoldedRules {
     Id next_with_tail = kNone;  // the next run of the same tail, to find a run by its parts
     Rule head = Rule::EOI;
   };
+  static constexpr std::size_t kFirstRuns = 64;
   std::vector<Run> runs_{Run{}};
   std::vector<Id> first_with_tail_{kNone};  // per run: the first run wrapping it
   std::vector<Rule> rules_;

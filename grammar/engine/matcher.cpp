@@ -8,6 +8,10 @@ namespace tarn::grammar::engine {
 Matcher::Matcher(const CompiledGrammar& grammar, std::string_view text, MatchLimits limits)
     : grammar_(grammar), text_(text), limits_(limits) {
   if (limits_.memoize) memo_heads_.resize((text_.size() >> kHeadPageBits) + 1);
+  // Room for what a short statement records, so that it grows no list step by step.
+  nodes_.reserve(kFirstNodes);
+  live_memo_.reserve(kFirstNodes / 2);
+  expected_.reserve(kFirstAttempts);
 }
 
 bool Matcher::eval(ExprId id) {

@@ -84,11 +84,45 @@ class Matcher {
   bool match_literal_no_case(const Expr& expr);
   bool match_char_range(const Expr& expr);
   bool match_any_char();
-  bool invoke(RuleId rule);
+  // The outcomes an invocation knows before it records anything (a limit reached, a silent rule
+  // that cannot begin at an atomic position, a failure summary) are decided here, inline in the
+  // caller; the rest runs in run_rule (op_rule_ref.cpp). Most invocations of a parse end here.
+  bool invoke(RuleId rule_id) {
+    if (over_step_limit()) return false;
+    if (depth_ >= limits_.max_depth || stack_floor_.reached()) {
+      limit_reached_ = true;
+      return false;
+    }
+    const RuleDef& rule = grammar_.rules[rule_id];
+    if (rule.kind == RuleKind::Normal) {
+      if (!atomic_ && lookahead_ == Lookahead::None && fail_by_summary(rule_id)) return false;
+    } else if (rule.kind != RuleKind::Atomic && atomic_ && cannot_begin_here(rule)) {
+      return false;  // silent rules record nothing themselves
+    }
+    return run_rule(rule_id, rule);
+  }
+  bool run_rule(RuleId rule_id, const RuleDef& rule);
   // True when the rule cannot match at the position because of the byte there (or the end).
-  bool cannot_begin_here(const RuleDef& rule) const;
+  bool cannot_begin_here(const RuleDef& rule) const {
+    if (pos_ >= text_.size()) return !rule.first.nullable;
+    return !rule.first.admits(static_cast<unsigned char>(text_[pos_]));
+  }
   // Applies a precomputed failure summary instead of running the rule; false if there is none.
-  bool fail_by_summary(RuleId rule);
+  bool fail_by_summary(RuleId rule_id) {
+    if (grammar_.failure_summary.empty()) return false;
+    const std::uint32_t column = pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_])
+                                                     : CompiledGrammar::kSummaryColumns - 1;
+    const std::uint32_t at =
+        grammar_.failure_summary[rule_id * CompiledGrammar::kSummaryColumns + column];
+    if (at == CompiledGrammar::kNoSummary) return false;
+    const std::uint16_t* pool = grammar_.summary_pool.data() + at;
+    if (pool[0] == 0) return true;
+    note_attempt(pos_);
+    if (pos_ >= furthest_) record_summary(pool);
+    return true;
+  }
+  // REQUIRES: pos_ >= furthest_. Records a summary's rules (count, then ids) as running would.
+  void record_summary(const std::uint16_t* pool);
   void track(RuleId rule, std::uint32_t pos, std::size_t attempts_before,
              std::size_t expected_before, std::size_t unexpected_before);
   // Remembered results (memo.cpp). An invocation's effect on the error bookkeeping depends only
@@ -152,6 +186,9 @@ class Matcher {
   std::uint32_t char_length_at(std::uint32_t pos, std::uint32_t& code_point) const {
     return engine::char_length_at(text_, pos, code_point);
   }
+
+  static constexpr std::size_t kFirstNodes = 256;
+  static constexpr std::size_t kFirstAttempts = 32;
 
   const CompiledGrammar& grammar_;
   std::string_view text_;

@@ -4,18 +4,11 @@
 
 namespace tarn::grammar::engine {
 
-bool Matcher::invoke(RuleId rule_id) {
-  if (over_step_limit()) return false;
-  if (depth_ >= limits_.max_depth || stack_floor_.reached()) {
-    limit_reached_ = true;
-    return false;
-  }
-  const RuleDef& rule = grammar_.rules[rule_id];
+bool Matcher::run_rule(RuleId rule_id, const RuleDef& rule) {
   const std::uint32_t start = pos_;
 
   if (rule.kind == RuleKind::Silent || rule.kind == RuleKind::SilentAtomic) {
-    // Silent rules record nothing themselves; whatever they invoke records as usual.
-    if (atomic_ && cannot_begin_here(rule)) return false;
+    // Whatever a silent rule invokes records as usual.
     const bool was_atomic = atomic_;
     if (rule.kind == RuleKind::SilentAtomic) atomic_ = true;
     ++depth_;
@@ -23,11 +16,6 @@ bool Matcher::invoke(RuleId rule_id) {
     --depth_;
     atomic_ = was_atomic;
     return matched;
-  }
-
-  if (!atomic_ && lookahead_ == Lookahead::None && rule.kind == RuleKind::Normal &&
-      fail_by_summary(rule_id)) {
-    return false;
   }
 
   const bool tracks = !atomic_;
@@ -99,31 +87,15 @@ bool Matcher::invoke(RuleId rule_id) {
   return matched;
 }
 
-bool Matcher::cannot_begin_here(const RuleDef& rule) const {
-  if (pos_ >= text_.size()) return !rule.first.nullable;
-  return !rule.first.admits(static_cast<unsigned char>(text_[pos_]));
-}
-
-bool Matcher::fail_by_summary(RuleId rule_id) {
-  if (grammar_.failure_summary.empty()) return false;
-  const std::uint32_t column = pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_])
-                                                   : CompiledGrammar::kSummaryColumns - 1;
-  const std::uint32_t at =
-      grammar_.failure_summary[rule_id * CompiledGrammar::kSummaryColumns + column];
-  if (at == CompiledGrammar::kNoSummary) return false;
-  const std::uint16_t* pool = grammar_.summary_pool.data() + at;
-  const std::uint16_t count = pool[0];
-  if (count == 0) return true;
-  note_attempt(pos_);
-  if (pos_ < furthest_) return true;
+void Matcher::record_summary(const std::uint16_t* pool) {
   // As if the rule had run: its attempts stand at this position after what was there before.
   if (pos_ > furthest_) {
     expected_.clear();
     unexpected_.clear();
     furthest_ = pos_;
   }
+  const std::uint16_t count = pool[0];
   for (std::uint16_t i = 1; i <= count; ++i) expected_.push_back(static_cast<Rule>(pool[i]));
-  return true;
 }
 
 void Matcher::track(RuleId rule_id, std::uint32_t pos, std::size_t attempts_before,
