@@ -34,6 +34,18 @@ struct Expr {
   std::uint32_t b = 0;
   // For a Choice of single characters: its entry in CompiledGrammar::byte_classes.
   std::uint32_t byte_class = 0xFFFFFFFF;
+  // For a Choice led by alternatives that can fail without running: its row in
+  // CompiledGrammar::leading_failures.
+  std::uint32_t leading_failures = 0xFFFFFFFF;
+};
+
+// How many leading alternatives of a choice fail at a byte without running anything, when it
+// runs outside atomic rules and lookaheads: each a normal rule with a failure summary for the
+// byte, or an atomic rule that cannot begin with it. What they record, one after the other,
+// stands in the summary pool as one list.
+struct LeadingFailures {
+  std::uint32_t count = 0;
+  std::uint32_t summary = 0;  // offset into CompiledGrammar::summary_pool
 };
 
 // A choice whose alternatives each match one character (a one-byte literal, a character range,
@@ -87,6 +99,10 @@ struct CompiledGrammar {
   static constexpr std::uint32_t kNoSummary = 0xFFFFFFFF;
   std::vector<std::uint32_t> failure_summary;
   std::vector<std::uint16_t> summary_pool;
+
+  // Rows of kSummaryColumns per choice that has any (Expr::leading_failures).
+  static constexpr std::uint32_t kNoLeadingFailures = 0xFFFFFFFF;
+  std::vector<LeadingFailures> leading_failures;
 
   static constexpr std::uint32_t kNoByteClass = 0xFFFFFFFF;
   std::vector<ByteClass> byte_classes;

@@ -7,6 +7,7 @@
 #include "grammar/engine/byte_classes.h"
 #include "grammar/engine/failure_summaries.h"
 #include "grammar/engine/grammar_checks.h"
+#include "grammar/engine/leading_failures.h"
 
 namespace tarn::grammar::engine {
 namespace {
@@ -380,6 +381,7 @@ std::expected<CompiledGrammar, std::string> load_grammar(std::string_view text) 
   }
   compute_byte_classes(grammar);
   compute_failure_summaries(grammar, nullable);
+  compute_leading_failures(grammar);
   return grammar;
 }
 

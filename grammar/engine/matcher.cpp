@@ -48,11 +48,7 @@ bool Matcher::eval(ExprId id) {
   return false;
 }
 
-void Matcher::skip() {
-  if (atomic_ || pos_ >= text_.size() ||
-      !grammar_.skip_first.bytes.test(static_cast<unsigned char>(text_[pos_]))) {
-    return;
-  }
+void Matcher::skip_blanks_and_comments() {
   const RuleId whitespace = grammar_.whitespace_rule;
   const RuleId comment = grammar_.comment_rule;
   if (whitespace != CompiledGrammar::kNoRule && !skip_blanks_by_table()) {

@@ -76,6 +76,9 @@ class Matcher {
   }
   bool match_sequence(const Expr& expr);
   bool match_choice(const Expr& expr);
+  // Fails the choice's leading alternatives that fail here without running (leading_failures.h)
+  // as their invocations would, and returns how many; 0 where they must run one by one.
+  std::uint32_t fail_leading_alternatives(const Expr& expr);
   bool match_optional(const Expr& expr);
   bool match_zero_or_more(const Expr& expr);
   bool match_one_or_more(const Expr& expr);
@@ -96,8 +99,16 @@ class Matcher {
     const RuleDef& rule = grammar_.rules[rule_id];
     if (rule.kind == RuleKind::Normal) {
       if (!atomic_ && lookahead_ == Lookahead::None && fail_by_summary(rule_id)) return false;
-    } else if (rule.kind != RuleKind::Atomic && atomic_ && cannot_begin_here(rule)) {
-      return false;  // silent rules record nothing themselves
+    }
+    // Where nothing inside the rule can record anything (it runs atomically), a first byte
+    // that cannot begin it decides the outcome without running the body. Only an atomic rule
+    // invoked outside atomic running records its failure; a silent one records nothing itself.
+    if ((atomic_ || rule.kind == RuleKind::Atomic) && cannot_begin_here(rule)) {
+      if (!atomic_ && lookahead_ != Lookahead::Negative) {
+        note_attempt(pos_);
+        if (pos_ >= furthest_) record_expected(static_cast<Rule>(rule_id));
+      }
+      return false;
     }
     return run_rule(rule_id, rule);
   }
@@ -123,6 +134,8 @@ class Matcher {
   }
   // REQUIRES: pos_ >= furthest_. Records a summary's rules (count, then ids) as running would.
   void record_summary(const std::uint16_t* pool);
+  // REQUIRES: pos_ >= furthest_. Records that `rule` failed here, with nothing inside recorded.
+  void record_expected(Rule rule);
   void track(RuleId rule, std::uint32_t pos, std::size_t attempts_before,
              std::size_t expected_before, std::size_t unexpected_before);
   // Remembered results (memo.cpp). An invocation's effect on the error bookkeeping depends only
@@ -177,8 +190,16 @@ class Matcher {
   // Makes the entries of the live matches from `first` on, whose nodes go (memo.cpp).
   void bury_live_matches(std::size_t first, std::uint32_t lowest);
 
-  // The implicit skip between items; does nothing while atomic.
-  void skip();
+  // The implicit skip between items; does nothing while atomic, or before a byte that can
+  // begin neither blanks nor a comment (decided inline in the caller).
+  void skip() {
+    if (atomic_ || pos_ >= text_.size() ||
+        !grammar_.skip_first.bytes.test(static_cast<unsigned char>(text_[pos_]))) {
+      return;
+    }
+    skip_blanks_and_comments();
+  }
+  void skip_blanks_and_comments();
   // Runs `while (invoke(whitespace rule)) {}` by table, counting the same work, while the
   // bytes are ASCII and the limits are not near; false when the rest must run rule by rule.
   bool skip_blanks_by_table();

@@ -21,12 +21,37 @@ bool Matcher::match_choice(const Expr& expr) {
     }
   }
   const ExprId* alternatives = grammar_.children.data() + expr.a;
-  for (std::uint32_t i = 0; i < expr.b; ++i) {
+  std::uint32_t first = 0;
+  if (expr.leading_failures != CompiledGrammar::kNoLeadingFailures && !atomic_ &&
+      lookahead_ == Lookahead::None) {
+    first = fail_leading_alternatives(expr);
+  }
+  for (std::uint32_t i = first; i < expr.b; ++i) {
     const Expr& alternative = grammar_.exprs[alternatives[i]];
     if (alternative.kind == ExprKind::RuleRef ? invoke(alternative.a) : eval(alternatives[i]))
       return true;
   }
   return false;
+}
+
+std::uint32_t Matcher::fail_leading_alternatives(const Expr& expr) {
+  const std::uint32_t column = pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_])
+                                                   : CompiledGrammar::kSummaryColumns - 1;
+  const LeadingFailures& leading =
+      grammar_.leading_failures[expr.leading_failures * CompiledGrammar::kSummaryColumns + column];
+  // Each alternative's invocation counts a step and checks the nesting: where any of them could
+  // trip a limit, they run one by one and trip it where they would.
+  if (leading.count == 0 || limit_reached_ || steps_ + leading.count > limits_.max_steps ||
+      depth_ >= limits_.max_depth || stack_floor_.reached()) {
+    return 0;
+  }
+  steps_ += leading.count;
+  const std::uint16_t* pool = grammar_.summary_pool.data() + leading.summary;
+  if (pool[0] != 0) {
+    note_attempt(pos_);
+    if (pos_ >= furthest_) record_summary(pool);
+  }
+  return leading.count;
 }
 
 }  // namespace tarn::grammar::engine

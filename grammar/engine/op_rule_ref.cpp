@@ -27,16 +27,6 @@ bool Matcher::run_rule(RuleId rule_id, const RuleDef& rule) {
     attempts_before = expected_before + unexpected_before;
   }
 
-  // Where nothing inside the rule can record anything (it runs atomically), a first byte
-  // that cannot begin it decides the outcome without running the body.
-  const bool runs_atomically = atomic_ || rule.kind == RuleKind::Atomic;
-  if (runs_atomically && cannot_begin_here(rule)) {
-    if (tracks && lookahead_ != Lookahead::Negative) {
-      track(rule_id, start, attempts_before, expected_before, unexpected_before);
-    }
-    return false;
-  }
-
   const std::uint8_t state = memo_state();
   std::uint32_t memo_index = kNone;
   if (limits_.memoize) {
@@ -96,6 +86,15 @@ void Matcher::record_summary(const std::uint16_t* pool) {
   }
   const std::uint16_t count = pool[0];
   for (std::uint16_t i = 1; i <= count; ++i) expected_.push_back(static_cast<Rule>(pool[i]));
+}
+
+void Matcher::record_expected(Rule rule) {
+  if (pos_ > furthest_) {
+    expected_.clear();
+    unexpected_.clear();
+    furthest_ = pos_;
+  }
+  expected_.push_back(rule);
 }
 
 void Matcher::track(RuleId rule_id, std::uint32_t pos, std::size_t attempts_before,

@@ -1,6 +1,6 @@
-// Replaying precomputed failure records, deciding choices of single characters by table, and
-// replaying remembered rule results, must give exactly what running the rules gives: the same
-// trees and the same error texts. Checked on
+// Replaying precomputed failure records (of rules and of the leading alternatives of choices),
+// deciding choices of single characters by table, and replaying remembered rule results, must
+// give exactly what running the rules gives: the same trees and the same error texts. Checked on
 // every prefix of a set of queries, since prefixes end at every kind of place a parse can fail.
 #include <gtest/gtest.h>
 
@@ -34,9 +34,18 @@ engine::CompiledGrammar without_byte_tables(const engine::CompiledGrammar& gramm
   return plain;
 }
 
+// The grammar with every choice running its alternatives one by one.
+engine::CompiledGrammar without_leading_failures(const engine::CompiledGrammar& grammar) {
+  engine::CompiledGrammar plain = grammar;
+  for (engine::Expr& expr : plain.exprs)
+    expr.leading_failures = engine::CompiledGrammar::kNoLeadingFailures;
+  plain.leading_failures.clear();
+  return plain;
+}
+
 // The grammar with every precomputed shortcut taken out: each expression runs as written.
 engine::CompiledGrammar without_shortcuts(const engine::CompiledGrammar& grammar) {
-  engine::CompiledGrammar plain = grammar;
+  engine::CompiledGrammar plain = without_leading_failures(grammar);
   plain.failure_summary.clear();
   return without_byte_tables(plain);
 }
@@ -83,13 +92,14 @@ TEST(ReplayedResults, MatchFullRuns) {
   }
 }
 
-// The byte tables count the work the alternatives would have counted, so the work limit trips
-// where it would: the same steps, and the same outcome under a limit that stops the parse
-// part way, at every prefix of a query with blanks, comments and non-ASCII text.
-TEST(ReplayedResults, ByteTablesCountTheSameWork) {
+// The byte tables and the leading failures of choices count the work the alternatives would
+// have counted, so the work limit trips where it would: the same steps, and the same outcome
+// under a limit that stops the parse part way, at every prefix of a query with blanks,
+// comments and non-ASCII text.
+TEST(ReplayedResults, TablesCountTheSameWork) {
   const auto& grammar = cypher_grammar();
   ASSERT_TRUE(grammar.has_value());
-  const engine::CompiledGrammar plain = without_byte_tables(*grammar);
+  const engine::CompiledGrammar plain = without_byte_tables(without_leading_failures(*grammar));
   const std::string query =
       "MATCH  (a:Person {name: 'Zo\u00eb'})\t-[:KNOWS]->\n(b) /* c */ WHERE b.age >= 18 // x\n"
       "RETURN b.name AS `n\u00e4me`, count(*) ORDER BY `n\u00e4me` LIMIT 3  ";
