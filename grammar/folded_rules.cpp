@@ -5,12 +5,7 @@
 
 namespace tarn::grammar {
 
-std::optional<FoldedRules::Id> FoldedRules::wrap(Rule outer, Id inner) {
-  // A node folds once per enclosing level, so this is asked once per node: the runs wrapping
-  // one tail are few (the rules that can hold it alone), and a short walk finds the run.
-  for (Id id = first_with_tail_[inner]; id != kNone; id = runs_[id].next_with_tail) {
-    if (runs_[id].head == outer) return id;
-  }
+std::optional<FoldedRules::Id> FoldedRules::add_run(Rule outer, Id inner) {
   const Run tail = runs_[inner];  // a copy: reserving below may move the runs
   if (runs_.size() > std::numeric_limits<Id>::max() ||
       tail.length >= std::numeric_limits<std::uint16_t>::max()) {

@@ -23,7 +23,14 @@ class FoldedRules {
 
   // The run of `outer` followed by the rules of `inner`. Nothing when the table is full: the
   // caller then keeps the nodes apart, which reads the same.
-  std::optional<Id> wrap(Rule outer, Id inner);
+  std::optional<Id> wrap(Rule outer, Id inner) {
+    // A node folds once per enclosing level, so this is asked once per node: the runs wrapping
+    // one tail are few (the rules that can hold it alone), and a short walk finds the run.
+    for (Id id = first_with_tail_[inner]; id != kNone; id = runs_[id].next_with_tail) {
+      if (runs_[id].head == outer) return id;
+    }
+    return add_run(outer, inner);
+  }
 
   std::uint32_t length(Id id) const { return runs_[id].length; }
   // REQUIRES: level < length(id). Level 0 is the outermost rule of the run.
@@ -35,6 +42,8 @@ class FoldedRules {
   Id tail(Id id) const { return runs_[id].tail; }
 
  private:
+  std::optional<Id> add_run(Rule outer, Id inner);
+
   // A run's rules stand in rules_ innermost first, so that a run wrapping the run made just
   // before it (the next level of one ladder) shares its rules and adds one.
   struct Run {

@@ -184,7 +184,15 @@ class Matcher {
   // Stores the node at `slot` and its only child as one node when the child has the same span
   // and at most kMaxFoldedSubtree nodes (node_folding.cpp); a tree reads the same either way.
   static constexpr std::uint32_t kMaxFoldedSubtree = 32;
-  void fold_only_child(std::uint32_t slot);
+  void fold_only_child(std::uint32_t slot) {
+    // Most nodes have no child or several: decided here, without a call.
+    const std::uint32_t child_slot = slot + 1;
+    const auto size = static_cast<std::uint32_t>(nodes_.size());
+    if (size <= child_slot || nodes_[child_slot].subtree_end != size) return;
+    fold_the_only_child(slot);
+  }
+  // REQUIRES: the node at `slot` has exactly one child.
+  void fold_the_only_child(std::uint32_t slot);
   // The node at `slot` seen `levels` rules into its folded run, as a node of its own.
   ParseNode unfolded(std::uint32_t slot, std::uint32_t levels) const;
   // Makes the entries of the live matches from `first` on, whose nodes go (memo.cpp).

@@ -6,10 +6,9 @@
 
 namespace tarn::grammar::engine {
 
-void Matcher::fold_only_child(std::uint32_t slot) {
+void Matcher::fold_the_only_child(std::uint32_t slot) {
   const std::uint32_t child_slot = slot + 1;
   const auto size = static_cast<std::uint32_t>(nodes_.size());
-  if (size <= child_slot || nodes_[child_slot].subtree_end != size) return;  // not one child
   // The child's descendants move down a slot: worth it for a few, while the ladder above a
   // large subtree keeps its nodes, so that folding costs a constant per level.
   if (size - child_slot > kMaxFoldedSubtree) return;

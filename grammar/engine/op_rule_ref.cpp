@@ -29,7 +29,7 @@ bool Matcher::run_rule(RuleId rule_id, const RuleDef& rule) {
 
   const std::uint8_t state = memo_state();
   std::uint32_t memo_index = kNone;
-  if (limits_.memoize) {
+  if (limits_.memoize && !memo_.empty()) {
     memo_index = find_memo(rule_id, start, state);
     if (memo_index != kNone && replay_memo(memo_index, records_node))
       return memo_[memo_index].matched;
