@@ -121,6 +121,28 @@ TEST(ReplayedResults, TablesCountTheSameWork) {
   }
 }
 
+// A limit that trips among a choice's leading alternatives trips where running them one by one
+// trips it, with the same furthest position in the error: every limit up to the whole parse.
+TEST(ReplayedResults, LeadingFailuresStopAtEveryLimitAsAlternativesWould) {
+  const auto& grammar = cypher_grammar();
+  ASSERT_TRUE(grammar.has_value());
+  const engine::CompiledGrammar plain = without_leading_failures(*grammar);
+  const std::string_view query = "MATCH (n) WHERE n.a > $x RETURN f(n.b) AS y, [1, 'z']";
+  auto run = [&](const engine::CompiledGrammar& g, std::uint64_t max_steps) {
+    engine::MatchLimits limits = parse_limits(query.size());
+    if (max_steps != 0) limits.max_steps = max_steps;
+    engine::Matcher matcher(g, query, limits);
+    auto result = matcher.run(static_cast<engine::RuleId>(Rule::script));
+    return std::pair(result ? dump_tree(*result) : result.error().text(), matcher.steps());
+  };
+  const auto whole = run(plain, 0);
+  ASSERT_EQ(run(*grammar, 0), whole);
+  for (std::uint64_t limit = 1; limit <= whole.second; ++limit) {
+    SCOPED_TRACE(limit);
+    ASSERT_EQ(run(*grammar, limit), run(plain, limit));
+  }
+}
+
 // Random edits reach failures that prefixes do not: stray operators, unbalanced brackets,
 // keywords cut in two.
 TEST(ReplayedResults, MatchFullRunsOnEditedQueries) {
