@@ -73,6 +73,26 @@ void compute_byte_classes(CompiledGrammar& grammar) {
       grammar.whitespace_class = grammar.exprs[whitespace.body].byte_class;
     }
   }
+  grammar.comment_fail_steps.clear();
+  if (grammar.comment_rule == CompiledGrammar::kNoRule) return;
+  const RuleDef& comment = grammar.rules[grammar.comment_rule];
+  const Expr& body = grammar.exprs[comment.body];
+  if (comment.kind != RuleKind::SilentAtomic || body.kind != ExprKind::Choice || body.b > 253)
+    return;
+  for (std::uint32_t i = 0; i < body.b; ++i) {
+    if (grammar.exprs[grammar.children[body.a + i]].kind != ExprKind::RuleRef) return;
+  }
+  // The invocation, the evaluation of the body, and one invocation per alternative.
+  const auto steps = static_cast<std::uint8_t>(2 + body.b);
+  grammar.comment_fail_steps.assign(256, 0);
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    bool any_begins = false;
+    for (std::uint32_t i = 0; i < body.b && !any_begins; ++i) {
+      const RuleDef& alternative = grammar.rules[grammar.exprs[grammar.children[body.a + i]].a];
+      any_begins = alternative.first.admits(static_cast<unsigned char>(byte));
+    }
+    if (!any_begins) grammar.comment_fail_steps[byte] = steps;
+  }
 }
 
 }  // namespace tarn::grammar::engine

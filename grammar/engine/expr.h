@@ -109,6 +109,11 @@ struct CompiledGrammar {
   // The byte class of the whitespace rule's body, when that rule is silent and its body a
   // choice of single characters: the implicit skip then steps over blanks by table.
   std::uint32_t whitespace_class = kNoByteClass;
+  // Per byte, the steps the comment rule's failing invocation counts when none of its
+  // alternatives can begin with that byte, or 0 where it must run: the implicit skip then
+  // fails it by table. Empty unless the comment rule is silent and atomic and its body a
+  // choice of rule references (each of which, running atomically, fails on its first byte).
+  std::vector<std::uint8_t> comment_fail_steps;
 };
 
 }  // namespace tarn::grammar::engine

@@ -56,7 +56,7 @@ void Matcher::skip_blanks_and_comments() {
     }
   }
   if (comment == CompiledGrammar::kNoRule) return;
-  while (invoke(comment)) {
+  while (!comment_fails_by_table() && invoke(comment)) {
     if (whitespace != CompiledGrammar::kNoRule && !skip_blanks_by_table()) {
       while (invoke(whitespace)) {
       }
@@ -82,6 +82,22 @@ bool Matcher::skip_blanks_by_table() {
     if (at_end || !table.matches.test(byte)) return true;
     ++pos_;
   }
+}
+
+bool Matcher::comment_fails_by_table() {
+  // The skip runs outside atomic rules and stops at the end of the text.
+  if (grammar_.comment_fail_steps.empty() || pos_ >= text_.size()) return false;
+  const std::uint8_t cost = grammar_.comment_fail_steps[static_cast<unsigned char>(text_[pos_])];
+  if (cost == 0) return false;
+  // The invocations run one level deeper and a few frames lower; where either limit is near,
+  // they run themselves and trip it where they would.
+  constexpr std::size_t kFramesOfTheInvocations = 4096;
+  if (limit_reached_ || steps_ + cost > limits_.max_steps || depth_ + 1 >= limits_.max_depth ||
+      stack_floor_.reached(kFramesOfTheInvocations)) {
+    return false;
+  }
+  steps_ += cost;
+  return true;
 }
 
 std::uint32_t char_length_at(std::string_view text, std::uint32_t pos, std::uint32_t& code_point) {

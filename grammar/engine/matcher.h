@@ -211,12 +211,15 @@ class Matcher {
   // Runs `while (invoke(whitespace rule)) {}` by table, counting the same work, while the
   // bytes are ASCII and the limits are not near; false when the rest must run rule by rule.
   bool skip_blanks_by_table();
+  // Counts the work of `invoke(comment rule)` where the byte there tells it fails, as the
+  // invocation would, and returns true; false when the invocation must run.
+  bool comment_fails_by_table();
   // Length in bytes of the character at the position, 0 at the end.
   std::uint32_t char_length_at(std::uint32_t pos, std::uint32_t& code_point) const {
     return engine::char_length_at(text_, pos, code_point);
   }
 
-  static constexpr std::size_t kFirstNodes = 256;
+  static constexpr std::size_t kFirstNodes = 128;
   static constexpr std::size_t kFirstAttempts = 32;
 
   const CompiledGrammar& grammar_;

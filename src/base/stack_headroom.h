@@ -54,8 +54,11 @@ class StackFloor {
  public:
   StackFloor() noexcept : floor_(thread_stack_floor()) {}
 
-  // True when fewer than kStackReserveBytes remain below the caller's frame.
-  [[nodiscard]] bool reached() const noexcept { return current_frame_address() < floor_; }
+  // True when fewer than kStackReserveBytes (and `deeper` bytes more) remain below the caller's
+  // frame: `deeper` answers for frames the caller would make before its next check.
+  [[nodiscard]] bool reached(std::size_t deeper = 0) const noexcept {
+    return current_frame_address() < floor_ + deeper;
+  }
 
  private:
   std::uintptr_t floor_;

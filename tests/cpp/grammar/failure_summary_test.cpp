@@ -25,12 +25,14 @@ std::string outcome(const engine::CompiledGrammar& grammar, std::string_view tex
   return result ? dump_tree(*result) : result.error().text();
 }
 
-// The grammar with choices of single characters and blanks run alternative by alternative.
+// The grammar with choices of single characters, blanks and comments run alternative by
+// alternative.
 engine::CompiledGrammar without_byte_tables(const engine::CompiledGrammar& grammar) {
   engine::CompiledGrammar plain = grammar;
   for (engine::Expr& expr : plain.exprs) expr.byte_class = engine::CompiledGrammar::kNoByteClass;
   plain.byte_classes.clear();
   plain.whitespace_class = engine::CompiledGrammar::kNoByteClass;
+  plain.comment_fail_steps.clear();
   return plain;
 }
 
@@ -121,13 +123,15 @@ TEST(ReplayedResults, TablesCountTheSameWork) {
   }
 }
 
-// A limit that trips among a choice's leading alternatives trips where running them one by one
-// trips it, with the same furthest position in the error: every limit up to the whole parse.
-TEST(ReplayedResults, LeadingFailuresStopAtEveryLimitAsAlternativesWould) {
+// A limit that trips among a choice's leading alternatives, or where a comment could begin,
+// trips where running the alternatives one by one trips it, with the same furthest position
+// in the error: every limit up to the whole parse.
+TEST(ReplayedResults, TablesStopAtEveryLimitAsRunningWould) {
   const auto& grammar = cypher_grammar();
   ASSERT_TRUE(grammar.has_value());
-  const engine::CompiledGrammar plain = without_leading_failures(*grammar);
-  const std::string_view query = "MATCH (n) WHERE n.a > $x RETURN f(n.b) AS y, [1, 'z']";
+  const engine::CompiledGrammar plain = without_byte_tables(without_leading_failures(*grammar));
+  const std::string_view query =
+      "MATCH (n) /* c */ WHERE n.a > $x // d\nRETURN f(n.b) AS y, [1, 'z']";
   auto run = [&](const engine::CompiledGrammar& g, std::uint64_t max_steps) {
     engine::MatchLimits limits = parse_limits(query.size());
     if (max_steps != 0) limits.max_steps = max_steps;
