@@ -73,6 +73,7 @@ Expression binary(Expression left, BinaryOperator op, Expression right) {
 // power_expression <- unary_expression ("^" unary_expression)*
 Built<Expression> build_binary_chain(BuildContext& context, NodeView node, BinaryOperator op) {
   std::vector<NodeView> operands;
+  operands.reserve(node.child_count());
   for (NodeView child : node.children()) {
     if (is_operand_node(child.rule())) operands.push_back(child);
   }

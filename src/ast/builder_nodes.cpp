@@ -29,6 +29,7 @@ namespace detail {
 
 std::vector<NodeView> child_list(NodeView node) {
   std::vector<NodeView> list;
+  list.reserve(node.child_count());  // one allocation, not one per doubling
   for (NodeView child : node.children()) list.push_back(child);
   return list;
 }
