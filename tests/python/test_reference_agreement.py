@@ -224,6 +224,48 @@ def test_streamed_optional_match_gives_the_interpreters_answer(query):
     assert_agrees(PEOPLE, query)
 
 
+# A first MATCH of one node handing the optional chain its nodes' ids: WHERE errors in the
+# first MATCH against ones in the optional chain, starts of several labels, a RETURN that
+# reads the start (padded rows too), a second OPTIONAL MATCH, far nodes met twice, a part
+# after one that deleted a node.
+START_NODES = PEOPLE + [
+    "MATCH (p:P) WHERE p.id % 4 = 0 SET p:R",
+    "MATCH (q:Q) CREATE (q)-[:K]->(:R {id: 44})",
+]
+
+START_NODE_QUERIES = [
+    "MATCH (p:P) WHERE p.age - (CASE p.id WHEN 30 THEN 'x' ELSE 0 END) > 22 "
+    "OPTIONAL MATCH (p)-[:K]->(f) WHERE f.id - (CASE f.id WHEN 7 THEN true ELSE 0 END) > 0 "
+    "RETURN count(f) AS c",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) "
+    "WHERE f.id - (CASE p.id WHEN 9 THEN 'x' ELSE 0 END) > 0 RETURN count(f) AS c",
+    "MATCH (p:P:R) OPTIONAL MATCH (p)-[:K]->(f:R) RETURN p.id AS p, f.id AS f",
+    "MATCH (p:R) OPTIONAL MATCH (p:P)-[:K]->(f) RETURN p.id AS p, count(f) AS c",
+    "MATCH (p) OPTIONAL MATCH (p:Q)-[:K]->(f:R) RETURN p.id AS p, f.id AS f, labels(f) AS l",
+    "MATCH (p:P) WHERE p.id > 35 OPTIONAL MATCH (p)-[:K]->(f) WHERE f.age > 24 RETURN p, f.id AS f",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) WHERE f.age > 24 RETURN labels(p) AS l, count(*) AS n",
+    "MATCH (p) OPTIONAL MATCH (p)-[:K]->(f) WHERE f.age > 25 "
+    "RETURN properties(p) AS pr, count(f) AS c ORDER BY c DESC, pr.id LIMIT 5",
+    "MATCH (p) OPTIONAL MATCH (p)-[:K]->(f) WHERE f.age > 25 RETURN DISTINCT p.name AS n, f.name AS m",
+    "MATCH (p:P) WHERE p.id < 10 OPTIONAL MATCH (p)-[:K]->(f) WHERE f.age > 22 "
+    "OPTIONAL MATCH (f)-[:K]->(g) RETURN p.id AS p, f.id AS f, count(g) AS g",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[r]-(f) RETURN p.id AS p, collect(f.id) AS fs, count(r) AS c",
+    "MATCH (p:P {id: 3}) OPTIONAL MATCH (p)-[:K|L]->(f) RETURN f.id AS f, count(*) AS n",
+    "MATCH (p:P) WHERE p.id IN [1, 4, 3] OPTIONAL MATCH (p)-[:K*1..2]->(f) "
+    "RETURN p.id AS p, count(f) AS c",
+    "MATCH (p:P) WHERE p.id < 4 OPTIONAL MATCH (p)-[:K]->(f) "
+    "RETURN p.id AS p, f.id AS f ORDER BY p.age, f",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) RETURN __last_node__ AS x",
+    "MATCH (q:P {id: 2}) DETACH DELETE q RETURN 0 AS c UNION ALL "
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) RETURN count(f) AS c",
+]
+
+
+@pytest.mark.parametrize("query", START_NODE_QUERIES)
+def test_optional_match_from_start_node_ids_gives_the_interpreters_answer(query):
+    assert_agrees(START_NODES, query)
+
+
 @pytest.mark.parametrize("query", SEMI_JOIN_QUERIES)
 def test_pattern_predicate_gives_the_interpreters_answer(query):
     assert_agrees(PEOPLE, query)

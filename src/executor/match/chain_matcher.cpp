@@ -331,6 +331,14 @@ Result<void> ChainMatcher::search_all() {
     if (auto expanded = expand(0); !expanded) return expanded;
     return {};
   }
+  if (start_stored_) {
+    auto passes = start_test_.test_stored(*start_stored_);
+    if (!passes) return std::unexpected(std::move(passes.error()));
+    if (!*passes) return {};
+    start_id_ = *start_stored_;
+    start_made_ = false;
+    return expand(0);
+  }
   if (start_test_.impossible()) return {};
   if (counts_label_members()) {
     streamed_ += storage_.count_nodes_with_labels(chain_.start.labels);

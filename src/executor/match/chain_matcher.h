@@ -87,6 +87,10 @@ class ChainMatcher {
   // seek gives (NodeTest::seek_where); nothing without one. Called before streaming.
   void seek_start(const std::optional<StartSeek>& seek);
   std::optional<QueryError>& where_error() { return where_error_; }
+  // The start is the stored node `id` alone, tested and read as the store holds it, in place
+  // of the candidates, for every later run or stream: a caller that found the node by an
+  // earlier match over the same, unchanged store. REQUIRES: the frame binds no start variable.
+  void start_at(NodeId id) { start_stored_ = id; }
   // Whether the filter's first conjunct is tested on each start (start-decides-where), for a
   // caller that keeps no rows.
   bool start_decides_where() const { return start_conjunct_.has_value(); }
@@ -220,6 +224,7 @@ class ChainMatcher {
 
   NodeTest start_test_;
   const Value* start_bound_ = nullptr;  // the frame's value under the start variable
+  std::optional<NodeId> start_stored_;  // start_at's node
   std::vector<StepPlan> steps_;
 
   SchemaPtr schema_;

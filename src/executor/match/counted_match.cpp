@@ -648,6 +648,96 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
   return finished_rows(*stream, projection);
 }
 
+std::optional<Result<QueryRows>> optional_match_over_start_nodes(
+    StatementRuntime& runtime, const ast::MatchClause& first, const ast::MatchClause& optional,
+    const ast::Projection& projection) {
+  const std::optional<std::vector<std::string>> read = names_read(optional, projection);
+  if (!read) return std::nullopt;
+  std::unique_ptr<ProjectionStream> stream =
+      make_projection_stream(runtime, projection, projection.distinct);
+  if (stream == nullptr || !stream->reads_matches()) return std::nullopt;
+  const ast::PatternPart& first_part = first.pattern.parts.front();
+  const auto& first_chain = std::get<ast::PatternChain>(first_part.element.value);
+  const std::string& start = *first_chain.start.variable;
+  const Frame base(runtime.scope());
+  // A start the scope binds is a bound start in both clauses.
+  if (base.variable(start) != nullptr) return std::nullopt;
+  const Row unit{empty_schema(), {}};
+  const Frame unit_frame(base, unit);
+  ChainMatcher starts(runtime, first_chain, first_part.variable, unit_frame);
+  // Every column of a lone node's rows is that node; the optional match reads only v of them,
+  // as its own start.
+  const SchemaPtr input_schema = starts.schema();
+  const std::size_t start_column = input_schema->find(start);
+  bool reads_start = false;
+  for (const std::string& name : *read) {
+    if (input_schema->find(name) == ColumnSchema::kNoColumn) continue;
+    if (name != start) return std::nullopt;
+    reads_start = true;
+  }
+  std::optional<CompiledExpression> first_where;
+  if (first.where_clause) starts.filter(first_where.emplace(*first.where_clause, runtime));
+  seek_start(runtime, plan_where_seeks(runtime, first, false), unit_frame, starts);
+  std::vector<NodeId> ids;
+  auto found_starts =
+      starts.stream_matches([&]() { ids.push_back(starts.stored_column(start_column).id); });
+  if (!found_starts) return std::unexpected(std::move(found_starts.error()));
+  if (starts.where_error()) return std::unexpected(std::move(*starts.where_error()));
+  // The scope keeps its row while the optional chain runs, not the first MATCH's first row as
+  // in the clause loop: the frame must not bind v, and nothing read here looks v up in it.
+
+  const ast::PatternPart& part = optional.pattern.parts.front();
+  ChainMatcher matcher(runtime, std::get<ast::PatternChain>(part.element.value), part.variable,
+                       unit_frame);
+  std::optional<CompiledExpression> where;
+  if (optional.where_clause) matcher.filter(where.emplace(*optional.where_clause, runtime));
+  const std::vector<std::string> pattern_variables =
+      ast::collect_pattern_variables(optional.pattern);
+  std::vector<std::string> null_names;
+  for (const std::string& name : pattern_variables) {
+    if (input_schema->find(name) == ColumnSchema::kNoColumn) slot_of_column(null_names, name);
+  }
+  Row nulls{std::make_shared<const ColumnSchema>(std::move(null_names)), {}};
+  nulls.values.resize(nulls.schema->size());
+  // The first MATCH's row of a node, its node made only where something reads it.
+  Row input{input_schema, std::vector<Value>(input_schema->size())};
+  auto input_of = [&](NodeId id, bool valued) -> const Row& {
+    const Value value =
+        valued ? Value::shared_node(runtime.storage().shared_node_value(id)) : Value::null();
+    std::ranges::fill(input.values, value);
+    return input;
+  };
+  RowMerger first_merger;
+  RowMerger pad_merger;
+  std::optional<Row> first_row;
+  bool projecting = true;
+  bool found = false;
+  NodeId current = 0;
+  const ChainMatcher::MatchVisitor visit = [&]() {
+    found = true;
+    if (!first_row) first_row = first_merger.merge(input_of(current, true), matcher.full_row());
+    if (projecting) projecting = stream->add_match(matcher);
+  };
+  for (const NodeId id : ids) {
+    current = id;
+    matcher.rebind();
+    matcher.start_at(id);
+    found = false;
+    auto matched = matcher.stream_matches(visit);
+    if (!matched) return std::unexpected(std::move(matched.error()));
+    if (matcher.where_error()) return std::unexpected(std::move(*matcher.where_error()));
+    if (found) continue;
+    if (!first_row) {
+      first_row = input_of(id, true);
+      insert_missing_nulls(*first_row, pattern_variables);
+    }
+    if (projecting) projecting = stream->add(pad_merger.merge(input_of(id, reads_start), nulls));
+  }
+  if (stream->gave_up()) return std::nullopt;
+  if (first_row) runtime.scope().replace_with_row(*first_row);
+  return finished_rows(*stream, projection);
+}
+
 std::optional<Result<QueryRows>> run_counted_projection(StatementRuntime& runtime,
                                                         const CountedPlan& plan,
                                                         const ast::MatchClause& match,

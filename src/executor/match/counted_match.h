@@ -52,4 +52,16 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
                                                     const ast::Projection& projection,
                                                     const std::vector<Row>& rows, bool optional);
 
+// start-node-ids: the query `first` (a MATCH of one node v) `optional` (an OPTIONAL MATCH of a
+// chain from v) and the final RETURN, as try_streamed_match over the first MATCH's rows would
+// answer it, but with v's matches kept as node ids and the optional chain started at each
+// stored node: the store is the same for both clauses, so the node a row would hold is the one
+// the store holds. The first MATCH runs whole first, so its errors come before any of the
+// optional match's. Empty, with the scope as it found it, when the projection does not fit or
+// gives up; the clauses then run one by one from the first.
+std::optional<Result<QueryRows>> optional_match_over_start_nodes(StatementRuntime& runtime,
+                                                                 const ast::MatchClause& first,
+                                                                 const ast::MatchClause& optional,
+                                                                 const ast::Projection& projection);
+
 }  // namespace tarn

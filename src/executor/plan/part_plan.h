@@ -70,6 +70,9 @@ struct PartPlan {
   // streamed-match: the clause (a MATCH right before the final RETURN) whose matches feed the
   // RETURN without being kept.
   std::optional<std::size_t> streamed_match_at;
+  // start-node-ids: the part's first MATCH, of one node, hands the streamed OPTIONAL MATCH
+  // after it its nodes' ids, no row or node value made for them.
+  bool start_node_ids = false;
 };
 
 }  // namespace tarn

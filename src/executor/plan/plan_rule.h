@@ -29,6 +29,7 @@ enum class PlanRule : std::uint8_t {
   SemiJoin,
   StartDecidesWhere,
   SkipUnreadColumns,
+  StartNodeIds,
 };
 
 struct PlanRuleEntry {
@@ -56,6 +57,7 @@ inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::SemiJoin, "semi-join"},
     {PlanRule::StartDecidesWhere, "start-decides-where"},
     {PlanRule::SkipUnreadColumns, "skip-unread-columns"},
+    {PlanRule::StartNodeIds, "start-node-ids"},
 };
 
 inline constexpr std::size_t kPlanRuleCount = std::size(kPlanRules);

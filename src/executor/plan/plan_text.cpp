@@ -176,6 +176,7 @@ class PlanWriter {
         const ast::MatchClause& match = optional ? clause.get<ast::ClauseKind::OptionalMatch>()
                                                  : clause.get<ast::ClauseKind::Match>();
         match_rules(plan, j, match, optional, rules);
+        if (j == 0 && plan.start_node_ids) add(rules, PlanRule::StartNodeIds);
         line(depth, match_text(optional ? "OptionalMatch" : "Match", match), rules);
         return;
       }

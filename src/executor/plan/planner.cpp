@@ -135,6 +135,44 @@ bool streams_into_return(const ast::MatchClause& match, const ast::Projection& p
          (!is_aggregating_projection(projection) || can_stream_groups(projection));
 }
 
+// Whether a property map may read `name` (a map of entries that read names it can tell, else
+// one that may read anything).
+bool properties_may_read(const std::optional<ast::Properties>& properties,
+                         const std::string& name) {
+  if (!properties) return false;
+  const auto* map = std::get_if<ast::Properties::Map>(&properties->value);
+  if (map == nullptr) return false;  // a parameter
+  for (const ast::Expression& value : map->entries.values()) {
+    std::vector<std::string> names;
+    if (!collect_read_names(value, names, ReadWalk::WithCalls) ||
+        std::ranges::find(names, name) != names.end()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// start-node-ids: `MATCH (v...) [WHERE c] OPTIONAL MATCH (v)-...` streamed into the RETURN, where
+// the optional chain meets v only as its start, and its property maps do not read v (they are
+// evaluated over the frame, which then does not bind v).
+bool feeds_start_node_ids(const ast::MatchClause& first, const ast::MatchClause& optional) {
+  if (!is_single_chain(first) || first.pattern.parts.front().variable) return false;
+  const auto& start = std::get<ast::PatternChain>(first.pattern.parts.front().element.value);
+  if (!start.chain.empty() || !start.start.variable) return false;
+  const std::string& name = *start.start.variable;
+  const ast::PatternPart& part = optional.pattern.parts.front();
+  const auto& chain = std::get<ast::PatternChain>(part.element.value);
+  if (chain.start.variable != name || part.variable == name ||
+      properties_may_read(chain.start.properties, name)) {
+    return false;
+  }
+  return std::ranges::none_of(chain.chain, [&](const ast::PatternStep& step) {
+    return step.node.variable == name || step.relationship.variable == name ||
+           properties_may_read(step.node.properties, name) ||
+           properties_may_read(step.relationship.properties, name);
+  });
+}
+
 }  // namespace
 
 PlanRules plan_rules(bool reference_only) {
@@ -194,6 +232,10 @@ PartPlan plan_part(StatementRuntime& runtime, const ast::SingleQuery& query) {
       streams_into_return(*clauses[last - 1].match(),
                           clauses[last].get<ast::ClauseKind::Return>().projection)) {
     plan.streamed_match_at = last - 1;
+    plan.start_node_ids = rules.allows(PlanRule::StartNodeIds) && last == 2 &&
+                          is(0, ast::ClauseKind::Match) && is(1, ast::ClauseKind::OptionalMatch) &&
+                          feeds_start_node_ids(clauses[0].get<ast::ClauseKind::Match>(),
+                                               clauses[1].get<ast::ClauseKind::OptionalMatch>());
   }
   return plan;
 }

@@ -42,6 +42,14 @@ Result<QueryRows> execute_single_query(StatementRuntime& runtime, const ast::Sin
         continue;
       }
     }
+    if (i == 0 && plan.start_node_ids) {
+      if (auto streamed = optional_match_over_start_nodes(
+              runtime, clause.get<ast::ClauseKind::Match>(),
+              query.clauses[1].get<ast::ClauseKind::OptionalMatch>(),
+              query.clauses[2].get<ast::ClauseKind::Return>().projection)) {
+        return std::move(*streamed);
+      }
+    }
     if (plan.streamed_match_at == i) {
       if (auto streamed =
               try_streamed_match(runtime, *clause.match(),

@@ -178,7 +178,17 @@ constexpr PlanCase kPlanCases[] = {
      "RETURN count(f) AS c, count(*) AS n",
      "Return c, n [streamed-match, compiled-expression]\n"
      "  OptionalMatch (p)-[:KNOWS]->(f) WHERE … [where-during-search, compiled-expression]\n"
+     "    Match (p:Person) [start-node-ids]\n"},
+    // start-node-ids: not where the optional chain meets its start again, nor after a MATCH
+    // of more than one node.
+    {"MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(f)-[:KNOWS]->(p) RETURN count(f) AS c",
+     "Return c [streamed-match, compiled-expression]\n"
+     "  OptionalMatch (p)-[:KNOWS]->(f)-[:KNOWS]->(p)\n"
      "    Match (p:Person)\n"},
+    {"MATCH (p:Person)-[:KNOWS]->(q) OPTIONAL MATCH (p)-[:KNOWS]->(f) RETURN count(f) AS c",
+     "Return c [streamed-match, compiled-expression]\n"
+     "  OptionalMatch (p)-[:KNOWS]->(f)\n"
+     "    Match (p:Person)-[:KNOWS]->(q)\n"},
     {"MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(f), (g:City) RETURN count(f) AS c",
      "Return c\n"
      "  OptionalMatch (p)-[:KNOWS]->(f), (g:City)\n"
