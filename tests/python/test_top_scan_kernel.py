@@ -10,6 +10,7 @@ take (a bare `WITH p` would be folded into the MATCH)."""
 import pytest
 
 import tarn
+from query_helpers import switched_answer
 
 MIN = -2 ** 63
 MAX = 2 ** 63 - 1
@@ -113,3 +114,29 @@ def test_window_errors_are_the_general_paths(graph, window):
         kernel, reference = kernel_and_reference(
             graph, 'MATCH (p:P) WHERE p.age >= 0', f'p.id AS id ORDER BY id {window}', params)
         assert kernel == reference
+
+
+def unlabelled_graph():
+    """top_graph's nodes and, beside them, nodes of no label or of other labels only, some
+    without an age or with one of another kind: a scan of every node meets them all."""
+    graph = top_graph()
+    for i, age in enumerate([30, -5, None, 2.5, 'x', MAX, 30]):
+        props = {'id': 6000 + (i * 37) % 11, 'name': f'u{i}'}
+        if age is not None:
+            props['age'] = age
+        graph.create_node([] if i % 2 else ['Other'], props)
+    graph.execute('MATCH (p:M) WHERE p.age IS NULL OR p.age = 2.5 OR p.age = $s DELETE p',
+                  {'s': 'forty'})
+    graph.execute("MATCH (p:M) WHERE p.name = 'odd' DELETE p")
+    return graph
+
+
+@pytest.mark.parametrize('where', ['', 'WHERE p.age >= $lo AND p.age <= $hi', 'WHERE p.age > 0',
+                                   'WHERE p.id < 6000', 'WHERE p.id >= 6000', 'WHERE p.age = $f'])
+def test_every_node_scanned_agrees_with_the_reference(where):
+    # Over every node the loop meets them in slot order, holes and all, as the matcher does;
+    # one node with a sort key of another kind hands the query back.
+    for tail in TAILS:
+        query = f'MATCH (p) {where} RETURN {tail}'
+        assert (switched_answer(unlabelled_graph, query, PARAMS) ==
+                switched_answer(unlabelled_graph, query, PARAMS, reference=True)), query

@@ -31,8 +31,8 @@ enum class CountedKernel : std::uint8_t {
   GroupedOneHop,       // counts grouped by a one-hop chain's start: counted in place, else stream
   GroupedFarNode,      // counts grouped by a one-hop chain's far node: in place, else stream
   GroupedLabelScan,    // aggregates over one labelled node: the grouped scan loop, else stream
-  TopLabelScan,  // ORDER BY ... LIMIT over one labelled node: the top-k scan loop, else stream
-  Stream,        // the projection fed each match as the matcher finds it
+  TopLabelScan,        // ORDER BY ... LIMIT over one node pattern: the top-k scan loop, else stream
+  Stream,              // the projection fed each match as the matcher finds it
 };
 
 std::string_view counted_kernel_name(CountedKernel kernel);

@@ -1,7 +1,8 @@
-// Single-label scan loops: queries of one labelled node pattern that a dedicated loop over the
-// label's nodes answers, reading what it needs straight from each node's stored entries. Each
-// is all or nothing: where any node holds what the loop does not handle, it gives none, and the
-// caller's general run, which only reads, gives the rows and the errors from the start.
+// Single-label scan loops: queries of one node pattern that a dedicated loop over the label's
+// nodes (every node, for a pattern without a label) answers, reading what it needs straight
+// from each node's stored entries. Each is all or nothing: where any node holds what the loop
+// does not handle, it gives none, and the caller's general run, which only reads, gives the rows
+// and the errors from the start.
 #pragma once
 
 #include <optional>
@@ -32,7 +33,7 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
                                                      const ast::MatchClause& match,
                                                      const ast::Projection& projection);
 
-// `MATCH (v:Label) [WHERE v.key <op> constant AND ...] RETURN v.key, ... ORDER BY <key> ...
+// `MATCH (v[:Label]) [WHERE v.key <op> constant AND ...] RETURN v.key, ... ORDER BY <key> ...
 // [SKIP n] LIMIT k`, the RETURN final and plain, the constants literals or parameters: the sort
 // keys read in place as integers, the best rows by (keys, scan position) kept in a bounded
 // selection and only the winners built as rows. It answers when SKIP and LIMIT give a small

@@ -1,7 +1,8 @@
 // The kernel is all or nothing: it answers only when every node that passes gave every sort
 // key an Integer. Over Integers the ORDER BY comparison is a total order, so the first rows
 // of the general run's stable sort are exactly the best by (keys, scan position), and the
-// general run meets the nodes in the same order (the label set's). The winners go through
+// general run meets the nodes in the same order (the label set's, or every node's in slot
+// order for a node with no label). The winners go through
 // the general finish (sort, SKIP, LIMIT) in scan order, which orders them the same way.
 #include "executor/scan/scan_kernels.h"
 
@@ -106,7 +107,7 @@ struct Candidate {
 std::optional<Result<QueryRows>> top_scan_kernel(StatementRuntime& runtime,
                                                  const ast::MatchClause& match,
                                                  const ast::Projection& projection) {
-  const std::string* scanned = scanned_node_variable(runtime, match, true);
+  const std::string* scanned = scanned_node_variable(runtime, match, false);
   if (scanned == nullptr) return std::nullopt;
   if (projection.has_star || is_star_only(projection) || is_aggregating_projection(projection) ||
       projection.distinct || !projection.order_by || projection.order_by->empty() ||

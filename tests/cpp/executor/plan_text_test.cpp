@@ -46,6 +46,14 @@ constexpr PlanCase kPlanCases[] = {
      "Return name ORDER BY … LIMIT … [counted-match: top-k-label-scan, compiled-expression, "
      "bounded-selection]\n"
      "  Match (p:Person) WHERE … [where-during-search, compiled-expression]\n"},
+    // Every node, as one label's: the same loop in slot order; without LIMIT, the stream.
+    {"MATCH (p) RETURN p.id AS id ORDER BY p.age, id LIMIT 3",
+     "Return id ORDER BY … LIMIT … [counted-match: top-k-label-scan, compiled-expression, "
+     "bounded-selection]\n"
+     "  Match (p)\n"},
+    {"MATCH (p) RETURN p.id AS id ORDER BY p.age, id",
+     "Return id ORDER BY … [counted-match: stream, compiled-expression]\n"
+     "  Match (p)\n"},
     {"MATCH (a:Person)-[:KNOWS]->(b) RETURN b.name AS name, count(*) AS c",
      "Return name, c [counted-match: grouped-far-node-count]\n"
      "  Match (a:Person)-[:KNOWS]->(b)\n"},
