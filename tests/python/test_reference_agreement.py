@@ -118,6 +118,25 @@ SHORTCUT_QUERIES = [
     "MATCH (p:P) WITH p.age AS a, p.id AS id RETURN id, a + 1 AS b ORDER BY b LIMIT 3",
     "MATCH (p:P) WITH p.age AS a, p.id AS id WHERE a + 1 > 22 RETURN id ORDER BY id",
     "MATCH (p:P) WITH p.age AS a WHERE a > 22 RETURN DISTINCT a ORDER BY a SKIP 1",
+    # A WITH's window handed to the RETURN that only reads its columns: ties kept in match
+    # order, keys that read the match or a shadowed name, a key no node holds, SKIP, every node
+    # scanned (a float and a text age hand the loop back); near misses: a RETURN item that
+    # fails on a row the window drops, an item named like a name a key reads, a WHERE after
+    # the window, a RETURN with a window of its own.
+    "MATCH (p) WITH p, p.age AS a ORDER BY a, p.id LIMIT 10 RETURN p.id AS id, a",
+    "MATCH (p:P) WITH p, p.age AS a ORDER BY a DESC, p.id LIMIT 5 RETURN p.id AS id, a",
+    "MATCH (p:P) WITH p.age AS a, p.id AS i ORDER BY a SKIP 3 LIMIT 6 RETURN i, a",
+    "MATCH (p:P) WITH p.age AS p ORDER BY p DESC LIMIT 4 RETURN p",
+    "MATCH (p:P) WITH p.id AS i ORDER BY p.missing, p.name DESC LIMIT 4 RETURN i",
+    "MATCH (p:P) WITH p.name AS n, p.id AS i ORDER BY n, i LIMIT 5 RETURN i AS n, n AS i",
+    "MATCH (p:P) WITH p, p.id AS i ORDER BY i LIMIT 5 RETURN 10 / (p.id - 7) AS r",
+    "MATCH (p:P) WITH p, p.id AS i ORDER BY i DESC LIMIT 5 RETURN 10 / (p.id - 7) AS r",
+    "MATCH (p:P) WITH p.age AS a ORDER BY p.id LIMIT 4 RETURN a AS p",
+    "MATCH (p:P) WITH p.id AS i ORDER BY i LIMIT 6 WHERE i % 2 = 0 RETURN i",
+    "MATCH (p:P) WITH p.id AS i ORDER BY i DESC LIMIT 6 RETURN i ORDER BY i LIMIT 2",
+    "MATCH (p:P) WITH p.id AS i ORDER BY i LIMIT 6 RETURN DISTINCT i % 2 AS k",
+    "MATCH (p) RETURN p.id AS id, p.age AS a ORDER BY a DESC, id LIMIT 6",
+    "MATCH (p) WHERE p.id < 40 RETURN p.id AS id ORDER BY p.age, id DESC LIMIT 6",
     # A LIMIT that stops the search, counts and limits over unconnected parts, shortest paths.
     "MATCH p = (a:P)-[*1..3]->(b) RETURN length(p) AS l LIMIT 3",
     "MATCH (a:P)-[*2]->(b) RETURN count(*) AS c",

@@ -106,7 +106,6 @@ std::optional<Items> inlinable_items(const StatementRuntime& runtime, const ast:
                                      const BoundNames& names) {
   const ast::Projection& projection = with.projection;
   if (projection.distinct || projection.has_star || is_star_only(projection) ||
-      projection.order_by || projection.skip || projection.limit ||
       is_aggregating_projection(projection)) {
     return std::nullopt;
   }
@@ -135,6 +134,15 @@ std::optional<ast::SingleQuery> inline_renaming_with(const StatementRuntime& run
   const ast::WithClause& with = shape->with;
   const ast::Projection& projection = shape->projection;
   if (match.where_clause && with.where_clause) return std::nullopt;
+  // A window of the WITH becomes the RETURN's where the RETURN would only carry its rows on:
+  // no window, DISTINCT or grouping of its own, and no WHERE after the window.
+  const ast::Projection& named = with.projection;
+  const bool with_window = named.order_by || named.skip || named.limit;
+  if (with_window &&
+      (with.where_clause || projection.order_by || projection.skip || projection.limit ||
+       projection.distinct || is_aggregating_projection(projection))) {
+    return std::nullopt;
+  }
 
   // The names every match binds, over the scope the part runs in.
   auto& scope = const_cast<StatementRuntime&>(runtime).scope();
@@ -165,7 +173,8 @@ std::optional<ast::SingleQuery> inline_renaming_with(const StatementRuntime& run
   }
 
   if (projection.has_star || is_star_only(projection)) return std::nullopt;
-  for (const std::optional<ast::Expression>* window : {&projection.skip, &projection.limit}) {
+  for (const std::optional<ast::Expression>* window :
+       {&projection.skip, &projection.limit, &named.skip, &named.limit}) {
     if (*window && !reads_only(**window, {})) return std::nullopt;
   }
   ast::ReturnClause inlined{projection};
@@ -178,6 +187,9 @@ std::optional<ast::SingleQuery> inline_renaming_with(const StatementRuntime& run
     }
     std::optional<ast::Expression> expression = substituted(item.expression, *items);
     if (!expression) return std::nullopt;
+    // Past a window the reference evaluates the item on the rows it keeps alone; inlined, on
+    // every match.
+    if (with_window && !cannot_fail(*expression, names, runtime)) return std::nullopt;
     item.expression = std::move(*expression);
     item.alias = name;
     item_names.push_back(std::move(name));
@@ -195,6 +207,27 @@ std::optional<ast::SingleQuery> inline_renaming_with(const StatementRuntime& run
       if (!expression) return std::nullopt;
       key.expression = std::move(*expression);
     }
+  }
+
+  if (with_window) {
+    // The WITH's keys see its items first, then the match: inlined, they read the match alone,
+    // where no item of the RETURN takes a name they read.
+    inlined.projection.order_by = named.order_by;
+    if (inlined.projection.order_by) {
+      for (ast::OrderItem& key : *inlined.projection.order_by) {
+        std::optional<ast::Expression> expression = substituted(key.expression, *items);
+        if (!expression) return std::nullopt;
+        const std::optional<std::vector<std::string>> read = names_read(*expression);
+        if (!read || std::any_of(read->begin(), read->end(), [&](const std::string& name) {
+              return contains(item_names, name);
+            })) {
+          return std::nullopt;
+        }
+        key.expression = std::move(*expression);
+      }
+    }
+    inlined.projection.skip = named.skip;
+    inlined.projection.limit = named.limit;
   }
 
   ast::SingleQuery result;

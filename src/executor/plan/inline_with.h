@@ -13,13 +13,18 @@ namespace tarn {
 
 class StatementRuntime;
 
-// `MATCH P WITH e1 AS a, e2 AS b [WHERE c] RETURN ...` as `MATCH P [WHERE c'] RETURN ...'`,
+// `MATCH P WITH e1 AS a, e2 AS b [WHERE c] [window] RETURN ...` as
+// `MATCH P [WHERE c'] RETURN ...' [window']`,
 // where c' and the RETURN read e1 and e2 in place of a and b, when the two agree:
 //   - the MATCH is the query's first clause, not optional, its parts chains, and it has no
 //     WHERE of its own where the WITH has one;
-//   - the WITH neither aggregates nor is DISTINCT, has no `*`, ORDER BY, SKIP or LIMIT, and
-//     each item is named once, aliased (or a variable as itself), and cannot fail over the
-//     match (the reference evaluates every item on every match before the WHERE);
+//   - the WITH neither aggregates nor is DISTINCT, has no `*`, and each item is named once,
+//     aliased (or a variable as itself), and cannot fail over the match (the reference
+//     evaluates every item on every match before the WHERE);
+//   - a WITH with ORDER BY, SKIP or LIMIT has no WHERE, and hands them to a RETURN that has
+//     none of its own, is not DISTINCT and does not group, whose items cannot fail over any
+//     match (the reference evaluates them on the rows the window keeps alone), and none of
+//     whose items is named like a name the inlined sort keys read;
 //   - its WHERE cannot fail either, and reads only the WITH's columns;
 //   - the RETURN has no `*`, reads only the WITH's columns (through the walk that knows every
 //     name an expression reads), no item of it is named like a variable the inlined items read,

@@ -158,6 +158,25 @@ constexpr PlanCase kPlanCases[] = {
      "  With n [first-with-rows: stream, compiled-expression]\n"
      "    Match (p:Person)\n"},
 
+    // A WITH's window goes to a RETURN that only reads its columns; near misses: a RETURN item
+    // that may fail (the reference evaluates it on the kept rows alone), and a RETURN item
+    // named like a name an inlined sort key reads.
+    {"MATCH (p) WITH p, p.age AS a ORDER BY a, p.id LIMIT 10 RETURN p.id AS id, a",
+     "Rewritten [inline-renaming-with]\n"
+     "  Return id, a ORDER BY … LIMIT … [counted-match: top-k-label-scan, compiled-expression, "
+     "bounded-selection]\n"
+     "    Match (p)\n"},
+    {"MATCH (p) WITH p, p.age AS a ORDER BY a LIMIT 10 RETURN 1 / a AS r",
+     "Return r\n"
+     "  With p, a ORDER BY … LIMIT … [first-with-rows: top-k-label-scan, compiled-expression, "
+     "bounded-selection]\n"
+     "    Match (p)\n"},
+    {"MATCH (p) WITH p.age AS a ORDER BY p.id LIMIT 10 RETURN a AS p",
+     "Return p\n"
+     "  With a ORDER BY … LIMIT … [first-with-rows: top-k-label-scan, compiled-expression, "
+     "bounded-selection]\n"
+     "    Match (p)\n"},
+
     // first-with-rows: a WITH's WHERE may read only the WITH's own columns.
     {"MATCH (p:Person) WITH p.age AS age, count(*) AS c WHERE c > 1 RETURN age",
      "Return age\n"
