@@ -238,6 +238,55 @@ OPTIONAL_STREAM_QUERIES = [
 ]
 
 
+# DISTINCT as rows arrive: kept at their first arrival, the first of them under a LIMIT, the
+# best of them under ORDER BY ... LIMIT. Values whose texts are equal or differ (1 and 1.0, '1'
+# and 1, lists and maps, nulls, NaN, -0.0, nodes), ties of the sort resolved by first arrival
+# (rows dropped as worse than the last kept, kept ones displaced, and each coming again), SKIP,
+# a window too large to select, `*`, a DISTINCT WITH filtered after, a failing item or key.
+DISTINCT_QUERIES = [
+    "UNWIND [1, 1.0, '1', 1, null, null, 1.0, [1], ['1'], [1], {a: 1}, {a: 1}, {a: 1.0}, "
+    "0.0 / 0.0, 0.0 / 0.0, -0.0, 0.0, range(1, 1)] AS x RETURN DISTINCT x",
+    "UNWIND [1, 1.0, '1', 1, null, null, 1.0, 0.0 / 0.0, -0.0, 0.0, 0.0 / 0.0, true, 'a'] AS x "
+    "RETURN DISTINCT x ORDER BY x LIMIT 6",
+    "UNWIND [1, 1.0, '1', 1, null, null, 1.0, 0.0 / 0.0, -0.0, 0.0, 0.0 / 0.0, true, 'a'] AS x "
+    "RETURN DISTINCT x ORDER BY x DESC SKIP 2 LIMIT 5",
+    "UNWIND [[1], ['1'], [1], {a: 1}, {a: 1}, null, [1, 2]] AS x RETURN DISTINCT x "
+    "ORDER BY x LIMIT 3",
+    "UNWIND [1, 1.0, '1', 1, null, [1], [1], {a: 1}, {a: 1}] AS x RETURN DISTINCT x LIMIT 4",
+    "UNWIND [1, 1.0, '1', 1, null, [1], [1], {a: 1}, {a: 1}] AS x RETURN DISTINCT x SKIP 2 LIMIT 3",
+    "UNWIND [5, 1, 5, 0, 1, 5, 0] AS x RETURN DISTINCT x ORDER BY x LIMIT 2",
+    "UNWIND [[2, 'a'], [1, 'b'], [2, 'c'], [1, 'b'], [1, 'd'], [2, 'a'], [0, 'e']] AS r "
+    "RETURN DISTINCT r[0] AS k, r[1] AS v ORDER BY k LIMIT 3",
+    "UNWIND [[2, 'a'], [1, 'b'], [2, 'c'], [1, 'b'], [1, 'd'], [2, 'a']] AS r "
+    "RETURN DISTINCT r[0] AS k, r[1] AS v ORDER BY k DESC LIMIT 3",
+    "UNWIND range(1, 60) + range(60, 1, -1) AS x RETURN DISTINCT x % 7 AS k, x % 3 AS j "
+    "ORDER BY k DESC LIMIT 4",
+    "UNWIND range(1, 60) + range(60, 1, -1) AS x RETURN DISTINCT x % 7 AS k, x % 3 AS j "
+    "ORDER BY k SKIP 2 LIMIT 100000",
+    "UNWIND range(1, 3000) AS x RETURN DISTINCT x ORDER BY x DESC LIMIT 3",
+    "UNWIND range(1, 3000) AS x WITH DISTINCT x % 10 AS k RETURN count(*) AS c",
+    "UNWIND [1, 1, 2, 3, 3, 2] AS x WITH x, x % 2 AS y RETURN DISTINCT * ORDER BY y LIMIT 2",
+    "UNWIND [1, 1, 2, 3, 3, 2] AS x WITH DISTINCT x WHERE x > 1 RETURN x",
+    "UNWIND [1, 1, 2, 3, 3, 2] AS x WITH DISTINCT x ORDER BY x DESC LIMIT 2 RETURN x",
+    "UNWIND [1, 2, 1, 3, 'a', 2] AS x RETURN DISTINCT 1 - x AS r ORDER BY r LIMIT 1",
+    "UNWIND [1, 2, 1, 3, 'a', 2] AS x RETURN DISTINCT 1 - x AS r LIMIT 1",
+    "UNWIND [1, 2, 1, 3, 'a', 2] AS x RETURN DISTINCT 1 - x AS r",
+    "UNWIND [3, 2, 1, 2, 'a', 3] AS x RETURN DISTINCT x ORDER BY 1 - x DESC LIMIT 3",
+    "UNWIND [3, 2, 1, 2, 'a', 3] AS x RETURN DISTINCT x ORDER BY 1 - x, x LIMIT 3",
+    "UNWIND [1, 2, 1] AS x RETURN DISTINCT x % 2 AS k ORDER BY x LIMIT 2",
+    "MATCH (a:P)-[:K]->(b) RETURN DISTINCT b ORDER BY b.id DESC LIMIT 4",
+    "MATCH (a:P)-[:K]->(b) RETURN DISTINCT b.age AS age ORDER BY age LIMIT 3",
+    "MATCH (a:P)-[:K]->(b) RETURN DISTINCT b.name AS n, b.age AS age ORDER BY age DESC LIMIT 4",
+    "MATCH (a:P)-[:K]->(b) RETURN DISTINCT a.age AS age, b LIMIT 5",
+    "MATCH (p:P) UNWIND [p, p] AS q RETURN DISTINCT q.id AS id, q ORDER BY id LIMIT 4",
+]
+
+
+@pytest.mark.parametrize("query", DISTINCT_QUERIES)
+def test_distinct_gives_the_interpreters_answer(query):
+    assert_agrees(PEOPLE, query)
+
+
 @pytest.mark.parametrize("query", OPTIONAL_STREAM_QUERIES)
 def test_streamed_optional_match_gives_the_interpreters_answer(query):
     assert_agrees(PEOPLE, query)

@@ -2,11 +2,12 @@
 // keys over them (a key that fails sorts as null), as the whole-list projection does; what
 // differs is only which rows are kept: with ORDER BY and a LIMIT, the rows that can still be
 // among the first (a bounded heap by keys, then arrival); with a LIMIT alone, the first rows.
+// DISTINCT keeps a row only at its first arrival, found among the rows kept by identity hash
+// (project/row_identity_set.h), under a LIMIT among those the window can still return.
 #include "executor/project/projection_stream.h"
 
 #include <algorithm>
 #include <deque>
-#include <unordered_map>
 
 #include "ast/statement.h"
 #include "executor/match/chain_matcher.h"
@@ -15,6 +16,7 @@
 #include "executor/project/aggregation.h"
 #include "executor/project/column_names.h"
 #include "executor/project/row_expression.h"
+#include "executor/project/row_identity_set.h"
 #include "executor/project/sort_selection.h"
 #include "executor/runtime/runtime.h"
 #include "result/stable_sort.h"
@@ -136,6 +138,10 @@ class PlainStream final : public ProjectionStream {
   // DISTINCT as rows arrive: whether `row` (with its sort keys, as the whole-list step
   // compares them) is unlike every row kept before it, which it then joins.
   bool first_of_its_kind(const Row& row);
+  // DISTINCT in a bounded selection: the identity hash of the projected row with its keys,
+  // and the kept entry identical to it, or RowIdentitySet::kNone.
+  std::size_t keyed_hash() const;
+  std::uint32_t kept_like_projected(std::size_t hash) const;
   // Whether entry `a` comes before entry `b`: by keys, then by arrival.
   bool entry_before(std::uint32_t a, std::uint32_t b) const;
   // Whether the keys in keys_ come strictly before those of entry `e`.
@@ -199,24 +205,40 @@ class PlainStream final : public ProjectionStream {
   std::uint32_t arrived_ = 0;
   std::optional<QueryError> error_;
   bool gave_up_ = false;
-  // DISTINCT: the kept rows by identity hash.
-  std::unordered_multimap<std::size_t, std::uint32_t> seen_;
+  // DISTINCT: the kept rows (Best: the entries the selection holds now) by identity hash.
+  RowIdentitySet seen_;
 };
 
 bool PlainStream::first_of_its_kind(const Row& row) {
   const std::size_t hash = row_identity_hash(row);
-  auto [first, last] = seen_.equal_range(hash);
-  for (auto it = first; it != last; ++it) {
-    if (row_identity_equal(kept_[it->second], row)) return false;
-  }
-  seen_.emplace(hash, static_cast<std::uint32_t>(kept_.size()));
+  const auto same = [&](std::uint32_t e) { return row_identity_equal(kept_[e], row); };
+  if (seen_.find(hash, same) != RowIdentitySet::kNone) return false;
+  seen_.insert(static_cast<std::uint32_t>(kept_.size()), hash);
   return true;
+}
+
+std::size_t PlainStream::keyed_hash() const {
+  std::size_t hash = row_identity_hash(projected_);
+  for (const Value& key : keys_) hash = hash_combine(hash, value_identity_hash(key));
+  return hash;
+}
+
+std::uint32_t PlainStream::kept_like_projected(std::size_t hash) const {
+  return seen_.find(hash, [&](std::uint32_t e) {
+    if (!row_identity_equal(kept_[e], projected_)) return false;
+    for (std::size_t k = 0; k < key_count_; ++k) {
+      if (!value_identity_equal(entry_keys_[e * key_count_ + k], keys_[k])) return false;
+    }
+    return true;
+  });
 }
 
 void PlainStream::choose_keep() {
   window_ = evaluate_row_window(runtime_, projection_);
   // A failed window is reported after every row's items, which are all evaluated first.
-  if (!*window_ || distinct_ || !(**window_).may_select) return;
+  // DISTINCT keeps each row's first arrival: the first rows unlike those before them, or the
+  // best of those by (keys, arrival), are what the whole-list steps would keep.
+  if (!*window_ || !(**window_).may_select) return;
   const std::optional<std::size_t> needed = (**window_).needed();
   if (!needed) return;
   if (!projection_.order_by) {
@@ -477,7 +499,8 @@ bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
     projected_.values[i] = row->values[layout_.star_columns[i]];
   }
   if (matcher != nullptr && !key_reads_) plan_key_reads(*matcher);
-  const bool may_defer = matcher != nullptr && keep_ == Keep::Best && cap_ > 0;
+  // DISTINCT compares every item, so none waits.
+  const bool may_defer = matcher != nullptr && keep_ == Keep::Best && cap_ > 0 && !distinct_;
   if (may_defer && !deferrals_) plan_deferrals(*matcher);
   if (may_defer && may_outrank_ && kept_.size() >= cap_ && outranked(*matcher)) return true;
   pending_.clear();
@@ -534,13 +557,16 @@ bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
           kept.values[layout_.key_slots[k]] = std::move(keys_[k]);
         }
       }
-      if (distinct_ && !first_of_its_kind(kept)) return true;
+      if (distinct_ && !first_of_its_kind(kept)) {
+        projected_.values = std::move(kept.values);  // the next row reuses its room
+        return true;
+      }
       kept_.push_back(std::move(kept));
       arrivals_.push_back(arrival);
       return true;
     }
     case Keep::First:
-      if (kept_.size() < cap_) {
+      if (kept_.size() < cap_ && (!distinct_ || first_of_its_kind(projected_))) {
         kept_.push_back(projected_);
         arrivals_.push_back(arrival);
       }
@@ -555,9 +581,19 @@ bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
     return false;
   }
   auto before = [this](std::uint32_t a, std::uint32_t b) { return entry_before(a, b); };
-  if (kept_.size() < cap_) {
+  // A row after the last kept one is dropped unseen by DISTINCT: any row like it has the same
+  // keys, comes later, and is dropped too, as the last kept row only ever moves forward.
+  const bool full = kept_.size() >= cap_;
+  if (full && !keys_before(heap_.front())) return true;
+  std::size_t hash = 0;
+  if (distinct_) {
+    hash = keyed_hash();
+    if (kept_like_projected(hash) != RowIdentitySet::kNone) return true;
+  }
+  if (!full) {
     if (!pending_.empty() && !evaluate_pending(*matcher)) return false;
     const auto entry = static_cast<std::uint32_t>(kept_.size());
+    if (distinct_) seen_.insert(entry, hash);
     kept_.push_back(projected_);
     arrivals_.push_back(arrival);
     for (Value& key : keys_) entry_keys_.push_back(std::move(key));
@@ -567,8 +603,11 @@ bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
   }
   // A later row displaces the last kept one only when its keys come strictly first.
   const std::uint32_t last = heap_.front();
-  if (!keys_before(last)) return true;
   if (!pending_.empty() && !evaluate_pending(*matcher)) return false;
+  if (distinct_) {
+    seen_.erase(last);
+    seen_.insert(last, hash);
+  }
   std::pop_heap(heap_.begin(), heap_.end(), before);
   kept_[last].schema = projected_.schema;
   kept_[last].values = projected_.values;
