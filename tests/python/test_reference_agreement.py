@@ -279,6 +279,10 @@ DISTINCT_QUERIES = [
     "MATCH (a:P)-[:K]->(b) RETURN DISTINCT b.name AS n, b.age AS age ORDER BY age DESC LIMIT 4",
     "MATCH (a:P)-[:K]->(b) RETURN DISTINCT a.age AS age, b LIMIT 5",
     "MATCH (p:P) UNWIND [p, p] AS q RETURN DISTINCT q.id AS id, q ORDER BY id LIMIT 4",
+    "UNWIND [1, 1.0, '1', 1, [1]] AS x RETURN x UNION UNWIND [null, 1.0, [1], {a: 1}, null] AS x "
+    "RETURN x",
+    "MATCH (p:P) WHERE p.id < 4 RETURN p AS x UNION MATCH (p:P) WHERE p.id > 2 AND p.id < 6 "
+    "RETURN p AS x",
 ]
 
 

@@ -3,7 +3,7 @@
 // differs is only which rows are kept: with ORDER BY and a LIMIT, the rows that can still be
 // among the first (a bounded heap by keys, then arrival); with a LIMIT alone, the first rows.
 // DISTINCT keeps a row only at its first arrival, found among the rows kept by identity hash
-// (project/row_identity_set.h), under a LIMIT among those the window can still return.
+// (runtime/row_identity_set.h), under a LIMIT among those the window can still return.
 #include "executor/project/projection_stream.h"
 
 #include <algorithm>
@@ -16,8 +16,8 @@
 #include "executor/project/aggregation.h"
 #include "executor/project/column_names.h"
 #include "executor/project/row_expression.h"
-#include "executor/project/row_identity_set.h"
 #include "executor/project/sort_selection.h"
+#include "executor/runtime/row_identity_set.h"
 #include "executor/runtime/runtime.h"
 #include "result/stable_sort.h"
 

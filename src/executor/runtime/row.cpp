@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <functional>
-#include <unordered_map>
 
 #include "base/hash.h"
 #include "executor/runtime/interrupt_poll.h"
+#include "executor/runtime/row_identity_set.h"
 
 namespace tarn {
 
@@ -131,26 +131,18 @@ bool row_identity_equal(const Row& a, const Row& b) {
 
 Result<void> dedup_rows(std::vector<Row>& rows, std::vector<std::uint32_t>* sources) {
   // Positions of kept rows by identity hash; collisions are told apart by full comparison.
-  std::unordered_multimap<std::size_t, std::size_t> seen;
-  seen.reserve(rows.size());
+  RowIdentitySet seen;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (auto going = step_running_statement(); !going) return going;
     const std::size_t hash = row_identity_hash(rows[i]);
-    bool duplicate = false;
-    auto [first, last] = seen.equal_range(hash);
-    for (auto it = first; it != last; ++it) {
-      if (row_identity_equal(rows[it->second], rows[i])) {
-        duplicate = true;
-        break;
-      }
-    }
-    if (duplicate) continue;
+    const auto same = [&](std::uint32_t e) { return row_identity_equal(rows[e], rows[i]); };
+    if (seen.find(hash, same) != RowIdentitySet::kNone) continue;
     if (kept != i) {
       rows[kept] = std::move(rows[i]);
       if (sources != nullptr) (*sources)[kept] = (*sources)[i];
     }
-    seen.emplace(hash, kept);
+    seen.insert(static_cast<std::uint32_t>(kept), hash);
     ++kept;
   }
   rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(kept), rows.end());

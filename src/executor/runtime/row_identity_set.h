@@ -1,5 +1,5 @@
-// The rows a DISTINCT has kept, by identity hash: entries are numbers the caller gives (its
-// kept rows' places), chained per bucket through flat arrays, so a row is looked up with no
+// The rows a DISTINCT or UNION has kept, by identity hash: entries are numbers the caller gives
+// (its kept rows' places), chained per bucket through flat arrays, so a row is looked up with no
 // allocation and an entry can leave (a bounded selection drops rows it no longer keeps).
 #pragma once
 
