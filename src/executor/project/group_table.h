@@ -112,8 +112,12 @@ class GroupTable {
   template <class Make>
   std::uint32_t probe(std::span<const KeyPart> parts, bool& made, Make& make) {
     if (slots_.empty()) rehash(16);
+    // Each part's hash mixed before it is combined: combining alone is nearly linear, and keys
+    // of two small numbers would share whole hashes.
     std::size_t hash = parts.size();
-    for (const KeyPart& part : parts) hash = hash_combine(hash, part_hash(part));
+    for (const KeyPart& part : parts) {
+      hash = hash_combine(hash, static_cast<std::size_t>(mix_bits(part_hash(part))));
+    }
     // Spread over every bit: the slot takes the low ones and the tag the high ones, and ids
     // or short texts that differ in few bits still part at once.
     hash = static_cast<std::size_t>(mix_bits(hash));

@@ -116,9 +116,17 @@ void insert_missing_nulls(Row& row, const std::vector<std::string>& names) {
 }
 
 std::size_t row_identity_hash(const Row& row) {
-  std::size_t hash = row.schema->hash();
-  for (const Value& value : row.values) hash = hash_combine(hash, value_identity_hash(value));
-  return hash;
+  // The later values are mixed in full and laid over the first one's hash: rows of small
+  // numbers in two columns no longer share whole hashes (combining alone is nearly linear),
+  // and rows of one column keep their value's hash order, so integers met in order stay
+  // neighbours in a table.
+  std::size_t rest = row.schema->hash();
+  for (std::size_t i = 1; i < row.values.size(); ++i) {
+    rest =
+        static_cast<std::size_t>(mix_bits(hash_combine(rest, value_identity_hash(row.values[i]))));
+  }
+  const std::size_t first = row.values.empty() ? 0 : value_identity_hash(row.values.front());
+  return first ^ static_cast<std::size_t>(mix_bits(rest));
 }
 
 bool row_identity_equal(const Row& a, const Row& b) {

@@ -7,8 +7,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/hash.h"
-
 namespace tarn {
 
 class RowIdentitySet {
@@ -45,9 +43,11 @@ class RowIdentitySet {
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
  private:
-  // Spread first: the low bits of a combined hash alone may part few rows.
+  // The high half folded onto the low: a float's hash may differ in its high bits alone, while
+  // rows of integers met in order (a range, ids) differ in the low ones, and keep to
+  // neighbouring buckets, which a full mix would scatter over memory.
   std::size_t bucket(std::size_t hash) const {
-    return static_cast<std::size_t>(mix_bits(hash)) & (heads_.size() - 1);
+    return (hash ^ (hash >> 32)) & (heads_.size() - 1);
   }
   void link(std::uint32_t entry) {
     std::uint32_t& head = heads_[bucket(hashes_[entry])];
