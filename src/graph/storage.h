@@ -275,6 +275,17 @@ class GraphStorage {
     const Slot slot = node_slot(id);
     if (slot != kNoSlot) graph_.node(slot).adjacency.prefetch();
   }
+  // The same hint for the node's property entries, which lie apart from its record.
+  void prefetch_node_properties(NodeId id) const {
+    const Slot slot = node_slot(id);
+    if (slot != kNoSlot) prefetch_node_properties_at(slot);
+  }
+  void prefetch_node_properties_at(Slot node) const {
+    // Both ends: a block of a few properties may cross into the next cache line.
+    const std::span<const unsigned char> entries = node_block(node).bytes();
+    __builtin_prefetch(entries.data());
+    __builtin_prefetch(entries.data() + entries.size());
+  }
   // The filter that follows the named types (any type when `names` is empty).
   TypeFilter type_filter(std::span<const std::string> names) const;
   // `visit(const Incident&)` for each relationship of the node in `direction` whose type the

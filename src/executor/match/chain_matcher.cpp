@@ -359,8 +359,13 @@ Result<void> ChainMatcher::search_all() {
   // Candidates carry the labels already; only a property map is left to test.
   const bool tests_properties = chain_.start.properties.has_value();
   for (std::size_t i = 0; i < candidates->size() && !stopped_; ++i) {
-    if (expanding && i + kPrefetchDistance < candidates->size()) {
-      storage_.prefetch_relationships((*candidates)[i + kPrefetchDistance]);
+    if (i + kPrefetchDistance < candidates->size()) {
+      // A chain of one node streamed reads its properties in place next, not its relationships.
+      if (expanding) {
+        storage_.prefetch_relationships((*candidates)[i + kPrefetchDistance]);
+      } else if (streaming_) {
+        storage_.prefetch_node_properties((*candidates)[i + kPrefetchDistance]);
+      }
     }
     const NodeId id = (*candidates)[i];
     if (tests_properties) {

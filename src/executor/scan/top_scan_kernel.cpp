@@ -239,7 +239,7 @@ std::optional<Result<QueryRows>> top_scan_kernel(StatementRuntime& runtime,
   Candidate candidate;
   std::array<StoredProperty, kMaxConditions> read{kNull, kNull, kNull, kNull,
                                                   kNull, kNull, kNull, kNull};
-  storage.for_each_node_slot_with_labels(chain.start.labels, [&](Slot slot) {
+  const auto visit = [&](Slot slot) {
     if (auto polled = runtime.poll_interrupt(); !polled) [[unlikely]] {
       stopped = std::move(polled.error());
       return false;
@@ -289,7 +289,23 @@ std::optional<Result<QueryRows>> top_scan_kernel(StatementRuntime& runtime,
       std::push_heap(heap.begin(), heap.end(), better);
     }
     return true;
+  };
+  // Each node's entries lie apart from its record: they are asked of the cache some nodes
+  // ahead of the one the loop reads, so the loop seldom waits for memory.
+  constexpr std::size_t kAhead = 16;
+  std::array<Slot, kAhead> ahead{};
+  std::size_t arrived = 0;
+  bool going = true;
+  storage.for_each_node_slot_with_labels(chain.start.labels, [&](Slot slot) {
+    storage.prefetch_node_properties_at(slot);
+    Slot& waiting = ahead[arrived++ % kAhead];
+    if (arrived > kAhead) going = visit(waiting);
+    waiting = slot;
+    return going;
   });
+  for (std::size_t i = arrived > kAhead ? arrived - kAhead : 0; i < arrived && going; ++i) {
+    going = visit(ahead[i % kAhead]);
+  }
   if (stopped) return std::unexpected(std::move(*stopped));
   if (!handled) return std::nullopt;
 
