@@ -34,9 +34,10 @@ class ProjectionStream {
   virtual bool reads_matches() const = 0;
   // Projects the match `matcher` is visiting. REQUIRES: reads_matches(), one matcher.
   virtual bool add_match(ChainMatcher& matcher) = 0;
-  // Whether the rows kept so far are all the answer can hold: a LIMIT without ORDER BY or
-  // DISTINCT has its rows, so later rows change no row of the answer (evaluating them could
-  // still fail, which the caller must rule out before it stops feeding rows).
+  // Whether the rows kept so far are all the answer can hold: a LIMIT without ORDER BY has its
+  // rows (under DISTINCT, its first distinct rows), so later rows change no row of the answer
+  // (evaluating them could still fail, which the caller must rule out before it stops feeding
+  // rows).
   virtual bool has_all_rows() const { return false; }
   // The selection of an ORDER BY ... LIMIT met sort keys it cannot choose by (see
   // sort_selection.h): the caller projects every row again with `select` off.
