@@ -278,6 +278,12 @@ DISTINCT_QUERIES = [
     "MATCH (a:P)-[:K]->(b) RETURN DISTINCT b.age AS age ORDER BY age LIMIT 3",
     "MATCH (a:P)-[:K]->(b) RETURN DISTINCT b.name AS n, b.age AS age ORDER BY age DESC LIMIT 4",
     "MATCH (a:P)-[:K]->(b) RETURN DISTINCT a.age AS age, b LIMIT 5",
+    # A DISTINCT LIMIT that stops the search at its first distinct rows, and one whose item may
+    # fail on a later match, which does not.
+    "MATCH (a:P)-[:K]->(b) RETURN DISTINCT b.name AS n LIMIT 3",
+    "MATCH (a:P)-[:K]->(b) RETURN DISTINCT b.name AS n SKIP 2 LIMIT 2",
+    "MATCH p = (a:P)-[*1..3]->(b) RETURN DISTINCT length(p) AS l LIMIT 2",
+    "MATCH (a)-[:K]->(b) RETURN DISTINCT b.age - 20 AS d LIMIT 3",
     "MATCH (p:P) UNWIND [p, p] AS q RETURN DISTINCT q.id AS id, q ORDER BY id LIMIT 4",
     "UNWIND [1, 1.0, '1', 1, [1]] AS x RETURN x UNION UNWIND [null, 1.0, [1], {a: 1}, null] AS x "
     "RETURN x",

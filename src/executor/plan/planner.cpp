@@ -306,8 +306,9 @@ MatchPlan plan_match(const StatementRuntime& runtime, const ast::MatchClause& cl
 
 bool limit_stops_search(const StatementRuntime& runtime, const ast::MatchClause& match,
                         const ast::Projection& projection, const Frame& frame) {
+  // Under DISTINCT the stream has its rows once it holds the LIMIT's first distinct ones.
   if (!runtime.rules().allows(PlanRule::LimitStopsSearch) || !projection.limit ||
-      projection.order_by || projection.distinct || is_aggregating_projection(projection)) {
+      projection.order_by || is_aggregating_projection(projection)) {
     return false;
   }
   const ast::PatternPart& part = match.pattern.parts.front();

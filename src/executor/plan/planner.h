@@ -44,7 +44,8 @@ std::optional<CountedPlan> plan_counted_projection(StatementRuntime& runtime,
 MatchPlan plan_match(const StatementRuntime& runtime, const ast::MatchClause& clause,
                      bool optional);
 
-// limit-stops-search: whether a plain projection with a LIMIT over `match`'s one chain may end
+// limit-stops-search: whether a plain projection (DISTINCT or not) with a LIMIT and no ORDER BY
+// over `match`'s one chain may end
 // the search once it has its rows, that is, nothing a later match would meet can fail (the
 // pattern's property maps, the WHERE, the items). `frame` binds what the earlier clauses bound.
 bool limit_stops_search(const StatementRuntime& runtime, const ast::MatchClause& match,

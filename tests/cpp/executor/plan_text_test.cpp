@@ -83,13 +83,21 @@ constexpr PlanCase kPlanCases[] = {
      "Return c\n"
      "  Match (a:Person)-[:KNOWS]->(b)\n"},
 
-    // limit-stops-search: only where nothing a later match would meet can fail.
+    // limit-stops-search: only where nothing a later match would meet can fail; under DISTINCT
+    // too, but not with an ORDER BY.
     {"MATCH (p:Person) RETURN p.name AS name LIMIT 1",
      "Return name LIMIT … [counted-match: stream, limit-stops-search, compiled-expression]\n"
      "  Match (p:Person)\n"},
     {"MATCH (p:Person) RETURN 1 / p.age AS q LIMIT 1",
      "Return q LIMIT … [counted-match: stream, compiled-expression]\n"
      "  Match (p:Person)\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(b) RETURN DISTINCT b.name AS n LIMIT 2",
+     "Return DISTINCT n LIMIT … [counted-match: stream, limit-stops-search, compiled-expression]\n"
+     "  Match (a:Person)-[:KNOWS]->(b)\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(b) RETURN DISTINCT b.name AS n ORDER BY n LIMIT 2",
+     "Return DISTINCT n ORDER BY … LIMIT … [counted-match: stream, compiled-expression, "
+     "bounded-selection]\n"
+     "  Match (a:Person)-[:KNOWS]->(b)\n"},
     {"MATCH (a:Person), (b:City) RETURN a.name AS n LIMIT 5",
      "Return n LIMIT … [counted-match: unconnected-parts-under-limit, limit-stops-search, "
      "compiled-expression]\n"
