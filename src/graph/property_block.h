@@ -172,7 +172,7 @@ inline const unsigned char* decode_entry(const unsigned char* p, PropertyKey& ke
 
 // `payload` is read only for a text, whose size it holds.
 inline std::size_t payload_size(PropertyTag tag, const unsigned char* payload) {
-  constexpr unsigned char kSizes[] = {0, 0, 0, 1, 2, 4, 8, 8, 0, sizeof(const Value*)};
+  static constexpr unsigned char kSizes[] = {0, 0, 0, 1, 2, 4, 8, 8, 0, sizeof(const Value*)};
   if (tag == PropertyTag::Text) return 1 + std::size_t{*payload};
   const auto index = static_cast<std::size_t>(tag);
   return index < sizeof(kSizes) ? kSizes[index] : 0;

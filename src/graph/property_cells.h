@@ -16,6 +16,7 @@
 //   2. The cell of a vacant slot is empty (or its chunk absent).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -92,6 +93,28 @@ class PropertyCells {
     const unsigned char tag = cell->bytes[kTagByte];
     if (tag == kInTable) return PropertyEntries(table_.get(cell->handle()).bytes());
     return PropertyEntries(std::span<const unsigned char>(cell->bytes, tag));
+  }
+
+  // visit(slot, entries(slot)) for every slot below `count` in order, while it returns true;
+  // the chunk of each run of slots is found once, not per slot.
+  template <class Visit>
+  void for_each_entries(Slot count, Visit&& visit) const {
+    for (std::size_t first = 0; first < count; first += kChunkSize) {
+      const std::size_t chunk = first >> kChunkBits;
+      const Cell* cells = chunk < chunks_.size() ? chunks_[chunk].get() : nullptr;
+      const auto last = static_cast<Slot>(std::min<std::size_t>(count, first + kChunkSize));
+      for (auto slot = static_cast<Slot>(first); slot < last; ++slot) {
+        PropertyEntries entries{std::span<const unsigned char>()};
+        if (cells != nullptr) {
+          const Cell& cell = cells[slot - first];
+          const unsigned char tag = cell.bytes[kTagByte];
+          entries = tag == kInTable
+                        ? PropertyEntries(table_.get(cell.handle()).bytes())
+                        : PropertyEntries(std::span<const unsigned char>(cell.bytes, tag));
+        }
+        if (!visit(slot, entries)) return;
+      }
+    }
   }
 
   // Makes sure put(slot, block) neither allocates nor fails. May throw std::bad_alloc; changes

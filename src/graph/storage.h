@@ -344,15 +344,12 @@ class GraphStorage {
   // that returns bool stops the walk by returning false.
   template <class Visit>
   void for_each_relationship_entries_at(Visit&& visit) const {
-    const Slot count = graph_.relationship_slot_count();
-    for (Slot slot = 0; slot < count; ++slot) {
-      const auto& record = graph_.relationship(slot);
-      if (record.end != kNoSlot &&
-          !keep_going(visit, slot, record.start, record.end, record.data.type,
-                      relationship_properties_.entries(slot))) {
-        return;
-      }
-    }
+    relationship_properties_.for_each_entries(
+        graph_.relationship_slot_count(), [&](Slot slot, const PropertyEntries& entries) {
+          const auto& record = graph_.relationship(slot);
+          return record.end == kNoSlot ||
+                 keep_going(visit, slot, record.start, record.end, record.data.type, entries);
+        });
   }
   void prefetch_relationships_at(Slot node) const { graph_.node(node).adjacency.prefetch(); }
   // The same hint as a prefetch instruction, which nothing waits for: for loops whose work per

@@ -392,6 +392,61 @@ def test_shortcut_with_parameters_gives_the_interpreters_answer(query, params):
     assert_agrees(PEOPLE, query, params)
 
 
+# One property `v` of every width an Integer is stored in, up to the limits, and of other kinds
+# (a Float equal to an Integer, NaN, a text, a long text, a list, a boolean, absent), on nodes
+# and on relationships: a WHERE of one key over Integers is read as the runs of integers its
+# constants cut, and every other kind takes the comparisons themselves.
+INTEGER_RUNS = [
+    "UNWIND [-9223372036854775807 - 1, -9223372036854775807, -4294967296, -70000, -300, -1, 0, "
+    "1, 5, 6, 127, 128, 1000, 65536, 4294967296, 9223372036854775806, 9223372036854775807, "
+    "5.0, 5.5, 0.0 / 0.0, 'five', 'a text too long to be kept in the record itself', [5], true,"
+    " null] AS v CREATE (:N {v: v})",
+    "MATCH (a:N), (b:N) WHERE a.v = b.v OR (a.v IS NULL AND b.v IS NULL) "
+    "OR (a.v <> a.v AND b.v <> b.v) CREATE (a)-[:E {v: a.v}]->(b)",
+    "MATCH (a:N {v: 5}), (b:N {v: 6}) CREATE (a)-[:E]->(b), (a)-[:E {w: 5}]->(b)",
+]
+
+INTEGER_RUN_WHERES = [
+    "x.v >= 9223372036854775807", "x.v > 9223372036854775806", "x.v < -9223372036854775807",
+    "x.v <= -9223372036854775807 - 1", "x.v = -9223372036854775807 - 1",
+    "x.v <> 9223372036854775807", "x.v > 0 AND x.v <= 128", "x.v < -1 OR x.v >= 65536",
+    "NOT (x.v = 5)", "x.v = 5 XOR x.v >= 1", "5 < x.v", "x.v = 5.0", "x.v > 5.5",
+    "x.v = null", "x.v = 'five'", "x.v > true",
+    "x.v IN [5, -9223372036854775807 - 1, 9223372036854775807, 'five']",
+    "x.v IN [5, null]", "NOT x.v IN [0, 1, null]", "x.v IN [5.0, 6]", "x.v IN []",
+    "x.v IS NOT NULL AND x.v < 128", "x.v IS NULL OR x.v > 1000", "x.v STARTS WITH 'f' OR x.v = 6",
+    "x.v >= 0 AND x.v < 1000 AND NOT x.v IN [1, 127]",
+]
+
+
+@pytest.mark.parametrize("where", INTEGER_RUN_WHERES)
+@pytest.mark.parametrize("query", [
+    "MATCH (x:N) WHERE {} RETURN count(*) AS n",
+    "MATCH (x:N) WHERE {} RETURN x.v AS v ORDER BY v",
+    "MATCH (:N)-[x:E]->(:N) WHERE {} RETURN count(*) AS n",
+    "MATCH (:N)-[x:E]-() WHERE {} RETURN count(*) AS n",
+])
+def test_integer_runs_give_the_interpreters_answer(query, where):
+    assert_agrees(INTEGER_RUNS, query.format(where))
+
+
+# Relationships over several chunks of property cells: the first chunk's without properties,
+# deleted ones between, properties of other kinds on the last.
+SPREAD_RELATIONSHIPS = [
+    "CREATE (:N {v: 0})",
+    "MATCH (a:N) UNWIND range(0, 9999) AS i CREATE (a)-[:E]->(a)",
+    "MATCH (a:N) UNWIND range(0, 9999) AS i CREATE (a)-[:E {v: i % 100, i: i}]->(a)",
+    "MATCH ()-[r:E]->() WHERE r.i % 7 = 3 DELETE r",
+    "MATCH (a:N) UNWIND range(0, 99) AS i CREATE (a)-[:E {v: toString(i)}]->(a)",
+]
+
+
+@pytest.mark.parametrize("where", ["x.v < 10", "x.v IN [1, 2, 3] OR x.v IS NULL", "x.v >= '5'"])
+def test_one_hop_count_over_spread_relationships_gives_the_interpreters_answer(where):
+    query = "MATCH (:N)-[x:E]->() WHERE {} RETURN count(*) AS n".format(where)
+    assert_agrees(SPREAD_RELATIONSHIPS, query)
+
+
 # ---- Random graphs and generated queries ------------------------------------------------------
 # Small graphs (labels A and B, types R and S) whose properties mix kinds, go missing, and sit on
 # self-loops and parallel relationships; queries over MATCH, OPTIONAL MATCH, WHERE, WITH,

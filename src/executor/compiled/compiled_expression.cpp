@@ -355,6 +355,25 @@ void CompiledExpression::plan_record_test() {
   record_variable_ = variable;
   record_columns_ = std::move(columns);
   record_reads_ = std::move(reads);
+  if (record_reads_.size() == 1) record_pieces_ = record_integer_pieces();
+}
+
+std::optional<IntegerPieces> CompiledExpression::record_integer_pieces() const {
+  std::vector<std::int64_t> changes;
+  for (const Node& node : nodes_) {
+    if (node.stored_test != kNone && !stored_tests_[node.stored_test].integer_changes(changes)) {
+      return std::nullopt;
+    }
+  }
+  return IntegerPieces::of(std::move(changes), [&](const StoredProperty& entry) {
+    const Node& root = nodes_.front();
+    if (root.stored_test != kNone) return stored_tests_[root.stored_test].decide(&entry);
+    RecordReads reads;
+    reads.loaded = 1;
+    reads.tags[0] = entry.tag();
+    reads.payloads[0] = entry.payload();
+    return record_truth(0, nullptr, reads);
+  });
 }
 
 const std::string* CompiledExpression::record_variable() const {
@@ -482,7 +501,11 @@ std::optional<bool> CompiledExpression::test_record_source(SlotSource& source) c
 
 [[gnu::always_inline]] inline StoredProperty CompiledExpression::record_entry(
     const Node& node, const PropertyEntries& block) const {
-  const Node& property = nodes_[node.stored_property];
+  return property_entry(nodes_[node.stored_property], block);
+}
+
+[[gnu::always_inline]] inline StoredProperty CompiledExpression::property_entry(
+    const Node& property, const PropertyEntries& block) const {
   if (!property.key) property.key = runtime_.storage().find_property_key(*property.name);
   if (block == nullptr || !property.key) return StoredProperty(PropertyTag::Null, nullptr);
   return block->find_or_null(*property.key);
@@ -491,7 +514,15 @@ std::optional<bool> CompiledExpression::test_record_source(SlotSource& source) c
 std::optional<bool> CompiledExpression::record_over(const PropertyEntries& block) const {
   const Node& root = nodes_.front();
   StoredTruth truth = StoredTruth::Undecided;
-  if (root.stored_test != kNone) {  // one leaf, the common WHERE
+  const StoredProperty* integer_entry = nullptr;
+  StoredProperty entry(PropertyTag::Null, nullptr);
+  if (record_pieces_) {
+    entry = property_entry(nodes_[record_reads_.front()], block);
+    if (is_integer_tag(entry.tag())) integer_entry = &entry;
+  }
+  if (integer_entry != nullptr) {
+    truth = record_pieces_->truth(integer_entry->integer());
+  } else if (root.stored_test != kNone) {  // one leaf, the common WHERE
     const StoredProperty entry = record_entry(root, block);
     truth = stored_tests_[root.stored_test].decide(&entry);
   } else {

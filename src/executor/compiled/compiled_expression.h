@@ -31,6 +31,7 @@
 #include "executor/eval/depth_guard.h"
 #include "executor/predicates/comparison.h"
 #include "executor/runtime/frame.h"
+#include "executor/scan/integer_pieces.h"
 #include "executor/scan/stored_comparison.h"
 #include "graph/property_block.h"
 #include "graph/property_entries.h"
@@ -243,6 +244,11 @@ class CompiledExpression {
                            RecordReads& reads) const;
   // The entry leaf `node` of a record predicate tests in `block` (a Null entry when absent).
   StoredProperty record_entry(const Node& node, const PropertyEntries& block) const;
+  // The entry Property node `property` reads in `block` (a Null entry when absent).
+  StoredProperty property_entry(const Node& property, const PropertyEntries& block) const;
+  // A record predicate of one key over the records where that key is an Integer; none when a
+  // leaf's changes are not known.
+  std::optional<IntegerPieces> record_integer_pieces() const;
   // Whether a direct read may run now: not within this form's own evaluation, and no level
   // of the tree meets the depth guard.
   bool may_read_directly(int deepest) const;
@@ -319,8 +325,9 @@ class CompiledExpression {
   std::uint32_t record_variable_ = kNone;
   std::vector<std::uint32_t> record_columns_;
   std::vector<std::uint32_t> record_reads_;
-  mutable std::vector<Value> scratch_;  // by node
-  mutable std::vector<Memo> memos_;     // by (variable, key) pair
+  std::optional<IntegerPieces> record_pieces_;  // record_integer_pieces(), when one key
+  mutable std::vector<Value> scratch_;          // by node
+  mutable std::vector<Memo> memos_;             // by (variable, key) pair
   mutable std::uint64_t generation_ = 0;
   mutable bool running_ = false;
   bool integer_form_ = false;

@@ -2,6 +2,7 @@
 #include "executor/compiled/membership_set.h"
 
 #include <cmath>
+#include <limits>
 
 namespace tarn {
 
@@ -25,6 +26,15 @@ MembershipSet::MembershipSet(const std::vector<Value>& items) : empty_(items.emp
     // Any other item (a list, a map, a temporal value) equals no scalar: a scalar element is
     // unequal to it, neither true nor null.
   }
+}
+
+bool MembershipSet::integer_changes(std::vector<std::int64_t>& changes) const {
+  if (!floats_.empty()) return false;
+  for (std::int64_t item : integers_) {
+    changes.push_back(item);
+    if (item != std::numeric_limits<std::int64_t>::max()) changes.push_back(item + 1);
+  }
+  return true;
 }
 
 StoredTruth MembershipSet::find(const Value& element) const {

@@ -27,6 +27,10 @@ class MembershipSet {
   // The same for a stored property read in place (nullptr: the key is absent, read as null).
   StoredTruth find(const StoredProperty* entry) const;
 
+  // Adds the integers at which find() of a stored Integer may change its answer from the
+  // integer below (see integer_pieces.h); false when they are not known (a Float item).
+  bool integer_changes(std::vector<std::int64_t>& changes) const;
+
   StoredTruth find_null() const { return empty_ ? StoredTruth::False : StoredTruth::Null; }
   StoredTruth find_boolean(bool flag) const { return found(flag ? has_true_ : has_false_); }
   StoredTruth find_integer(std::int64_t number) const {

@@ -35,4 +35,17 @@ StoredTest StoredTest::null_test(bool is_null) {
   return test;
 }
 
+bool StoredTest::integer_changes(std::vector<std::int64_t>& changes) const {
+  switch (kind_) {
+    case Kind::Comparison:
+      return comparison_->integer_changes(changes);
+    case Kind::Membership:
+      return set_ == nullptr || set_->integer_changes(changes);
+    case Kind::StringTest:  // an Integer is no text: null for every one
+    case Kind::NullTest:    // an Integer is never null
+      return true;
+  }
+  return false;
+}
+
 }  // namespace tarn

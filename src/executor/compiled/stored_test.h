@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "executor/compiled/membership_set.h"
 #include "executor/predicates/comparison.h"
@@ -33,6 +34,9 @@ class StoredTest {
 
   // The leaf's truth for the stored property (nullptr: the key is absent, read as null).
   [[gnu::always_inline]] StoredTruth decide(const StoredProperty* entry) const;
+  // Adds the integers at which decide() of a stored Integer may change its answer from the
+  // integer below (see integer_pieces.h); false when they are not known.
+  bool integer_changes(std::vector<std::int64_t>& changes) const;
 
  private:
   enum class Kind : std::uint8_t { Comparison, StringTest, Membership, NullTest };

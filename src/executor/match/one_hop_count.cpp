@@ -117,10 +117,14 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
         if (!going()) return false;
         if (!every_type && !types.allows(type)) return true;
         const StoredTruth truth = where->truth(block);
-        const std::size_t ways = both && from != to ? 2 : 1;
-        if (truth == StoredTruth::True) counted += ways;
-        // After an error nothing counted matters: the walk below runs instead.
-        if (truth == StoredTruth::Undecided && !error && holds_in(block)) counted += ways;
+        if (truth == StoredTruth::True) {
+          counted += both && from != to ? 2 : 1;
+        } else if (truth == StoredTruth::Undecided && !error) [[unlikely]] {
+          // After an error nothing counted matters: the walk below runs instead. The block is
+          // handed on as a copy, so that the loop's own stays in registers.
+          const PropertyEntries undecided = block;
+          if (holds_in(undecided)) counted += both && from != to ? 2 : 1;
+        }
         return true;
       });
     } else {

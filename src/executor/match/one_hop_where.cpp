@@ -31,7 +31,37 @@ std::optional<OneHopWhere> OneHopWhere::of(StatementRuntime& runtime, const ast:
   const std::optional<std::uint32_t> root = test.add(runtime, where, relationship, 0);
   if (!root) return std::nullopt;
   test.root_ = *root;
+  test.pieces_ = test.integer_pieces();
   return test;
+}
+
+std::optional<IntegerPieces> OneHopWhere::integer_pieces() const {
+  if (read_count_ != 1) return std::nullopt;
+  std::vector<std::int64_t> changes;
+  for (const Node& node : nodes_) {
+    if (node.kind == Kind::Compare && !node.comparison->integer_changes(changes)) {
+      return std::nullopt;
+    }
+  }
+  return IntegerPieces::of(std::move(changes),
+                           [&](const StoredProperty& entry) { return truth_at(root_, &entry); });
+}
+
+StoredTruth OneHopWhere::tree_truth(const PropertyEntries& block) const {
+  if (nodes_.size() == 1) {
+    const StoredProperty property = read(0, block);
+    return nodes_[0].comparison->compare(&property);
+  }
+  if (read_count_ == 1 && nodes_.size() == 3 && nodes_[root_].kind != Kind::Not) {
+    // One connective over two comparisons of one key, the common shape, without the walk.
+    const StoredProperty property = read(0, block);
+    return joined(nodes_[root_].kind, nodes_[0].comparison->compare(&property),
+                  [&] { return nodes_[1].comparison->compare(&property); });
+  }
+  const StoredProperty none(PropertyTag::Null, nullptr);
+  std::array<StoredProperty, kMaxReads> reads{none, none, none, none, none, none, none, none};
+  for (std::size_t i = 0; i < read_count_; ++i) reads[i] = read(i, block);
+  return truth_at(root_, reads.data());
 }
 
 std::optional<std::uint32_t> OneHopWhere::add(StatementRuntime& runtime,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "executor/scan/integer_pieces.h"
 #include "executor/scan/stored_comparison.h"
 #include "graph/property_block.h"
 #include "graph/property_entries.h"
@@ -31,21 +32,12 @@ class OneHopWhere {
 
   // The WHERE's three values on the stored entries, taking the connectives' short cuts as
   // the evaluator does; Undecided when a comparison it reaches needs the general comparison.
-  StoredTruth truth(const PropertyEntries& block) const {
-    if (nodes_.size() == 1) {
+  [[gnu::always_inline]] StoredTruth truth(const PropertyEntries& block) const {
+    if (pieces_) {
       const StoredProperty property = read(0, block);
-      return nodes_[0].comparison->compare(&property);
+      if (is_integer_tag(property.tag())) return pieces_->truth(property.integer());
     }
-    if (read_count_ == 1 && nodes_.size() == 3 && nodes_[root_].kind != Kind::Not) {
-      // One connective over two comparisons of one key, the common shape, without the walk.
-      const StoredProperty property = read(0, block);
-      return joined(nodes_[root_].kind, nodes_[0].comparison->compare(&property),
-                    [&] { return nodes_[1].comparison->compare(&property); });
-    }
-    const StoredProperty none(PropertyTag::Null, nullptr);
-    std::array<StoredProperty, kMaxReads> reads{none, none, none, none, none, none, none, none};
-    for (std::size_t i = 0; i < read_count_; ++i) reads[i] = read(i, block);
-    return truth_at(root_, reads.data());
+    return tree_truth(block);
   }
   // The WHERE's value as the evaluator gives it, its error included.
   [[nodiscard]] Result<Value> value(const PropertyEntries& block) const {
@@ -74,6 +66,10 @@ class OneHopWhere {
     return key ? block.find_or_null(*key) : StoredProperty(PropertyTag::Null, nullptr);
   }
   StoredTruth truth_at(std::uint32_t index, const StoredProperty* reads) const;
+  // truth() by the walk of the tree.
+  StoredTruth tree_truth(const PropertyEntries& block) const;
+  // The runs of pieces_, when the WHERE reads one key and every comparison knows them.
+  std::optional<IntegerPieces> integer_pieces() const;
   // AND, OR or XOR of `left` and what `right()` gives, which is not asked for where `left`
   // decides the connective.
   template <class Right>
@@ -101,6 +97,8 @@ class OneHopWhere {
   std::array<std::optional<PropertyKey>, kMaxReads> keys_{};
   std::array<const std::string*, kMaxReads> key_names_{};
   std::size_t read_count_ = 0;
+  // The WHERE over a relationship whose one key it reads is an Integer.
+  std::optional<IntegerPieces> pieces_;
 };
 
 }  // namespace tarn

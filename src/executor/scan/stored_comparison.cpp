@@ -1,6 +1,7 @@
 // Sorting the constant once, and the general path for what the stored bytes cannot say.
 #include "executor/scan/stored_comparison.h"
 
+#include <limits>
 #include <utility>
 
 namespace tarn {
@@ -30,6 +31,16 @@ StoredComparison::StoredComparison(ComparisonOperator op, Value constant, bool c
 Result<Value> StoredComparison::evaluate(const Value& property) const {
   return constant_first_ ? evaluate_comparison(op_, constant_, property)
                          : evaluate_comparison(op_, property, constant_);
+}
+
+bool StoredComparison::integer_changes(std::vector<std::int64_t>& changes) const {
+  if (kind_ == Constant::Float) return false;
+  if (kind_ == Constant::Integer) {
+    changes.push_back(integer_);
+    if (integer_ != std::numeric_limits<std::int64_t>::max()) changes.push_back(integer_ + 1);
+  }
+  // Any other constant answers every Integer alike.
+  return true;
 }
 
 Result<bool> StoredComparison::holds(const StoredProperty* property) const {

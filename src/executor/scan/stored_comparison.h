@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "executor/predicates/comparison.h"
 #include "graph/property_block.h"
@@ -60,6 +61,9 @@ class StoredComparison {
   [[nodiscard]] Result<Value> evaluate(const Value& property) const;
   // Whether the comparison is true (false and null both fail a WHERE), or its error.
   [[nodiscard]] Result<bool> holds(const StoredProperty* property) const;
+  // Adds the integers at which compare() of a stored Integer may change its answer from the
+  // integer below (see integer_pieces.h); false when they are not known (a Float constant).
+  bool integer_changes(std::vector<std::int64_t>& changes) const;
 
  private:
   // The constant sorted by what a stored scalar can be compared with.
