@@ -53,13 +53,15 @@ class IntegerPieces {
   StoredTruth truth(std::int64_t number) const {
     // One comparison's two runs, the common WHERE, without a loop.
     if (runs_ == 2) return truths_[number >= starts_[1] ? 1 : 0];
-    if (runs_ <= 8) {
-      std::size_t run = 0;
-      while (run + 1 < runs_ && starts_[run + 1] <= number) ++run;
-      return truths_[run];
+    // A search whose steps depend only on the number of runs, each a conditional move: the
+    // runs of an IN list are many, and which one a number falls in is not predictable.
+    const std::int64_t* first = starts_.data();  // starts_[0] is the least integer
+    for (std::size_t left = runs_; left > 1;) {
+      const std::size_t half = left / 2;
+      first = first[half] <= number ? first + half : first;
+      left -= half;
     }
-    const std::int64_t* after = std::upper_bound(starts_.data(), starts_.data() + runs_, number);
-    return truths_[static_cast<std::size_t>(after - starts_.data()) - 1];
+    return truths_[static_cast<std::size_t>(first - starts_.data())];
   }
 
  private:
