@@ -1,6 +1,6 @@
 // Conversions between Python objects and engine values: query parameters and property dicts on
-// the way in, result values and rows on the way out. This fixes the Python form of every value
-// kind, the system's external data format.
+// the way in here; result values (outbound_converter.h) and rows (row_converter.h) on the way
+// out. Together they fix the Python form of every value kind, the system's external data format.
 //
 // Inbound tests run in a fixed order and the first that succeeds decides: None, bool (and
 // numpy-style bools), int within 64 bits (also through __index__), float (anything float()
@@ -18,7 +18,6 @@
 
 #include "base/limits.h"
 #include "executor/runtime/executor.h"
-#include "executor/runtime/row.h"
 #include "graph/types.h"
 #include "lib/py_error.h"
 #include "lib/py_ref.h"
@@ -38,11 +37,5 @@ inline constexpr std::size_t kMaxConversionDepth = limits::kMaxConversionDepth;
 // The properties dict of create_node / create_relationship.
 // REQUIRES: `dict` is a dict or dict subclass.
 [[nodiscard]] PyResult<PropertyMap> properties_from_dict(PyObject* dict);
-
-// The row dict: one entry per name of `columns` that `row` holds, in the order of `columns`.
-// Each value becomes None, bool, int, float, str, list, dict, or a "_type" dict for nodes,
-// relationships, paths, durations and vectors; temporal values become text.
-[[nodiscard]] PyResult<PyRef> row_to_python(const std::vector<std::string>& columns,
-                                            const Row& row);
 
 }  // namespace tarn::py

@@ -1,16 +1,16 @@
 // Values to Python objects: the external data format of results.
 #include <string>
 
-#include "lib/convert.h"
+#include "lib/outbound_converter.h"
 
 #include "base/stack_headroom.h"
+#include "lib/convert.h"
 
 namespace tarn::py {
-namespace {
 
 // The fixed keys and tags of the "_type" dicts, made once and kept for the process (interned,
 // so reading a row allocates no key strings).
-struct Keys {
+struct TaggedDictKeys {
   PyObject* type;
   PyObject* id;
   PyObject* labels;
@@ -33,8 +33,10 @@ struct Keys {
   PyObject* vector_tag;
 };
 
-PyResult<const Keys*> keys() {
-  static Keys cached{};
+namespace {
+
+PyResult<const TaggedDictKeys*> keys() {
+  static TaggedDictKeys cached{};
   static bool ready = false;
   if (ready) return &cached;
   PyObject** slots[] = {&cached.type,
@@ -72,13 +74,6 @@ PyResult<const Keys*> keys() {
   return &cached;
 }
 
-PyResult<PyRef> text_to_python(std::string_view text) {
-  PyRef object = PyRef::steal(
-      PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict"));
-  if (!object) return already_raised();
-  return object;
-}
-
 // Dates and times leave as their user text; nothing turns them back on the way in.
 template <class Payload>
 PyResult<PyRef> temporal_text(void (*append)(std::string&, const Payload&), const Payload& value) {
@@ -99,24 +94,6 @@ PyResult<void> set_item(PyObject* dict, PyObject* key, PyResult<PyRef> value) {
   return {};
 }
 
-class OutboundConverter {
- public:
-  PyResult<PyRef> convert(const Value& value);
-
- private:
-  PyResult<PyRef> list(const std::vector<Value>& items);
-  PyResult<PyRef> map(const ValueMap& entries);
-  PyResult<PyRef> node(const NodeValue& node);
-  PyResult<PyRef> relationship(const RelationshipValue& relationship);
-  PyResult<PyRef> path(const PathValue& path);
-  PyResult<PyRef> duration(const DurationValue& duration);
-  PyResult<PyRef> vector(const VectorValue& vector);
-  PyResult<PyRef> new_tagged_dict(PyObject* tag);
-
-  const Keys* keys_ = nullptr;
-  std::size_t depth_ = 0;
-};
-
 // Counts one level of nesting for the life of a container's conversion.
 class Nesting {
  public:
@@ -131,9 +108,19 @@ class Nesting {
   std::size_t& depth_;
 };
 
+PyFailure too_deep(const Nesting& nesting) {
+  if (nesting.depth() <= kMaxConversionDepth) {
+    return make_runtime_error("Unsupported value: nested too deeply for this thread's stack");
+  }
+  return make_runtime_error("Unsupported value: nested deeper than " +
+                            std::to_string(kMaxConversionDepth) + " levels");
+}
+
+}  // namespace
+
 PyResult<PyRef> OutboundConverter::convert(const Value& value) {
   if (keys_ == nullptr) {
-    PyResult<const Keys*> made = keys();
+    PyResult<const TaggedDictKeys*> made = keys();
     if (!made) return std::unexpected(made.error());
     keys_ = *made;
   }
@@ -181,14 +168,6 @@ PyResult<PyRef> OutboundConverter::convert(const Value& value) {
   return std::unexpected(make_fatal_error("value of an unknown kind"));
 }
 
-PyFailure too_deep(const Nesting& nesting) {
-  if (nesting.depth() <= kMaxConversionDepth) {
-    return make_runtime_error("Unsupported value: nested too deeply for this thread's stack");
-  }
-  return make_runtime_error("Unsupported value: nested deeper than " +
-                            std::to_string(kMaxConversionDepth) + " levels");
-}
-
 PyResult<PyRef> OutboundConverter::list(const std::vector<Value>& items) {
   Nesting nesting(depth_);
   if (nesting.too_deep()) return std::unexpected(too_deep(nesting));
@@ -208,7 +187,7 @@ PyResult<PyRef> OutboundConverter::map(const ValueMap& entries) {
   PyRef result = PyRef::steal(PyDict_New());
   if (!result) return already_raised();
   for (const auto& [key, value] : entries) {
-    PyResult<PyRef> key_object = text_to_python(key);
+    PyResult<PyRef> key_object = names_.get(key);
     if (!key_object) return std::unexpected(key_object.error());
     if (auto set = set_item(result.get(), key_object->get(), convert(value)); !set) {
       return std::unexpected(set.error());
@@ -234,7 +213,7 @@ PyResult<PyRef> OutboundConverter::node(const NodeValue& node) {
   PyRef labels = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(node.labels.size())));
   if (!labels) return already_raised();
   for (std::size_t i = 0; i < node.labels.size(); ++i) {
-    PyResult<PyRef> label = text_to_python(node.labels[i]);
+    PyResult<PyRef> label = names_.get(node.labels[i]);
     if (!label) return std::unexpected(label.error());
     PyList_SetItem(labels.get(), static_cast<Py_ssize_t>(i), label->release());
   }
@@ -256,7 +235,7 @@ PyResult<PyRef> OutboundConverter::relationship(const RelationshipValue& relatio
       set_item(dict, keys_->start,
                checked(PyLong_FromUnsignedLongLong(relationship.start_node_id))),
       set_item(dict, keys_->end, checked(PyLong_FromUnsignedLongLong(relationship.end_node_id))),
-      set_item(dict, keys_->rel_type, text_to_python(relationship.rel_type)),
+      set_item(dict, keys_->rel_type, names_.get(relationship.rel_type)),
   };
   for (PyResult<void>& step : steps) {
     if (!step) return std::unexpected(step.error());
@@ -333,25 +312,6 @@ PyResult<PyRef> OutboundConverter::vector(const VectorValue& vector) {
     return std::unexpected(set.error());
   }
   return result;
-}
-
-}  // namespace
-
-PyResult<PyRef> row_to_python(const std::vector<std::string>& columns, const Row& row) {
-  OutboundConverter converter;
-  PyRef dict = PyRef::steal(PyDict_New());
-  if (!dict) return already_raised();
-  // A column the row lacks is left out; a repeated name keeps its first place.
-  for (const std::string& column : columns) {
-    const Value* value = row.find(column);
-    if (value == nullptr) continue;
-    PyResult<PyRef> key = text_to_python(column);
-    if (!key) return std::unexpected(key.error());
-    if (auto set = set_item(dict.get(), key->get(), converter.convert(*value)); !set) {
-      return std::unexpected(set.error());
-    }
-  }
-  return dict;
 }
 
 }  // namespace tarn::py

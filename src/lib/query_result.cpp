@@ -4,7 +4,6 @@
 #include <string>
 
 #include "lib/classes.h"
-#include "lib/convert.h"
 #include "lib/guard.h"
 #include "lib/type_cell.h"
 #include "result/text_format.h"
@@ -23,6 +22,7 @@ constexpr const char* kToListDoc =
 void query_result_dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
   QueryResultObject& result = as_query_result(self);
+  result.converter.~RowConverter();
   result.rows.~vector();
   result.columns.~vector();
   auto free_object = reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free));
@@ -194,6 +194,8 @@ PyResult<PyRef> new_query_result(std::vector<std::string> columns, std::vector<R
   QueryResultObject& result = as_query_result(self);
   new (&result.columns) std::vector<std::string>(std::move(columns));
   new (&result.rows) std::vector<Row>(std::move(rows));
+  new (&result.converter) RowConverter(result.columns);
+  result.converter_busy = false;
   result.borrow_flag = 0;
   return PyRef::steal(self);
 }
@@ -206,8 +208,26 @@ PyResult<Borrow> borrow_query_result(PyObject* self) {
 }
 
 PyResult<PyRef> query_result_row(PyObject* self, std::size_t index) {
-  const QueryResultObject& result = as_query_result(self);
-  return row_to_python(result.columns, result.rows[index]);
+  QueryResultObject& result = as_query_result(self);
+  constexpr std::size_t kValuesAhead = 8;
+  constexpr std::size_t kTextsAhead = 4;
+  if (index + kValuesAhead < result.rows.size()) {
+    RowConverter::prefetch_values(result.rows[index + kValuesAhead]);
+  }
+  if (index + kTextsAhead < result.rows.size()) {
+    RowConverter::prefetch_texts(result.rows[index + kTextsAhead]);
+  }
+  const Row& row = result.rows[index];
+  if (result.converter_busy) {
+    RowConverter own(result.columns);
+    return own.convert(row);
+  }
+  result.converter_busy = true;
+  struct Release {
+    bool& busy;
+    ~Release() { busy = false; }
+  } release{result.converter_busy};
+  return result.converter.convert(row);
 }
 
 PyResult<void> setup_query_result_type(PyObject* module) {

@@ -11,13 +11,19 @@
 #include "lib/py_error.h"
 #include "lib/py_ref.h"
 #include "lib/python.h"
+#include "lib/row_converter.h"
 
 namespace tarn::py {
 
+// The C++ members are constructed in place and destroyed by the deallocator.
 struct QueryResultObject {
-  PyObject_HEAD std::vector<std::string>
-      columns;  // constructed in place, destroyed by the deallocator
+  PyObject_HEAD std::vector<std::string> columns;
   std::vector<Row> rows;
+  // Kept for the result's life, so its set-up serves every row read (iteration, indexing,
+  // to_list alike). Busy while it converts a row: a row read re-entered meanwhile (a
+  // finalizer that the collector runs in the middle of a conversion) uses one of its own.
+  RowConverter converter;
+  bool converter_busy;
   BorrowFlag borrow_flag;
 };
 

@@ -1,4 +1,7 @@
-"""QueryResult and its iterator: length, indexing, iteration, to_list, columns, printing."""
+"""QueryResult and its iterator: length, indexing, iteration, to_list, columns, printing,
+and the row dicts every way of reading gives."""
+import gc
+
 import pytest
 
 import tarn
@@ -88,3 +91,114 @@ def test_truth_follows_length():
     g = tarn.Graph()
     assert g.execute("RETURN 1 AS x")
     assert not g.execute("UNWIND [] AS x RETURN x")
+
+
+# Rows of a UNION keep the schema of the part that made them: here (a, b), then (b, a), then
+# only b, so a reader that keeps a row's column places must find them again at each change.
+MIXED_SCHEMAS = ("UNWIND [1, 2] AS x RETURN x AS a, -x AS b "
+                 "UNION ALL UNWIND [3, 4] AS x RETURN x AS b, -x AS a "
+                 "UNION ALL RETURN 5 AS b "
+                 "UNION ALL RETURN 6 AS a, -6 AS b")
+MIXED_ROWS = [{"a": 1, "b": -1}, {"a": 2, "b": -2}, {"a": -3, "b": 3}, {"a": -4, "b": 4},
+              {"b": 5}, {"a": 6, "b": -6}]
+
+
+def test_rows_of_several_schemas_in_every_reading_order():
+    result = tarn.Graph().execute(MIXED_SCHEMAS)
+    assert result.columns == ["a", "b"]
+    assert result.to_list() == list(result) == MIXED_ROWS
+    assert [list(row) for row in result] == [["a", "b"]] * 4 + [["b"], ["a", "b"]]
+    backwards = [result[i] for i in range(len(result) - 1, -1, -1)]
+    assert backwards == MIXED_ROWS[::-1]
+    assert [result[i] for i in (4, 0, 4, 2, 5)] == [MIXED_ROWS[i] for i in (4, 0, 4, 2, 5)]
+
+
+def test_reads_of_one_row_are_equal_and_independent():
+    g = tarn.Graph()
+    g.create_node(["Person"], {"name": "Ann", "tags": ["a", "b"], "m": 1})
+    query = "MATCH (p) RETURN p, p.name AS name, p.tags AS tags, {k: [1, {j: 2}]} AS m"
+    result = g.execute(query)
+    first, second = result[0], result.to_list()[0]
+    assert first == second == next(iter(result))
+    # Change every mutable level of one read; no later read may see it.
+    first["name"] = "changed"
+    first["tags"].append("c")
+    first["m"]["k"][1]["j"] = 99
+    first["p"]["labels"].append("Other")
+    first["p"]["properties"]["name"] = "Bob"
+    first["p"]["properties"]["tags"].clear()
+    del second["p"]
+    for again in (result[0], list(result)[0], result.to_list()[0]):
+        assert again == {"p": {"_type": "Node", "id": 1, "labels": ["Person"],
+                               "properties": {"name": "Ann", "tags": ["a", "b"], "m": 1}},
+                         "name": "Ann", "tags": ["a", "b"], "m": {"k": [1, {"j": 2}]}}
+
+
+def test_repeated_values_keep_their_exact_kind():
+    # Neighbouring equal values may be handed out as one object; values that only compare
+    # equal across kinds (1, 1.0, true, '1') or floats that differ in sign must not be.
+    values = [1, 1, 1.0, 1, True, 1, "1", "1", 1, 2 ** 40, 2 ** 40, -(2 ** 63), -(2 ** 63), "a",
+              "a", "ab", "a", None, "a", 0, 0.0, -0.0, 0.0, 0, False, 0, "", "", "é", "é", "e"]
+    got = [row["x"] for row in tarn.Graph().execute("UNWIND $v AS x RETURN x", {"v": values})]
+    assert [(type(v), repr(v)) for v in got] == [(type(v), repr(v)) for v in values]
+
+
+@pytest.mark.parametrize("name", ["名前", "clé é", "\U0001f600 x", "a" * 300, "Straße"])
+def test_non_ascii_and_long_column_names(name):
+    escaped = name.replace("`", "``")
+    result = tarn.Graph().execute(f"UNWIND [1, 2] AS x RETURN x AS `{escaped}`, 'v' AS `{escaped}2`")
+    assert result.columns == [name, name + "2"]
+    assert result.to_list() == [{name: 1, name + "2": "v"}, {name: 2, name + "2": "v"}]
+    assert [list(row) for row in result] == [[name, name + "2"]] * 2
+
+
+def test_many_columns_keep_their_order():
+    count = 150
+    items = ", ".join(f"x + {i} AS c{(i * 37) % count}" for i in range(count))
+    result = tarn.Graph().execute(f"UNWIND [0, 1000] AS x RETURN {items}")
+    names = [f"c{(i * 37) % count}" for i in range(count)]
+    assert result.columns == names
+    for row, x in zip(result, [0, 1000]):
+        assert list(row) == names
+        assert list(row.values()) == [x + i for i in range(count)]
+
+
+def test_many_distinct_map_keys_and_labels():
+    # More distinct keys than any cache of recurring texts keeps, some long, some not ASCII.
+    keys = [f"k{i}" for i in range(200)] + ["é" * 30, "long" * 20, "\U0001f600"]
+    properties = {key: i for i, key in enumerate(keys)}
+    labels = [f"L{i}" for i in range(100)]
+    g = tarn.Graph()
+    g.create_node(labels, properties)
+    g.create_node(labels[::-1], dict(reversed(properties.items())))
+    rows = g.execute("MATCH (n) RETURN n, properties(n) AS m ORDER BY n.k0").to_list()
+    for row, want_labels, want in zip(rows, [labels, labels[::-1]],
+                                      [properties, dict(reversed(properties.items()))]):
+        assert row["n"]["labels"] == want_labels
+        assert list(row["n"]["properties"].items()) == list(want.items())
+        assert row["m"] == want
+
+
+def test_a_row_read_while_a_row_converts_is_right_for_both():
+    # The collector runs its callbacks in the middle of a conversion (a dict is allocated
+    # there); a callback that reads other rows of the same result, of another schema, must
+    # neither see nor disturb the conversion it interrupted.
+    result = tarn.Graph().execute(MIXED_SCHEMAS)
+    seen = []
+
+    def read_during_collection(phase, info):
+        if phase == "start" and len(seen) < 200:
+            index = (len(seen) * 5 + 2) % len(MIXED_ROWS)
+            seen.append((index, result[index]))
+
+    threshold = gc.get_threshold()
+    gc.callbacks.append(read_during_collection)
+    gc.set_threshold(1)
+    try:
+        rows = [result.to_list() for _ in range(3)] + [list(result)]
+    finally:
+        gc.set_threshold(*threshold)
+        gc.callbacks.remove(read_during_collection)
+    assert rows == [MIXED_ROWS] * 4
+    assert seen
+    assert all(row == MIXED_ROWS[index] for index, row in seen)

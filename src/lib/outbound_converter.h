@@ -1,0 +1,43 @@
+// OutboundConverter: one engine value to its Python object, the external data format of
+// results (see convert.h). One converter serves every row of a result, so what it learns
+// once (the fixed keys of the "_type" dicts, recurring texts) serves every later value.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "lib/py_error.h"
+#include "lib/py_ref.h"
+#include "lib/python.h"
+#include "lib/text_cache.h"
+#include "result/value.h"
+#include "result/value_map.h"
+
+namespace tarn::py {
+
+struct TaggedDictKeys;
+
+class OutboundConverter {
+ public:
+  // A new object for `value`: None, bool, int, float, str, list, dict, or a "_type" dict for
+  // nodes, relationships, paths, durations and vectors; temporal values become text. Values
+  // nested deeper than kMaxConversionDepth are refused.
+  [[nodiscard]] PyResult<PyRef> convert(const Value& value);
+
+ private:
+  PyResult<PyRef> list(const std::vector<Value>& items);
+  PyResult<PyRef> map(const ValueMap& entries);
+  PyResult<PyRef> node(const NodeValue& node);
+  PyResult<PyRef> relationship(const RelationshipValue& relationship);
+  PyResult<PyRef> path(const PathValue& path);
+  PyResult<PyRef> duration(const DurationValue& duration);
+  PyResult<PyRef> vector(const VectorValue& vector);
+  PyResult<PyRef> new_tagged_dict(PyObject* tag);
+
+  const TaggedDictKeys* keys_ = nullptr;
+  std::size_t depth_ = 0;
+  // Map keys, labels and relationship types: the same few texts, value after value.
+  TextCache names_;
+};
+
+}  // namespace tarn::py

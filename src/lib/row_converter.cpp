@@ -1,0 +1,84 @@
+// Rows to dicts with the per-result work done once.
+#include "lib/row_converter.h"
+
+#include <algorithm>
+
+#include "lib/text_cache.h"
+
+namespace tarn::py {
+namespace {
+
+bool same_text_or_integer(const Value& a, const Value& b) {
+  if (a.kind() != b.kind()) return false;
+  if (const std::string* text = a.as_string()) return *text == *b.as_string();
+  if (const std::int64_t* integer = a.as_integer()) return *integer == *b.as_integer();
+  return false;
+}
+
+}  // namespace
+
+void RowConverter::make_columns() {
+  columns_.resize(names_.size());
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    PyResult<PyRef> key = text_to_python(names_[i]);
+    if (key) {
+      columns_[i].key = std::move(*key);
+    } else {
+      PyErr_Clear();  // raised again, by the row that needs it
+    }
+  }
+  columns_made_ = true;
+}
+
+void RowConverter::place_columns(const ColumnSchema& schema) {
+  for (std::size_t i = 0; i < names_.size(); ++i) columns_[i].slot = schema.find(names_[i]);
+  schema_ = &schema;
+}
+
+PyResult<PyRef> RowConverter::column_value(Column& column, const Value& value) {
+  if (column.recent_value != nullptr && same_text_or_integer(value, *column.recent_value)) {
+    return PyRef::borrow(column.recent_object.get());
+  }
+  PyResult<PyRef> object = values_.convert(value);
+  if (!object) return object;
+  if (value.kind() == ValueKind::String || value.kind() == ValueKind::Integer) {
+    column.recent_object = PyRef::borrow(object->get());
+    column.recent_value = &value;
+  }
+  return object;
+}
+
+void RowConverter::prefetch_values(const Row& row) { __builtin_prefetch(row.values.data()); }
+
+void RowConverter::prefetch_texts(const Row& row) {
+  // A row's first few columns are all a prefetch can usefully cover.
+  const std::size_t count = std::min<std::size_t>(row.values.size(), 4);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (const std::string* text = row.values[i].as_string()) __builtin_prefetch(text);
+  }
+}
+
+PyResult<PyRef> RowConverter::convert(const Row& row) {
+  if (!columns_made_) make_columns();
+  if (row.schema.get() != schema_) place_columns(*row.schema);
+  PyRef dict = PyRef::steal(PyDict_New());
+  if (!dict) return already_raised();
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    Column& column = columns_[i];
+    if (column.slot == ColumnSchema::kNoColumn) continue;
+    PyObject* key = column.key.get();
+    PyRef decoded;
+    if (key == nullptr) {
+      PyResult<PyRef> made = text_to_python(names_[i]);
+      if (!made) return std::unexpected(made.error());
+      decoded = std::move(*made);
+      key = decoded.get();
+    }
+    PyResult<PyRef> value = column_value(column, row.values[column.slot]);
+    if (!value) return std::unexpected(value.error());
+    if (PyDict_SetItem(dict.get(), key, value->get()) != 0) return already_raised();
+  }
+  return dict;
+}
+
+}  // namespace tarn::py
