@@ -33,6 +33,27 @@ void RowConverter::make_columns() {
 void RowConverter::place_columns(const ColumnSchema& schema) {
   for (std::size_t i = 0; i < names_.size(); ++i) columns_[i].slot = schema.find(names_[i]);
   schema_ = &schema;
+  shape_ = shape_of_columns();
+}
+
+PyRef RowConverter::shape_of_columns() const {
+  // A new dict's first table takes five entries; the sixth makes it grow.
+  constexpr std::size_t kEntriesOfSmallestDict = 5;
+  std::size_t present = 0;
+  for (const Column& column : columns_) {
+    if (column.slot == ColumnSchema::kNoColumn) continue;
+    if (!column.key) return PyRef();  // the row raises its decoding error instead
+    ++present;
+  }
+  if (present <= kEntriesOfSmallestDict) return PyRef();
+  PyRef shape = PyRef::steal(PyDict_New());
+  for (const Column& column : columns_) {
+    if (!shape) break;
+    if (column.slot == ColumnSchema::kNoColumn) continue;
+    if (PyDict_SetItem(shape.get(), column.key.get(), Py_None) != 0) shape = PyRef();
+  }
+  if (!shape) PyErr_Clear();  // rows then start from a new dict, which raises if it must
+  return shape;
 }
 
 PyResult<PyRef> RowConverter::column_value(Column& column, const Value& value) {
@@ -61,7 +82,7 @@ void RowConverter::prefetch_texts(const Row& row) {
 PyResult<PyRef> RowConverter::convert(const Row& row) {
   if (!columns_made_) make_columns();
   if (row.schema.get() != schema_) place_columns(*row.schema);
-  PyRef dict = PyRef::steal(PyDict_New());
+  PyRef dict = PyRef::steal(shape_ ? PyDict_Copy(shape_.get()) : PyDict_New());
   if (!dict) return already_raised();
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     Column& column = columns_[i];

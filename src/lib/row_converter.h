@@ -50,12 +50,18 @@ class RowConverter {
 
   void make_columns();
   void place_columns(const ColumnSchema& schema);
+  PyRef shape_of_columns() const;
   PyResult<PyRef> column_value(Column& column, const Value& value);
 
   const std::vector<std::string>& names_;
   std::vector<Column> columns_;  // parallel to names_, made at the first row
   bool columns_made_ = false;
   const ColumnSchema* schema_ = nullptr;  // the schema the columns' slots are in
+  // For a schema holding more columns than a new dict's first table takes: a dict of their
+  // keys (values None), in column order, that each row copies and fills in place, so its
+  // dict is made at its final size instead of growing step by step (the limited API has no
+  // presized dict). Null for narrower rows, where a new dict is quicker.
+  PyRef shape_;
   OutboundConverter values_;
 };
 

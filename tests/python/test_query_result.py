@@ -163,6 +163,33 @@ def test_many_columns_keep_their_order():
         assert list(row.values()) == [x + i for i in range(count)]
 
 
+def test_wide_rows_lacking_columns_and_changed_after_reading():
+    # Rows too wide for a new dict's first table; the second part's rows lack c3 and hold the
+    # others in the opposite order.
+    names = [f"c{i}" for i in range(9)]
+    first = ", ".join(f"{i} AS {name}" for i, name in enumerate(names))
+    second = ", ".join(f"{-i} AS {names[i]}" for i in reversed(range(9)) if i != 3)
+    result = tarn.Graph().execute(f"UNWIND [1, 2] AS x RETURN {first} "
+                                  f"UNION ALL UNWIND [1, 2] AS x RETURN {second}")
+    wide = {name: i for i, name in enumerate(names)}
+    narrow = {name: -i for i, name in enumerate(names) if i != 3}
+    expected = [wide, wide, narrow, narrow]
+    for _ in range(2):
+        rows = result.to_list()
+        assert rows == expected
+        assert [list(row) for row in rows] == [list(row) for row in expected]
+        rows[0]["c0"] = "changed"
+        rows[0]["extra"] = 1
+        del rows[1]["c1"]
+        rows[2].clear()
+    assert [result[i] for i in (3, 0, 2, 1)] == [narrow, wide, narrow, wide]
+    changed = result[0]
+    changed["c0"] = "changed"
+    changed["extra"] = 1
+    del changed["c1"]
+    assert [list(result[i].items()) for i in (1, 0)] == [list(wide.items())] * 2
+
+
 def test_many_distinct_map_keys_and_labels():
     # More distinct keys than any cache of recurring texts keeps, some long, some not ASCII.
     keys = [f"k{i}" for i in range(200)] + ["é" * 30, "long" * 20, "\U0001f600"]
