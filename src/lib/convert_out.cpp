@@ -74,14 +74,6 @@ PyResult<const TaggedDictKeys*> keys() {
   return &cached;
 }
 
-// Dates and times leave as their user text; nothing turns them back on the way in.
-template <class Payload>
-PyResult<PyRef> temporal_text(void (*append)(std::string&, const Payload&), const Payload& value) {
-  std::string text;
-  append(text, value);
-  return text_to_python(text);
-}
-
 PyResult<PyRef> checked(PyObject* object) {
   if (object == nullptr) return already_raised();
   return PyRef::steal(object);
@@ -117,6 +109,15 @@ PyFailure too_deep(const Nesting& nesting) {
 }
 
 }  // namespace
+
+// Dates and times leave as their user text; nothing turns them back on the way in.
+template <class Payload>
+PyResult<PyRef> OutboundConverter::temporal_text(void (*append)(std::string&, const Payload&),
+                                                 const Payload& value) {
+  text_buffer_.clear();
+  append(text_buffer_, value);
+  return text_to_python(text_buffer_);
+}
 
 PyResult<PyRef> OutboundConverter::convert(const Value& value) {
   if (keys_ == nullptr) {

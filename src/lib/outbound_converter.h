@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "lib/py_error.h"
@@ -33,11 +34,15 @@ class OutboundConverter {
   PyResult<PyRef> duration(const DurationValue& duration);
   PyResult<PyRef> vector(const VectorValue& vector);
   PyResult<PyRef> new_tagged_dict(PyObject* tag);
+  template <class Payload>
+  PyResult<PyRef> temporal_text(void (*append)(std::string&, const Payload&), const Payload& value);
 
   const TaggedDictKeys* keys_ = nullptr;
   std::size_t depth_ = 0;
   // Map keys, labels and relationship types: the same few texts, value after value.
   TextCache names_;
+  // A temporal value's text on its way to a str, its capacity kept from value to value.
+  std::string text_buffer_;
 };
 
 }  // namespace tarn::py
