@@ -48,3 +48,35 @@ def test_rss_stays_flat_over_100000_calls():
     loop(100000)
     gc.collect()
     assert _rss_kib() - start < 4096
+
+
+def test_objects_a_result_shares_between_rows_are_released_with_it():
+    # A result hands the same str objects to every row: its column names as keys, recurring
+    # map keys and labels, a column's repeated text. Reading rows must leave their counts
+    # where they were, and freeing the result must let go of its own references.
+    g = tarn.Graph()
+    for i in range(3):
+        g.create_node(["Label" + "x" * 5], {"key" + "y" * 5: "value" + "z" * 5})
+    wide = ", ".join(f"n.{'key' + 'y' * 5} AS c{i}" for i in range(8))
+    query = f"MATCH (n) RETURN n AS node, n.{'key' + 'y' * 5} AS `column name`, {wide}"
+    result = g.execute(query)
+    first = result[0]
+    column_key = next(iter(first))
+    text = first["column name"]
+    node = first["node"]
+    label = node["labels"][0]
+    property_key = next(iter(node["properties"]))
+    del first, node
+    unshared = "".join(["not", "shared"])  # held here the same way, and nowhere else
+    shared = (column_key, text, label, property_key, unshared)
+    before = [sys.getrefcount(o) for o in shared]
+    for _ in range(50):
+        list(result)
+        result.to_list()
+        [result[i] for i in range(len(result))]
+        result.columns
+    assert [sys.getrefcount(o) for o in shared] == before
+    del result
+    gc.collect()
+    counts = [sys.getrefcount(o) for o in shared]
+    assert counts == [counts[-1]] * len(shared)
