@@ -18,6 +18,7 @@
 
 #include "base/limits.h"
 #include "executor/runtime/executor.h"
+#include "executor/runtime/row.h"
 #include "graph/types.h"
 #include "lib/py_error.h"
 #include "lib/py_ref.h"
@@ -37,5 +38,11 @@ inline constexpr std::size_t kMaxConversionDepth = limits::kMaxConversionDepth;
 // The properties dict of create_node / create_relationship.
 // REQUIRES: `dict` is a dict or dict subclass.
 [[nodiscard]] PyResult<PropertyMap> properties_from_dict(PyObject* dict);
+
+// The row dict of one row read on its own (see row_converter.h for the rows of a result read
+// one after another): one entry per name of `columns` that `row` holds, in the order of
+// `columns`, each value by OutboundConverter.
+[[nodiscard]] PyResult<PyRef> row_to_python(const std::vector<std::string>& columns,
+                                            const Row& row);
 
 }  // namespace tarn::py

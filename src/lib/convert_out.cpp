@@ -188,13 +188,17 @@ PyResult<PyRef> OutboundConverter::map(const ValueMap& entries) {
   PyRef result = PyRef::steal(PyDict_New());
   if (!result) return already_raised();
   for (const auto& [key, value] : entries) {
-    PyResult<PyRef> key_object = names_.get(key);
+    PyResult<PyRef> key_object = name_text(key);
     if (!key_object) return std::unexpected(key_object.error());
     if (auto set = set_item(result.get(), key_object->get(), convert(value)); !set) {
       return std::unexpected(set.error());
     }
   }
   return result;
+}
+
+PyResult<PyRef> OutboundConverter::name_text(std::string_view text) {
+  return names_ != nullptr ? names_->get(text) : text_to_python(text);
 }
 
 PyResult<PyRef> OutboundConverter::new_tagged_dict(PyObject* tag) {
@@ -214,7 +218,7 @@ PyResult<PyRef> OutboundConverter::node(const NodeValue& node) {
   PyRef labels = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(node.labels.size())));
   if (!labels) return already_raised();
   for (std::size_t i = 0; i < node.labels.size(); ++i) {
-    PyResult<PyRef> label = names_.get(node.labels[i]);
+    PyResult<PyRef> label = name_text(node.labels[i]);
     if (!label) return std::unexpected(label.error());
     PyList_SetItem(labels.get(), static_cast<Py_ssize_t>(i), label->release());
   }
@@ -236,7 +240,7 @@ PyResult<PyRef> OutboundConverter::relationship(const RelationshipValue& relatio
       set_item(dict, keys_->start,
                checked(PyLong_FromUnsignedLongLong(relationship.start_node_id))),
       set_item(dict, keys_->end, checked(PyLong_FromUnsignedLongLong(relationship.end_node_id))),
-      set_item(dict, keys_->rel_type, names_.get(relationship.rel_type)),
+      set_item(dict, keys_->rel_type, name_text(relationship.rel_type)),
   };
   for (PyResult<void>& step : steps) {
     if (!step) return std::unexpected(step.error());
@@ -313,6 +317,23 @@ PyResult<PyRef> OutboundConverter::vector(const VectorValue& vector) {
     return std::unexpected(set.error());
   }
   return result;
+}
+
+PyResult<PyRef> row_to_python(const std::vector<std::string>& columns, const Row& row) {
+  OutboundConverter converter;
+  PyRef dict = PyRef::steal(PyDict_New());
+  if (!dict) return already_raised();
+  // A column the row lacks is left out; a repeated name keeps its first place.
+  for (const std::string& column : columns) {
+    const Value* value = row.find(column);
+    if (value == nullptr) continue;
+    PyResult<PyRef> key = text_to_python(column);
+    if (!key) return std::unexpected(key.error());
+    if (auto set = set_item(dict.get(), key->get(), converter.convert(*value)); !set) {
+      return std::unexpected(set.error());
+    }
+  }
+  return dict;
 }
 
 }  // namespace tarn::py

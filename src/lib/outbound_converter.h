@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/py_error.h"
@@ -20,6 +21,10 @@ struct TaggedDictKeys;
 
 class OutboundConverter {
  public:
+  // `names`, when given, supplies the str of map keys, labels and relationship types and must
+  // outlive the converter; without it each is decoded anew (a value converted on its own).
+  explicit OutboundConverter(TextCache* names = nullptr) : names_(names) {}
+
   // A new object for `value`: None, bool, int, float, str, list, dict, or a "_type" dict for
   // nodes, relationships, paths, durations and vectors; temporal values become text. Values
   // nested deeper than kMaxConversionDepth are refused.
@@ -34,13 +39,13 @@ class OutboundConverter {
   PyResult<PyRef> duration(const DurationValue& duration);
   PyResult<PyRef> vector(const VectorValue& vector);
   PyResult<PyRef> new_tagged_dict(PyObject* tag);
+  PyResult<PyRef> name_text(std::string_view text);
   template <class Payload>
   PyResult<PyRef> temporal_text(void (*append)(std::string&, const Payload&), const Payload& value);
 
   const TaggedDictKeys* keys_ = nullptr;
   std::size_t depth_ = 0;
-  // Map keys, labels and relationship types: the same few texts, value after value.
-  TextCache names_;
+  TextCache* names_;
   // A temporal value's text on its way to a str, its capacity kept from value to value.
   std::string text_buffer_;
 };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lib/classes.h"
+#include "lib/convert.h"
 #include "lib/guard.h"
 #include "lib/type_cell.h"
 #include "result/text_format.h"
@@ -22,7 +23,7 @@ constexpr const char* kToListDoc =
 void query_result_dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
   QueryResultObject& result = as_query_result(self);
-  result.converter.~RowConverter();
+  delete result.converter;
   result.rows.~vector();
   result.columns.~vector();
   auto free_object = reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free));
@@ -194,7 +195,7 @@ PyResult<PyRef> new_query_result(std::vector<std::string> columns, std::vector<R
   QueryResultObject& result = as_query_result(self);
   new (&result.columns) std::vector<std::string>(std::move(columns));
   new (&result.rows) std::vector<Row>(std::move(rows));
-  new (&result.converter) RowConverter(result.columns);
+  result.converter = nullptr;
   result.converter_busy = false;
   result.borrow_flag = 0;
   return PyRef::steal(self);
@@ -209,6 +210,8 @@ PyResult<Borrow> borrow_query_result(PyObject* self) {
 
 PyResult<PyRef> query_result_row(PyObject* self, std::size_t index) {
   QueryResultObject& result = as_query_result(self);
+  const Row& row = result.rows[index];
+  if (result.rows.size() == 1 || result.converter_busy) return row_to_python(result.columns, row);
   constexpr std::size_t kValuesAhead = 8;
   constexpr std::size_t kTextsAhead = 4;
   if (index + kValuesAhead < result.rows.size()) {
@@ -217,17 +220,13 @@ PyResult<PyRef> query_result_row(PyObject* self, std::size_t index) {
   if (index + kTextsAhead < result.rows.size()) {
     RowConverter::prefetch_texts(result.rows[index + kTextsAhead]);
   }
-  const Row& row = result.rows[index];
-  if (result.converter_busy) {
-    RowConverter own(result.columns);
-    return own.convert(row);
-  }
+  if (result.converter == nullptr) result.converter = new RowConverter(result.columns);
   result.converter_busy = true;
   struct Release {
     bool& busy;
     ~Release() { busy = false; }
   } release{result.converter_busy};
-  return result.converter.convert(row);
+  return result.converter->convert(row);
 }
 
 PyResult<void> setup_query_result_type(PyObject* module) {

@@ -1,5 +1,5 @@
-// RowConverter: the rows of one result to dicts. It is made once per result and kept with it,
-// so the work every row would repeat is done once: the column names become str objects shared
+// RowConverter: the rows of one result to dicts. It is made at a result's first read and kept
+// with it, so the work every row would repeat is done once: the column names become str objects shared
 // as the keys of every row's dict (their hashes computed once), and each column's place in a
 // row is found once per row schema, not by name in every row.
 #pragma once
@@ -13,6 +13,7 @@
 #include "lib/py_error.h"
 #include "lib/py_ref.h"
 #include "lib/python.h"
+#include "lib/text_cache.h"
 
 namespace tarn::py {
 
@@ -62,7 +63,9 @@ class RowConverter {
   // dict is made at its final size instead of growing step by step (the limited API has no
   // presized dict). Null for narrower rows, where a new dict is quicker.
   PyRef shape_;
-  OutboundConverter values_;
+  // Map keys, labels and relationship types: the same few texts, row after row.
+  TextCache names_cache_;
+  OutboundConverter values_{&names_cache_};
 };
 
 }  // namespace tarn::py

@@ -113,9 +113,11 @@ def test_rows_of_several_schemas_in_every_reading_order():
     assert [result[i] for i in (4, 0, 4, 2, 5)] == [MIXED_ROWS[i] for i in (4, 0, 4, 2, 5)]
 
 
-def test_reads_of_one_row_are_equal_and_independent():
+@pytest.mark.parametrize("count", [1, 3])  # a result of one row is converted on its own
+def test_reads_of_one_row_are_equal_and_independent(count):
     g = tarn.Graph()
-    g.create_node(["Person"], {"name": "Ann", "tags": ["a", "b"], "m": 1})
+    for _ in range(count):
+        g.create_node(["Person"], {"name": "Ann", "tags": ["a", "b"], "m": 1})
     query = "MATCH (p) RETURN p, p.name AS name, p.tags AS tags, {k: [1, {j: 2}]} AS m"
     result = g.execute(query)
     first, second = result[0], result.to_list()[0]
@@ -128,10 +130,12 @@ def test_reads_of_one_row_are_equal_and_independent():
     first["p"]["properties"]["name"] = "Bob"
     first["p"]["properties"]["tags"].clear()
     del second["p"]
-    for again in (result[0], list(result)[0], result.to_list()[0]):
-        assert again == {"p": {"_type": "Node", "id": 1, "labels": ["Person"],
+    rows = [result[i] for i in range(count)]
+    for again in rows + list(result) + result.to_list():
+        assert again == {"p": {"_type": "Node", "id": again["p"]["id"], "labels": ["Person"],
                                "properties": {"name": "Ann", "tags": ["a", "b"], "m": 1}},
                          "name": "Ann", "tags": ["a", "b"], "m": {"k": [1, {"j": 2}]}}
+    assert sorted(row["p"]["id"] for row in rows) == list(range(1, count + 1))
 
 
 def test_repeated_values_keep_their_exact_kind():
