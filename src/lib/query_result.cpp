@@ -23,7 +23,7 @@ constexpr const char* kToListDoc =
 void query_result_dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
   QueryResultObject& result = as_query_result(self);
-  delete result.converter;
+  result.converter.~optional();
   result.rows.~vector();
   result.columns.~vector();
   auto free_object = reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free));
@@ -167,6 +167,26 @@ PyType_Spec query_result_spec = {
 
 TypeCell query_result_type(query_result_spec, "QueryResult");
 
+// A row of a result of several rows, through the result's converter. Kept out of line so that
+// the one-row road of query_result_row stays a plain call of row_to_python.
+[[gnu::noinline]] PyResult<PyRef> converted_row(QueryResultObject& result, std::size_t index) {
+  constexpr std::size_t kValuesAhead = 8;
+  constexpr std::size_t kTextsAhead = 4;
+  if (index + kValuesAhead < result.rows.size()) {
+    RowConverter::prefetch_values(result.rows[index + kValuesAhead]);
+  }
+  if (index + kTextsAhead < result.rows.size()) {
+    RowConverter::prefetch_texts(result.rows[index + kTextsAhead]);
+  }
+  if (!result.converter) result.converter.emplace(result.columns);
+  result.converter_busy = true;
+  struct Release {
+    bool& busy;
+    ~Release() { busy = false; }
+  } release{result.converter_busy};
+  return result.converter->convert(result.rows[index]);
+}
+
 }  // namespace
 
 PyObject* refuse_construction(PyTypeObject* type, PyObject*, PyObject*) {
@@ -195,7 +215,7 @@ PyResult<PyRef> new_query_result(std::vector<std::string> columns, std::vector<R
   QueryResultObject& result = as_query_result(self);
   new (&result.columns) std::vector<std::string>(std::move(columns));
   new (&result.rows) std::vector<Row>(std::move(rows));
-  result.converter = nullptr;
+  new (&result.converter) std::optional<RowConverter>();
   result.converter_busy = false;
   result.borrow_flag = 0;
   return PyRef::steal(self);
@@ -210,23 +230,10 @@ PyResult<Borrow> borrow_query_result(PyObject* self) {
 
 PyResult<PyRef> query_result_row(PyObject* self, std::size_t index) {
   QueryResultObject& result = as_query_result(self);
-  const Row& row = result.rows[index];
-  if (result.rows.size() == 1 || result.converter_busy) return row_to_python(result.columns, row);
-  constexpr std::size_t kValuesAhead = 8;
-  constexpr std::size_t kTextsAhead = 4;
-  if (index + kValuesAhead < result.rows.size()) {
-    RowConverter::prefetch_values(result.rows[index + kValuesAhead]);
+  if (result.rows.size() == 1 || result.converter_busy) {
+    return row_to_python(result.columns, result.rows[index]);
   }
-  if (index + kTextsAhead < result.rows.size()) {
-    RowConverter::prefetch_texts(result.rows[index + kTextsAhead]);
-  }
-  if (result.converter == nullptr) result.converter = new RowConverter(result.columns);
-  result.converter_busy = true;
-  struct Release {
-    bool& busy;
-    ~Release() { busy = false; }
-  } release{result.converter_busy};
-  return result.converter->convert(row);
+  return converted_row(result, index);
 }
 
 PyResult<void> setup_query_result_type(PyObject* module) {

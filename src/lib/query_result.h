@@ -3,6 +3,7 @@
 // member takes a shared borrow only.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,12 @@ namespace tarn::py {
 struct QueryResultObject {
   PyObject_HEAD std::vector<std::string> columns;
   std::vector<Row> rows;
-  // Made at the first read of a result of several rows and kept for the result's life, so
-  // its set-up serves every row read (iteration, indexing, to_list alike); owned. A result of
-  // one row has nothing to share between reads, and converts its row on its own each time.
+  // Made in place at the first read of a result of several rows and kept for the result's
+  // life, so its set-up serves every row read (iteration, indexing, to_list alike). A result
+  // of one row has nothing to share between reads, and converts its row on its own each time.
   // Busy while it converts a row: a row read re-entered meanwhile (a finalizer that the
   // collector runs in the middle of a conversion) is converted on its own too.
-  RowConverter* converter;
+  std::optional<RowConverter> converter;
   bool converter_busy;
   BorrowFlag borrow_flag;
 };

@@ -18,7 +18,12 @@ bool same_text_or_integer(const Value& a, const Value& b) {
 }  // namespace
 
 void RowConverter::make_columns() {
-  columns_.resize(names_.size());
+  if (names_.size() <= kInlineColumns) {
+    columns_ = std::span<Column>(inline_columns_.data(), names_.size());
+  } else {
+    heap_columns_.resize(names_.size());
+    columns_ = heap_columns_;
+  }
   for (std::size_t i = 0; i < names_.size(); ++i) {
     PyResult<PyRef> key = text_to_python(names_[i]);
     if (key) {

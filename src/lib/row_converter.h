@@ -1,10 +1,12 @@
 // RowConverter: the rows of one result to dicts. It is made at a result's first read and kept
-// with it, so the work every row would repeat is done once: the column names become str objects shared
-// as the keys of every row's dict (their hashes computed once), and each column's place in a
+// with it, so the work every row would repeat is done once: the column names become str objects
+// shared as the keys of every row's dict (their hashes computed once), and each column's place in a
 // row is found once per row schema, not by name in every row.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,7 +57,12 @@ class RowConverter {
   PyResult<PyRef> column_value(Column& column, const Value& value);
 
   const std::vector<std::string>& names_;
-  std::vector<Column> columns_;  // parallel to names_, made at the first row
+  // Parallel to names_, made at the first row. A few columns live in the converter itself, so
+  // a small result allocates nothing for them.
+  static constexpr std::size_t kInlineColumns = 4;
+  std::array<Column, kInlineColumns> inline_columns_;
+  std::vector<Column> heap_columns_;
+  std::span<Column> columns_;
   bool columns_made_ = false;
   const ColumnSchema* schema_ = nullptr;  // the schema the columns' slots are in
   // For a schema holding more columns than a new dict's first table takes: a dict of their
