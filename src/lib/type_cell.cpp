@@ -70,8 +70,7 @@ PyResult<PyTypeObject*> TypeCell::build_for_import() {
   return already_raised();
 }
 
-PyResult<PyTypeObject*> TypeCell::get() {
-  if (type_ != nullptr) return type_;
+PyResult<PyTypeObject*> TypeCell::build_on_demand() {
   PyResult<PyTypeObject*> built = build_for_import();
   if (built) return built;
   PyErr_PrintEx(0);

@@ -21,10 +21,16 @@ class TypeCell {
   // "An error occurred while initializing class <name>" with the refusal as __cause__.
   [[nodiscard]] PyResult<PyTypeObject*> build_for_import();
   // Everywhere else: a refusal is printed to standard error and becomes the fatal error
-  // "failed to create type object for <name>".
-  [[nodiscard]] PyResult<PyTypeObject*> get();
+  // "failed to create type object for <name>". Inline, as every method call and every row an
+  // iterator gives asks for its type.
+  [[nodiscard]] PyResult<PyTypeObject*> get() {
+    if (type_ != nullptr) return type_;
+    return build_on_demand();
+  }
 
  private:
+  PyResult<PyTypeObject*> build_on_demand();
+
   PyType_Spec& type_spec_;
   std::string_view class_name_;
   PyTypeObject* type_ = nullptr;
