@@ -46,9 +46,7 @@ class RowIdentitySet {
   // The high half folded onto the low: a float's hash may differ in its high bits alone, while
   // rows of integers met in order (a range, ids) differ in the low ones, and keep to
   // neighbouring buckets, which a full mix would scatter over memory.
-  std::size_t bucket(std::size_t hash) const {
-    return (hash ^ (hash >> 32)) & (heads_.size() - 1);
-  }
+  std::size_t bucket(std::size_t hash) const { return (hash ^ (hash >> 32)) & (heads_.size() - 1); }
   void link(std::uint32_t entry) {
     std::uint32_t& head = heads_[bucket(hashes_[entry])];
     next_[entry] = head;
