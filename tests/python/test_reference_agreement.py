@@ -320,6 +320,8 @@ START_NODE_QUERIES = [
     "MATCH (p:P:R) OPTIONAL MATCH (p)-[:K]->(f:R) RETURN p.id AS p, f.id AS f",
     "MATCH (p:R) OPTIONAL MATCH (p:P)-[:K]->(f) RETURN p.id AS p, count(f) AS c",
     "MATCH (p) OPTIONAL MATCH (p:Q)-[:K]->(f:R) RETURN p.id AS p, f.id AS f, labels(f) AS l",
+    # The optional start's own labels decide, though the first MATCH found the node.
+    "MATCH (p) OPTIONAL MATCH (p:R)-[:K]->(f) RETURN p.id AS p, f.id AS f",
     "MATCH (p:P) WHERE p.id > 35 OPTIONAL MATCH (p)-[:K]->(f) WHERE f.age > 24 RETURN p, f.id AS f",
     "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) WHERE f.age > 24 RETURN labels(p) AS l, count(*) AS n",
     "MATCH (p) OPTIONAL MATCH (p)-[:K]->(f) WHERE f.age > 25 "
