@@ -8,6 +8,14 @@ import tarn
 FAILED = "Query execution failed: "
 
 
+def graph_of(statements, params=None):
+    """A fresh graph after running each of `statements` (with `params`) on it in turn."""
+    g = tarn.Graph()
+    for statement in statements:
+        g.execute(statement, params)
+    return g
+
+
 def value(expression, params=None, graph=None):
     """The value of `RETURN expression AS v` on a fresh graph (or the given one)."""
     return (graph or tarn.Graph()).execute("RETURN " + expression + " AS v", params)[0]["v"]

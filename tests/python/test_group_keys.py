@@ -10,8 +10,7 @@ error text must be the interpreter's.
 """
 import pytest
 
-import tarn
-from query_helpers import switched_answer
+from query_helpers import graph_of, switched_answer
 
 LONG = "a text long enough to be stored apart from its entry " * 2
 
@@ -31,10 +30,7 @@ GRAPH = [
 
 
 def graph():
-    g = tarn.Graph()
-    for statement in GRAPH:
-        g.execute(statement, {"long": LONG})
-    return g
+    return graph_of(GRAPH, {"long": LONG})
 
 
 def outcome(query, reference):

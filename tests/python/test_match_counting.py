@@ -4,7 +4,7 @@ directly)."""
 import pytest
 
 import tarn
-from query_helpers import switched_answer
+from query_helpers import graph_of, switched_answer
 
 # a -R-> b -R-> c, a -T-> c, a self-loop on c and one unlabelled node.
 GRAPH = ("CREATE (a:P {n: 'a', v: 1})-[:R {w: 1}]->(b:P {n: 'b', v: 2})-[:R {w: 2}]->"
@@ -105,10 +105,7 @@ LABEL_GRAPH = [
 
 
 def label_graph():
-    g = tarn.Graph()
-    for statement in LABEL_GRAPH:
-        g.execute(statement)
-    return g
+    return graph_of(LABEL_GRAPH)
 
 
 @pytest.mark.parametrize("query", [

@@ -9,8 +9,7 @@ that shadow the variable, items that fail. Columns, rows in their order and erro
 """
 import pytest
 
-import tarn
-from query_helpers import switched_answer
+from query_helpers import graph_of, switched_answer
 
 LONG = "z" * 300  # past the length stored in place
 
@@ -61,10 +60,7 @@ QUERIES = [
 
 
 def sorted_graph():
-    g = tarn.Graph()
-    for statement in SORTED:
-        g.execute(statement)
-    return g
+    return graph_of(SORTED)
 
 
 def answer(query, reference):

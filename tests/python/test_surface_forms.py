@@ -11,6 +11,7 @@ with floats, texts, nulls and missing properties mixed in, so they hand the quer
 import pytest
 
 import tarn
+from query_helpers import graph_of
 
 CLEAN = [
     "UNWIND range(1, 30) AS i "
@@ -181,10 +182,7 @@ def outcome(graph, query, reference=False):
 
 @pytest.fixture(scope="module", params=["clean", "mixed"])
 def graph(request):
-    g = tarn.Graph()
-    for statement in CLEAN if request.param == "clean" else MIXED:
-        g.execute(statement)
-    return g
+    return graph_of(CLEAN if request.param == "clean" else MIXED)
 
 
 @pytest.mark.parametrize("group", GROUPS, ids=lambda group: group[0][:70])
