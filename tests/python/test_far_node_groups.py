@@ -46,6 +46,11 @@ QUERIES = [
     "MATCH (a:P)-[:KNOWS]->(f) WITH f, count(*) AS c "
     "RETURN count(*) AS groups, max(c) AS most, sum(c) AS total",
     "MATCH (a:P)-[:KNOWS]->(f) RETURN f, f.id AS id, count(*) AS c ORDER BY c DESC, id ASC LIMIT 10",
+    # Bracketed sort keys and items name the same columns the first-groups selection reads.
+    "MATCH (a:P)-[:KNOWS]->(f) RETURN f, f.id AS id, count(*) AS c ORDER BY (c) DESC, (id) LIMIT 3",
+    "MATCH (a:P)-[:KNOWS]->(f) RETURN (f.id) AS id, count(*) AS c ORDER BY (count(*)) DESC, "
+    "f.id LIMIT 3",
+    "MATCH (f:P)<-[:KNOWS]-(a) RETURN f.id AS id, count(*) AS c ORDER BY (c) DESC, (f.id) LIMIT 2",
     "MATCH (a:P)-[:KNOWS]->(f) RETURN f.id AS id, count(*) AS c ORDER BY id",
     "MATCH (a:P)-[:KNOWS]->(f:P) WITH f, count(a) AS c RETURN f.id AS id, c ORDER BY id",
     # Without ORDER BY the groups come in the order of their first matches.

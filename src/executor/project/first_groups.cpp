@@ -7,6 +7,7 @@
 
 #include "ast/debug_text.h"
 #include "ast/statement.h"
+#include "executor/plan/plain_form.h"
 #include "executor/project/column_names.h"
 #include "executor/project/projection.h"
 #include "executor/project/sort_selection.h"
@@ -21,18 +22,21 @@ std::optional<std::vector<GroupSortKey>> group_sort_keys(const ast::Projection& 
                                                          std::span<const GroupColumn> columns) {
   if (!projection.order_by) return std::nullopt;
   // An item's expression, by its text, to its name: the last item of a text names it.
+  // Brackets around an item or a key change nothing they read.
   std::unordered_map<std::string, std::string> item_names;
   for (const ast::ProjectionItem& item : explicit_items(projection)) {
-    item_names.insert_or_assign(ast::debug_text(item.expression), projection_item_name(item));
+    item_names.insert_or_assign(ast::debug_text(without_brackets(item.expression)),
+                                projection_item_name(item));
   }
   std::vector<GroupSortKey> keys;
   for (const ast::OrderItem& key : *projection.order_by) {
+    const ast::Expression& expression = without_brackets(key.expression);
     std::size_t column = ColumnSchema::kNoColumn;
-    if (auto found = item_names.find(ast::debug_text(key.expression)); found != item_names.end()) {
+    if (auto found = item_names.find(ast::debug_text(expression)); found != item_names.end()) {
       column = schema.find(found->second);
     }
     if (column == ColumnSchema::kNoColumn) {
-      if (const auto* variable = key.expression.as<ast::Variable>()) {
+      if (const auto* variable = expression.as<ast::Variable>()) {
         column = schema.find(variable->name);
       }
     }
