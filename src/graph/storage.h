@@ -369,8 +369,11 @@ class GraphStorage {
     return labels.find(label) != labels.size();
   }
   std::optional<Value> relationship_property_at(Slot relationship, PropertyKey key) const;
-  // The id of the node in a slot. REQUIRES: a live node's slot.
+  // The id of the record in a slot. REQUIRES: a live record's slot.
   NodeId node_id_at(Slot node) const { return NodeId{graph_.node(node).id.get()}; }
+  RelationshipId relationship_id_at(Slot relationship) const {
+    return RelationshipId{graph_.relationship_id(relationship)};
+  }
   // The record's properties in place. REQUIRES: a live record's slot.
   PropertyEntries node_properties_at(Slot node) const {
     return PropertyEntries(node_block(node).bytes());

@@ -5,6 +5,7 @@ the relationship (or that the direct count cannot take, which run as before)."""
 import pytest
 
 import tarn
+from query_helpers import graph_of, switched_answer
 from test_match_counting import clause_by_clause, outcome
 
 # a -R-> b -R-> c, c -R-> a, a -T-> c, self-loops on a (R) and c (R, T), b -R-> q (q is not P),
@@ -272,3 +273,38 @@ def test_connectives_of_relationship_property_tests_agree_with_tests_of_the_valu
                     params = {"c": constant}
                     assert outcome(g, query, params) == outcome(g, read_first, params), (
                         query, constant)
+
+
+
+# IN over constant lists, IS [NOT] NULL and the text predicates of the relationship's
+# properties, alone and joined, against values of every kind (boxed texts and lists, NaN, a
+# missing key), counted alone, by the start node and by the far node, each direction.
+MIXED_VALUES = ["1", "5", "2.5", "0.0 / 0.0", "true", "'a'", "'ab'", "'" + "z" * 60 + "'",
+                "[1, 2]", "null", "date('2020-01-01')"]
+
+
+def mixed_value_graph():
+    statements = ["CREATE (:P {n: 1}), (:P {n: 2})"]
+    for i, value in enumerate(MIXED_VALUES):
+        ends = "(a)-[:R {w: %s, v: %d}]->(b)" if i % 3 else "(a)-[:R {w: %s, v: %d}]->(a)"
+        statements.append("MATCH (a:P {n: 1}), (b:P {n: 2}) CREATE " + ends % (value, i))
+    statements.append("MATCH (a:P {n: 1}), (b:P {n: 2}) CREATE (b)-[:R {v: 3}]->(a)")
+    return graph_of(statements)
+
+
+@pytest.mark.parametrize("where", [
+    "r.w IN $c", "r.w IN [1, 2.5, 'a', null]", "NOT r.w IN [1, 5]", "r.w IS NULL",
+    "r.w IS NOT NULL AND r.v > 2", "r.w STARTS WITH 'a'", "r.w ENDS WITH $c",
+    "(r.w CONTAINS 'z') OR r.v IN [1, 3]", "r.w IN [[1, 2], 5] XOR r.v >= 4",
+    "r.missing IN $c OR r.w >= 2",
+    # A negated constant is a constant; negating a list or a text fails when it is reached.
+    "r.v > -$c OR r.w = -2.5", "r.w < -(-6)",
+])
+def test_membership_null_and_text_tests_of_relationship_properties_agree_with_the_reference(where):
+    for pattern in ["(x)-[r:R]->(y)", "(x)<-[r:R]-(y)", "(x)-[r:R]-(y)", "(x:P)-[r]->(y:P)"]:
+        for ret in ["count(*) AS c", "x.n AS n, count(*) AS c", "y.n AS n, count(r) AS c"]:
+            query = "MATCH %s WHERE %s RETURN %s" % (pattern, where, ret)
+            for constant in [[1, 5], [[1, 2], "a"], "b", None]:
+                params = {"c": constant}
+                assert switched_answer(mixed_value_graph, query, params) == switched_answer(
+                    mixed_value_graph, query, params, reference=True), (query, constant)

@@ -1,12 +1,15 @@
 // Compiling the common expression shapes, and evaluating them over slots.
 #include "executor/compiled/compiled_expression.h"
 
+#include "executor/plan/plain_form.h"
+
 #include <algorithm>
 
 #include "ast/expression.h"
 #include "executor/compiled/integer_arithmetic.h"
 #include "executor/compiled/truth_tables.h"
 #include "executor/eval/families.h"
+#include "executor/plan/plain_form.h"
 #include "executor/predicates/access.h"
 #include "executor/predicates/comparison.h"
 #include "executor/predicates/logic.h"
@@ -174,6 +177,17 @@ std::uint32_t CompiledExpression::compile(const ast::Expression& expression, int
     case ExpressionKind::UnaryOp: {
       const auto& unary = *expression.as<ast::UnaryOp>();
       const std::uint32_t operand = compile(*unary.operand, depth + 1);
+      // A negated constant is a constant, as a literal written negative is: at the operand's
+      // level, which the evaluator enters.
+      if (unary.op == ast::UnaryOperator::Negate && nodes_[operand].op == Op::Constant) {
+        if (std::optional<Value> value = negated_exactly(*nodes_[operand].constant)) {
+          literals_.push_back(std::move(*value));
+          nodes_[index].constant = &literals_.back();
+          nodes_[index].depth = nodes_[operand].depth;
+          set(Op::Constant);
+          return index;
+        }
+      }
       nodes_[index].left = operand;
       set(Op::Unary, static_cast<std::uint8_t>(unary.op));
       nodes_[index].truth_valued =
@@ -398,6 +412,15 @@ std::vector<std::string> CompiledExpression::record_columns() const {
 bool CompiledExpression::may_read_directly(int deepest) const {
   const int base = runtime_.evaluator().depth();
   return !running_ && levels_clear(base + 1, base + deepest + 1, stack_floor_);
+}
+
+const IntegerPieces* CompiledExpression::record_integer_runs(PropertyKey& key) const {
+  if (!record_pieces_) return nullptr;
+  const Node& property = nodes_[record_reads_.front()];
+  if (!property.key) property.key = runtime_.storage().find_property_key(*property.name);
+  if (!property.key) return nullptr;
+  key = *property.key;
+  return &*record_pieces_;
 }
 
 std::optional<bool> CompiledExpression::test_record(PropertyEntries block) const {

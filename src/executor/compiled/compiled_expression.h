@@ -127,6 +127,12 @@ class CompiledExpression {
   std::optional<bool> test_record_unchecked(const PropertyEntries& block) const {
     return record_over(block);
   }
+  // For a root record predicate of one key, answered on a stored Integer by the run of
+  // integers it falls in (integer_pieces.h): those runs, and the key through `key`; nullptr
+  // when there are none, or the store has never seen the key. A loop over many records reads
+  // the key itself, answers an Integer entry by the runs and leaves any other entry to
+  // test_record_unchecked, with no call per record.
+  const IntegerPieces* record_integer_runs(PropertyKey& key) const;
   // evaluate(), for a root `v.key`, into `out`; false, `out` left as it was, when the general
   // path must decide.
   bool read_record(PropertyEntries block, Value& out) const;

@@ -9,212 +9,340 @@
 #include <vector>
 
 #include "ast/statement.h"
-#include "executor/match/one_hop_where.h"
+#include "executor/compiled/compiled_expression.h"
+#include "executor/eval/evaluator.h"
 #include "executor/runtime/runtime.h"
 #include "graph/storage.h"
 
 namespace tarn {
+namespace {
 
-std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
-                                                 const ast::MatchClause& match,
-                                                 StartCounts* per_start, FarEnds* per_far) {
-  if (match.pattern.parts.size() != 1) return std::nullopt;
+// The chain of `match` when it is one hop `(a:L...)-[r:T|...]-(b:L...)` with labels and types
+// only, none of its variables bound before nor repeated; nullptr otherwise.
+const ast::PatternChain* one_hop_chain(StatementRuntime& runtime, const ast::MatchClause& match) {
+  if (match.pattern.parts.size() != 1) return nullptr;
   const ast::PatternPart& part = match.pattern.parts.front();
-  if (part.variable || part.element.kind() != ast::PatternElementKind::Chain) return std::nullopt;
+  if (part.variable || part.element.kind() != ast::PatternElementKind::Chain) return nullptr;
   const auto& chain = std::get<ast::PatternChain>(part.element.value);
-  if (chain.chain.size() != 1) return std::nullopt;
+  if (chain.chain.size() != 1) return nullptr;
   const ast::NodePattern& start = chain.start;
   const ast::PatternStep& step = chain.chain.front();
   const ast::RelationshipPattern& relationship = step.relationship;
   if (start.properties || step.node.properties || relationship.properties || relationship.length) {
-    return std::nullopt;
+    return nullptr;
   }
   // Variables bound before the MATCH, or named twice, constrain the match: the matcher's work.
   std::vector<const std::string*> names;
   for (const std::optional<std::string>* variable :
        {&start.variable, &relationship.variable, &step.node.variable}) {
     if (!*variable) continue;
-    if (runtime.scope().variable(**variable) != nullptr) return std::nullopt;
+    if (runtime.scope().variable(**variable) != nullptr) return nullptr;
     for (const std::string* other : names) {
-      if (*other == **variable) return std::nullopt;
+      if (*other == **variable) return nullptr;
     }
     names.push_back(&**variable);
   }
-  std::optional<OneHopWhere> where;
-  if (match.where_clause) {
-    if (!relationship.variable) return std::nullopt;
-    where = OneHopWhere::of(runtime, *match.where_clause, *relationship.variable);
-    if (!where) return std::nullopt;
-  }
+  return &chain;
+}
 
-  const GraphStorage& storage = runtime.storage();
-  const TypeFilter types = storage.type_filter(relationship.types);
-  std::vector<LabelCode> far_labels;
-  for (const std::string& label : step.node.labels) {
-    const std::optional<LabelCode> code = storage.find_label(label);
-    if (!code) return Result<std::size_t>(0);
-    far_labels.push_back(*code);
+// Whether the compiled WHERE is a predicate of `relationship`'s stored properties alone (its
+// leaves decided on the relationship's cell) that may be tested record after record now.
+bool tests_relationship_records(StatementRuntime& runtime, const CompiledExpression& where,
+                                const std::string& relationship) {
+  const std::string* variable = where.record_variable();
+  if (variable == nullptr || *variable != relationship || !where.may_test_records()) return false;
+  // A `r.key` name bound around the MATCH is what the evaluator reads for the property.
+  for (const std::string& column : where.record_columns()) {
+    if (runtime.scope().variable(column) != nullptr) return false;
   }
-  // When every live node carries the far end's labels, no entry needs the test.
-  if (!far_labels.empty() &&
-      storage.label_candidate_count(step.node.labels) == storage.node_count()) {
-    far_labels.clear();
-  }
-  if (types.lets_nothing_through()) return Result<std::size_t>(0);
+  return true;
+}
 
-  // Adjacency entries always lead to live nodes (a node goes only once its relationships
-  // have), so the far end needs no liveness test. When every relationship passes the type
-  // filter, a walk reads no types: that is a type test's only (random) load.
-  const bool every_type = storage.allows_every_relationship(types);
-  const ast::Direction direction = relationship.direction;
-  const bool every_start = storage.label_candidate_count(start.labels) == storage.node_count();
-  // Without a WHERE, a far-end test or a type test, every entry of a list matches, and a
-  // directed pattern counts each start node's list by its length.
-  const bool lengths_count = !where && every_type && far_labels.empty() &&
-                             direction != ast::Direction::Both && per_far == nullptr;
-  if (lengths_count && per_start == nullptr && every_start) {
-    return Result<std::size_t>(storage.relationship_count());
-  }
-
-  std::optional<QueryError> error;
-  // Whether the WHERE holds for the relationship with these properties; false after its
-  // error, kept in `error`.
-  auto holds_in = [&](const PropertyEntries& block) {
-    Result<bool> holds = where->holds(block);
-    if (!holds) {
-      error = std::move(holds.error());
-      return false;
+// One count's walk over the store: what each relationship entry must meet, and the WHERE's
+// first error or the statement's stop, which end it.
+class OneHopWalk {
+ public:
+  OneHopWalk(StatementRuntime& runtime, const ast::PatternChain& chain,
+             const CompiledExpression* where)
+      : runtime_(runtime),
+        storage_(runtime.storage()),
+        chain_(chain),
+        where_(where),
+        types_(storage_.type_filter(chain.chain.front().relationship.types)),
+        direction_(chain.chain.front().relationship.direction) {
+    const ast::NodePattern& far = chain.chain.front().node;
+    for (const std::string& label : far.labels) {
+      const std::optional<LabelCode> code = storage_.find_label(label);
+      if (!code) {
+        finds_nothing_ = true;
+        return;
+      }
+      far_labels_.push_back(*code);
     }
-    return *holds;
-  };
+    // When every live node carries the far end's labels, no entry needs the test.
+    if (!far_labels_.empty() &&
+        storage_.label_candidate_count(far.labels) == storage_.node_count()) {
+      far_labels_.clear();
+    }
+    if (types_.lets_nothing_through()) finds_nothing_ = true;
+    // Adjacency entries always lead to live nodes (a node goes only once its relationships
+    // have), so the far end needs no liveness test. When every relationship passes the type
+    // filter, a walk reads no types: that is a type test's only (random) load.
+    every_type_ = storage_.allows_every_relationship(types_);
+    every_start_ = storage_.label_candidate_count(chain.start.labels) == storage_.node_count();
+    if (where_ != nullptr) runs_ = where_->record_integer_runs(runs_key_);
+  }
+
+  // Whether a label or type the pattern names is in no record.
+  bool finds_nothing() const { return finds_nothing_; }
+  // Whether every entry of a directed list matches, so its length is its count.
+  bool lengths_count() const {
+    return where_ == nullptr && every_type_ && far_labels_.empty() &&
+           direction_ != ast::Direction::Both;
+  }
+  bool every_start() const { return every_start_; }
+
+  // The count with no order asked for, from the relationship records in slot order; none when
+  // the WHERE failed, as only the ordered walk knows which of its errors is the first.
+  std::optional<Result<std::size_t>> count_in_slot_order();
+  // The count of a directed pattern with nothing to test, from the start nodes' list lengths.
+  Result<std::size_t> count_lengths(StartCounts* per_start);
+  // The count by walking each start node's lists in the matcher's order.
+  Result<std::size_t> count_walking_lists(StartCounts* per_start, FarEnds* per_far);
+
+ private:
   // A walk over millions of relationships is steps of the statement, so its caller can stop it.
-  std::optional<QueryError> stopped;
-  auto going = [&] {
-    auto polled = runtime.poll_interrupt();
+  [[gnu::always_inline]] bool going() {
+    auto polled = runtime_.poll_interrupt();
     if (!polled) [[unlikely]]
-      stopped = std::move(polled.error());
+      stopped_ = std::move(polled.error());
     return polled.has_value();
-  };
-  auto far_end = [&](Slot node) {
-    for (LabelCode code : far_labels) {
-      if (!storage.node_has_label_at(node, code)) return false;
+  }
+  bool far_end(Slot node) const {
+    for (LabelCode code : far_labels_) {
+      if (!storage_.node_has_label_at(node, code)) return false;
     }
     return true;
-  };
-  if (per_start == nullptr && per_far == nullptr && every_start) {
-    // Every node starts, and a count alone needs no order: the records in slot order (one
-    // after another, not one random load each), each relationship taken once for each way
-    // round it matches. Only an error needs the walk's order (its first error wins), so after
-    // one the ordered walk below runs instead.
-    std::size_t counted = 0;
-    if (where && far_labels.empty()) {
-      // Each relationship of a passing type matches once from each end the pattern may start
-      // at (a self-loop once): the loop is the property test.
-      const bool both = direction == ast::Direction::Both;
-      storage.for_each_relationship_entries_at([&](
-          Slot, Slot from, Slot to, TypeCode type,
-          const PropertyEntries& block) __attribute__((always_inline)) {
-        if (!going()) return false;
-        if (!every_type && !types.allows(type)) return true;
-        const StoredTruth truth = where->truth(block);
-        if (truth == StoredTruth::True) {
-          counted += both && from != to ? 2 : 1;
-        } else if (truth == StoredTruth::Undecided && !error) [[unlikely]] {
-          // After an error nothing counted matters: the walk below runs instead. The block is
-          // handed on as a copy, so that the loop's own stays in registers.
-          const PropertyEntries undecided = block;
-          if (holds_in(undecided)) counted += both && from != to ? 2 : 1;
+  }
+  // The WHERE on the relationship's properties `block`, by the compiled form's leaves; none
+  // where only the general evaluation can tell.
+  [[gnu::always_inline]] std::optional<bool> decided(const PropertyEntries& block) const {
+    if (runs_ != nullptr) {
+      const StoredProperty entry = block.find_or_null(runs_key_);
+      if (is_integer_tag(entry.tag())) return runs_->truth(entry.integer()) == StoredTruth::True;
+    }
+    return where_->test_record_unchecked(block);
+  }
+  // Whether the WHERE holds for the relationship, its properties `block`; false after its
+  // error, kept in `error_`.
+  bool holds(Slot relationship, const PropertyEntries& block) {
+    const std::optional<bool> known = decided(block);
+    if (known) [[likely]]
+      return *known;
+    return holds_in_general(relationship);
+  }
+  // The general evaluation of the WHERE over the relationship's value, where a leaf could not
+  // tell on the stored entry.
+  bool holds_in_general(Slot relationship);
+  // The slots of the start nodes, in the matcher's order, and their ids.
+  void find_starts();
+
+  StatementRuntime& runtime_;
+  const GraphStorage& storage_;
+  const ast::PatternChain& chain_;
+  const CompiledExpression* where_;
+  // The WHERE's runs over the Integers, when it has them, and the key they read.
+  const IntegerPieces* runs_ = nullptr;
+  PropertyKey runs_key_ = 0;
+  TypeFilter types_;
+  ast::Direction direction_;
+  std::vector<LabelCode> far_labels_;
+  bool finds_nothing_ = false;
+  bool every_type_ = false;
+  bool every_start_ = false;
+  std::vector<NodeId> starts_;
+  std::vector<Slot> start_slots_;
+  std::optional<QueryError> error_;
+  std::optional<QueryError> stopped_;
+};
+
+bool OneHopWalk::holds_in_general(Slot relationship) {
+  auto value = storage_.shared_relationship_value(storage_.relationship_id_at(relationship));
+  const Value bound = value ? Value::shared_relationship(std::move(value))
+                            : Value::relationship(RelationshipValue{});
+  const Frame base(runtime_.scope());
+  const Frame frame(base, *chain_.chain.front().relationship.variable, bound);
+  auto tested = runtime_.evaluator().evaluate(where_->expression(), frame);
+  if (!tested) {
+    error_ = std::move(tested.error());
+    return false;
+  }
+  const bool* flag = tested->as_boolean();
+  return flag != nullptr && *flag;
+}
+
+// Every node starts, and a count alone needs no order: the records in slot order (one after
+// another, not one random load each), each relationship taken once for each way round it
+// matches.
+[[gnu::flatten]] std::optional<Result<std::size_t>> OneHopWalk::count_in_slot_order() {
+  std::size_t counted = 0;
+  if (where_ != nullptr && far_labels_.empty()) {
+    // Each relationship of a passing type matches once from each end the pattern may start
+    // at (a self-loop once): the loop is the property test.
+    // Kept in locals, so that the loop holds them in registers across the calls it makes.
+    const bool both = direction_ == ast::Direction::Both;
+    const bool every_type = every_type_;
+    const TypeFilter types = types_;
+    const IntegerPieces* const runs = runs_;
+    const PropertyKey runs_key = runs_key_;
+    storage_.for_each_relationship_entries_at([&](
+        Slot relationship, Slot from, Slot to, TypeCode type,
+        const PropertyEntries& block) __attribute__((always_inline)) {
+      if (!going()) return false;
+      if (!every_type && !types.allows(type)) return true;
+      if (runs != nullptr) {
+        const StoredProperty entry = block.find_or_null(runs_key);
+        if (is_integer_tag(entry.tag())) [[likely]] {
+          if (runs->truth(entry.integer()) == StoredTruth::True) {
+            counted += both && from != to ? 2 : 1;
+          }
+          return true;
         }
-        return true;
-      });
-    } else {
-      storage.for_each_relationship_entries_at(
-          [&](Slot, Slot from, Slot to, TypeCode type, const PropertyEntries& block) {
-            if (!going()) return false;
-            if (error || (!every_type && !types.allows(type))) return true;
-            std::size_t ways = 0;
-            if (direction != ast::Direction::Incoming && far_end(to)) ++ways;
-            if (direction != ast::Direction::Outgoing &&
-                (direction == ast::Direction::Incoming || from != to) && far_end(from)) {
-              ++ways;
-            }
-            if (ways != 0 && (!where || holds_in(block))) counted += ways;
-            return true;
-          });
-    }
-    if (stopped) return Result<std::size_t>(std::unexpected(std::move(*stopped)));
-    if (!error) return Result<std::size_t>(counted);
-    error.reset();
+      }
+      const std::optional<bool> known = where_->test_record_unchecked(block);
+      if (known) {
+        if (*known) counted += both && from != to ? 2 : 1;
+      } else if (!error_ && holds_in_general(relationship)) [[unlikely]] {
+        // After an error nothing counted matters: the ordered walk runs instead.
+        counted += both && from != to ? 2 : 1;
+      }
+      return true;
+    });
+  } else {
+    storage_.for_each_relationship_entries_at(
+        [&](Slot relationship, Slot from, Slot to, TypeCode type, const PropertyEntries& block) {
+          if (!going()) return false;
+          if (error_ || (!every_type_ && !types_.allows(type))) return true;
+          std::size_t ways = 0;
+          if (direction_ != ast::Direction::Incoming && far_end(to)) ++ways;
+          if (direction_ != ast::Direction::Outgoing &&
+              (direction_ == ast::Direction::Incoming || from != to) && far_end(from)) {
+            ++ways;
+          }
+          if (ways != 0 && (where_ == nullptr || holds(relationship, block))) counted += ways;
+          return true;
+        });
   }
+  if (stopped_) return Result<std::size_t>(std::unexpected(std::move(*stopped_)));
+  if (error_) {
+    error_.reset();
+    return std::nullopt;
+  }
+  return Result<std::size_t>(counted);
+}
 
-  const std::vector<NodeId> candidates = storage.nodes_with_labels(start.labels);
-  std::vector<Slot> slots;
-  slots.reserve(candidates.size());
-  for (NodeId id : candidates) slots.push_back(storage.slot_of_node(id));
-  // Each block starts loading some nodes ahead, so the loads overlap with the walks before.
-  constexpr std::size_t kPrefetchDistance = 16;
-  auto prefetch = [&](std::size_t i) {
-    if (i + kPrefetchDistance < slots.size()) {
-      storage.prefetch_relationships_at(slots[i + kPrefetchDistance]);
-    }
-  };
+void OneHopWalk::find_starts() {
+  starts_ = storage_.nodes_with_labels(chain_.start.labels);
+  start_slots_.reserve(starts_.size());
+  for (NodeId id : starts_) start_slots_.push_back(storage_.slot_of_node(id));
+}
+
+// Each block starts loading some nodes ahead, so the loads overlap with the walks before.
+constexpr std::size_t kPrefetchDistance = 16;
+
+[[gnu::flatten]] Result<std::size_t> OneHopWalk::count_lengths(StartCounts* per_start) {
+  find_starts();
+  const bool outgoing = direction_ == ast::Direction::Outgoing;
   std::size_t passed = 0;
-  if (lengths_count) {
-    const bool outgoing = direction == ast::Direction::Outgoing;
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-      if (!going()) return Result<std::size_t>(std::unexpected(std::move(*stopped)));
-      if (i + kPrefetchDistance < slots.size()) {
-        storage.prefetch_adjacency_at(slots[i + kPrefetchDistance]);
-      }
-      const std::uint64_t length =
-          outgoing ? storage.out_degree_at(slots[i]) : storage.in_degree_at(slots[i]);
-      passed += length;
-      if (per_start != nullptr && length != 0) {
-        per_start->add(candidates[i], slots[i], length);
-      }
+  for (std::size_t i = 0; i < start_slots_.size(); ++i) {
+    if (!going()) return std::unexpected(std::move(*stopped_));
+    if (i + kPrefetchDistance < start_slots_.size()) {
+      storage_.prefetch_adjacency_at(start_slots_[i + kPrefetchDistance]);
     }
-    return Result<std::size_t>(passed);
+    const Slot node = start_slots_[i];
+    const std::uint64_t length =
+        outgoing ? storage_.out_degree_at(node) : storage_.in_degree_at(node);
+    passed += length;
+    if (per_start != nullptr && length != 0) per_start->add(starts_[i], node, length);
   }
+  return passed;
+}
 
+[[gnu::flatten]] Result<std::size_t> OneHopWalk::count_walking_lists(StartCounts* per_start,
+                                                                     FarEnds* per_far) {
+  find_starts();
+  std::size_t passed = 0;
   // A stop ends the walk as an error does, at the end of the node's list.
   auto visit = [&](const GraphStorage::EntryAt& entry) {
-    if (error) return;
+    if (error_) return;
     if (!going()) {
-      error = std::move(stopped);
+      error_ = std::move(stopped_);
       return;
     }
-    if (!every_type && !types.allows(entry.type)) return;
+    if (!every_type_ && !types_.allows(entry.type)) return;
     if (!far_end(entry.neighbour)) return;
-    if (!where || (!error && holds_in(storage.relationship_properties_at(entry.relationship)))) {
+    if (where_ == nullptr ||
+        holds(entry.relationship, storage_.relationship_properties_at(entry.relationship))) {
       ++passed;
       if (per_far != nullptr) per_far->add(entry.neighbour);
     }
   };
   auto walk = [&](Slot node, bool outgoing, auto&& each) {
-    if (every_type) {
-      storage.for_each_untyped_entry_at(node, outgoing, each);
+    if (every_type_) {
+      storage_.for_each_untyped_entry_at(node, outgoing, each);
     } else {
-      storage.for_each_entry_at(node, outgoing, each);
+      storage_.for_each_entry_at(node, outgoing, each);
     }
   };
-  for (std::size_t i = 0; i < slots.size() && !error; ++i) {
-    prefetch(i);
-    const Slot node = slots[i];
+  for (std::size_t i = 0; i < start_slots_.size() && !error_; ++i) {
+    if (i + kPrefetchDistance < start_slots_.size()) {
+      storage_.prefetch_relationships_at(start_slots_[i + kPrefetchDistance]);
+    }
+    const Slot node = start_slots_[i];
     const std::size_t before = passed;
-    if (direction != ast::Direction::Incoming) walk(node, true, visit);
-    if (direction != ast::Direction::Outgoing) {
+    if (direction_ != ast::Direction::Incoming) walk(node, true, visit);
+    if (direction_ != ast::Direction::Outgoing) {
       walk(node, false, [&](const GraphStorage::EntryAt& entry) {
         // A self-loop is in both lists; an undirected pattern takes it once.
-        if (direction == ast::Direction::Both && entry.neighbour == node) return;
+        if (direction_ == ast::Direction::Both && entry.neighbour == node) return;
         visit(entry);
       });
     }
-    if (per_start != nullptr && passed != before && !error) {
-      per_start->add(candidates[i], node, passed - before);
+    if (per_start != nullptr && passed != before && !error_) {
+      per_start->add(starts_[i], node, passed - before);
     }
   }
-  if (error) return Result<std::size_t>(std::unexpected(std::move(*error)));
-  return Result<std::size_t>(passed);
+  if (error_) return std::unexpected(std::move(*error_));
+  return passed;
+}
+
+}  // namespace
+
+std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
+                                                 const ast::MatchClause& match,
+                                                 StartCounts* per_start, FarEnds* per_far) {
+  const ast::PatternChain* chain = one_hop_chain(runtime, match);
+  if (chain == nullptr) return std::nullopt;
+  std::optional<CompiledExpression> where;
+  if (match.where_clause) {
+    const std::optional<std::string>& relationship = chain->chain.front().relationship.variable;
+    if (!relationship) return std::nullopt;
+    where.emplace(*match.where_clause, runtime);
+    if (!tests_relationship_records(runtime, *where, *relationship)) return std::nullopt;
+  }
+  OneHopWalk walk(runtime, *chain, where ? &*where : nullptr);
+  if (walk.finds_nothing()) return Result<std::size_t>(0);
+  const bool ordered = per_start != nullptr || per_far != nullptr;
+  if (walk.lengths_count() && per_far == nullptr) {
+    if (!ordered && walk.every_start()) {
+      return Result<std::size_t>(runtime.storage().relationship_count());
+    }
+    return walk.count_lengths(per_start);
+  }
+  if (!ordered && walk.every_start()) {
+    if (auto counted = walk.count_in_slot_order()) return counted;
+  }
+  return walk.count_walking_lists(per_start, per_far);
 }
 
 }  // namespace tarn

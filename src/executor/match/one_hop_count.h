@@ -60,9 +60,10 @@ class FarEndsTo final : public FarEnds {
 
 // The number of matches of `match` that pass its WHERE, or the WHERE's first error, when the
 // pattern is one chain `(a:L...)-[r:T|...]-(b:L...)` (any direction) with labels and types
-// only, none of its variables bound before nor repeated, and the WHERE (if any) is
-// comparisons `r.key <op> constant` joined by AND, OR, XOR and NOT (one_hop_where.h). None when the
-// shape does not fit: the caller matches as usual. With `per_start`, each start node with passing
+// only, none of its variables bound before nor repeated, and the WHERE (if any) is a record
+// predicate of `r` in the compiled form (leaves of `r.key` against constants joined by AND, OR,
+// XOR and NOT), decided on the relationship's stored cell. None when the shape does not fit: the
+// caller matches as usual. With `per_start`, each start node with passing
 // matches is handed over with their number, in the order the matcher takes start nodes, as the walk
 // finds them (so some may be handed over before an error). With `per_far`, so is the far end of
 // each passing match, in the matcher's order.

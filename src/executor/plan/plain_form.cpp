@@ -33,10 +33,7 @@ void collect_conjuncts(const ast::Expression& expression,
   out.push_back(&expression);
 }
 
-namespace {
-
-// -value, where negating cannot fail: a number other than the lowest Integer.
-std::optional<Value> negated(const Value& value) {
+std::optional<Value> negated_exactly(const Value& value) {
   if (const std::int64_t* integer = value.as_integer()) {
     if (*integer == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
     return Value::integer(-*integer);
@@ -44,8 +41,6 @@ std::optional<Value> negated(const Value& value) {
   if (const double* floating = value.as_float()) return Value::floating(-*floating);
   return std::nullopt;
 }
-
-}  // namespace
 
 std::optional<Value> statement_constant(const StatementRuntime& runtime,
                                         const ast::Expression& expression) {
@@ -70,7 +65,7 @@ std::optional<Value> statement_constant(const StatementRuntime& runtime,
     }
     const std::optional<Value> value = statement_constant(runtime, operand);
     if (!value) return std::nullopt;
-    return negated(*value);
+    return negated_exactly(*value);
   }
   return std::nullopt;
 }

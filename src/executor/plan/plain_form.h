@@ -34,6 +34,10 @@ void collect_conjuncts(const ast::Expression& expression, std::vector<const ast:
 std::optional<Value> statement_constant(const StatementRuntime& runtime,
                                         const ast::Expression& expression);
 
+// -value where negating cannot fail (a number other than the lowest Integer), as the evaluator
+// negates it; none otherwise.
+std::optional<Value> negated_exactly(const Value& value);
+
 // statement_constant restricted to what a stored scalar is compared with in place: null, a
 // boolean, a number or a text.
 std::optional<Value> scalar_constant(const StatementRuntime& runtime,
