@@ -7,6 +7,7 @@
 
 #include "ast/statement.h"
 #include "executor/project/column_names.h"
+#include "executor/project/leading_text_sort.h"
 #include "executor/project/projection_stream.h"
 #include "executor/project/sort_keys.h"
 #include "executor/project/sort_selection.h"
@@ -219,17 +220,27 @@ Result<std::vector<Row>> finish_projection(const ast::Projection& projection, st
             proceed);
       } else {
         const SortKeys table(keys, key_count);
-        in_order = stable_sort_by(
-            std::span(order_of_rows),
-            [&](std::uint32_t a, std::uint32_t b) {
-              for (std::size_t k = 0; k < key_count; ++k) {
-                const int c = table.compare(a, b, k);
-                if (c == 0) continue;
-                return order[k].direction == ast::SortDirection::Ascending ? c < 0 : c > 0;
-              }
-              return false;
-            },
-            proceed);
+        const auto less = [&](std::uint32_t a, std::uint32_t b) {
+          for (std::size_t k = 0; k < key_count; ++k) {
+            const int c = table.compare(a, b, k);
+            if (c == 0) continue;
+            return order[k].direction == ast::SortDirection::Ascending ? c < 0 : c > 0;
+          }
+          return false;
+        };
+        bool total = table.texts_only(0);
+        SortKeyCheck check(key_count);
+        for (std::size_t i = 0; i < keys.size() && total; ++i) {
+          check.observe(i % key_count, *keys[i]);
+          total = check.total();
+        }
+        if (total) {
+          in_order = sort_by_leading_text(std::span(order_of_rows), table,
+                                          order[0].direction == ast::SortDirection::Descending,
+                                          less, proceed);
+        } else {
+          in_order = stable_sort_by(std::span(order_of_rows), less, proceed);
+        }
       }
       if (!in_order) return std::unexpected(std::move(stop->error()));
       order_of_rows.resize(selected);

@@ -494,6 +494,8 @@ bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
   const std::uint32_t arrival = arrived_++;
   ExpressionEvaluator& evaluator = runtime_.evaluator();
   projected_.schema = layout_.schema;
+  // A row kept whole takes its sort keys too: room for them now saves moving it again.
+  if (keep_ == Keep::Every) projected_.values.reserve(layout_.keyed_schema->size());
   projected_.values.resize(layout_.schema->size());
   for (std::size_t i = 0; i < layout_.star_columns.size(); ++i) {
     projected_.values[i] = row->values[layout_.star_columns[i]];

@@ -43,6 +43,14 @@ class SortKeys {
     }
   }
 
+  // Whether every row's key `k` is a text.
+  bool texts_only(std::size_t k) const { return texts_[k]; }
+  // The leading eight bytes of key `k` of row `r` as one number, most significant first and
+  // zero-padded: where two differ, the texts are ordered as the numbers. REQUIRES: texts_only(k).
+  std::uint64_t text_prefix(std::uint32_t r, std::size_t k) const {
+    return text_keys_[r * key_count_ + k].prefix;
+  }
+
   // sort_compare of key `k` of rows `a` and `b`.
   int compare(std::uint32_t a, std::uint32_t b, std::size_t k) const {
     const std::size_t x = a * key_count_ + k;
