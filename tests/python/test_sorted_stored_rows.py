@@ -45,6 +45,11 @@ QUERIES = [
     "MATCH (p:S) RETURN p.id AS `p.name`, p.id AS id ORDER BY p.name DESC LIMIT 3",
     "MATCH (p:S) RETURN p AS q, p.id AS id ORDER BY q.name, id LIMIT 3",
     "MATCH (p:S) RETURN p, p.id AS id ORDER BY p.name, id LIMIT 4",
+    # A WHERE before the window: rows it passes, and one that fails on a later row.
+    "MATCH (p:S) WHERE p.id > 3 RETURN p.name AS name, p.id AS id ORDER BY name DESC, id LIMIT 4",
+    "MATCH (p) WHERE p.v <> 1 RETURN p.id AS id ORDER BY p.name, p.id DESC LIMIT 5",
+    "MATCH (p:S) WHERE CASE WHEN p.id = 25 THEN p.id - 'a' ELSE true END RETURN p.id AS id "
+    "ORDER BY p.name LIMIT 2",
     # Items that fail on some rows, a key that fails (it sorts as null).
     "MATCH (p:S) RETURN p.id AS id, p.id - p.name AS q ORDER BY p.name LIMIT 3",
     "MATCH (p:S) RETURN p.id AS id ORDER BY p.name - 1, id DESC LIMIT 3",

@@ -646,6 +646,10 @@ void ChainMatcher::emit(std::optional<bool> decided) {
       if (!*holds) return;
     }
     if (visit_match_ != nullptr) {
+      if (passes_over_ != nullptr && steps_.empty() && start_bound_ == nullptr &&
+          (*passes_over_)(storage_.node_property_block(start_id_))) {
+        return;
+      }
       (*visit_match_)();
       return;
     }

@@ -83,6 +83,16 @@ class ChainMatcher {
   // found, and a start it makes false is not searched from: every match from it would have
   // that conjunct false, so the WHERE false without its later conjuncts evaluated.
   void filter(const CompiledExpression& where);
+  // Called before streaming matches by a visitor that can tell from a lone start node's stored
+  // entries alone that it would keep nothing of the match and evaluate nothing that could
+  // fail: a match of a chain of one node that passes the WHERE is shown to `passes_over`
+  // first, with the node's entries, and is counted but not visited when it answers true.
+  using StartCheck = std::function<bool(PropertyEntries)>;
+  void pass_over_starts(const StartCheck* passes_over) { passes_over_ = passes_over; }
+  // Whether a column holds the start node the search found (not a bound one).
+  bool column_is_found_start(std::size_t column) const {
+    return start_bound_ == nullptr && sources_[column].kind == Source::Kind::Start;
+  }
   // where-index-seek: the start's candidates are the nodes whose property equals the value the
   // seek gives (NodeTest::seek_where); nothing without one. Called before streaming.
   void seek_start(const std::optional<StartSeek>& seek);
@@ -250,6 +260,7 @@ class ChainMatcher {
   const RowVisitor* visit_ = nullptr;
   const MatchVisitor* visit_match_ = nullptr;
   const CompiledExpression* where_ = nullptr;
+  const StartCheck* passes_over_ = nullptr;
   std::unique_ptr<MatchSlots> where_slots_;
   // The WHERE's first conjunct, when it reads only the start node's properties.
   std::optional<CompiledExpression> start_conjunct_;

@@ -121,8 +121,13 @@ std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime, const
   bool any_passed = false;
   bool projecting = true;
   Result<std::size_t> matched = 0;
+  const ChainMatcher::StartCheck passes_over = [&](PropertyEntries entries) {
+    return stream->passes_over(entries);
+  };
   if (stream->reads_matches()) {
-    // The projection reads each match itself: no row is built for it.
+    // The projection reads each match itself: no row is built for it, and none looked at
+    // for a start whose entries alone show the projection keeps nothing of it.
+    matcher.pass_over_starts(&passes_over);
     matched = matcher.stream_matches([&]() {
       if (!any_passed) {
         runtime.scope().replace_with_row(matcher.full_row());

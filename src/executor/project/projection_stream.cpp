@@ -102,6 +102,7 @@ class PlainStream final : public ProjectionStream {
   bool add(const Row& row) override { return project(&row, nullptr); }
   bool reads_matches() const override;
   bool add_match(ChainMatcher& matcher) override { return project(nullptr, &matcher); }
+  bool passes_over(PropertyEntries entries) override;
   bool has_all_rows() const override {
     return keep_ == Keep::First && !error_ && kept_.size() >= cap_;
   }
@@ -119,6 +120,8 @@ class PlainStream final : public ProjectionStream {
   // kept, decided on the stored entries its sort keys read, with nothing it would evaluate
   // able to fail. False whenever the full projection of the match must decide.
   bool outranked(ChainMatcher& matcher);
+  // The same over the blocks in outrank_blocks_.
+  bool outranked_by_blocks();
   // Over matches with a selection, the items that may wait until their row is kept: those no
   // key reads that cannot fail (a variable of the match, a property of one when it is a
   // stored record), so evaluating them later changes no answer and no error.
@@ -172,6 +175,11 @@ class PlainStream final : public ProjectionStream {
   std::vector<std::uint32_t> arrivals_;  // per kept row
   std::vector<Value> entry_keys_;        // Best: key_count_ per entry
   std::vector<std::uint32_t> heap_;      // Best: entries, the last in order on top
+  // The keys of the entry bounds_of_ (the last kept, when it is still heap_.front()), held for
+  // outranked(); any change of the kept entries makes them stale.
+  static constexpr std::uint32_t kNoEntry = ~std::uint32_t{0};
+  std::vector<SortKeyBound> bounds_;
+  std::uint32_t bounds_of_ = kNoEntry;
   struct Deferral {
     enum class Kind : std::uint8_t { Never, Always, WhenStored } kind = Kind::Never;
     std::size_t column = ColumnSchema::kNoColumn;  // the match column it reads
@@ -194,6 +202,9 @@ class PlainStream final : public ProjectionStream {
   // Whether outranked() may decide: every key is read in place, and every item either waits
   // for its row to be kept or is read in place.
   bool may_outrank_ = false;
+  // Whether passes_over may decide: outranked() may, its one record is the match's start
+  // node, and no row is given up unseen by DISTINCT.
+  bool start_decides_ = false;
   // The match columns whose records outranked() reads, each once, and their blocks.
   std::vector<std::size_t> outrank_columns_;
   std::vector<PropertyEntries> outrank_blocks_;
@@ -393,6 +404,17 @@ void PlainStream::plan_deferrals(const ChainMatcher& matcher) {
         record_at(read.kind == KeyRead::Kind::Column ? (*direct_columns_)[read.item] : read.column);
   }
   outrank_blocks_.resize(outrank_columns_.size());
+  start_decides_ = may_outrank_ && outrank_columns_.size() == 1 &&
+                   matcher.column_is_found_start(outrank_columns_.front());
+}
+
+bool PlainStream::passes_over(PropertyEntries entries) {
+  // As project() decides for a match, without the projection's other steps.
+  if (!start_decides_ || error_ || gave_up_ || kept_.size() < cap_) return false;
+  outrank_blocks_.front() = entries;
+  if (!outranked_by_blocks()) return false;
+  ++arrived_;
+  return true;
 }
 
 bool PlainStream::outranked(ChainMatcher& matcher) {
@@ -406,9 +428,19 @@ bool PlainStream::outranked(ChainMatcher& matcher) {
                              ? storage.node_property_block(stored.id)
                              : storage.relationship_property_block(stored.id);
   }
+  return outranked_by_blocks();
+}
+
+bool PlainStream::outranked_by_blocks() {
   static const StoredProperty kNullEntry(PropertyTag::Null, nullptr);
   const std::vector<ast::OrderItem>& order = *projection_.order_by;
-  const std::uint32_t last = heap_.front();
+  if (bounds_of_ != heap_.front()) {
+    bounds_of_ = heap_.front();
+    bounds_.resize(key_count_);
+    for (std::size_t k = 0; k < key_count_; ++k) {
+      bounds_[k].hold(entry_keys_[bounds_of_ * key_count_ + k]);
+    }
+  }
   for (std::size_t k = 0; k < key_count_; ++k) {
     const KeyRead& read = (*key_reads_)[k];
     const bool column_key = read.kind == KeyRead::Kind::Column;
@@ -418,7 +450,7 @@ bool PlainStream::outranked(ChainMatcher& matcher) {
     const StoredProperty& key = entry ? *entry : kNullEntry;
     check_.observe(k, key);
     if (!check_.total()) return false;
-    const int c = sort_compare_stored(key, entry_keys_[last * key_count_ + k]);
+    const int c = bounds_[k].compare(key);
     if (c == 0) continue;
     return order[k].direction == ast::SortDirection::Ascending ? c > 0 : c < 0;
   }
@@ -601,6 +633,7 @@ bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
     for (Value& key : keys_) entry_keys_.push_back(std::move(key));
     heap_.push_back(entry);
     std::push_heap(heap_.begin(), heap_.end(), before);
+    bounds_of_ = kNoEntry;
     return true;
   }
   // A later row displaces the last kept one only when its keys come strictly first.
@@ -618,6 +651,7 @@ bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
     entry_keys_[last * key_count_ + k] = std::move(keys_[k]);
   }
   std::push_heap(heap_.begin(), heap_.end(), before);
+  bounds_of_ = kNoEntry;
   return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "executor/project/projection.h"
 #include "executor/runtime/row.h"
+#include "graph/property_entries.h"
 #include "result/error.h"
 
 namespace tarn {
@@ -34,6 +35,11 @@ class ProjectionStream {
   virtual bool reads_matches() const = 0;
   // Projects the match `matcher` is visiting. REQUIRES: reads_matches(), one matcher.
   virtual bool add_match(ChainMatcher& matcher) = 0;
+  // Over matches of a chain of one node (ChainMatcher::pass_over_starts): whether the match
+  // whose start node has the stored `entries` would change nothing the stream keeps, decided
+  // without evaluating anything that could fail; it then counts as projected. False whenever
+  // add_match must decide.
+  virtual bool passes_over(PropertyEntries /*entries*/) { return false; }
   // Whether the rows kept so far are all the answer can hold: a LIMIT without ORDER BY has its
   // rows (under DISTINCT, its first distinct rows), so later rows change no row of the answer
   // (evaluating them could still fail, which the caller must rule out before it stops feeding

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "executor/project/sort_selection.h"
 #include "executor/runtime/row.h"
 #include "result/value.h"
 
@@ -58,14 +59,8 @@ class SortKeys {
     if (!texts_[k]) return sort_compare(values_[x], values_[y]);
     const TextKey& left = text_keys_[x];
     const TextKey& right = text_keys_[y];
-    // Leading bytes that differ order the texts as their bytes do: a zero past a text's end
-    // is never above the byte the other text has there, and a shorter text comes first.
-    if (left.prefix != right.prefix) return left.prefix < right.prefix ? -1 : 1;
-    // With the same leading bytes, a text shorter than eight bytes is the other's beginning.
-    if (left.size < 8 || right.size < 8) return (left.size > right.size) - (left.size < right.size);
-    const int c =
-        std::string_view(left.data + 8, left.size - 8).compare({right.data + 8, right.size - 8});
-    return (c > 0) - (c < 0);
+    return compare_texts({left.data, left.size}, left.prefix, {right.data, right.size},
+                         right.prefix);
   }
 
  private:
@@ -75,11 +70,7 @@ class SortKeys {
     std::size_t size = 0;
 
     static TextKey of(std::string_view text) {
-      TextKey key{0, text.data(), text.size()};
-      for (std::size_t i = 0; i < 8 && i < text.size(); ++i) {
-        key.prefix |= std::uint64_t{static_cast<unsigned char>(text[i])} << (56 - 8 * i);
-      }
-      return key;
+      return TextKey{leading_bytes(text), text.data(), text.size()};
     }
   };
 

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "graph/property_block.h"
@@ -36,6 +38,72 @@ class SortKeyCheck {
 // sort_compare(entry.value(), value) (runtime/row.h), without the value built for a scalar or a
 // text.
 int sort_compare_stored(const StoredProperty& entry, const Value& value);
+
+// The first eight bytes of a text as one number, most significant first, zero-padded: where two
+// texts' numbers differ, the texts are ordered as the numbers are (a zero past a text's end is
+// never above the byte another text has there).
+inline std::uint64_t leading_bytes(std::string_view text) {
+  if (text.size() >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data(), 8);
+    return __builtin_bswap64(word);
+  }
+  std::uint64_t prefix = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    prefix |= std::uint64_t{static_cast<unsigned char>(text[i])} << (56 - 8 * i);
+  }
+  return prefix;
+}
+
+// sort_compare of two texts (their bytes' order) whose leading_bytes are `a_prefix` and
+// `b_prefix`.
+inline int compare_texts(std::string_view a, std::uint64_t a_prefix, std::string_view b,
+                         std::uint64_t b_prefix) {
+  if (a_prefix != b_prefix) return a_prefix < b_prefix ? -1 : 1;
+  // With the same leading bytes, a text shorter than eight bytes is the other's beginning.
+  if (a.size() < 8 || b.size() < 8) return (a.size() > b.size()) - (a.size() < b.size());
+  const int c = a.substr(8).compare(b.substr(8));
+  return (c > 0) - (c < 0);
+}
+
+// A sort key of one row held for comparing many stored entries with it, as sort_compare_stored
+// does: a text by its leading bytes first, an integer as the number.
+// REQUIRES: the value given to hold outlives the holder's use, unchanged.
+class SortKeyBound {
+ public:
+  void hold(const Value& value) {
+    value_ = &value;
+    text_ = nullptr;
+    integer_ = value.as_integer();
+    if (const std::string* text = value.as_string()) {
+      text_ = text;
+      prefix_ = leading_bytes(*text);
+    }
+  }
+  // sort_compare_stored(entry, the value held).
+  int compare(const StoredProperty& entry) const {
+    if (text_ != nullptr && entry.tag() == PropertyTag::Text) {
+      const std::string_view text = entry.text();
+      return compare_texts(text, leading_bytes(text), *text_, prefix_);
+    }
+    if (integer_ != nullptr && is_stored_integer(entry.tag())) {
+      const std::int64_t integer = entry.integer();
+      return (integer > *integer_) - (integer < *integer_);
+    }
+    return sort_compare_stored(entry, *value_);
+  }
+
+ private:
+  static bool is_stored_integer(PropertyTag tag) {
+    return tag == PropertyTag::Int8 || tag == PropertyTag::Int16 || tag == PropertyTag::Int32 ||
+           tag == PropertyTag::Int64;
+  }
+
+  const Value* value_ = nullptr;
+  const std::string* text_ = nullptr;
+  const std::int64_t* integer_ = nullptr;
+  std::uint64_t prefix_ = 0;
+};
 
 // The largest LIMIT (with its SKIP) selected by a bounded selection; a larger one keeps and sorts
 // every row, which costs no more.
