@@ -140,3 +140,33 @@ def test_every_node_scanned_agrees_with_the_reference(where):
         query = f'MATCH (p) {where} RETURN {tail}'
         assert (switched_answer(unlabelled_graph, query, PARAMS) ==
                 switched_answer(unlabelled_graph, query, PARAMS, reference=True)), query
+
+
+def later_keys_graph():
+    """Ages with ties; nodes whose second sort key is of another kind (a text, a float, a null,
+    missing, an integer past 2^53 beside a float), some with a first key that rules them out
+    and some with one that ties the best."""
+    graph = tarn.Graph()
+    for i in range(40):
+        graph.create_node(['P'], {'id': (i * 13) % 40, 'age': i % 5})
+    for age, node_id in [(3, 'text'), (3, 2.5), (2, None), (0, BIG), (1, 1.5), (3, 'x'),
+                         (2, 2.0 ** 53), (2, 'late'), (4, BIG)]:
+        props = {'age': age}
+        if node_id is not None:
+            props['id'] = node_id
+        graph.create_node(['P'], props)
+    return graph
+
+
+@pytest.mark.parametrize('tail', [
+    'p.id AS id, p.age AS age ORDER BY age, id LIMIT 3',
+    'p.id AS id, p.age AS age ORDER BY age, id DESC LIMIT 4',
+    'p.id AS id, p.age AS age ORDER BY age DESC, id LIMIT 5',
+    'p.id AS id, p.age AS age ORDER BY age, id SKIP 2 LIMIT 6',
+    'p.id AS id ORDER BY p.age, p.id LIMIT 9',
+])
+def test_later_keys_of_other_kinds_agree_with_the_reference(tail):
+    for where in ['', 'WHERE p.age < 4']:
+        query = f'MATCH (p:P) {where} RETURN {tail}'
+        assert (switched_answer(later_keys_graph, query) ==
+                switched_answer(later_keys_graph, query, reference=True)), query

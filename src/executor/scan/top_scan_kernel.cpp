@@ -272,13 +272,18 @@ std::optional<Result<QueryRows>> top_scan_kernel(StatementRuntime& runtime,
         }
       }
     }
+    candidate.position = position++;
+    const bool full = needed > 0 && heap.size() >= needed;
     for (std::size_t k = 0; k < key_count; ++k) {
       const std::optional<std::int64_t> integer = stored_integer(
           sort_reads[k] < read_count ? read[sort_reads[k]] : entries.find_or_null(sort_codes[k]));
       if (!integer) return handled = false;
       candidate.keys[k] = *integer;
+      // A first key past the worst kept one's decides whatever the later keys hold: every sort
+      // orders a row with a worse first key after it.
+      const std::int64_t worst = heap.empty() ? 0 : heap.front().keys[0];
+      if (k == 0 && full && (down[0] ? *integer < worst : *integer > worst)) return true;
     }
-    candidate.position = position++;
     candidate.slot = slot;
     if (heap.size() < needed) {
       heap.push_back(candidate);
