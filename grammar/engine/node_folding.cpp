@@ -19,9 +19,13 @@ void Matcher::fold_the_only_child(std::uint32_t slot) {
   if (!run) return;
   node.folded = *run;
   node.subtree_end = size - 1;
-  std::copy(nodes_.begin() + child_slot + 1, nodes_.end(), nodes_.begin() + child_slot);
+  // The few descendants move down in one pass (a call of memmove costs more than they do).
+  ParseNode* moved = nodes_.data() + child_slot;
+  for (std::uint32_t i = 0; i + 1 < size - child_slot; ++i) {
+    moved[i] = moved[i + 1];
+    --moved[i].subtree_end;
+  }
   nodes_.pop_back();
-  for (std::uint32_t i = child_slot; i < size - 1; ++i) --nodes_[i].subtree_end;
   // The matches that recorded the child's node (the child's rule, and the rules already folded
   // into it) now find it one level deeper in this node, and those inside it a slot lower. They
   // are the newest live ones.
