@@ -73,10 +73,15 @@ struct FirstBytes {
 };
 
 struct RuleDef {
+  // `nesting` when the rule can invoke itself again.
+  static constexpr std::uint32_t kUnbounded = 0xFFFFFFFF;
+
   std::string name;
   RuleKind kind = RuleKind::Normal;
   ExprId body = 0;
   FirstBytes first;
+  // Rule invocations nested in the body at most, the rule's own not counted.
+  std::uint32_t nesting = kUnbounded;
 };
 
 // Invariants once loaded and checked: every RuleRef names a rule; no repetition's child can

@@ -2,6 +2,7 @@
 // the first bytes a rule can begin with.
 #include "grammar/engine/grammar_checks.h"
 
+#include <algorithm>
 #include <functional>
 #include <span>
 
@@ -215,6 +216,30 @@ void compute_first_bytes(CompiledGrammar& grammar, const std::vector<bool>& null
       state[id] = 2;
     }
   }
+}
+
+void compute_rule_nesting(CompiledGrammar& grammar) {
+  enum class Mark : std::uint8_t { Unvisited, Open, Done };
+  std::vector<Mark> marks(grammar.rules.size(), Mark::Unvisited);
+  // Depth first over the rules a body invokes; a rule met again while open is recursive, and
+  // so is every rule that reaches it.
+  std::function<std::uint32_t(RuleId)> nesting_of = [&](RuleId rule) -> std::uint32_t {
+    RuleDef& def = grammar.rules[rule];
+    if (marks[rule] == Mark::Done) return def.nesting;
+    if (marks[rule] == Mark::Open) return RuleDef::kUnbounded;
+    marks[rule] = Mark::Open;
+    std::uint32_t deepest = 0;
+    walk(grammar, def.body, [&](ExprId id) {
+      const Expr& expr = grammar.exprs[id];
+      if (expr.kind != ExprKind::RuleRef || deepest == RuleDef::kUnbounded) return;
+      const std::uint32_t inner = nesting_of(expr.a);
+      deepest = inner == RuleDef::kUnbounded ? inner : std::max(deepest, inner + 1);
+    });
+    marks[rule] = Mark::Done;
+    def.nesting = deepest;
+    return deepest;
+  };
+  for (RuleId rule = 0; rule < grammar.rules.size(); ++rule) (void)nesting_of(rule);
 }
 
 }  // namespace tarn::grammar::engine

@@ -24,4 +24,7 @@ std::vector<bool> nullable_exprs(const CompiledGrammar& grammar);
 // Fills each rule's first-byte set. REQUIRES: no left recursion.
 void compute_first_bytes(CompiledGrammar& grammar, const std::vector<bool>& nullable);
 
+// Fills each rule's nesting bound (RuleDef::nesting).
+void compute_rule_nesting(CompiledGrammar& grammar);
+
 }  // namespace tarn::grammar::engine

@@ -371,6 +371,7 @@ std::expected<CompiledGrammar, std::string> load_grammar(std::string_view text) 
   if (auto ok = check_repetitions(grammar, nullable); !ok) return std::unexpected(ok.error());
   if (auto ok = check_left_recursion(grammar, nullable); !ok) return std::unexpected(ok.error());
   compute_first_bytes(grammar, nullable);
+  compute_rule_nesting(grammar);
   for (RuleId skip_rule : {grammar.whitespace_rule, grammar.comment_rule}) {
     if (skip_rule == CompiledGrammar::kNoRule) continue;
     const FirstBytes& first = grammar.rules[skip_rule].first;

@@ -2,6 +2,7 @@
 // expressions. Each operator's matching lives in its own file (op_*.cpp).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -21,6 +22,9 @@ struct MatchLimits {
   // Remember rule results per position so that backtracking never runs a rule twice at one
   // place; off only to check that remembering changes no outcome.
   bool memoize = true;
+  // Replay cheap atomic matches met again at their place (Matcher::AtomicMatch); off only to
+  // check that replaying changes no outcome and no count of work.
+  bool replay_atomic_matches = true;
 };
 
 // Length in bytes of the UTF-8 character at `pos`, 0 at the end, with its code point; malformed
@@ -113,6 +117,21 @@ class Matcher {
     return run_rule(rule_id, rule);
   }
   bool run_rule(RuleId rule_id, const RuleDef& rule);
+  // A name is often tried at one place by several alternatives (a function's namespace, then a
+  // variable). An atomic rule's match outside atomic running and lookaheads records nothing but
+  // its node, and one that took fewer than kMemoMinSteps left no remembered entry, so running
+  // it again there would count the same work and give the same node: such matches are kept by
+  // position and replayed, where no limit could trip inside the run.
+  struct AtomicMatch {
+    std::uint32_t pos = 0xFFFFFFFF;
+    std::uint32_t end = 0;
+    std::uint32_t rule = 0;
+    std::uint32_t steps = 0;
+  };
+  static constexpr std::uint32_t kAtomicMatches = 16;
+  // Stack a nested invocation takes at most, in any build, for the replay's stack check.
+  static constexpr std::size_t kStackPerNesting = 4096;
+  bool replay_atomic_match(RuleId rule_id, const RuleDef& rule);
   // True when the rule cannot match at the position because of the byte there (or the end).
   bool cannot_begin_here(const RuleDef& rule) const {
     if (pos_ >= text_.size()) return !rule.first.nullable;
@@ -219,7 +238,7 @@ class Matcher {
     return engine::char_length_at(text_, pos, code_point);
   }
 
-  static constexpr std::size_t kFirstNodes = 128;
+  static constexpr std::size_t kFirstNodes = 256;
   static constexpr std::size_t kFirstAttempts = 32;
 
   const CompiledGrammar& grammar_;
@@ -271,6 +290,7 @@ class Matcher {
   std::vector<LiveMatch> live_memo_;
   std::vector<ParseNode> buried_nodes_;  // nodes of remembered matches that were backtracked
   std::uint32_t attempt_ = kNone;        // furthest recording attempt in the running invocation
+  std::array<AtomicMatch, kAtomicMatches> atomic_matches_{};
 };
 
 }  // namespace tarn::grammar::engine

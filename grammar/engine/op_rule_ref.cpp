@@ -20,6 +20,9 @@ bool Matcher::run_rule(RuleId rule_id, const RuleDef& rule) {
 
   const bool tracks = !atomic_;
   const bool records_node = !atomic_ && lookahead_ == Lookahead::None;
+  const bool keeps_match =
+      records_node && rule.kind == RuleKind::Atomic && limits_.replay_atomic_matches;
+  if (keeps_match && replay_atomic_match(rule_id, rule)) return true;
   std::size_t attempts_before = 0, expected_before = 0, unexpected_before = 0;
   if (furthest_ == start) {
     expected_before = expected_.size();
@@ -73,8 +76,30 @@ bool Matcher::run_rule(RuleId rule_id, const RuleDef& rule) {
   if (limits_.memoize && !limit_reached_ &&
       (memo_index != kNone || steps_ - steps_before >= kMemoMinSteps)) {
     remember(memo_index, rule_id, start, state, matched, records_node, run, attempt);
+  } else if (keeps_match && matched && memo_index == kNone && !limit_reached_) {
+    atomic_matches_[start % kAtomicMatches] =
+        AtomicMatch{start, pos_, rule_id, static_cast<std::uint32_t>(steps_ - steps_before)};
   }
   return matched;
+}
+
+bool Matcher::replay_atomic_match(RuleId rule_id, const RuleDef& rule) {
+  const AtomicMatch& match = atomic_matches_[pos_ % kAtomicMatches];
+  if (match.pos != pos_ || match.rule != rule_id) return false;
+  // The run's invocations check the limits at every level inside: where one could trip, the
+  // rule runs and trips it where it would.
+  if (rule.nesting == RuleDef::kUnbounded || steps_ + match.steps > limits_.max_steps ||
+      depth_ + 1 + rule.nesting >= limits_.max_depth ||
+      stack_floor_.reached((rule.nesting + 1) * kStackPerNesting)) {
+    return false;
+  }
+  steps_ += match.steps;
+  nodes_.push_back(ParseNode{.rule = static_cast<Rule>(rule_id),
+                             .start = pos_,
+                             .end = match.end,
+                             .subtree_end = static_cast<std::uint32_t>(nodes_.size() + 1)});
+  pos_ = match.end;
+  return true;
 }
 
 void Matcher::record_summary(const std::uint16_t* pool) {

@@ -147,6 +147,48 @@ TEST(ReplayedResults, TablesStopAtEveryLimitAsRunningWould) {
   }
 }
 
+// A cheap atomic match met again at its place (a name tried as a namespace, as a function's
+// name, as a variable, as a property key) is replayed rather than run: the same trees, error
+// texts and work on every prefix, and the same outcome under every work limit and every nesting
+// limit up to what the whole parse takes.
+TEST(ReplayedResults, AtomicMatchesReplayAsTheyRan) {
+  const auto& grammar = cypher_grammar();
+  ASSERT_TRUE(grammar.has_value());
+  auto run = [&](std::string_view text, bool replay, std::uint64_t max_steps,
+                 std::uint32_t max_depth) {
+    engine::MatchLimits limits = parse_limits(text.size());
+    limits.replay_atomic_matches = replay;
+    if (max_steps != 0) limits.max_steps = max_steps;
+    if (max_depth != 0) limits.max_depth = max_depth;
+    engine::Matcher matcher(*grammar, text, limits);
+    auto result = matcher.run(static_cast<engine::RuleId>(Rule::script));
+    return std::pair(result ? dump_tree(*result) : result.error().text(), matcher.steps());
+  };
+  // A name this long takes more work than a replayed match may have taken.
+  const std::string long_name(150, 'n');
+  const std::string queries[] = {
+      "MATCH (p:Person {id: $id}) WHERE p.age >= $lo AND a.b.c(p.name) STARTS WITH 'P' "
+      "RETURN p.id AS id, toUpper(p.name) AS n",
+      "RETURN " + long_name + "." + long_name + ", " + long_name + "(" + long_name + ".x)",
+      "WITH `a b`.c AS x, db.f.g(y.z) AS w UNWIND x.y AS v RETURN v.w, count(*), TRUE, null",
+  };
+  for (const std::string& query : queries) {
+    SCOPED_TRACE(query);
+    const auto whole = run(query, false, 0, 0);
+    ASSERT_EQ(whole.first.rfind("script", 0), 0u);
+    for (std::size_t length = 0; length <= query.size(); ++length) {
+      const std::string_view prefix = std::string_view(query).substr(0, length);
+      ASSERT_EQ(run(prefix, true, 0, 0), run(prefix, false, 0, 0)) << prefix;
+    }
+    for (std::uint64_t limit = 1; limit <= whole.second; ++limit) {
+      ASSERT_EQ(run(query, true, limit, 0), run(query, false, limit, 0)) << "steps " << limit;
+    }
+    for (std::uint32_t depth = 1; depth <= 40; ++depth) {
+      ASSERT_EQ(run(query, true, 0, depth), run(query, false, 0, depth)) << "depth " << depth;
+    }
+  }
+}
+
 // Random edits reach failures that prefixes do not: stray operators, unbalanced brackets,
 // keywords cut in two.
 TEST(ReplayedResults, MatchFullRunsOnEditedQueries) {
