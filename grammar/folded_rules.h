@@ -32,6 +32,8 @@ class FoldedRules {
     return add_run(outer, inner);
   }
 
+  // Runs interned so far, the empty run included.
+  std::size_t size() const { return runs_.size(); }
   std::uint32_t length(Id id) const { return runs_[id].length; }
   // REQUIRES: level < length(id). Level 0 is the outermost rule of the run.
   Rule at(Id id, std::uint32_t level) const {

@@ -5,8 +5,17 @@
 
 namespace tarn::grammar::engine {
 
+namespace {
+
+// The runs the last parse on this thread folded: a parse starts from them, so that the ladders
+// every query has are found instead of made again. Kept only while they are few.
+constexpr std::size_t kKeptRuns = 256;
+thread_local FoldedRules recent_runs;
+
+}  // namespace
+
 Matcher::Matcher(const CompiledGrammar& grammar, std::string_view text, MatchLimits limits)
-    : grammar_(grammar), text_(text), limits_(limits) {
+    : grammar_(grammar), text_(text), limits_(limits), folded_(recent_runs) {
   if (limits_.memoize) memo_heads_.resize((text_.size() >> kHeadPageBits) + 1);
   // Room for what a short statement records, so that it grows no list step by step.
   nodes_.reserve(kFirstNodes);
@@ -135,7 +144,10 @@ std::expected<ParseTree, GrammarError> Matcher::run(RuleId start) {
   bool matched = invoke(start);
   if (limit_reached_)
     return std::unexpected(make_custom_error(text_, furthest_, "call limit reached"));
-  if (matched) return ParseTree(text_, std::move(nodes_), std::move(folded_));
+  if (matched) {
+    if (folded_.size() <= kKeptRuns && folded_.size() > recent_runs.size()) recent_runs = folded_;
+    return ParseTree(text_, std::move(nodes_), std::move(folded_));
+  }
   std::sort(expected_.begin(), expected_.end());
   expected_.erase(std::unique(expected_.begin(), expected_.end()), expected_.end());
   std::sort(unexpected_.begin(), unexpected_.end());
