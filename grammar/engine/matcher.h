@@ -155,8 +155,9 @@ class Matcher {
   void record_summary(const std::uint16_t* pool);
   // REQUIRES: pos_ >= furthest_. Records that `rule` failed here, with nothing inside recorded.
   void record_expected(Rule rule);
-  void track(RuleId rule, std::uint32_t pos, std::size_t attempts_before,
-             std::size_t expected_before, std::size_t unexpected_before);
+  struct RunStart;
+  // Records the failure of `rule`, begun at `pos` as `run` tells, as the error lists keep it.
+  void track(RuleId rule, std::uint32_t pos, const RunStart& run);
   // Remembered results (memo.cpp). An invocation's effect on the error bookkeeping depends only
   // on how the furthest position F it meets compares with Q, the furthest position at which
   // anything inside it tried to record: F > Q leaves the bookkeeping alone, F == Q appends the

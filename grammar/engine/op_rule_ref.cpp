@@ -23,13 +23,6 @@ bool Matcher::run_rule(RuleId rule_id, const RuleDef& rule) {
   const bool keeps_match =
       records_node && rule.kind == RuleKind::Atomic && limits_.replay_atomic_matches;
   if (keeps_match && replay_atomic_match(rule_id, rule)) return true;
-  std::size_t attempts_before = 0, expected_before = 0, unexpected_before = 0;
-  if (furthest_ == start) {
-    expected_before = expected_.size();
-    unexpected_before = unexpected_.size();
-    attempts_before = expected_before + unexpected_before;
-  }
-
   const std::uint8_t state = memo_state();
   std::uint32_t memo_index = kNone;
   if (limits_.memoize && !memo_.empty()) {
@@ -66,7 +59,7 @@ bool Matcher::run_rule(RuleId rule_id, const RuleDef& rule) {
     drop_nodes(run.node_slot);
   }
   if (tracks && matched == (lookahead_ == Lookahead::Negative)) {
-    track(rule_id, start, attempts_before, expected_before, unexpected_before);
+    track(rule_id, start, run);
   }
 
   const std::uint32_t attempt = attempt_;
@@ -122,8 +115,12 @@ void Matcher::record_expected(Rule rule) {
   expected_.push_back(rule);
 }
 
-void Matcher::track(RuleId rule_id, std::uint32_t pos, std::size_t attempts_before,
-                    std::size_t expected_before, std::size_t unexpected_before) {
+void Matcher::track(RuleId rule_id, std::uint32_t pos, const RunStart& run) {
+  // What stood at this position when the rule began (nothing, if the furthest was elsewhere).
+  const bool began_furthest = run.furthest == pos;
+  const std::size_t expected_before = began_furthest ? run.expected_size : 0;
+  const std::size_t unexpected_before = began_furthest ? run.unexpected_size : 0;
+  const std::size_t attempts_before = expected_before + unexpected_before;
   note_attempt(pos);
   const std::size_t attempts_now = furthest_ == pos ? expected_.size() + unexpected_.size() : 0;
   // A single attempt recorded inside the rule at this position stands for the rule.
