@@ -37,6 +37,17 @@ struct Expr {
   // For a Choice led by alternatives that can fail without running: its row in
   // CompiledGrammar::leading_failures.
   std::uint32_t leading_failures = 0xFFFFFFFF;
+  // For an Optional or a ZeroOrMore whose item fails at some bytes without running: its row in
+  // CompiledGrammar::empty_tails.
+  std::uint32_t empty_tail = 0xFFFFFFFF;
+};
+
+// What an Optional or a ZeroOrMore does at a byte where its item fails at once, outside atomic
+// rules and lookaheads: it matches empty, having counted `steps` for the item's evaluation and
+// recorded the summary-pool list at `summary`. No steps: the item must run there.
+struct EmptyTail {
+  std::uint32_t steps = 0;
+  std::uint32_t summary = 0;
 };
 
 // How many leading alternatives of a choice fail at a byte without running anything, when it
@@ -108,6 +119,10 @@ struct CompiledGrammar {
   // Rows of kSummaryColumns per choice that has any (Expr::leading_failures).
   static constexpr std::uint32_t kNoLeadingFailures = 0xFFFFFFFF;
   std::vector<LeadingFailures> leading_failures;
+
+  // Rows of kSummaryColumns per Optional or ZeroOrMore that has any (Expr::empty_tail).
+  static constexpr std::uint32_t kNoEmptyTail = 0xFFFFFFFF;
+  std::vector<EmptyTail> empty_tails;
 
   static constexpr std::uint32_t kNoByteClass = 0xFFFFFFFF;
   std::vector<ByteClass> byte_classes;

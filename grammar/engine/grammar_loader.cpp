@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "grammar/engine/byte_classes.h"
+#include "grammar/engine/empty_tails.h"
 #include "grammar/engine/failure_summaries.h"
 #include "grammar/engine/grammar_checks.h"
 #include "grammar/engine/leading_failures.h"
@@ -383,6 +384,7 @@ std::expected<CompiledGrammar, std::string> load_grammar(std::string_view text) 
   compute_byte_classes(grammar);
   compute_failure_summaries(grammar, nullable);
   compute_leading_failures(grammar);
+  compute_empty_tails(grammar);
   return grammar;
 }
 

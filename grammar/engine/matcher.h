@@ -83,6 +83,16 @@ class Matcher {
   // Fails the choice's leading alternatives that fail here without running (leading_failures.h)
   // as their invocations would, and returns how many; 0 where they must run one by one.
   std::uint32_t fail_leading_alternatives(const Expr& expr);
+  // Counts and records what evaluating the item of an Optional or ZeroOrMore would, where the
+  // byte tells that it fails at once (empty_tails.h), and returns true; false where it must run.
+  bool matches_empty_by_table(const Expr& expr) {
+    if (expr.empty_tail == CompiledGrammar::kNoEmptyTail || atomic_ ||
+        lookahead_ != Lookahead::None) {
+      return false;
+    }
+    return match_empty_tail(expr);
+  }
+  bool match_empty_tail(const Expr& expr);
   bool match_optional(const Expr& expr);
   bool match_zero_or_more(const Expr& expr);
   bool match_one_or_more(const Expr& expr);

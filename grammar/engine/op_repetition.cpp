@@ -7,11 +7,13 @@
 namespace tarn::grammar::engine {
 
 bool Matcher::match_optional(const Expr& expr) {
+  if (matches_empty_by_table(expr)) return true;
   (void)eval(expr.a);
   return true;
 }
 
 bool Matcher::match_zero_or_more(const Expr& expr) {
+  if (matches_empty_by_table(expr)) return true;
   if (!eval(expr.a)) return true;
   while (true) {
     const Mark before = mark();
@@ -41,6 +43,28 @@ bool Matcher::match_one_or_more(const Expr& expr) {
       return true;
     }
   }
+}
+
+bool Matcher::match_empty_tail(const Expr& expr) {
+  const bool at_end = pos_ >= text_.size();
+  const std::uint32_t column =
+      at_end ? CompiledGrammar::kSummaryColumns - 1 : static_cast<unsigned char>(text_[pos_]);
+  const EmptyTail& tail =
+      grammar_.empty_tails[expr.empty_tail * CompiledGrammar::kSummaryColumns + column];
+  // The item's invocations count a step each and check the nesting a few frames lower: where
+  // any limit could trip, the item runs and trips it where it would.
+  constexpr std::size_t kFramesOfTheItem = 4096;
+  if (tail.steps == 0 || limit_reached_ || steps_ + tail.steps > limits_.max_steps ||
+      depth_ >= limits_.max_depth || stack_floor_.reached(kFramesOfTheItem)) {
+    return false;
+  }
+  steps_ += tail.steps;
+  const std::uint16_t* pool = grammar_.summary_pool.data() + tail.summary;
+  if (pool[0] != 0) {
+    note_attempt(pos_);
+    if (pos_ >= furthest_) record_summary(pool);
+  }
+  return true;
 }
 
 }  // namespace tarn::grammar::engine

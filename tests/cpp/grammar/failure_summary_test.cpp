@@ -1,7 +1,8 @@
-// Replaying precomputed failure records (of rules and of the leading alternatives of choices),
-// deciding choices of single characters by table, and replaying remembered rule results, must
-// give exactly what running the rules gives: the same trees and the same error texts. Checked on
-// every prefix of a set of queries, since prefixes end at every kind of place a parse can fail.
+// Replaying precomputed failure records (of rules, of the leading alternatives of choices, of the
+// items of optional and repeated tails), deciding choices of single characters by table, and
+// replaying remembered rule results, must give exactly what running the rules gives: the same
+// trees and the same error texts. Checked on every prefix of a set of queries, since prefixes
+// end at every kind of place a parse can fail.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -45,9 +46,17 @@ engine::CompiledGrammar without_leading_failures(const engine::CompiledGrammar& 
   return plain;
 }
 
+// The grammar with the item of every Optional and ZeroOrMore evaluated where it stands.
+engine::CompiledGrammar without_empty_tails(const engine::CompiledGrammar& grammar) {
+  engine::CompiledGrammar plain = grammar;
+  for (engine::Expr& expr : plain.exprs) expr.empty_tail = engine::CompiledGrammar::kNoEmptyTail;
+  plain.empty_tails.clear();
+  return plain;
+}
+
 // The grammar with every precomputed shortcut taken out: each expression runs as written.
 engine::CompiledGrammar without_shortcuts(const engine::CompiledGrammar& grammar) {
-  engine::CompiledGrammar plain = without_leading_failures(grammar);
+  engine::CompiledGrammar plain = without_empty_tails(without_leading_failures(grammar));
   plain.failure_summary.clear();
   return without_byte_tables(plain);
 }
@@ -94,14 +103,15 @@ TEST(ReplayedResults, MatchFullRuns) {
   }
 }
 
-// The byte tables and the leading failures of choices count the work the alternatives would
-// have counted, so the work limit trips where it would: the same steps, and the same outcome
+// The byte tables, the leading failures of choices and the empty tails count the work running
+// would have counted, so the work limit trips where it would: the same steps, and the same outcome
 // under a limit that stops the parse part way, at every prefix of a query with blanks,
 // comments and non-ASCII text.
 TEST(ReplayedResults, TablesCountTheSameWork) {
   const auto& grammar = cypher_grammar();
   ASSERT_TRUE(grammar.has_value());
-  const engine::CompiledGrammar plain = without_byte_tables(without_leading_failures(*grammar));
+  const engine::CompiledGrammar plain =
+      without_byte_tables(without_leading_failures(without_empty_tails(*grammar)));
   const std::string query =
       "MATCH  (a:Person {name: 'Zo\u00eb'})\t-[:KNOWS]->\n(b) /* c */ WHERE b.age >= 18 // x\n"
       "RETURN b.name AS `n\u00e4me`, count(*) ORDER BY `n\u00e4me` LIMIT 3  ";
@@ -129,7 +139,8 @@ TEST(ReplayedResults, TablesCountTheSameWork) {
 TEST(ReplayedResults, TablesStopAtEveryLimitAsRunningWould) {
   const auto& grammar = cypher_grammar();
   ASSERT_TRUE(grammar.has_value());
-  const engine::CompiledGrammar plain = without_byte_tables(without_leading_failures(*grammar));
+  const engine::CompiledGrammar plain =
+      without_byte_tables(without_leading_failures(without_empty_tails(*grammar)));
   const std::string_view query =
       "MATCH (n) /* c */ WHERE n.a > $x // d\nRETURN f(n.b) AS y, [1, 'z']";
   auto run = [&](const engine::CompiledGrammar& g, std::uint64_t max_steps) {
