@@ -196,6 +196,7 @@ class PlainStream final : public ProjectionStream {
     std::size_t form = 0;                          // Record: in record_keys_
     bool in_place = false;   // Column and Record: its entry can be read in the store
     std::size_t record = 0;  // in outrank_columns_: the column of the record it reads
+    const CompiledExpression* compiled = nullptr;  // Column and Record: what reads its entry
   };
   std::optional<std::vector<KeyRead>> key_reads_;
   std::deque<RowExpression> record_keys_;
@@ -330,8 +331,9 @@ void PlainStream::plan_key_reads(const ChainMatcher& matcher) {
       for (std::size_t i = 0; i < items_.size(); ++i) {
         if (layout_.item_slots[i] == slot) read.item = i;
       }
+      read.compiled = &compiled_items_[read.item].compiled();
       read.in_place = (*direct_columns_)[read.item] != ColumnSchema::kNoColumn &&
-                      compiled_items_[read.item].compiled().may_read_records();
+                      read.compiled->may_read_records();
     } else if (const ast::PropertyAccess* access = record_key(key)) {
       const auto& variable = *without_brackets(*access->object).as<ast::Variable>();
       read.column = columns.find(variable.name);
@@ -339,6 +341,7 @@ void PlainStream::plan_key_reads(const ChainMatcher& matcher) {
         read.kind = KeyRead::Kind::Record;
         read.form = record_keys_.size();
         record_keys_.emplace_back(without_brackets(key), runtime_, base_);
+        read.compiled = &record_keys_.back().compiled();
         // Read in the store only where nothing binds the `v.key` name it would read first.
         const std::string dotted = variable.name + "." + access->key;
         read.in_place = columns.find(dotted) == ColumnSchema::kNoColumn &&
@@ -443,10 +446,8 @@ bool PlainStream::outranked_by_blocks() {
   }
   for (std::size_t k = 0; k < key_count_; ++k) {
     const KeyRead& read = (*key_reads_)[k];
-    const bool column_key = read.kind == KeyRead::Kind::Column;
-    const CompiledExpression& form =
-        column_key ? compiled_items_[read.item].compiled() : record_keys_[read.form].compiled();
-    const std::optional<StoredProperty> entry = form.entry_in_record(outrank_blocks_[read.record]);
+    const std::optional<StoredProperty> entry =
+        read.compiled->entry_in_record(outrank_blocks_[read.record]);
     const StoredProperty& key = entry ? *entry : kNullEntry;
     check_.observe(k, key);
     if (!check_.total()) return false;

@@ -36,7 +36,7 @@ void SortKeyCheck::observe(std::size_t key, const Value& value) {
   if (seen_[key] == (kFloat | kWideInteger)) total_ = false;
 }
 
-void SortKeyCheck::observe(std::size_t key, const StoredProperty& entry) {
+void SortKeyCheck::observe_entry(std::size_t key, const StoredProperty& entry) {
   switch (entry.tag()) {
     case PropertyTag::Null:
     case PropertyTag::False:

@@ -27,10 +27,20 @@ class SortKeyCheck {
   // Records the value of key column `key` in one row.
   void observe(std::size_t key, const Value& value);
   // observe(key, entry.value()), without the value built.
-  void observe(std::size_t key, const StoredProperty& entry);
+  void observe(std::size_t key, const StoredProperty& entry) {
+    // A text, and an integer too narrow to reach past 2^53, change nothing.
+    const PropertyTag tag = entry.tag();
+    if (tag == PropertyTag::Text || tag == PropertyTag::Int8 || tag == PropertyTag::Int16 ||
+        tag == PropertyTag::Int32) {
+      return;
+    }
+    observe_entry(key, entry);
+  }
   bool total() const { return total_; }
 
  private:
+  void observe_entry(std::size_t key, const StoredProperty& entry);
+
   std::vector<std::uint8_t> seen_;  // per key column: kFloat | kWideInteger
   bool total_ = true;
 };
