@@ -65,6 +65,12 @@ QUERIES = [
     "MATCH (a)-[:KNOWS]->(f) RETURN f.id AS id, f, count(*) AS c ORDER BY c, id SKIP 1 LIMIT 3",
     "MATCH (a)-[:KNOWS]->(f) RETURN f.id AS id, count(*) AS c ORDER BY c LIMIT 2",
     "MATCH (a)-[:KNOWS]->(f) WITH f, count(*) AS c RETURN f.id AS id, c ORDER BY c DESC LIMIT 3",
+    # Every group ordered before any row is made: the window cuts the ordered groups.
+    "MATCH (a)-[:KNOWS]->(f) RETURN f.id AS id, count(*) AS c ORDER BY id SKIP 2",
+    "MATCH (a)-[:KNOWS]->(f) RETURN f.name AS name, count(*) AS c ORDER BY c DESC, name SKIP 1",
+    "MATCH (a)-[:KNOWS]->(f) RETURN count(*) AS c, f.id AS id ORDER BY c SKIP 100",
+    "MATCH (f:P)<-[:KNOWS]-(a) RETURN f.id AS id, count(*) AS c ORDER BY id DESC SKIP 3",
+    "MATCH (f:P)<-[:KNOWS]-(a) RETURN f.id AS id, f.name AS n, count(*) AS c ORDER BY id, n DESC",
     # Other directions, types, far labels and keys.
     "MATCH (a:P)<-[:KNOWS]-(f) RETURN f.name AS name, count(*) AS c",
     "MATCH (a:P)-[:KNOWS]-(f) RETURN f.name AS name, count(*) AS c",

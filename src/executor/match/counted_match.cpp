@@ -11,6 +11,7 @@
 
 #include "ast/statement.h"
 #include "executor/match/chain_matcher.h"
+#include "executor/match/grouped_one_hop.h"
 #include "executor/match/one_hop_count.h"
 #include "executor/plan/failure_free.h"
 #include "executor/plan/plain_form.h"
@@ -19,7 +20,6 @@
 #include "executor/plan/unconnected_parts.h"
 #include "executor/project/aggregation.h"
 #include "executor/project/column_names.h"
-#include "executor/project/first_groups.h"
 #include "executor/project/projection.h"
 #include "executor/project/projection_stream.h"
 #include "executor/project/sort_selection.h"
@@ -77,6 +77,33 @@ void seek_start(StatementRuntime& runtime, const std::vector<WhereSeek>& seeks, 
   if (!seeks.empty()) matcher.seek_start(evaluate_where_seeks(runtime, seeks, 1, frame).front());
 }
 
+// The matcher of a MATCH's one chain below the scope, over the unit row as a query's first
+// MATCH matches: its compiled WHERE is tested on each match before any row is built, and its
+// start is sought from the WHERE where the plan's seek applies.
+class UnitChainMatch {
+ public:
+  UnitChainMatch(StatementRuntime& runtime, const ast::MatchClause& match)
+      : base_(runtime.scope()),
+        input_frame_(base_, unit_),
+        matcher_(runtime, std::get<ast::PatternChain>(match.pattern.parts.front().element.value),
+                 match.pattern.parts.front().variable, input_frame_) {
+    if (match.where_clause) matcher_.filter(where_.emplace(*match.where_clause, runtime));
+    seek_start(runtime, plan_where_seeks(runtime, match, false), input_frame_, matcher_);
+  }
+  UnitChainMatch(const UnitChainMatch&) = delete;
+  UnitChainMatch& operator=(const UnitChainMatch&) = delete;
+
+  ChainMatcher& matcher() { return matcher_; }
+  const Row& unit() const { return unit_; }
+
+ private:
+  const Frame base_;
+  const Row unit_{empty_schema(), {}};
+  const Frame input_frame_;
+  std::optional<CompiledExpression> where_;
+  ChainMatcher matcher_;
+};
+
 // Whether the names `read` read the same over the match `matcher` visits as over the input
 // row merged with the match's row: a name the input row holds must be the chain's start, which
 // the match binds to the input's own value; any other the input lacks.
@@ -106,17 +133,9 @@ std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime, const
   std::unique_ptr<ProjectionStream> stream =
       make_projection_stream(runtime, projection, projection.distinct);
   if (stream == nullptr) return std::nullopt;
-  const ast::PatternPart& part = match.pattern.parts.front();
-  const Frame base(runtime.scope());
-  const Row unit{empty_schema(), {}};
-  const Frame input_frame(base, unit);
-  ChainMatcher matcher(runtime, std::get<ast::PatternChain>(part.element.value), part.variable,
-                       input_frame);
+  UnitChainMatch chain(runtime, match);
+  ChainMatcher& matcher = chain.matcher();
   const std::optional<std::vector<std::string>> read = names_read(match, projection);
-  // The matcher tests the WHERE before it builds a row.
-  std::optional<CompiledExpression> where;
-  if (match.where_clause) matcher.filter(where.emplace(*match.where_clause, runtime));
-  seek_start(runtime, plan_where_seeks(runtime, match, false), input_frame, matcher);
   const bool stops = plan.limit_stops_search;
   bool any_passed = false;
   bool projecting = true;
@@ -150,244 +169,10 @@ std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime, const
   if (!matched) return std::unexpected(std::move(matched.error()));
   if (matcher.where_error()) return std::unexpected(std::move(*matcher.where_error()));
   if (stream->gave_up()) {
-    runtime.scope().replace_with_row(unit);
+    runtime.scope().replace_with_row(chain.unit());
     return std::nullopt;
   }
   return finished_rows(*stream, projection);
-}
-
-// Counts grouped by the start node of a one-hop chain (or, with `far`, its far node), its
-// matches counted in place: the grouping items are that node or one of its properties, each
-// aggregate a plain count. The groups, their order and the rows after ORDER BY, SKIP and LIMIT
-// are the grouped stream's: a far node's group is found by its slot as the walk meets it in
-// match order. That stream leaves the first match's row in the scope, which sort keys, SKIP
-// and LIMIT could read: here none of them may name a pattern variable. None when the shape does
-// not fit.
-std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
-                                                 const ast::MatchClause& match,
-                                                 const ast::Projection& projection, bool far,
-                                                 std::span<const std::string> unread) {
-  const ast::PatternPart& part = match.pattern.parts.front();
-  const auto& chain = std::get<ast::PatternChain>(part.element.value);
-  if (chain.chain.size() != 1) return std::nullopt;
-  const ast::NodePattern& grouped = far ? chain.chain.front().node : chain.start;
-  if (!grouped.variable) return std::nullopt;
-  const std::string& start = *grouped.variable;
-  const std::vector<std::string> bound = ast::collect_pattern_variables(match.pattern);
-  const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
-  const GraphStorage& storage = runtime.storage();
-  struct Grouping {
-    std::size_t item = 0;
-    bool property = false;  // the start node itself otherwise
-    std::optional<PropertyKey> key;
-  };
-  std::vector<Grouping> grouping;
-  std::vector<std::size_t> counts;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const ast::Expression& expression = without_brackets(items[i].expression);
-    if (is_plain_count(expression, bound)) {
-      counts.push_back(i);
-    } else if (const auto* variable = expression.as<ast::Variable>();
-               variable != nullptr && variable->name == start) {
-      grouping.push_back(Grouping{i, false, std::nullopt});
-    } else if (const auto* access = expression.as<ast::PropertyAccess>()) {
-      const auto* object = without_brackets(*access->object).as<ast::Variable>();
-      if (object == nullptr || object->name != start) return std::nullopt;
-      grouping.push_back(Grouping{i, true, storage.find_property_key(access->key)});
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (grouping.empty() || counts.empty()) return std::nullopt;
-  auto reads_no_pattern_variable = [&](const ast::Expression& expression) {
-    std::vector<std::string> names;
-    if (!collect_read_names(expression, names)) return false;
-    return std::none_of(names.begin(), names.end(), [&](const std::string& name) {
-      return std::find(bound.begin(), bound.end(), name) != bound.end();
-    });
-  };
-  if (projection.order_by) {
-    for (const ast::OrderItem& key : *projection.order_by) {
-      if (!reads_no_pattern_variable(key.expression)) return std::nullopt;
-    }
-  }
-  if ((projection.skip && !reads_no_pattern_variable(*projection.skip)) ||
-      (projection.limit && !reads_no_pattern_variable(*projection.limit))) {
-    return std::nullopt;
-  }
-
-  // Group keys stored flat in group order, `width` values each.
-  const std::size_t width = grouping.size();
-  std::vector<Value> keys;
-  std::vector<std::int64_t> group_counts;
-  // Open addressing over group numbers, each group's hash kept beside it: a new group costs
-  // no allocation of its own.
-  constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-  // Sized for a group per start node, so the table is never placed again (up to a bound).
-  const std::size_t expected =
-      std::min<std::size_t>(storage.label_candidate_count(grouped.labels), std::size_t{1} << 20);
-  std::size_t table_size = 16;
-  while (table_size < expected * 2) table_size *= 2;
-  std::vector<std::uint32_t> table(table_size, kEmpty);
-  std::vector<std::size_t> hashes;
-  hashes.reserve(expected);
-  keys.reserve(expected * width);
-  group_counts.reserve(expected);
-  auto find_or_add = [&](std::span<const Value> wanted) {
-    const std::size_t hash = GroupKeyHash{}(wanted);
-    std::size_t mask = table.size() - 1;
-    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-      const std::uint32_t group = table[slot];
-      if (group == kEmpty) break;
-      if (hashes[group] == hash &&
-          GroupKeyEqual::equal(std::span<const Value>(keys).subspan(group * width, width),
-                               wanted)) {
-        return group;
-      }
-    }
-    const auto group = static_cast<std::uint32_t>(hashes.size());
-    keys.insert(keys.end(), wanted.begin(), wanted.end());
-    hashes.push_back(hash);
-    group_counts.push_back(0);
-    if (hashes.size() * 2 <= table.size()) {
-      std::size_t slot = hash & mask;
-      while (table[slot] != kEmpty) slot = (slot + 1) & mask;
-      table[slot] = group;
-      return group;
-    }
-    // Grown: every group, the new one among them, is placed again.
-    table.assign(table.size() * 4, kEmpty);
-    mask = table.size() - 1;
-    for (std::uint32_t g = 0; g < hashes.size(); ++g) {
-      std::size_t slot = hashes[g] & mask;
-      while (table[slot] != kEmpty) slot = (slot + 1) & mask;
-      table[slot] = g;
-    }
-    return group;
-  };
-  // A start node's groups hold its id until a row is made: its value is built only for the
-  // rows kept, and two ids are the same key exactly when the nodes are.
-  auto node_value = [&](const Value& stand_in) {
-    auto value = storage.shared_node_value(static_cast<NodeId>(*stand_in.as_integer()));
-    return value ? Value::shared_node(std::move(value)) : Value::node(NodeValue{});
-  };
-  // A key holding the node itself is new for each node handed over (each start once, each far
-  // node once below): no look-up finds it.
-  const bool node_keyed = std::any_of(grouping.begin(), grouping.end(),
-                                      [](const Grouping& item) { return !item.property; });
-  std::vector<Value> key(width);
-  auto group_of = [&](NodeId node, Slot slot) {
-    for (std::size_t i = 0; i < width; ++i) {
-      const Grouping& item = grouping[i];
-      if (!item.property) {
-        key[i] = Value::integer(static_cast<std::int64_t>(node));
-      } else {
-        const StoredProperty value = item.key
-                                         ? storage.node_properties_at(slot).find_or_null(*item.key)
-                                         : StoredProperty(PropertyTag::Null, nullptr);
-        key[i] = value.value();
-      }
-    }
-    if (!node_keyed) return find_or_add(key);
-    keys.insert(keys.end(), key.begin(), key.end());
-    hashes.push_back(0);
-    group_counts.push_back(0);
-    return static_cast<std::uint32_t>(group_counts.size() - 1);
-  };
-  StartCountsTo per_start([&](NodeId node, Slot slot, std::uint64_t passed) {
-    group_counts[group_of(node, slot)] += static_cast<std::int64_t>(passed);
-  });
-  // Far nodes are counted by slot, in the order their first matches come; a group's first
-  // match is its first far node's, so the groups made from them in that order come in the
-  // order of their first matches.
-  std::vector<std::uint64_t> far_counts(far ? storage.node_slot_count() : 0, 0);
-  std::vector<Slot> far_nodes;
-  FarEndsTo per_far([&](Slot slot) {
-    if (far_counts[slot]++ == 0) far_nodes.push_back(slot);
-  });
-  std::optional<Result<std::size_t>> counted =
-      far ? count_one_hop(runtime, match, nullptr, &per_far)
-          : count_one_hop(runtime, match, &per_start);
-  if (!counted) return std::nullopt;
-  if (!*counted) return std::unexpected(std::move(counted->error()));
-  for (Slot slot : far_nodes) {
-    group_counts[group_of(storage.node_id_at(slot), slot)] +=
-        static_cast<std::int64_t>(far_counts[slot]);
-  }
-
-  // Grouping items first, then the counts, each inserted by name, as the grouped stream does.
-  std::vector<std::string> names;
-  std::vector<std::size_t> slot_of_item(items.size());
-  for (const Grouping& item : grouping) {
-    slot_of_item[item.item] = slot_of_column(names, projection_item_name(items[item.item]));
-  }
-  for (std::size_t item : counts) {
-    slot_of_item[item] = slot_of_column(names, projection_item_name(items[item]));
-  }
-  // What each column holds, written in the order the rows below are filled.
-  std::vector<GroupColumn> columns(names.size());
-  for (std::size_t i = 0; i < width; ++i) columns[slot_of_item[grouping[i].item]] = {false, i};
-  for (std::size_t item : counts) columns[slot_of_item[item]] = {true, 0};
-  const SchemaPtr schema = std::make_shared<const ColumnSchema>(std::move(names));
-
-  // Nothing after the counts can fail but SKIP and LIMIT.
-  const Result<RowWindow> window = evaluate_row_window(runtime, projection);
-  if (!window) return std::unexpected(window.error());
-  // With a LIMIT, only the groups whose rows it can keep are made rows: the stable sort of
-  // those alone puts them as the sort of every row does.
-  std::optional<std::vector<std::uint32_t>> chosen;
-  if (const std::optional<std::size_t> needed = window->needed();
-      needed && *needed <= kMaxSelectedRows && !projection.distinct) {
-    // Ids do not order as the nodes do: a sort on a node column takes the full sort.
-    auto order = group_sort_keys(projection, *schema, columns);
-    if (order && std::none_of(order->begin(), order->end(), [&](const GroupSortKey& sort) {
-          return !sort.column.count && !grouping[sort.column.key].property;
-        })) {
-      auto first = first_groups(*order, keys, width, group_counts, *needed);
-      if (!first) return std::unexpected(std::move(first.error()));
-      chosen = std::move(*first);
-    }
-  }
-  // A node column nothing reads stays null: its value would never be seen.
-  std::vector<bool> unread_node(width);
-  for (std::size_t i = 0; i < width; ++i) {
-    const std::string name = projection_item_name(items[grouping[i].item]);
-    unread_node[i] = std::find(unread.begin(), unread.end(), name) != unread.end();
-  }
-  const std::size_t rows = chosen ? chosen->size() : group_counts.size();
-  std::vector<Row> output;
-  output.reserve(rows);
-  for (std::size_t r = 0; r < rows; ++r) {
-    const std::size_t g = chosen ? (*chosen)[r] : r;
-    Row row{schema, {}};
-    row.values.reserve(schema->size() + (projection.order_by ? projection.order_by->size() : 0));
-    row.values.resize(schema->size());
-    for (std::size_t i = 0; i < width; ++i) {
-      const Value& held = keys[g * width + i];
-      Value& out = row.values[slot_of_item[grouping[i].item]];
-      if (grouping[i].property) {
-        out = held;
-      } else if (!unread_node[i]) {
-        out = node_value(held);
-      }
-    }
-    for (std::size_t item : counts) {
-      row.values[slot_of_item[item]] = Value::integer(group_counts[g]);
-    }
-    output.push_back(std::move(row));
-  }
-  if (projection.order_by) {
-    if (auto keyed = add_grouped_sort_keys(runtime, projection, output); !keyed) {
-      return std::unexpected(std::move(keyed.error()));
-    }
-  }
-  auto finished =
-      finish_projection(projection, std::move(output), projection.distinct, nullptr, window);
-  if (!finished) return std::unexpected(std::move(finished.error()));
-  QueryRows result;
-  result.columns = projection_column_names(items);
-  result.rows = std::move(*finished);
-  return result;
 }
 
 // Counts of a one-hop chain that reads nothing of the input rows, grouped by input columns:
@@ -485,22 +270,15 @@ std::optional<Result<QueryRows>> counted_per_input_row(StatementRuntime& runtime
 std::optional<Result<QueryRows>> chain_count(StatementRuntime& runtime,
                                              const ast::MatchClause& match,
                                              const ast::Projection& projection) {
-  const ast::PatternPart& part = match.pattern.parts.front();
-  const Frame base(runtime.scope());
-  const Row unit{empty_schema(), {}};
-  const Frame input_frame(base, unit);
-  ChainMatcher matcher(runtime, std::get<ast::PatternChain>(part.element.value), part.variable,
-                       input_frame);
-  std::size_t passed = 0;
-  Result<std::size_t> matched = 0;
   if (auto counted_in_place = count_one_hop(runtime, match)) {
     if (!*counted_in_place) return std::unexpected(std::move(counted_in_place->error()));
-    passed = **counted_in_place;
-  } else if (match.where_clause) {
-    // The matcher tests the WHERE on each match before any row is built.
-    const CompiledExpression where(*match.where_clause, runtime);
-    matcher.filter(where);
-    seek_start(runtime, plan_where_seeks(runtime, match, false), input_frame, matcher);
+    return count_row(projection, **counted_in_place);
+  }
+  UnitChainMatch chain(runtime, match);
+  ChainMatcher& matcher = chain.matcher();
+  std::size_t passed = 0;
+  Result<std::size_t> matched = 0;
+  if (match.where_clause) {
     matcher.keep_no_rows();
     matched = matcher.stream_matches([&]() { ++passed; });
   } else {
@@ -509,7 +287,6 @@ std::optional<Result<QueryRows>> chain_count(StatementRuntime& runtime,
   }
   if (!matched) return std::unexpected(std::move(matched.error()));
   if (matcher.where_error()) return std::unexpected(std::move(*matcher.where_error()));
-
   return count_row(projection, passed);
 }
 

@@ -14,6 +14,7 @@
 #include "executor/runtime/interrupt_poll.h"
 #include "executor/runtime/row.h"
 #include "result/partial_sort.h"
+#include "result/stable_sort.h"
 
 namespace tarn {
 
@@ -46,14 +47,11 @@ std::optional<std::vector<GroupSortKey>> group_sort_keys(const ast::Projection& 
   return keys;
 }
 
-Result<std::optional<std::vector<std::uint32_t>>> first_groups(std::span<const GroupSortKey> order,
-                                                               std::span<const Value> keys,
-                                                               std::size_t width,
-                                                               std::span<const std::int64_t> counts,
-                                                               std::size_t needed) {
-  const std::size_t groups = counts.size();
-  if (needed >= groups) return std::nullopt;
-  // Counts are small integers, which order totally; key values are watched.
+namespace {
+
+// Whether every key column orders totally over the groups (counts, small integers, always do).
+bool totally_ordered(std::span<const GroupSortKey> order, std::span<const Value> keys,
+                     std::size_t width, std::size_t groups) {
   SortKeyCheck check(order.size());
   for (std::size_t k = 0; k < order.size(); ++k) {
     if (order[k].column.count) continue;
@@ -61,10 +59,17 @@ Result<std::optional<std::vector<std::uint32_t>>> first_groups(std::span<const G
       check.observe(k, keys[g * width + order[k].column.key]);
     }
   }
-  if (!check.total()) return std::nullopt;
-  std::vector<std::uint32_t> chosen(groups);
-  for (std::size_t g = 0; g < groups; ++g) chosen[g] = static_cast<std::uint32_t>(g);
-  auto before = [&](std::uint32_t a, std::uint32_t b) {
+  return check.total();
+}
+
+// Whether group `a`'s row comes before group `b`'s in the stable sort by `order`.
+struct GroupBefore {
+  std::span<const GroupSortKey> order;
+  std::span<const Value> keys;
+  std::size_t width;
+  std::span<const std::int64_t> counts;
+
+  bool operator()(std::uint32_t a, std::uint32_t b) const {
     for (const GroupSortKey& key : order) {
       int c = 0;
       if (key.column.count) {
@@ -75,21 +80,93 @@ Result<std::optional<std::vector<std::uint32_t>>> first_groups(std::span<const G
       if (c != 0) return key.ascending ? c < 0 : c > 0;
     }
     return a < b;
-  };
-  const auto end = chosen.begin() + static_cast<std::ptrdiff_t>(needed);
-  // Millions of groups take a while to choose from: each stretch is a step of the statement.
-  std::optional<QueryError> stopped;
-  auto proceed = [&stopped] {
+  }
+};
+
+// Millions of groups take a while to order: each stretch is a step of the statement.
+struct SortProceed {
+  std::optional<QueryError>& stopped;
+  bool operator()() const {
     auto going = step_running_statement();
     if (!going) stopped = std::move(going.error());
     return going.has_value();
-  };
-  if (!partial_sort_by(chosen.begin(), end, chosen.end(), before, proceed)) {
+  }
+};
+
+// The one sort key's Integer per group, when every group has one there.
+std::optional<std::vector<std::int64_t>> integer_sort_keys(const GroupSortKey& key,
+                                                           std::span<const Value> keys,
+                                                           std::size_t width,
+                                                           std::span<const std::int64_t> counts) {
+  if (key.column.count) return std::vector<std::int64_t>(counts.begin(), counts.end());
+  std::vector<std::int64_t> numbers(counts.size());
+  for (std::size_t g = 0; g < counts.size(); ++g) {
+    const std::int64_t* number = keys[g * width + key.column.key].as_integer();
+    if (number == nullptr) return std::nullopt;
+    numbers[g] = *number;
+  }
+  return numbers;
+}
+
+}  // namespace
+
+Result<std::optional<std::vector<std::uint32_t>>> first_groups(std::span<const GroupSortKey> order,
+                                                               std::span<const Value> keys,
+                                                               std::size_t width,
+                                                               std::span<const std::int64_t> counts,
+                                                               std::size_t needed) {
+  const std::size_t groups = counts.size();
+  if (needed >= groups) return std::nullopt;
+  if (!totally_ordered(order, keys, width, groups)) return std::nullopt;
+  std::vector<std::uint32_t> chosen(groups);
+  for (std::size_t g = 0; g < groups; ++g) chosen[g] = static_cast<std::uint32_t>(g);
+  const auto end = chosen.begin() + static_cast<std::ptrdiff_t>(needed);
+  std::optional<QueryError> stopped;
+  if (!partial_sort_by(chosen.begin(), end, chosen.end(), GroupBefore{order, keys, width, counts},
+                       SortProceed{stopped})) {
     return std::unexpected(std::move(*stopped));
   }
   chosen.resize(needed);
   std::sort(chosen.begin(), chosen.end());
   return chosen;
+}
+
+Result<std::optional<std::vector<std::uint32_t>>> ordered_groups(
+    std::span<const GroupSortKey> order, std::span<const Value> keys, std::size_t width,
+    std::span<const std::int64_t> counts) {
+  const std::size_t groups = counts.size();
+  if (!totally_ordered(order, keys, width, groups)) return std::nullopt;
+  std::optional<QueryError> stopped;
+  std::vector<std::uint32_t> sorted(groups);
+  // One key that is an Integer in every group sorts as pairs of numbers, not through values.
+  if (order.size() == 1) {
+    if (auto numbers = integer_sort_keys(order.front(), keys, width, counts)) {
+      struct Keyed {
+        std::int64_t number;
+        std::uint32_t group;
+      };
+      std::vector<Keyed> keyed(groups);
+      for (std::size_t g = 0; g < groups; ++g) {
+        keyed[g] = Keyed{(*numbers)[g], static_cast<std::uint32_t>(g)};
+      }
+      // Ties by group order: a strict order over distinct pairs, which any sort keeps.
+      const bool ascending = order.front().ascending;
+      auto before = [ascending](const Keyed& a, const Keyed& b) {
+        if (a.number != b.number) return ascending ? a.number < b.number : b.number < a.number;
+        return a.group < b.group;
+      };
+      if (!SortProceed{stopped}()) return std::unexpected(std::move(*stopped));
+      std::sort(keyed.begin(), keyed.end(), before);
+      for (std::size_t i = 0; i < groups; ++i) sorted[i] = keyed[i].group;
+      return sorted;
+    }
+  }
+  for (std::size_t g = 0; g < groups; ++g) sorted[g] = static_cast<std::uint32_t>(g);
+  if (!stable_sort_by(std::span<std::uint32_t>(sorted), GroupBefore{order, keys, width, counts},
+                      SortProceed{stopped})) {
+    return std::unexpected(std::move(*stopped));
+  }
+  return sorted;
 }
 
 }  // namespace tarn

@@ -1,5 +1,6 @@
-// Choosing the groups an ORDER BY ... LIMIT keeps from per-group arrays (a key value per
-// grouping item, one count), before any row is built: only the rows kept are then made.
+// Choosing the groups an ORDER BY ... LIMIT keeps, or putting every group in its ORDER BY's
+// order, from per-group arrays (a key value per grouping item, one count), before any row is
+// built: only the rows kept are then made, and those of a full ORDER BY in their order.
 #pragma once
 
 #include <cstddef>
@@ -47,5 +48,12 @@ Result<std::optional<std::vector<std::uint32_t>>> first_groups(std::span<const G
                                                                std::size_t width,
                                                                std::span<const std::int64_t> counts,
                                                                std::size_t needed);
+
+// Every group in the order the stable sort of their rows gives them: by (keys, group order).
+// None when the keys are not totally ordered, where only the sort of the rows can say. Stopped,
+// it fails with the Interrupted error.
+Result<std::optional<std::vector<std::uint32_t>>> ordered_groups(
+    std::span<const GroupSortKey> order, std::span<const Value> keys, std::size_t width,
+    std::span<const std::int64_t> counts);
 
 }  // namespace tarn

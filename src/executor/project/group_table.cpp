@@ -93,6 +93,15 @@ std::uint32_t GroupTable::probe_integer(std::int64_t integer, bool& made) {
   return group;
 }
 
+void GroupTable::reserve(std::size_t groups) {
+  keys_.reserve(groups * width_);
+  records_.reserve(groups * width_);
+  hashes_.reserve(groups);
+  std::size_t size = 16;
+  while (size < groups * 2) size *= 2;
+  if (size > slots_.size()) rehash(size);
+}
+
 std::uint32_t GroupTable::add_group(std::size_t slot, std::size_t hash) {
   const auto group = static_cast<std::uint32_t>(count_++);
   hashes_.push_back(hash);
@@ -102,6 +111,8 @@ std::uint32_t GroupTable::add_group(std::size_t slot, std::size_t hash) {
 }
 
 void GroupTable::rehash(std::size_t size) {
+  // Groups filed by node id alone may come before the first probe: room for all of them.
+  while (size < count_ * 2) size *= 2;
   slots_.assign(size, Slot{});
   for (std::uint32_t group = 0; group < count_; ++group) {
     std::size_t slot = hashes_[group] & (size - 1);

@@ -58,9 +58,13 @@ class GroupTable {
   explicit GroupTable(std::size_t width) : width_(width) {}
 
   std::size_t size() const { return count_; }
+  // Room for `groups` groups, so that filling the table to there places no group again.
+  void reserve(std::size_t groups);
   std::span<const Value> key(std::size_t group) const {
     return std::span<const Value>(keys_).subspan(group * width_, width_);
   }
+  // Every group's key, `width` values each, in group order.
+  std::span<const Value> keys() const { return keys_; }
 
   // The group of the key whose parts are `parts` (`width` of them), made when new; `made`
   // says which. `make(i)` gives part i's value for a new group, and for a stored record
@@ -85,6 +89,35 @@ class GroupTable {
       }
       node_groups_[id] = group + 1;
     }
+    return group;
+  }
+
+  // find_or_add for a key read whole from the stored node `node` (the node itself one of its
+  // parts, each other part read from that node): found by the node's id directly once seen,
+  // with no hash made or probe taken, as the store does not change while one table fills.
+  template <class Make>
+  std::uint32_t find_or_add_of_node(std::uint64_t node, std::span<const KeyPart> parts, bool& made,
+                                    Make&& make) {
+    if (node >= kDirectNodes) return find_or_add(parts, made, make);
+    if (node < node_groups_.size() && node_groups_[node] != 0) {
+      made = false;
+      return node_groups_[node] - 1;
+    }
+    made = true;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      keys_.push_back(make(i));
+      const bool stored =
+          parts[i].kind == KeyPart::Kind::Node || parts[i].kind == KeyPart::Kind::Relationship;
+      records_.push_back(stored ? Record{parts[i].id, parts[i].kind} : Record{});
+    }
+    // Filed by id alone: no probe reaches it, and none could find it, its node being in no
+    // other key.
+    const auto group = static_cast<std::uint32_t>(count_++);
+    hashes_.push_back(0);
+    if (node >= node_groups_.size()) {
+      node_groups_.resize(std::max<std::uint64_t>(node + 1, node_groups_.size() * 2), 0);
+    }
+    node_groups_[node] = group + 1;
     return group;
   }
 

@@ -1,0 +1,307 @@
+// A start node's groups hold its id until a row is made: its value is built only for the rows
+// kept, and two ids are the same key exactly when the nodes are (the group table compares a
+// stored node's key part by its id).
+#include "executor/match/grouped_one_hop.h"
+
+#include <algorithm>
+
+#include "ast/statement.h"
+#include "executor/match/counted_match.h"
+#include "executor/match/one_hop_count.h"
+#include "executor/plan/plain_form.h"
+#include "executor/plan/read_names.h"
+#include "executor/project/aggregation.h"
+#include "executor/project/column_names.h"
+#include "executor/project/first_groups.h"
+#include "executor/project/group_table.h"
+#include "executor/project/projection.h"
+#include "executor/project/sort_selection.h"
+#include "executor/runtime/runtime.h"
+#include "graph/storage.h"
+
+namespace tarn {
+namespace {
+
+// One grouping item: the grouped node itself, or one of its properties.
+struct Grouping {
+  std::size_t item = 0;
+  bool property = false;
+  std::optional<PropertyKey> key;
+};
+
+// What the projection asks of the grouped node: its grouping items and its plain counts, by
+// item. None when some item, sort key or window is not of the shape.
+struct GroupedItems {
+  std::vector<Grouping> grouping;
+  std::vector<std::size_t> counts;
+};
+
+std::optional<GroupedItems> grouped_items(const GraphStorage& storage,
+                                          const ast::MatchClause& match,
+                                          const ast::Projection& projection,
+                                          const std::string& grouped) {
+  const std::vector<std::string> bound = ast::collect_pattern_variables(match.pattern);
+  const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
+  GroupedItems found;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const ast::Expression& expression = without_brackets(items[i].expression);
+    if (is_plain_count(expression, bound)) {
+      found.counts.push_back(i);
+    } else if (const auto* variable = expression.as<ast::Variable>();
+               variable != nullptr && variable->name == grouped) {
+      found.grouping.push_back(Grouping{i, false, std::nullopt});
+    } else if (const auto* access = expression.as<ast::PropertyAccess>()) {
+      const auto* object = without_brackets(*access->object).as<ast::Variable>();
+      if (object == nullptr || object->name != grouped) return std::nullopt;
+      found.grouping.push_back(Grouping{i, true, storage.find_property_key(access->key)});
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (found.grouping.empty() || found.counts.empty()) return std::nullopt;
+  auto reads_no_pattern_variable = [&](const ast::Expression& expression) {
+    std::vector<std::string> names;
+    if (!collect_read_names(expression, names)) return false;
+    return std::none_of(names.begin(), names.end(), [&](const std::string& name) {
+      return std::find(bound.begin(), bound.end(), name) != bound.end();
+    });
+  };
+  if (projection.order_by) {
+    for (const ast::OrderItem& key : *projection.order_by) {
+      if (!reads_no_pattern_variable(key.expression)) return std::nullopt;
+    }
+  }
+  if ((projection.skip && !reads_no_pattern_variable(*projection.skip)) ||
+      (projection.limit && !reads_no_pattern_variable(*projection.limit))) {
+    return std::nullopt;
+  }
+  return found;
+}
+
+// The groups and their counts, filled as the one-hop count hands over its start or far nodes.
+class NodeGroups {
+ public:
+  NodeGroups(const GraphStorage& storage, const std::vector<Grouping>& grouping,
+             std::size_t expected)
+      : storage_(storage), grouping_(grouping), table_(grouping.size()), parts_(grouping.size()) {
+    table_.reserve(expected);
+    counts_.reserve(expected);
+    node_keyed_ = std::any_of(grouping.begin(), grouping.end(),
+                              [](const Grouping& item) { return !item.property; });
+  }
+
+  // Adds `passed` matches to the group of the node.
+  void add(NodeId node, Slot slot, std::uint64_t passed) {
+    const PropertyEntries properties = storage_.node_properties_at(slot);
+    for (std::size_t i = 0; i < grouping_.size(); ++i) {
+      const Grouping& item = grouping_[i];
+      if (!item.property) {
+        parts_[i] = KeyPart::of_record(KeyPart::Kind::Node, node);
+        continue;
+      }
+      const StoredProperty entry = item.key ? properties.find_or_null(*item.key)
+                                            : StoredProperty(PropertyTag::Null, nullptr);
+      if (entry.tag() >= PropertyTag::Int8 && entry.tag() <= PropertyTag::Int64) {
+        parts_[i] = KeyPart::of_integer(entry.integer());
+      } else if (entry.tag() == PropertyTag::Text) {
+        parts_[i] = KeyPart::of_text(entry.text());
+      } else {
+        values_[i] = entry.value();
+        parts_[i] = KeyPart::of(values_[i]);
+      }
+    }
+    bool made = false;
+    auto make = [&](std::size_t i) {
+      switch (parts_[i].kind) {
+        case KeyPart::Kind::Node:  // the node's id stands in for it until its row is made
+          return Value::integer(static_cast<std::int64_t>(parts_[i].id));
+        case KeyPart::Kind::Integer:
+          return Value::integer(parts_[i].integer);
+        case KeyPart::Kind::Text:
+          return Value::string(std::string(parts_[i].text));
+        default:
+          return values_[i];
+      }
+    };
+    const std::uint32_t group = node_keyed_ ? table_.find_or_add_of_node(node, parts_, made, make)
+                                            : table_.find_or_add(parts_, made, make);
+    if (made) counts_.push_back(0);
+    counts_[group] += static_cast<std::int64_t>(passed);
+  }
+
+  const GroupTable& table() const { return table_; }
+  const std::vector<std::int64_t>& counts() const { return counts_; }
+
+ private:
+  const GraphStorage& storage_;
+  const std::vector<Grouping>& grouping_;
+  GroupTable table_;
+  std::vector<std::int64_t> counts_;
+  std::vector<KeyPart> parts_;
+  std::vector<Value> values_ = std::vector<Value>(parts_.size());
+  // Whether a key holds the node itself, and so is found by the node's id.
+  bool node_keyed_ = false;
+};
+
+// The groups of `groups` whose rows the projection returns, in the order it returns them, and
+// whether they are already in that order; none when every group becomes a row in group order
+// and the rows are then sorted.
+struct ChosenGroups {
+  std::optional<std::vector<std::uint32_t>> groups;
+  bool final_order = false;
+};
+
+Result<ChosenGroups> choose_groups(const ast::Projection& projection, const RowWindow& window,
+                                   const ColumnSchema& schema, std::span<const GroupColumn> columns,
+                                   const std::vector<Grouping>& grouping,
+                                   const NodeGroups& groups) {
+  ChosenGroups chosen;
+  if (projection.distinct) return chosen;
+  // Ids do not order as the nodes do: a sort on a node column takes the full sort.
+  auto order = group_sort_keys(projection, schema, columns);
+  if (!order || std::any_of(order->begin(), order->end(), [&](const GroupSortKey& sort) {
+        return !sort.column.count && !grouping[sort.column.key].property;
+      })) {
+    return chosen;
+  }
+  const std::span<const Value> keys = groups.table().keys();
+  const std::size_t width = grouping.size();
+  if (const std::optional<std::size_t> needed = window.needed();
+      needed && *needed <= kMaxSelectedRows) {
+    // With a LIMIT, only the groups whose rows it can keep are made rows: the stable sort of
+    // those alone puts them as the sort of every row does.
+    auto first = first_groups(*order, keys, width, groups.counts(), *needed);
+    if (!first) return std::unexpected(std::move(first.error()));
+    chosen.groups = std::move(*first);
+    return chosen;
+  }
+  auto ordered = ordered_groups(*order, keys, width, groups.counts());
+  if (!ordered) return std::unexpected(std::move(ordered.error()));
+  if (*ordered) {
+    chosen.groups = std::move(**ordered);
+    chosen.final_order = true;
+  }
+  return chosen;
+}
+
+}  // namespace
+
+std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
+                                                 const ast::MatchClause& match,
+                                                 const ast::Projection& projection, bool far,
+                                                 std::span<const std::string> unread) {
+  const ast::PatternPart& part = match.pattern.parts.front();
+  const auto& chain = std::get<ast::PatternChain>(part.element.value);
+  if (chain.chain.size() != 1) return std::nullopt;
+  const ast::NodePattern& grouped = far ? chain.chain.front().node : chain.start;
+  if (!grouped.variable) return std::nullopt;
+  const GraphStorage& storage = runtime.storage();
+  const std::optional<GroupedItems> shape =
+      grouped_items(storage, match, projection, *grouped.variable);
+  if (!shape) return std::nullopt;
+  const std::vector<Grouping>& grouping = shape->grouping;
+  const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
+
+  // Room for a group per grouped node (up to a bound), so the table is never placed again.
+  const std::size_t expected =
+      std::min<std::size_t>(storage.label_candidate_count(grouped.labels), std::size_t{1} << 20);
+  NodeGroups groups(storage, grouping, expected);
+  StartCountsTo per_start(
+      [&](NodeId node, Slot slot, std::uint64_t passed) { groups.add(node, slot, passed); });
+  // Far nodes are counted by slot, in the order their first matches come; a group's first
+  // match is its first far node's, so the groups made from them in that order come in the
+  // order of their first matches.
+  std::vector<std::uint64_t> far_counts(far ? storage.node_slot_count() : 0, 0);
+  std::vector<Slot> far_nodes;
+  FarEndsTo per_far([&](Slot slot) {
+    if (far_counts[slot]++ == 0) far_nodes.push_back(slot);
+  });
+  std::optional<Result<std::size_t>> counted =
+      far ? count_one_hop(runtime, match, nullptr, &per_far)
+          : count_one_hop(runtime, match, &per_start);
+  if (!counted) return std::nullopt;
+  if (!*counted) return std::unexpected(std::move(counted->error()));
+  for (Slot slot : far_nodes) groups.add(storage.node_id_at(slot), slot, far_counts[slot]);
+
+  // Grouping items first, then the counts, each inserted by name, as the grouped stream does.
+  std::vector<std::string> names;
+  std::vector<std::size_t> slot_of_item(items.size());
+  for (const Grouping& item : grouping) {
+    slot_of_item[item.item] = slot_of_column(names, projection_item_name(items[item.item]));
+  }
+  for (std::size_t item : shape->counts) {
+    slot_of_item[item] = slot_of_column(names, projection_item_name(items[item]));
+  }
+  // What each column holds, written in the order the rows below are filled.
+  const std::size_t width = grouping.size();
+  std::vector<GroupColumn> columns(names.size());
+  for (std::size_t i = 0; i < width; ++i) columns[slot_of_item[grouping[i].item]] = {false, i};
+  for (std::size_t item : shape->counts) columns[slot_of_item[item]] = {true, 0};
+  const SchemaPtr schema = std::make_shared<const ColumnSchema>(std::move(names));
+
+  // Nothing after the counts can fail but SKIP and LIMIT.
+  const Result<RowWindow> window = evaluate_row_window(runtime, projection);
+  if (!window) return std::unexpected(window.error());
+  Result<ChosenGroups> chosen =
+      choose_groups(projection, *window, *schema, columns, grouping, groups);
+  if (!chosen) return std::unexpected(std::move(chosen.error()));
+  std::optional<std::vector<std::uint32_t>>& kept = chosen->groups;
+  if (chosen->final_order) {
+    // In the rows' order already: the window cuts the groups, and only those become rows.
+    const std::size_t from = std::min(window->skip, kept->size());
+    kept->erase(kept->begin(), kept->begin() + static_cast<std::ptrdiff_t>(from));
+    if (window->limit && *window->limit < kept->size()) kept->resize(*window->limit);
+  }
+  // A node column nothing reads stays null: its value would never be seen.
+  std::vector<bool> unread_node(width);
+  for (std::size_t i = 0; i < width; ++i) {
+    const std::string name = projection_item_name(items[grouping[i].item]);
+    unread_node[i] = std::find(unread.begin(), unread.end(), name) != unread.end();
+  }
+  auto node_value = [&](const Value& stand_in) {
+    auto value = storage.shared_node_value(static_cast<NodeId>(*stand_in.as_integer()));
+    return value ? Value::shared_node(std::move(value)) : Value::node(NodeValue{});
+  };
+  const std::size_t sort_keys =
+      projection.order_by && !chosen->final_order ? projection.order_by->size() : 0;
+  const std::size_t rows = kept ? kept->size() : groups.counts().size();
+  std::vector<Row> output;
+  output.reserve(rows);
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::size_t g = kept ? (*kept)[r] : r;
+    Row row{schema, {}};
+    row.values.reserve(schema->size() + sort_keys);
+    row.values.resize(schema->size());
+    const std::span<const Value> key = groups.table().key(g);
+    for (std::size_t i = 0; i < width; ++i) {
+      Value& out = row.values[slot_of_item[grouping[i].item]];
+      if (grouping[i].property) {
+        out = key[i];
+      } else if (!unread_node[i]) {
+        out = node_value(key[i]);
+      }
+    }
+    for (std::size_t item : shape->counts) {
+      row.values[slot_of_item[item]] = Value::integer(groups.counts()[g]);
+    }
+    output.push_back(std::move(row));
+  }
+  QueryRows result;
+  result.columns = projection_column_names(items);
+  if (chosen->final_order) {
+    result.rows = std::move(output);
+    return result;
+  }
+  if (projection.order_by) {
+    if (auto keyed = add_grouped_sort_keys(runtime, projection, output); !keyed) {
+      return std::unexpected(std::move(keyed.error()));
+    }
+  }
+  auto finished =
+      finish_projection(projection, std::move(output), projection.distinct, nullptr, window);
+  if (!finished) return std::unexpected(std::move(finished.error()));
+  result.rows = std::move(*finished);
+  return result;
+}
+
+}  // namespace tarn

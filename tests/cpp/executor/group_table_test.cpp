@@ -1,0 +1,68 @@
+// Keys of a stored node found by the node's id directly sit beside keys found by their hash in one
+// table: ids past the direct range, a table first probed after many groups filed by id, and a
+// table reserved before any group, all find each group again and make none twice.
+#include "executor/project/group_table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace tarn {
+namespace {
+
+struct Case {
+  const char* name;
+  std::vector<std::uint64_t> ids;  // the nodes, in the order their keys come
+  std::size_t reserved;
+};
+
+TEST(GroupTable, KeysOfOneNodeFindTheirGroupsWhereverTheyAreFiled) {
+  const std::uint64_t far = std::uint64_t{1} << 40;
+  std::vector<std::uint64_t> many;
+  for (std::uint64_t id = 0; id < 1000; ++id) many.push_back(id * 7 % 1000);
+  std::vector<std::uint64_t> mixed = many;
+  for (std::uint64_t i = 0; i < 50; ++i) mixed.push_back(far + i);
+  mixed.push_back(3);
+  mixed.push_back(far + 2);
+  const Case cases[] = {
+      {"filed by id", many, 0},
+      {"past the direct range after many by id", mixed, 0},
+      {"reserved first", mixed, 4096},
+      {"past the direct range alone", {far, far + 1, far}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GroupTable table(2);
+    if (c.reserved != 0) table.reserve(c.reserved);
+    std::vector<std::uint64_t> first_ids;
+    for (int round = 0; round < 2; ++round) {
+      for (std::uint64_t id : c.ids) {
+        const KeyPart parts[] = {KeyPart::of_record(KeyPart::Kind::Node, id),
+                                 KeyPart::of_integer(static_cast<std::int64_t>(id % 10))};
+        bool made = false;
+        const std::uint32_t group = table.find_or_add_of_node(id, parts, made, [&](std::size_t i) {
+          return i == 0 ? Value::integer(static_cast<std::int64_t>(id))
+                        : Value::integer(static_cast<std::int64_t>(id % 10));
+        });
+        auto seen = std::find(first_ids.begin(), first_ids.end(), id);
+        if (seen == first_ids.end()) {
+          ASSERT_TRUE(made);
+          ASSERT_EQ(group, first_ids.size());
+          first_ids.push_back(id);
+        } else {
+          ASSERT_FALSE(made);
+          ASSERT_EQ(group, static_cast<std::uint32_t>(seen - first_ids.begin()));
+        }
+      }
+    }
+    EXPECT_EQ(table.size(), first_ids.size());
+    for (std::size_t g = 0; g < first_ids.size(); ++g) {
+      EXPECT_EQ(*table.key(g)[0].as_integer(), static_cast<std::int64_t>(first_ids[g]));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarn
