@@ -29,6 +29,11 @@ CASES = [
     ("UNWIND [1, 2] AS k MATCH (x)-[r:Missing]->(y) RETURN count(*) AS c", [{"c": 0}]),
     ("MATCH (a:P) WITH a MATCH ()-[r:R]->() RETURN a AS node, count(r) AS c", None),
     ("UNWIND [3, 4] AS k MATCH ()-[r]->() RETURN count(*) AS k, k", None),
+    # Input keys that are equal only as the same kind, and keys of two columns.
+    ("UNWIND [1, 1.0, 'a', [1], 'a', [1], 1, null, 2] AS k MATCH (x:P)-[r:R]->(y:P) "
+     "RETURN k, count(*) AS c", None),
+    ("UNWIND [1, 2] AS k UNWIND ['a', 'b', 'a'] AS t MATCH (x)-[r]->(y) "
+     "RETURN t, count(r) AS c, k", None),
     # Input rows binding a node or a relationship of the pattern.
     ("MATCH (x:P) WITH x MATCH (x)-[r]->(y) RETURN x.n AS n, count(r) AS c ORDER BY n",
      [{"n": "a", "c": 2}, {"n": "b", "c": 1}, {"n": "c", "c": 1}]),

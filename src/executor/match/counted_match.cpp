@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <span>
-#include <unordered_map>
 
 #include "ast/statement.h"
 #include "executor/match/chain_matcher.h"
@@ -20,6 +19,7 @@
 #include "executor/plan/unconnected_parts.h"
 #include "executor/project/aggregation.h"
 #include "executor/project/column_names.h"
+#include "executor/project/group_table.h"
 #include "executor/project/projection.h"
 #include "executor/project/projection_stream.h"
 #include "executor/project/sort_selection.h"
@@ -216,25 +216,23 @@ std::optional<Result<QueryRows>> counted_per_input_row(StatementRuntime& runtime
   if (!*counted) return std::unexpected(std::move(counted->error()));
   const auto passed = static_cast<std::int64_t>(**counted);
 
-  std::vector<std::vector<Value>> keys;
+  GroupTable groups(grouping.size());
   std::vector<std::int64_t> group_rows;
   if (grouping.empty()) {
-    keys.emplace_back();
     group_rows.push_back(static_cast<std::int64_t>(rows.size()));
   } else if (passed > 0) {
-    std::unordered_map<std::vector<Value>, std::size_t, GroupKeyHash, GroupKeyEqual> group_of;
-    std::vector<Value> key;
+    std::vector<KeyPart> parts(input_slots.size());
     for (const Row& row : rows) {
       if (auto polled = runtime.poll_interrupt(); !polled) return std::unexpected(polled.error());
       if (row.schema != rows.front().schema) return std::nullopt;
-      key.clear();
-      for (std::size_t slot : input_slots) key.push_back(row.values[slot]);
-      auto [found, added] = group_of.try_emplace(key, keys.size());
-      if (added) {
-        keys.push_back(key);
-        group_rows.push_back(0);
+      for (std::size_t i = 0; i < input_slots.size(); ++i) {
+        parts[i] = KeyPart::of(row.values[input_slots[i]]);
       }
-      ++group_rows[found->second];
+      bool made = false;
+      const std::uint32_t group = groups.find_or_add(
+          parts, made, [&](std::size_t i) { return row.values[input_slots[i]]; });
+      if (made) group_rows.push_back(0);
+      ++group_rows[group];
     }
   }
   // Grouping items first, then the counts, each inserted by name, as the grouped stream does.
@@ -248,11 +246,11 @@ std::optional<Result<QueryRows>> counted_per_input_row(StatementRuntime& runtime
   }
   const SchemaPtr schema = std::make_shared<const ColumnSchema>(std::move(names));
   std::vector<Row> output;
-  for (std::size_t g = 0; g < keys.size(); ++g) {
+  for (std::size_t g = 0; g < group_rows.size(); ++g) {
     Row row{schema, {}};
     row.values.resize(schema->size());
     for (std::size_t i = 0; i < grouping.size(); ++i) {
-      row.values[slot_of_item[grouping[i]]] = keys[g][i];
+      row.values[slot_of_item[grouping[i]]] = groups.key(g)[i];
     }
     for (std::size_t item : counts) {
       row.values[slot_of_item[item]] = Value::integer(passed * group_rows[g]);
