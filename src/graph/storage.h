@@ -71,6 +71,13 @@ struct Endpoints {
   friend bool operator==(const Endpoints&, const Endpoints&) = default;
 };
 
+// What the visitor of GraphStorage::walk_neighbours reads of each neighbour beyond the Neighbour
+// it is handed, so the walk asks for that memory ahead.
+struct NeighbourReads {
+  bool relationships = true;  // the neighbour's own lists (a later step walks them)
+  bool properties = false;    // the neighbour's property entries
+};
+
 class GraphStorage {
  public:
   // An empty store; both id counters start at 1. `max_slots` bounds the slots of each kind (the
@@ -246,22 +253,44 @@ class GraphStorage {
   // for_each_outgoing or for_each_incoming (by `outgoing`) until `visit` returns false, with
   // no list copied; whether the walk reached the end. The visitor must not change the store.
   template <class Visit>
-  bool walk_neighbours(NodeId id, bool outgoing, Visit&& visit) const {
+  bool walk_neighbours(NodeId id, bool outgoing, Visit&& visit, NeighbourReads reads = {}) const {
     const Slot slot = node_slot(id);
     if (slot == kNoSlot) return true;
     const Adjacency& adjacency = graph_.node(slot).adjacency;
     const std::span<const AdjacencyEntry> entries =
         outgoing ? adjacency.outgoing() : adjacency.incoming();
     const std::size_t count = entries.size();
+    auto at = [&](std::size_t i) -> const AdjacencyEntry& {
+      return entries[outgoing ? count - 1 - i : i];
+    };
     // The visitor's work on one neighbour hides the loads of the next ones from the processor:
-    // their records, and the block of the next one, are asked for before it runs.
-    const std::size_t ahead = std::min<std::size_t>(count, 64);
-    for (const AdjacencyEntry& entry : outgoing ? entries.last(ahead) : entries.first(ahead)) {
-      __builtin_prefetch(&graph_.node(entry.neighbour));
+    // their records and relationship records, and what the visitor reads next, are asked for
+    // before it runs. Property entries lie behind two loads that depend on each other (the
+    // record's handle, then the block's bytes), each asked for some neighbours before the next
+    // one needs it.
+    constexpr std::size_t kRecordsAhead = 16;
+    constexpr std::size_t kHandleAhead = 8;
+    constexpr std::size_t kBytesAhead = 4;
+    for (std::size_t i = 0; i < std::min(count, kRecordsAhead); ++i) {
+      __builtin_prefetch(&graph_.node(at(i).neighbour));
+      __builtin_prefetch(&graph_.relationship(at(i).relationship));
+    }
+    if (reads.properties) {
+      for (std::size_t i = 0; i < std::min(count, kHandleAhead); ++i) {
+        prefetch_node_block_at(at(i).neighbour);
+      }
     }
     for (std::size_t i = 0; i < count; ++i) {
-      const AdjacencyEntry& entry = entries[outgoing ? count - 1 - i : i];
-      if (i + 1 < count) prefetch_adjacency_at(entries[outgoing ? count - 2 - i : i + 1].neighbour);
+      const AdjacencyEntry& entry = at(i);
+      if (i + kRecordsAhead < count) {
+        __builtin_prefetch(&graph_.node(at(i + kRecordsAhead).neighbour));
+        __builtin_prefetch(&graph_.relationship(at(i + kRecordsAhead).relationship));
+      }
+      if (reads.relationships && i + 1 < count) prefetch_adjacency_at(at(i + 1).neighbour);
+      if (reads.properties) {
+        if (i + kHandleAhead < count) prefetch_node_block_at(at(i + kHandleAhead).neighbour);
+        if (i + kBytesAhead < count) prefetch_node_properties_at(at(i + kBytesAhead).neighbour);
+      }
       const Neighbour neighbour{graph_.node(entry.neighbour).id.get(),
                                 graph_.relationship_id(entry.relationship),
                                 graph_.relationship(entry.relationship).data.type};
@@ -279,6 +308,11 @@ class GraphStorage {
   void prefetch_node_properties(NodeId id) const {
     const Slot slot = node_slot(id);
     if (slot != kNoSlot) prefetch_node_properties_at(slot);
+  }
+  // The hint for the block holding the node's entries (or their place), which its record
+  // names.
+  void prefetch_node_block_at(Slot node) const {
+    __builtin_prefetch(&node_properties_.get(graph_.node(node).data.properties));
   }
   void prefetch_node_properties_at(Slot node) const {
     // Both ends: a block of a few properties may cross into the next cache line.

@@ -346,6 +346,29 @@ def test_optional_match_from_start_node_ids_gives_the_interpreters_answer(query)
     assert_agrees(START_NODES, query)
 
 
+# Expressions that ask of a node or relationship only whether it is null, over matches and
+# over padded rows: counts of nodes and relationships, with DISTINCT, IS NULL and IS NOT NULL
+# in items, a WHERE and a grouping key, a node an earlier clause deleted.
+RECORD_PRESENCE_QUERIES = [
+    "MATCH (a:P)-[r:K]->(b) RETURN a.id AS a, count(b) AS nb, count(r) AS nr, "
+    "count(DISTINCT b) AS d ORDER BY a",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[r:K]->(f) "
+    "RETURN count(f) AS f, count(r) AS r, count(p) AS p, count(*) AS n",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[r:K]->(f) WHERE f IS NOT NULL AND r IS NOT NULL "
+    "RETURN count(*) AS n",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:L]->(f) "
+    "RETURN f IS NULL AS none, f IS NOT NULL AS some, count(*) AS n",
+    "MATCH (a:P)-[:K]->(b) WHERE b IS NULL OR a IS NOT NULL RETURN count(*) AS n",
+    "MATCH (p:P) WHERE p.id < 6 DETACH DELETE p WITH p OPTIONAL MATCH (p)-[:K]->(f) "
+    "RETURN count(p) AS c, count(f) AS f",
+]
+
+
+@pytest.mark.parametrize("query", RECORD_PRESENCE_QUERIES)
+def test_presence_of_records_gives_the_interpreters_answer(query):
+    assert_agrees(PEOPLE, query)
+
+
 @pytest.mark.parametrize("query", SEMI_JOIN_QUERIES)
 def test_pattern_predicate_gives_the_interpreters_answer(query):
     assert_agrees(PEOPLE, query)

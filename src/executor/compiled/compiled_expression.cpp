@@ -817,6 +817,13 @@ Result<const Value*> CompiledExpression::eval(std::uint32_t index, Evaluation& e
       if (node.stored_property != kNone && set_in_place(node, evaluation, scratch)) {
         return &scratch;
       }
+      // A variable bound to a stored record is not null: its value need not be made.
+      if (const Node& operand = nodes_[node.left];
+          operand.op == Op::Variable && !too_deep_at(base + operand.depth + 1) &&
+          source.stored(operand.slot).kind != StoredEntity::Kind::None) {
+        scratch = Value::boolean(node.detail == 0);
+        return &scratch;
+      }
       auto operand = eval(node.left, evaluation);
       if (!operand) return operand;
       scratch = evaluate_null_predicate(**operand, node.detail != 0);

@@ -58,6 +58,7 @@ ChainMatcher::ChainMatcher(StatementRuntime& runtime, const ast::PatternChain& c
       plan.min = length->min ? *length->min : (length->min_explicit ? 0 : 1);
       plan.max = length->max ? *length->max : std::numeric_limits<std::uint32_t>::max();
     }
+    plan.node_properties_read = step.node.properties.has_value();
     steps_.push_back(std::move(plan));
   }
   read_frame();
@@ -247,6 +248,9 @@ void ChainMatcher::filter(const CompiledExpression& where) {
     if (schema_->find(name) != ColumnSchema::kNoColumn || frame_.variable(name) != nullptr) return;
   }
   where_record_ = column;
+  if (sources_[column].kind == Source::Kind::StepNode) {
+    steps_[static_cast<std::size_t>(sources_[column].step)].node_properties_read = true;
+  }
 }
 
 void ChainMatcher::seek_start(const std::optional<StartSeek>& seek) {
@@ -527,15 +531,19 @@ Result<void> ChainMatcher::expand_single(std::size_t step) {
     return outcome.has_value();
   };
   const ast::Direction direction = plan.relationship->direction;
-  if (direction != ast::Direction::Incoming && !storage_.walk_neighbours(from, true, take)) {
+  const NeighbourReads reads{step + 1 < steps_.size(), plan.node_properties_read};
+  if (direction != ast::Direction::Incoming && !storage_.walk_neighbours(from, true, take, reads)) {
     return outcome;
   }
   if (direction == ast::Direction::Outgoing) return outcome;
-  storage_.walk_neighbours(from, false, [&](const Neighbour& candidate) {
-    // A self-loop is in both lists; an undirected step takes it once.
-    if (direction == ast::Direction::Both && candidate.node == from) return true;
-    return take(candidate);
-  });
+  storage_.walk_neighbours(
+      from, false,
+      [&](const Neighbour& candidate) {
+        // A self-loop is in both lists; an undirected step takes it once.
+        if (direction == ast::Direction::Both && candidate.node == from) return true;
+        return take(candidate);
+      },
+      reads);
   return outcome;
 }
 

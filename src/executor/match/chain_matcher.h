@@ -148,6 +148,7 @@ class ChainMatcher {
     RelationshipTest relationship_test;
     NodeTest node_test;
     bool variable_length = false;
+    bool node_properties_read = false;  // each candidate's properties are read (prefetched)
     std::uint32_t min = 1;
     std::uint32_t max = 1;
     Holder relationship_holder;

@@ -498,7 +498,14 @@ std::optional<Result<QueryRows>> optional_match_over_start_nodes(
     if (!first_row) first_row = first_merger.merge(input_of(current, true), matcher.full_row());
     if (projecting) projecting = stream->add_match(matcher);
   };
-  for (const NodeId id : ids) {
+  // Each start's lists are asked for some starts ahead, as the matcher's walk of candidates
+  // asks them.
+  constexpr std::size_t kPrefetchDistance = 16;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i + kPrefetchDistance < ids.size()) {
+      runtime.storage().prefetch_relationships(ids[i + kPrefetchDistance]);
+    }
+    const NodeId id = ids[i];
     current = id;
     matcher.rebind();
     matcher.start_at(id);

@@ -49,6 +49,9 @@ struct AggregatePlan {
   const ast::FunctionCall* call = nullptr;  // null for count(*)
   RowExpression* compiled = nullptr;        // its first operand's compiled form, when it has one
   IntegerTries integer_form;                // whether to try that form's integer form
+  // count(v) without DISTINCT: a stored record the operand is bound to counts as one, as its
+  // value is never null, so the record's value need not be made.
+  bool counts_presence = false;
   std::size_t state = 0;  // its place among the groups' counts (count(*)) or accumulators
   std::string name;       // the call's full name
 };
@@ -147,6 +150,7 @@ GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& proje
       if (!call->arguments.empty()) {
         plan.compiled = &compiled_operands_.emplace_back(call->arguments.front(), runtime, base_);
         plan.integer_form.on = plan.compiled->has_integer_form();
+        plan.counts_presence = !call->distinct && aggregate_kind(plan.name) == AggregateKind::Count;
       }
     }
     plan.state = plan.call == nullptr ? count_items_++ : call_items_++;
@@ -382,6 +386,13 @@ bool GroupStream::accumulate(const Row* row, ChainMatcher* matcher) {
     std::optional<AggregateAccumulator>& accumulator = accumulators[plan.state];
     if (!accumulator || past_failure(*group, a)) continue;
     if (plan.compiled == nullptr) {
+      if (auto added = accumulator->add_integer(1); !added) {
+        fail(*group, a, std::move(added.error()));
+      }
+      continue;
+    }
+    if (plan.counts_presence && matcher != nullptr &&
+        plan.compiled->root_record(*matcher).kind != StoredEntity::Kind::None) {
       if (auto added = accumulator->add_integer(1); !added) {
         fail(*group, a, std::move(added.error()));
       }
