@@ -346,6 +346,47 @@ def test_optional_match_from_start_node_ids_gives_the_interpreters_answer(query)
     assert_agrees(START_NODES, query)
 
 
+# A WITH that passes the first MATCH's variables on, before later reading clauses: folded where
+# nothing tells the two apart (a filter, `*`, a dropped variable never named again, a WHERE
+# that fails, one no row passes), kept where something does (a dropped variable bound again or
+# read later, through a pattern predicate too, a column named as one, a rename, DISTINCT, a
+# window, `*` in the RETURN, a WHERE on both).
+PASS_THROUGH_WITH_QUERIES = [
+    "MATCH (p:P) WITH p OPTIONAL MATCH (p)-[:K]->(f:P) WHERE f.age > 22 "
+    "RETURN count(f) AS found, count(*) AS rows",
+    "MATCH (p:P) WITH p WHERE p.age > 21 OPTIONAL MATCH (p)-[:K]->(f) "
+    "RETURN p.id AS id, count(f) AS c ORDER BY c DESC, id LIMIT 4",
+    "MATCH (p:P) WITH * OPTIONAL MATCH (p)-[:K]->(f) RETURN count(f) AS c, count(*) AS n",
+    "MATCH (p:P)-[r:K]->(f) WITH * MATCH (f)-[:K]->(g) RETURN p.id AS p, count(g) AS c",
+    "MATCH (p:P)-[:K]->(f) WITH p OPTIONAL MATCH (p)-[:L]->(x) RETURN p.id AS p, count(x) AS c",
+    "MATCH (p:P) WITH p WHERE p.age > 1 / (p.id - 3) OPTIONAL MATCH (p)-[:K]->(f) "
+    "RETURN count(f) AS c",
+    "MATCH (p:P) WITH p WHERE p.age > 100 OPTIONAL MATCH (p)-[:K]->(f) "
+    "RETURN count(f) AS c, count(*) AS n",
+    "MATCH (p:P) WITH p WHERE p.age > 100 RETURN percentileDisc(p.age, p.id) AS m",
+    "MATCH (p:P) WITH p MATCH (p)-[:K]->(f) MATCH (f)-[:K]->(g) WHERE g.age > p.age "
+    "RETURN p.id AS p, collect(g.id) AS g",
+    "MATCH (p:P)-[:K]->(f) WITH p MATCH (p)-[:K]->(f) RETURN count(*) AS n",
+    "MATCH (p:P)-[:K]->(f) WITH p OPTIONAL MATCH (p)-[:L]->(x) WHERE x.id > f.id "
+    "RETURN count(x) AS c",
+    "MATCH (p:P)-[:K]->(f) WITH p MATCH (p)-[:K]->(x) WHERE (x)-[:K]->(f) RETURN count(*) AS n",
+    "MATCH (p:P)-[:K]->(f) WITH p MATCH (p)-[:L]->(x) RETURN x.id AS f ORDER BY f",
+    "MATCH (p:P)-[:K]->(f) WITH p MATCH (p)-[:L]->(x) RETURN x.id AS x, f.id AS f",
+    "MATCH (p:P) WITH p AS q OPTIONAL MATCH (q)-[:K]->(f) RETURN count(f) AS c",
+    "MATCH (p:P)-[:K]->(f) WITH DISTINCT p OPTIONAL MATCH (p)-[:K]->(f) RETURN count(f) AS c",
+    "MATCH (p:P) WITH p ORDER BY p.id DESC LIMIT 5 OPTIONAL MATCH (p)-[:K]->(f) "
+    "RETURN p.id AS p, count(f) AS c",
+    "MATCH (p:P) WHERE p.id < 3 WITH p OPTIONAL MATCH (p)-[:K]->(f) RETURN *",
+    "MATCH (p:P) WHERE p.id < 9 WITH p WHERE p.age > 21 OPTIONAL MATCH (p)-[:K]->(f) "
+    "RETURN p.id AS p, f.id AS f",
+]
+
+
+@pytest.mark.parametrize("query", PASS_THROUGH_WITH_QUERIES)
+def test_pass_through_with_before_a_match_gives_the_interpreters_answer(query):
+    assert_agrees(PEOPLE, query)
+
+
 # Expressions that ask of a node or relationship only whether it is null, over matches and
 # over padded rows: counts of nodes and relationships, with DISTINCT, IS NULL and IS NOT NULL
 # in items, a WHERE and a grouping key, a node an earlier clause deleted.

@@ -10,6 +10,7 @@
 #include "executor/plan/failure_free.h"
 #include "executor/plan/match_with_return.h"
 #include "executor/plan/read_names.h"
+#include "executor/plan/with_pipeline.h"
 #include "executor/project/column_names.h"
 #include "executor/project/projection.h"
 #include "executor/runtime/frame.h"
@@ -182,7 +183,8 @@ std::optional<ast::SingleQuery> inline_renaming_with(const StatementRuntime& run
   auto& return_items = std::get<ast::ProjectionItems::Explicit>(inlined.projection.items.value);
   for (ast::ProjectionItem& item : return_items.items) {
     std::string name = projection_item_name(item);
-    if (contains(inlined_reads, name) || !reads_only(item.expression, columns)) {
+    if (contains(inlined_reads, name) || !reads_only(item.expression, columns) ||
+        !later_aggregate_arguments_read_nothing(item.expression)) {
       return std::nullopt;
     }
     std::optional<ast::Expression> expression = substituted(item.expression, *items);

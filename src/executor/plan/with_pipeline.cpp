@@ -56,22 +56,27 @@ std::optional<std::vector<std::string>> kept_variables(const ast::Projection& pr
   return kept;
 }
 
-// Whether the RETURN reads the same in both forms (see the header).
-bool return_reads_kept(const ast::Projection& projection, const std::vector<std::string>& kept,
-                       const std::vector<std::string>& bound) {
+// Whether the RETURN reads the same in both forms (see the header): `visible` holds the names
+// its rows bind in both (the kept variables and those the reading clauses between bind), and
+// `dropped` the variables the WITH drops.
+bool return_reads_kept(const ast::Projection& projection, const std::vector<std::string>& visible,
+                       const std::vector<std::string>& dropped) {
   if (projection.has_star || is_star_only(projection)) return false;
   const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
+  const std::vector<std::string> none;
   // Columns a sort key may name; one named as a dropped variable is left alone.
   std::vector<std::string> columns;
   for (const ast::ProjectionItem& item : items) {
     std::string name = projection_item_name(item);
-    if (contains(bound, name) && !contains(kept, name)) return false;
+    if (contains(dropped, name)) return false;
     columns.push_back(std::move(name));
   }
   for (const ast::ProjectionItem& item : items) {
-    if (!reads_only(item.expression, kept, kept)) return false;
+    if (!reads_only(item.expression, visible, visible) ||
+        !later_aggregate_arguments_read_nothing(item.expression)) {
+      return false;
+    }
   }
-  const std::vector<std::string> none;
   for (const std::optional<ast::Expression>* window : {&projection.skip, &projection.limit}) {
     if (*window && !reads_only(**window, none, none)) return false;
   }
@@ -79,31 +84,102 @@ bool return_reads_kept(const ast::Projection& projection, const std::vector<std:
   // Grouped sort keys see the grouped rows and the scope beneath them; plain ones see each row.
   const bool grouped = is_aggregating_projection(projection);
   std::vector<std::string> sortable = columns;
-  if (!grouped) sortable.insert(sortable.end(), kept.begin(), kept.end());
+  if (!grouped) sortable.insert(sortable.end(), visible.begin(), visible.end());
   for (const ast::OrderItem& key : *projection.order_by) {
-    if (!reads_only(key.expression, sortable, grouped ? none : kept)) return false;
+    if (!reads_only(key.expression, sortable, grouped ? none : visible)) return false;
   }
   return true;
 }
 
+// Adds the names a property map may read; false when it may read more than it spells.
+bool properties_read(const std::optional<ast::Properties>& properties,
+                     std::vector<std::string>& names) {
+  if (!properties) return true;
+  const auto* map = std::get_if<ast::Properties::Map>(&properties->value);
+  if (map == nullptr) return true;  // a parameter
+  return std::ranges::all_of(map->entries.values(), [&](const ast::Expression& value) {
+    return collect_read_names(value, names, ReadWalk::WithCalls);
+  });
+}
+
+// Adds every name a MATCH between the WITH and the RETURN binds or may read; false when it may
+// read more than it spells.
+bool match_mentions(const ast::MatchClause& match, std::vector<std::string>& names) {
+  for (const ast::PatternPart& part : match.pattern.parts) {
+    if (part.variable) names.push_back(*part.variable);
+    if (part.element.kind() != ast::PatternElementKind::Chain) return false;
+    const auto& chain = std::get<ast::PatternChain>(part.element.value);
+    if (chain.start.variable) names.push_back(*chain.start.variable);
+    if (!properties_read(chain.start.properties, names)) return false;
+    for (const ast::PatternStep& step : chain.chain) {
+      if (step.relationship.variable) names.push_back(*step.relationship.variable);
+      if (step.node.variable) names.push_back(*step.node.variable);
+      if (!properties_read(step.relationship.properties, names) ||
+          !properties_read(step.node.properties, names)) {
+        return false;
+      }
+    }
+  }
+  return !match.where_clause || collect_read_names(*match.where_clause, names, ReadWalk::WithCalls);
+}
+
 }  // namespace
 
+bool later_aggregate_arguments_read_nothing(const ast::Expression& expression) {
+  const auto* call = without_brackets(expression).as<ast::FunctionCall>();
+  if (call == nullptr || !is_aggregate_expression(expression)) return true;
+  const std::vector<std::string> none;
+  for (std::size_t i = 1; i < call->arguments.size(); ++i) {
+    if (!reads_only(call->arguments[i], none, none)) return false;
+  }
+  return true;
+}
+
 std::optional<ast::SingleQuery> fold_pass_through_with(const ast::SingleQuery& query) {
-  const std::optional<MatchWithReturn> shape = match_with_return(query);
-  if (!shape) return std::nullopt;
-  const ast::MatchClause& match = shape->match;
-  const ast::WithClause& with = shape->with;
-  const ast::Projection& projection = shape->projection;
+  const std::vector<ast::Clause>& clauses = query.clauses;
+  if (clauses.size() < 3 || clauses[0].kind() != ast::ClauseKind::Match ||
+      clauses[1].kind() != ast::ClauseKind::With ||
+      clauses.back().kind() != ast::ClauseKind::Return) {
+    return std::nullopt;
+  }
+  const ast::MatchClause& match = clauses[0].get<ast::ClauseKind::Match>();
+  const ast::WithClause& with = clauses[1].get<ast::ClauseKind::With>();
   if (match.where_clause && with.where_clause) return std::nullopt;
   const std::vector<std::string> bound = ast::collect_pattern_variables(match.pattern);
   const std::optional<std::vector<std::string>> kept = kept_variables(with.projection, bound);
-  if (!kept || !return_reads_kept(projection, *kept, bound)) return std::nullopt;
+  if (!kept) return std::nullopt;
+  std::vector<std::string> dropped;
+  for (const std::string& name : bound) {
+    if (!contains(*kept, name)) dropped.push_back(name);
+  }
+  // The reading clauses between see the same rows in both forms where none of them names a
+  // dropped variable (which the MATCH's rows would still bind).
+  std::vector<std::string> visible = *kept;
+  for (std::size_t i = 2; i + 1 < clauses.size(); ++i) {
+    const ast::MatchClause* between = clauses[i].match();
+    if (between == nullptr) return std::nullopt;
+    std::vector<std::string> mentioned;
+    const bool spelled = match_mentions(*between, mentioned);
+    if (!dropped.empty() &&
+        (!spelled || std::ranges::any_of(mentioned, [&](const std::string& name) {
+          return contains(dropped, name);
+        }))) {
+      return std::nullopt;
+    }
+    for (std::string& name : ast::collect_pattern_variables(between->pattern)) {
+      visible.push_back(std::move(name));
+    }
+  }
+  if (!return_reads_kept(clauses.back().get<ast::ClauseKind::Return>().projection, visible,
+                         dropped)) {
+    return std::nullopt;
+  }
 
   ast::MatchClause folded_match = match;
   if (with.where_clause) folded_match.where_clause = with.where_clause;
   ast::SingleQuery folded;
   folded.clauses.push_back(ast::Clause::make<ast::ClauseKind::Match>(std::move(folded_match)));
-  folded.clauses.push_back(query.clauses[2]);
+  folded.clauses.insert(folded.clauses.end(), clauses.begin() + 2, clauses.end());
   return folded;
 }
 

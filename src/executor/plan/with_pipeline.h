@@ -13,6 +13,7 @@
 #include "result/error.h"
 
 namespace tarn::ast {
+struct Expression;
 struct MatchClause;
 struct SingleQuery;
 struct WithClause;
@@ -22,17 +23,25 @@ namespace tarn {
 
 class StatementRuntime;
 
-// `MATCH <pattern> WITH <variables or *> [WHERE c] RETURN ...` as `MATCH <pattern> [WHERE c]
-// RETURN ...`, when the two give the same columns, rows, order and errors:
+// `MATCH <pattern> WITH <variables or *> [WHERE c] <reading clauses> RETURN ...` as `MATCH
+// <pattern> [WHERE c] <reading clauses> RETURN ...`, when the two give the same columns, rows,
+// order and errors:
 //   - the MATCH is the query's first clause, not optional, and has no WHERE of its own where
 //     the WITH has one (the reference tests the WITH's after every match's);
 //   - the WITH names each variable once, as itself, from the pattern (or is `*`), with no
 //     DISTINCT, ORDER BY, SKIP or LIMIT;
-//   - the RETURN has no `*`, reads only what the WITH kept (a dropped name would be an error
-//     there), and its SKIP, LIMIT and grouped sort keys read nothing the scope could answer
-//     differently (the scope holds the WITH's first row in one form, the MATCH's in the other).
+//   - the clauses between the WITH and the RETURN, if any, are MATCH or OPTIONAL MATCH, and
+//     none binds or reads a variable the WITH drops (the MATCH's rows would still bind it);
+//   - the RETURN has no `*`, reads only what the WITH kept and the clauses between bind (a
+//     dropped name would be an error there), and its SKIP, LIMIT, grouped sort keys and the
+//     later arguments of its aggregates read nothing the scope could answer differently (the
+//     scope holds the WITH's first row in one form, the MATCH's in the other).
 // None for every other query.
 std::optional<ast::SingleQuery> fold_pass_through_with(const ast::SingleQuery& query);
+
+// Whether, for an aggregate call, the arguments after the first (evaluated once per group, over
+// the scope alone) read no name: a rewrite that changes which row the scope holds keeps them.
+bool later_aggregate_arguments_read_nothing(const ast::Expression& expression);
 
 // `MATCH P WITH <keys>, <aggregates> RETURN <items> ORDER BY <sort> [SKIP s] [LIMIT l]` as
 // `MATCH P WITH <keys>, <hidden keys>, <aggregates> ORDER BY <sort> [SKIP s] [LIMIT l] RETURN

@@ -120,6 +120,29 @@ constexpr PlanCase kPlanCases[] = {
      "Return name\n"
      "  With * SKIP …\n"
      "    Match (p:Person)\n"},
+    // Before later reading clauses too, which then take their own roads; not where one of
+    // them binds again a variable the WITH dropped, nor past a WITH with a window.
+    {"MATCH (p:Person) WITH p OPTIONAL MATCH (p)-[:KNOWS]->(f) WHERE f.age > 3 "
+     "RETURN count(f) AS c",
+     "Rewritten [fold-pass-through-with]\n"
+     "  Return c [streamed-match, compiled-expression]\n"
+     "    OptionalMatch (p)-[:KNOWS]->(f) WHERE … [where-during-search, compiled-expression]\n"
+     "      Match (p:Person) [start-node-ids]\n"},
+    {"MATCH (p:Person)-[:KNOWS]->(f) WITH p MATCH (p)-[:KNOWS]->(x) RETURN count(x) AS c",
+     "Rewritten [fold-pass-through-with]\n"
+     "  Return c [streamed-match, compiled-expression]\n"
+     "    Match (p)-[:KNOWS]->(x)\n"
+     "      Match (p:Person)-[:KNOWS]->(f)\n"},
+    {"MATCH (p:Person)-[:KNOWS]->(f) WITH p MATCH (p)-[:KNOWS]->(f) RETURN count(f) AS c",
+     "Return c [streamed-match, compiled-expression]\n"
+     "  Match (p)-[:KNOWS]->(f)\n"
+     "    With p [first-with-rows: stream, compiled-expression]\n"
+     "      Match (p:Person)-[:KNOWS]->(f)\n"},
+    {"MATCH (p:Person) WITH p LIMIT 3 OPTIONAL MATCH (p)-[:KNOWS]->(f) RETURN count(f) AS c",
+     "Return c [streamed-match, compiled-expression]\n"
+     "  OptionalMatch (p)-[:KNOWS]->(f)\n"
+     "    With p LIMIT … [first-with-rows: stream, limit-stops-search, compiled-expression]\n"
+     "      Match (p:Person)\n"},
 
     // return-window-into-with, whose WITH then takes its rows from the MATCH (first-with-rows).
     {"MATCH (p:Person) WITH p.age AS age, count(*) AS c RETURN age, c ORDER BY c DESC LIMIT 3",
