@@ -304,6 +304,17 @@ class GraphStorage {
     const Slot slot = node_slot(id);
     if (slot != kNoSlot) graph_.node(slot).adjacency.prefetch();
   }
+  // The same hint as prefetch instructions, which nothing waits for: the record at once, for a
+  // caller that names the node to prefetch_adjacency some nodes later, which then finds the
+  // record's place of the lists in the cache.
+  void prefetch_node_record(NodeId id) const {
+    const Slot slot = node_slot(id);
+    if (slot != kNoSlot) __builtin_prefetch(&graph_.node(slot));
+  }
+  void prefetch_adjacency(NodeId id) const {
+    const Slot slot = node_slot(id);
+    if (slot != kNoSlot) prefetch_adjacency_at(slot);
+  }
   // The same hint for the node's property entries, which lie apart from its record.
   void prefetch_node_properties(NodeId id) const {
     const Slot slot = node_slot(id);

@@ -113,6 +113,10 @@ void ChainMatcher::rebind() {
     plan.relationship_test.forget_frame_values();
   }
   if (where_slots_ != nullptr) where_slots_->read_below();
+  restart();
+}
+
+void ChainMatcher::restart() {
   start_made_ = false;
   for (Binding& binding : bindings_) {
     binding.node_made = false;

@@ -49,6 +49,10 @@ class ChainMatcher {
   // frame is read again, and the next run or stream starts afresh over it.
   // REQUIRES: no run or stream is under way; the frame binds the same names as before.
   void rebind();
+  // The next run or stream starts afresh over the same frame, which binds what it bound before
+  // (a caller that starts the chain at another stored node each time, start_at). Cheaper than
+  // rebind, which reads the frame again. REQUIRES: no run or stream is under way.
+  void restart();
 
   // Each row of the chain, in search order, handed to `visit` in one reused row instead of
   // being collected; without `visit` no row is built at all. With `only`, the row holds just

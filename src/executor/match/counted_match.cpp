@@ -498,16 +498,16 @@ std::optional<Result<QueryRows>> optional_match_over_start_nodes(
     if (!first_row) first_row = first_merger.merge(input_of(current, true), matcher.full_row());
     if (projecting) projecting = stream->add_match(matcher);
   };
-  // Each start's lists are asked for some starts ahead, as the matcher's walk of candidates
-  // asks them.
-  constexpr std::size_t kPrefetchDistance = 16;
+  // Each start's lists are asked for some starts ahead, their place in its record before.
+  constexpr std::size_t kListsAhead = 8;
+  constexpr std::size_t kRecordsAhead = 16;
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (i + kPrefetchDistance < ids.size()) {
-      runtime.storage().prefetch_relationships(ids[i + kPrefetchDistance]);
-    }
+    if (i + kRecordsAhead < ids.size())
+      runtime.storage().prefetch_node_record(ids[i + kRecordsAhead]);
+    if (i + kListsAhead < ids.size()) runtime.storage().prefetch_adjacency(ids[i + kListsAhead]);
     const NodeId id = ids[i];
     current = id;
-    matcher.rebind();
+    matcher.restart();
     matcher.start_at(id);
     found = false;
     auto matched = matcher.stream_matches(visit);
