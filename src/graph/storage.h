@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,6 +36,7 @@
 #include "graph/name_index.h"
 #include "graph/path_search.h"
 #include "graph/property_cells.h"
+#include "graph/property_column.h"
 #include "graph/property_index.h"
 #include "graph/property_keys.h"
 #include "graph/property_table.h"
@@ -198,6 +200,19 @@ class GraphStorage {
   // and the like) rather than its id, so a scan reading records skips the id lookup.
   template <class Visit>
   void for_each_node_slot_with_labels(std::span<const std::string> labels, Visit&& visit) const;
+  // The same walk, in the same order, in runs: `visit(std::span<const Slot>)` is handed the
+  // next slots (at most kSlotRun at a time) and stops the walk by returning false.
+  static constexpr std::size_t kSlotRun = 256;
+  template <class Visit>
+  void for_each_node_slot_run_with_labels(std::span<const std::string> labels, Visit&& visit) const;
+  // The column of `key` over the nodes for_each_node_slot_with_labels(labels) walks: every
+  // slot it hands over has a cell. The first call for the label it walks and the key builds
+  // the column, which every later write keeps current (at most kMaxColumns live; the least
+  // recently asked goes first). Null when a label was never used (the walk visits nothing),
+  // when `proceed` stopped the build, or when memory for it could not be had (no column is
+  // kept then). The column stays valid until the next write or the next call.
+  const PropertyColumn* node_property_column(std::span<const std::string> labels, PropertyKey key,
+                                             const Proceed& proceed = {}) const;
   // The same nodes as a list.
   std::vector<NodeId> nodes_with_labels(std::span<const std::string> labels) const;
   // Those of them whose property `key` equals `wanted` as node_property_equals compares, in
@@ -537,6 +552,16 @@ class GraphStorage {
   };
   void unindex_node(Slot slot) noexcept;
   void index_node(Slot slot) noexcept;
+  // Whether the column holds a cell for the node in `slot`. REQUIRES: a live node's slot.
+  bool column_covers(const PropertyColumn& column, Slot slot) const {
+    return column.label() == PropertyColumn::kEveryNode || node_has_label_at(slot, column.label());
+  }
+  // The label the walk of for_each_node_slot_with_labels goes through (the first of the
+  // smallest sets; kEveryNode for none), or none when a label was never used.
+  std::optional<LabelCode> walked_label(std::span<const std::string> labels) const;
+  // node_property_column's build. May throw std::bad_alloc, keeping nothing.
+  const PropertyColumn* build_column(LabelCode label, PropertyKey key,
+                                     const Proceed& proceed) const;
   // The index of the label and key, built when missing; null when `proceed` stopped the build.
   // May throw std::bad_alloc.
   const PropertyIndex* property_index(LabelCode label, PropertyKey key,
@@ -587,7 +612,8 @@ class GraphStorage {
   mutable SnapshotCache<NodeValue> node_values_;
   mutable SnapshotCache<RelationshipValue> relationship_values_;
   mutable DecodedMapCache decoded_maps_;
-  mutable std::vector<PropertyIndex> indexes_;  // oldest first
+  mutable std::vector<PropertyIndex> indexes_;                    // oldest first
+  mutable std::vector<std::unique_ptr<PropertyColumn>> columns_;  // least recently asked first
   NodeId next_node_id_ = 1;
   RelationshipId next_relationship_id_ = 1;
 };
@@ -627,6 +653,22 @@ void GraphStorage::for_each_node_with_labels(std::span<const std::string> labels
                                              Visit&& visit) const {
   for_each_node_slot_with_labels(
       labels, [&](Slot slot) { return keep_going(visit, NodeId{graph_.node(slot).id.get()}); });
+}
+
+template <class Visit>
+void GraphStorage::for_each_node_slot_run_with_labels(std::span<const std::string> labels,
+                                                      Visit&& visit) const {
+  std::array<Slot, kSlotRun> run;
+  std::size_t size = 0;
+  bool going = true;
+  for_each_node_slot_with_labels(labels, [&](Slot slot) {
+    run[size++] = slot;
+    if (size < kSlotRun) return true;
+    size = 0;
+    going = visit(std::span<const Slot>(run.data(), kSlotRun));
+    return going;
+  });
+  if (going && size > 0) visit(std::span<const Slot>(run.data(), size));
 }
 
 template <class Visit>

@@ -265,6 +265,33 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
     }
   }
 
+  // Property columns hold each covered node's entry as its block does, and nothing for any
+  // other slot; no two cover the same label and key.
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    const PropertyColumn& column = *columns_[i];
+    if (column.label() != PropertyColumn::kEveryNode && column.label() >= labels_.size()) {
+      return fail("property column on an unknown label");
+    }
+    if (column.key() >= property_keys_.size()) return fail("property column on an unknown key");
+    const std::string& key = property_keys_.text(column.key());
+    for (std::size_t j = 0; j < i; ++j) {
+      if (columns_[j]->label() == column.label() && columns_[j]->key() == column.key()) {
+        return fail("two property columns on " + key);
+      }
+    }
+    for (Slot slot = 0; slot < node_slots; ++slot) {
+      const bool covered = graph_.node_occupied(slot) && column_covers(column, slot);
+      if (covered && !column.holds(slot, node_properties_at(slot).find_or_null(column.key()))) {
+        return fail("property column on " + key + " misreads " +
+                    text("node", graph_.node(slot).id.get()));
+      }
+      if (!covered && slot < column.size() && column.tag(slot) != PropertyTag::Null) {
+        return fail("property column on " + key + " fills " + text("node slot", slot) +
+                    ", which it does not cover");
+      }
+    }
+  }
+
   // Maps shared between records read as their bytes do.
   Check shared;
   decoded_maps_.for_each([&](const std::array<unsigned char, 16>& bytes, const ValueMap& map) {

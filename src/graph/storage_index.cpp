@@ -2,12 +2,14 @@
 // upkeep every write of a node's labels or properties runs through.
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "graph/storage.h"
 
 namespace tarn {
 
 void GraphStorage::unindex_node(Slot slot) noexcept {
+  for (const std::unique_ptr<PropertyColumn>& column : columns_) column->unfile(slot);
   if (indexes_.empty()) return;
   const auto& record = graph_.node(slot);
   const PropertyBlock& properties = node_block(slot);
@@ -20,7 +22,18 @@ void GraphStorage::unindex_node(Slot slot) noexcept {
 }
 
 void GraphStorage::index_node(Slot slot) noexcept {
-  if (indexes_.empty() || !graph_.node_occupied(slot)) return;
+  if (!graph_.node_occupied(slot)) return;
+  for (std::size_t i = columns_.size(); i-- > 0;) {
+    PropertyColumn& column = *columns_[i];
+    if (!column_covers(column, slot)) continue;
+    try {
+      column.file(slot, node_properties_at(slot));
+    } catch (...) {
+      // A column that cannot be kept current is dropped; the next scan builds it again.
+      columns_.erase(columns_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  if (indexes_.empty()) return;
   const auto& record = graph_.node(slot);
   const PropertyBlock& properties = node_block(slot);
   for (std::size_t i = indexes_.size(); i-- > 0;) {
@@ -37,6 +50,68 @@ void GraphStorage::index_node(Slot slot) noexcept {
       }
     }
   }
+}
+
+std::optional<LabelCode> GraphStorage::walked_label(std::span<const std::string> labels) const {
+  if (labels.empty()) return PropertyColumn::kEveryNode;
+  std::optional<LabelCode> smallest;
+  for (const std::string& label : labels) {
+    const std::optional<LabelCode> code = labels_.find(label);
+    if (!code) return std::nullopt;
+    if (!smallest ||
+        labels_.entry(*code).members.size() < labels_.entry(*smallest).members.size()) {
+      smallest = code;
+    }
+  }
+  return smallest;
+}
+
+const PropertyColumn* GraphStorage::node_property_column(std::span<const std::string> labels,
+                                                         PropertyKey key,
+                                                         const Proceed& proceed) const {
+  const std::optional<LabelCode> label = walked_label(labels);
+  if (!label) return nullptr;
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if (columns_[i]->label() != *label || columns_[i]->key() != key) continue;
+    // The most recently asked goes last, so the columns one scan asks for outlast the others.
+    std::rotate(columns_.begin() + static_cast<std::ptrdiff_t>(i),
+                columns_.begin() + static_cast<std::ptrdiff_t>(i) + 1, columns_.end());
+    return columns_.back().get();
+  }
+  try {
+    return build_column(*label, key, proceed);
+  } catch (const std::bad_alloc&) {
+    return nullptr;  // the scan reads the blocks instead
+  }
+}
+
+const PropertyColumn* GraphStorage::build_column(LabelCode label, PropertyKey key,
+                                                 const Proceed& proceed) const {
+  auto built = std::make_unique<PropertyColumn>(label, key);
+  // Filing a node is a walk of its block and two stores, a few list entries' work.
+  constexpr std::uint64_t kStepsPerNode = 4;
+  SearchProceed going(proceed);
+  bool abandoned = false;
+  auto file = [&](Slot slot) {
+    if (!going.step(kStepsPerNode)) {
+      abandoned = true;
+      return false;
+    }
+    built->file(slot, node_properties_at(slot));
+    return true;
+  };
+  if (label == PropertyColumn::kEveryNode) {
+    for (Slot slot = 0; slot < graph_.node_slot_count() && !abandoned; ++slot) {
+      if (graph_.node_occupied(slot)) file(slot);
+    }
+  } else {
+    labels_.entry(label).members.for_each_until(file);
+  }
+  if (abandoned) return nullptr;
+  if (columns_.capacity() < kMaxColumns) columns_.reserve(kMaxColumns);
+  if (columns_.size() == kMaxColumns) columns_.erase(columns_.begin());
+  columns_.push_back(std::move(built));  // capacity reserved: cannot throw
+  return columns_.back().get();
 }
 
 const PropertyIndex* GraphStorage::property_index(LabelCode label, PropertyKey key,

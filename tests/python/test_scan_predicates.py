@@ -137,3 +137,55 @@ def test_scan_reads_the_store_as_it_is_now():
     g.execute("MATCH (p:P {n: 'ada'}) SET p.v = 3")
     assert [r["n"] for r in g.execute(query, PARAMS).to_list()] == ["ada", "adaberg", "berg",
                                                                    "long"]
+
+
+# Writes between scans over a graph of several runs of nodes: every way a node's entries change
+# (a new kind, a Float, a long text, a list, removal, a whole new map, nodes deleted, made anew
+# in freed slots and past them, a label taken away and given), each scan after each write
+# against the interpreter alone over a graph with the same history.
+MANY = [{"w": i, "v": [i % 50, i / 4, "Ada %d" % i, i % 2 == 0, None, LONG + str(i), [i],
+                       math.nan][i % 8]} for i in range(700)]
+WRITES = [
+    "MATCH (p:P) WHERE p.w % 4 = 1 SET p:R",
+    "MATCH (p:P) WHERE p.w % 7 = 0 SET p.v = toString(p.w)",
+    "MATCH (p:P) WHERE p.w % 11 = 0 SET p.v = p.w * 0.5",
+    "MATCH (p:P) WHERE p.w % 13 = 0 REMOVE p.v",
+    "MATCH (p:P) WHERE p.w % 17 = 0 DETACH DELETE p",
+    "UNWIND range(1, 300) AS i CREATE (:P {w: 1000 + i, v: i % 40})",
+    "MATCH (p:P) WHERE p.w % 5 = 0 REMOVE p:P",
+    "MATCH (p) WHERE p.w % 10 = 5 SET p:P, p.v = 'Berg'",
+    "MATCH (p:P) WHERE p.w % 3 = 0 SET p = {w: p.w, v: [p.w]}",
+    "MATCH (p:P) WHERE p.w % 19 = 0 SET p += {v: $long + toString(p.w), u: 1}",
+    "MATCH (p:P) WHERE p.w % 23 = 0 SET p.v = null, p.w = -p.w",
+]
+WRITTEN_SCANS = [
+    "MATCH (p:P) WHERE p.v > 10 AND p.v <= 30 RETURN count(*) AS c",
+    "MATCH (p:P) WHERE p.v IN $ints OR p.v STARTS WITH 'Ada 1' RETURN count(*) AS c",
+    "MATCH (p:P) WHERE p.v IS NOT NULL AND p.w < 500 RETURN count(*) AS c",
+    "MATCH (p:P) WITH p WHERE p.v CONTAINS 'erg' RETURN count(*) AS c",
+    "MATCH (p) WHERE NOT p.v IN $floats XOR p.w IN $ints RETURN count(*) AS c",
+    "MATCH (p:P) WHERE p.v >= 2.5 RETURN p.w AS w",
+    "MATCH (p:P) WHERE p.v < 20 RETURN p.w AS w LIMIT 300",
+    "MATCH (p:P:R) WHERE p.v <= 25 OR p.v ENDS WITH '7' RETURN count(*) AS c",
+    "MATCH (p:P) WHERE p.v IN [1] OR p.v.x = 1 RETURN count(*) AS c",
+]
+
+
+def test_scans_between_writes_give_the_interpreters_answers():
+    def graph_in(reference):
+        previous = tarn._set_reference_executor(reference)
+        try:
+            g = tarn.Graph()
+            g.execute("UNWIND $rows AS r CREATE (p:P {w: r.w}) SET p.v = r.v", {"rows": MANY})
+            g.execute("CREATE (:Q {w: 2000, v: 5})")
+            return g
+        finally:
+            tarn._set_reference_executor(previous)
+
+    fast, reference = graph_in(False), graph_in(True)
+    for write in [None] + WRITES:
+        for g, switched in ((fast, False), (reference, True)):
+            if write is not None:
+                switched_answer(lambda: g, write, PARAMS, switched)
+        for query in WRITTEN_SCANS:
+            assert answer(fast, query, False) == answer(reference, query, True), (write, query)

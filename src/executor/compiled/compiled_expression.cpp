@@ -390,6 +390,49 @@ std::optional<IntegerPieces> CompiledExpression::record_integer_pieces() const {
   });
 }
 
+std::optional<RecordProgram> CompiledExpression::record_program() const {
+  if (!record_test_) return std::nullopt;
+  RecordProgram program;
+  for (std::uint32_t read : record_reads_) program.keys.push_back(nodes_[read].name);
+  if (record_pieces_) program.pieces = &*record_pieces_;
+  // Postfix order: a node's operands before it, the left one first.
+  std::vector<std::pair<std::uint32_t, bool>> pending{{0, false}};
+  while (!pending.empty()) {
+    const auto [index, expanded] = pending.back();
+    pending.pop_back();
+    const Node& node = nodes_[index];
+    if (node.stored_test != kNone) {
+      program.steps.push_back(
+          RecordStep{RecordStep::Kind::Leaf, node.read, &stored_tests_[node.stored_test]});
+      continue;
+    }
+    if (!expanded) {
+      pending.emplace_back(index, true);
+      if (node.op == Op::Binary) pending.emplace_back(node.right, false);
+      pending.emplace_back(node.left, false);
+      continue;
+    }
+    RecordStep step;
+    if (node.op == Op::Unary) {
+      step.kind = RecordStep::Kind::Not;
+    } else {
+      switch (static_cast<ast::BinaryOperator>(node.detail)) {
+        case ast::BinaryOperator::And:
+          step.kind = RecordStep::Kind::And;
+          break;
+        case ast::BinaryOperator::Or:
+          step.kind = RecordStep::Kind::Or;
+          break;
+        default:
+          step.kind = RecordStep::Kind::Xor;
+          break;
+      }
+    }
+    program.steps.push_back(step);
+  }
+  return program;
+}
+
 const std::string* CompiledExpression::record_variable() const {
   if (record_test_) return &slot_names_[record_variable_];
   const Node& root = nodes_.front();

@@ -47,6 +47,24 @@ namespace ast {
 struct Expression;
 }  // namespace ast
 
+// One step of a record predicate in postfix order: a leaf pushes its truth for the record, a
+// connective takes the one (NOT) or two truths before it and pushes theirs. A connective's
+// table treats Undecided as record_truth does: AND with a False left operand and OR with a True
+// one are decided whatever the right one is; any other Undecided operand leaves it Undecided.
+struct RecordStep {
+  enum class Kind : std::uint8_t { Leaf, Not, And, Or, Xor };
+  Kind kind = Kind::Leaf;
+  std::uint8_t read = 0;             // Leaf: the read whose entry it tests
+  const StoredTest* test = nullptr;  // Leaf: its test, owned by the compiled form
+};
+
+struct RecordProgram {
+  std::vector<RecordStep> steps;
+  std::vector<const std::string*> keys;  // by read: the key it reads
+  // Of a predicate of one read: its truth for a record whose entry is an Integer, when known.
+  const IntegerPieces* pieces = nullptr;
+};
+
 // A node or relationship a binding holds by id, as the store holds it now.
 struct StoredEntity {
   enum class Kind : std::uint8_t { None, Node, Relationship } kind = Kind::None;
@@ -133,6 +151,10 @@ class CompiledExpression {
   // the key itself, answers an Integer entry by the runs and leaves any other entry to
   // test_record_unchecked, with no call per record.
   const IntegerPieces* record_integer_runs(PropertyKey& key) const;
+  // A root record predicate as steps in postfix order, for a caller that decides it over
+  // many records at once (column_predicate.h): its truth for a record is test_record's
+  // (Undecided where that gives none). None for every other expression.
+  std::optional<RecordProgram> record_program() const;
   // evaluate(), for a root `v.key`, into `out`; false, `out` left as it was, when the general
   // path must decide.
   bool read_record(PropertyEntries block, Value& out) const;

@@ -8,6 +8,7 @@
 
 #include "ast/expression.h"
 #include "ast/pattern.h"
+#include "executor/compiled/column_predicate.h"
 #include "executor/eval/evaluator.h"
 #include "executor/plan/failure_free.h"
 #include "executor/runtime/runtime.h"
@@ -265,6 +266,13 @@ Row ChainMatcher::take_full_row() {
   return where_slots_ != nullptr ? where_slots_->take_row() : full_row();
 }
 
+Result<std::size_t> ChainMatcher::count_matches() {
+  streaming_ = true;
+  counting_ = true;
+  if (auto searched = search_all(); !searched) return std::unexpected(std::move(searched.error()));
+  return where_ != nullptr ? passed_ : streamed_;
+}
+
 Result<std::size_t> ChainMatcher::stream_matches(const MatchVisitor& visit) {
   streaming_ = true;
   visit_match_ = &visit;
@@ -400,13 +408,84 @@ bool ChainMatcher::counts_label_members() const {
          steps_.empty() && !chain_.start.properties && where_ == nullptr;
 }
 
+bool ChainMatcher::decides_where_on_columns() const {
+  return runtime_.rules().allows(PlanRule::ColumnScan) && steps_.empty() &&
+         !chain_.start.properties && where_ != nullptr &&
+         where_record_ != ColumnSchema::kNoColumn &&
+         sources_[where_record_].kind == Source::Kind::Start && where_->record_program();
+}
+
 bool ChainMatcher::scans_tested_records() const {
   return streaming_ && steps_.empty() && !chain_.start.properties && !start_test_.seeks_where() &&
          where_ != nullptr && where_record_ != ColumnSchema::kNoColumn &&
          sources_[where_record_].kind == Source::Kind::Start && where_->may_test_records();
 }
 
+Result<bool> ChainMatcher::scan_tested_columns() {
+  std::optional<QueryError> stopped;
+  const Proceed proceed = [this, &stopped] {
+    auto polled = runtime_.poll_interrupt();
+    if (!polled) stopped = std::move(polled.error());
+    return polled.has_value();
+  };
+  const std::optional<ColumnPredicate> predicate =
+      ColumnPredicate::over(*where_, storage_, chain_.start.labels, proceed);
+  if (stopped) return std::unexpected(std::move(*stopped));
+  if (!predicate) return false;
+  const std::size_t columns = std::max<std::size_t>(sources_.size(), 1);
+  std::array<StoredTruth, GraphStorage::kSlotRun> truths;
+  Result<bool> outcome = true;
+  storage_.for_each_node_slot_run_with_labels(chain_.start.labels, [&](std::span<const Slot> run) {
+    // One poll per run, counting a step per node: a run's work is a few microseconds.
+    if (auto polled = runtime_.poll_interrupt(static_cast<std::uint32_t>(run.size())); !polled) {
+      outcome = std::unexpected(std::move(polled.error()));
+      return false;
+    }
+    const std::size_t before = streamed_;
+    if (where_error_) {
+      // After the WHERE's first error no match is tested or shown, but each is counted.
+      streamed_ += run.size();
+    } else {
+      predicate->decide(run, truths.data());
+      std::size_t passed = 0;
+      bool open = false;
+      for (std::size_t i = 0; i < run.size(); ++i) {
+        passed += truths[i] == StoredTruth::True;
+        open |= truths[i] == StoredTruth::Undecided;
+      }
+      if (counting_ && !open) {
+        streamed_ += run.size();
+        passed_ += passed;
+      } else {
+        for (std::size_t i = 0; i < run.size() && !stopped_; ++i) {
+          // The matches before this one in the run are counted, as emit() counts each.
+          streamed_ = before + i;
+          const StoredTruth truth = truths[i];
+          if (truth == StoredTruth::False || truth == StoredTruth::Null) continue;
+          if (counting_ && truth == StoredTruth::True) {
+            ++passed_;
+            continue;
+          }
+          start_id_ = storage_.node_id_at(run[i]);
+          start_made_ = false;
+          emit(truth == StoredTruth::True ? std::optional<bool>(true) : std::nullopt);
+        }
+        if (stopped_) return false;
+        streamed_ = before + run.size();
+      }
+    }
+    if (row_budget_ && streamed_ * columns > kMaxEmittedCells) throw std::bad_alloc();
+    return true;
+  });
+  return outcome;
+}
+
 Result<void> ChainMatcher::scan_tested_records() {
+  if (runtime_.rules().allows(PlanRule::ColumnScan)) {
+    auto scanned = scan_tested_columns();
+    if (!scanned) return std::unexpected(std::move(scanned.error()));
+    if (*scanned) return {};
+  }
   Result<void> outcome;
   storage_.for_each_node_slot_with_labels(chain_.start.labels, [&](Slot slot) {
     if (auto polled = runtime_.poll_interrupt(); !polled) {
@@ -656,6 +735,10 @@ void ChainMatcher::emit(std::optional<bool> decided) {
         holds = *test;
       }
       if (!*holds) return;
+    }
+    if (counting_) {
+      ++passed_;
+      return;
     }
     if (visit_match_ != nullptr) {
       if (passes_over_ != nullptr && steps_.empty() && start_bound_ == nullptr &&

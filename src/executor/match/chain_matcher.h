@@ -67,6 +67,9 @@ class ChainMatcher {
   // runs, column_value, stored_column and full_row read the match. The number of matches.
   using MatchVisitor = std::function<void()>;
   Result<std::size_t> stream_matches(const MatchVisitor& visit);
+  // The number of matches the filter lets through (every match without one), none of them
+  // shown to anything: a count needs no match's node looked up.
+  Result<std::size_t> count_matches();
   // Called by a visitor that needs no more: the search ends without finding further matches.
   void stop() { stopped_ = true; }
   // Called before streaming by a caller that keeps nothing of what it is shown (it counts):
@@ -108,6 +111,10 @@ class ChainMatcher {
   // Whether the filter's first conjunct is tested on each start (start-decides-where), for a
   // caller that keeps no rows.
   bool start_decides_where() const { return start_conjunct_.has_value(); }
+  // column-scan: whether a streamed walk of the start's label would decide the filter over
+  // the store's property columns, a run of nodes at a time (a chain of one node with no
+  // property map, and a WHERE of in-place leaves of that node alone), for the plan's text.
+  bool decides_where_on_columns() const;
   // While a filtered match is visited: its full row, taking the one the WHERE built, if any.
   Row take_full_row();
   // The columns of the chain's rows.
@@ -216,6 +223,9 @@ class ChainMatcher {
   // the candidates would come.
   bool scans_tested_records() const;
   Result<void> scan_tested_records();
+  // The same walk with the WHERE decided over the store's property columns a run of nodes at
+  // a time; false, nothing walked, when no column predicate can be had.
+  Result<bool> scan_tested_columns();
   bool counts_label_members() const;
   // The visited match, shown when it passes the WHERE; `decided` is the WHERE's answer when
   // the caller has it already.
@@ -262,6 +272,9 @@ class ChainMatcher {
   bool stopped_ = false;
   bool row_budget_ = true;
   std::size_t streamed_ = 0;
+  // count_matches: the matches counted, and those of them that passed.
+  bool counting_ = false;
+  std::size_t passed_ = 0;
   const RowVisitor* visit_ = nullptr;
   const MatchVisitor* visit_match_ = nullptr;
   const CompiledExpression* where_ = nullptr;

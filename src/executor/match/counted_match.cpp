@@ -278,7 +278,8 @@ std::optional<Result<QueryRows>> chain_count(StatementRuntime& runtime,
   Result<std::size_t> matched = 0;
   if (match.where_clause) {
     matcher.keep_no_rows();
-    matched = matcher.stream_matches([&]() { ++passed; });
+    matched = matcher.count_matches();
+    if (matched) passed = *matched;
   } else {
     matched = matcher.stream(nullptr);
     if (matched) passed = *matched;

@@ -30,6 +30,7 @@ enum class PlanRule : std::uint8_t {
   StartDecidesWhere,
   SkipUnreadColumns,
   StartNodeIds,
+  ColumnScan,
 };
 
 struct PlanRuleEntry {
@@ -58,6 +59,7 @@ inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::StartDecidesWhere, "start-decides-where"},
     {PlanRule::SkipUnreadColumns, "skip-unread-columns"},
     {PlanRule::StartNodeIds, "start-node-ids"},
+    {PlanRule::ColumnScan, "column-scan"},
 };
 
 inline constexpr std::size_t kPlanRuleCount = std::size(kPlanRules);

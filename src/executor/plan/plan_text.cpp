@@ -258,6 +258,19 @@ class PlanWriter {
     return matcher.start_decides_where();
   }
 
+  bool column_scan(const ast::MatchClause& match) const {
+    const ast::PatternPart& part = match.pattern.parts.front();
+    const auto* chain = std::get_if<ast::PatternChain>(&part.element.value);
+    if (chain == nullptr) return false;
+    const Frame base(runtime_.scope());
+    const Row unit{empty_schema(), {}};
+    const Frame input(base, unit);
+    ChainMatcher matcher(runtime_, *chain, part.variable, input);
+    const CompiledExpression where(*match.where_clause, runtime_);
+    matcher.filter(where);
+    return matcher.decides_where_on_columns();
+  }
+
   // A WHERE tested as each match is found is compiled; a pattern predicate in it may then be
   // read on the adjacency (semi-join).
   void compiled_where_rules(const ast::Expression& where, std::vector<std::string>& rules) const {
@@ -277,9 +290,8 @@ class PlanWriter {
     const bool scanned = j == 0 && counted &&
                          (counted->kernel == CountedKernel::GroupedLabelScan ||
                           counted->kernel == CountedKernel::TopLabelScan);
-    if (!scanned && !plan_where_seeks(runtime_, match, optional).empty()) {
-      add(rules, PlanRule::WhereIndexSeek);
-    }
+    const bool seeks = !scanned && !plan_where_seeks(runtime_, match, optional).empty();
+    if (seeks) add(rules, PlanRule::WhereIndexSeek);
     if (fed) {
       // Every kernel over one chain tests the WHERE on each match as the search finds it.
       if (match.where_clause && match.pattern.parts.size() == 1) {
@@ -290,6 +302,8 @@ class PlanWriter {
             plan.counted_match->kernel == CountedKernel::ChainCount && start_decides_where(match)) {
           add(rules, PlanRule::StartDecidesWhere);
         }
+        // The scan kernels' own loops read the blocks; the matcher's walk reads columns.
+        if (!scanned && !seeks && column_scan(match)) add(rules, PlanRule::ColumnScan);
       }
       return;
     }

@@ -1,6 +1,8 @@
 // STARTS WITH, ENDS WITH, CONTAINS and IS [NOT] NULL over evaluated operands.
 #pragma once
 
+#include <string.h>
+
 #include <string_view>
 
 #include "result/value.h"
@@ -19,7 +21,8 @@ inline bool string_predicate_holds(StringPredicate predicate, std::string_view t
     case StringPredicate::EndsWith:
       return text.ends_with(part);
     case StringPredicate::Contains:
-      return text.find(part) != std::string_view::npos;
+      // The library's search of many bytes: a scan calls this once per record.
+      return part.empty() || memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
   }
   return false;
 }

@@ -29,6 +29,15 @@ class InterruptPoll {
       return {};
     return ask();
   }
+  // `count` steps of work at once, as many step() calls would count them, for a loop that
+  // polls once per run of cheap steps.
+  [[nodiscard]] Result<void> steps(std::uint32_t count) {
+    if (count < countdown_) [[likely]] {
+      countdown_ -= count;
+      return {};
+    }
+    return ask();
+  }
 
  private:
   [[nodiscard]] Result<void> ask() {

@@ -70,6 +70,8 @@ class StatementRuntime {
   // One step of the executor's work (a row, a match candidate, a list element): the loops call it
   // so that the caller can stop a long statement. Fails with the Interrupted error.
   [[nodiscard]] Result<void> poll_interrupt() { return interrupt_.step(); }
+  // `steps` steps at once, for a loop over runs of cheap steps.
+  [[nodiscard]] Result<void> poll_interrupt(std::uint32_t steps) { return interrupt_.steps(steps); }
   // The same poll, for loops that see no runtime.
   InterruptPoll& interrupt_poll() { return interrupt_; }
 

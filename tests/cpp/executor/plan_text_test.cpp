@@ -33,6 +33,18 @@ constexpr PlanCase kPlanCases[] = {
     {"MATCH (a:Person)-[:KNOWS]->(b) WHERE b.age > 3 RETURN count(*) AS c",
      "Return c [counted-match: chain-count]\n"
      "  Match (a:Person)-[:KNOWS]->(b) WHERE … [where-during-search, compiled-expression]\n"},
+    // column-scan: a WHERE of in-place leaves of the one node a streamed walk finds, decided
+    // over the store's property columns; not one with a leaf that is no constant's test, nor a
+    // chain with a hop.
+    {"MATCH (p:Person) WHERE NOT p.age IN [1, 2] OR p.name STARTS WITH 'A' RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (p:Person) WHERE … [where-during-search, compiled-expression, column-scan]\n"},
+    {"MATCH (p) WHERE p.age > 3 RETURN p.name AS name",
+     "Return name [counted-match: stream, compiled-expression]\n"
+     "  Match (p) WHERE … [where-during-search, compiled-expression, column-scan]\n"},
+    {"MATCH (p:Person) WHERE p.age > size(p.name) RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (p:Person) WHERE … [where-during-search, compiled-expression]\n"},
     {"MATCH (a:Person), (b:City) RETURN count(*) AS c",
      "Return c [counted-match: product-of-unconnected-parts]\n"
      "  Match (a:Person), (b:City)\n"},
@@ -111,11 +123,11 @@ constexpr PlanCase kPlanCases[] = {
     {"MATCH (p:Person) WITH p WHERE p.age > 30 RETURN p.name AS name",
      "Rewritten [fold-pass-through-with]\n"
      "  Return name [counted-match: stream, compiled-expression]\n"
-     "    Match (p:Person) WHERE … [where-during-search, compiled-expression]\n"},
+     "    Match (p:Person) WHERE … [where-during-search, compiled-expression, column-scan]\n"},
     {"MATCH (p:Person) WITH p AS q WHERE q.age > 30 RETURN q.name AS name",
      "Rewritten [inline-renaming-with]\n"
      "  Return name [counted-match: stream, compiled-expression]\n"
-     "    Match (p:Person) WHERE … [where-during-search, compiled-expression]\n"},
+     "    Match (p:Person) WHERE … [where-during-search, compiled-expression, column-scan]\n"},
     {"MATCH (p:Person) WITH * SKIP 0 RETURN p.name AS name",
      "Return name\n"
      "  With * SKIP …\n"
@@ -216,7 +228,7 @@ constexpr PlanCase kPlanCases[] = {
     {"MATCH (p:Person) WITH p.name AS name WHERE name STARTS WITH 'a' RETURN name",
      "Rewritten [inline-renaming-with]\n"
      "  Return name [counted-match: stream, compiled-expression]\n"
-     "    Match (p:Person) WHERE … [where-during-search, compiled-expression]\n"},
+     "    Match (p:Person) WHERE … [where-during-search, compiled-expression, column-scan]\n"},
     {"MATCH (p:Person) WITH p.name AS name WHERE name STARTS WITH 'a' RETURN name, p.age AS a",
      "Return name, a\n"
      "  With name WHERE …\n"

@@ -23,6 +23,9 @@ class StorageTestAccess {
     return store.relationship_properties_;
   }
   static std::vector<PropertyIndex>& indexes(GraphStorage& store) { return store.indexes_; }
+  static std::vector<std::unique_ptr<PropertyColumn>>& columns(GraphStorage& store) {
+    return store.columns_;
+  }
   static std::vector<std::uint64_t>& relationships_of_type(GraphStorage& store) {
     return store.relationships_of_type_;
   }
@@ -56,7 +59,7 @@ TEST(Invariants, HoldAfterRandomOperations) {
       const NodeId other = 1 + pick(store.node_count() + 3);
       const RelationshipId rel = 1 + pick(store.relationship_count() + 3);
       const std::string& name = names[pick(names.size())];
-      switch (pick(12)) {
+      switch (pick(13)) {
         case 0:
         case 1: {
           std::vector<std::string> labels;
@@ -118,6 +121,24 @@ TEST(Invariants, HoldAfterRandomOperations) {
             if (store.node_property_equals(id, name, wanted)) scanned.push_back(id);
           }
           ASSERT_EQ(store.nodes_with_labels_where(labels, name, wanted), scanned);
+          // Columns (built here, kept current by every later step) over a label and over
+          // every node; the self-check reads each cell against its node's block.
+          if (const std::optional<PropertyKey> key = store.find_property_key(name)) {
+            (void)store.node_property_column(labels, *key);
+            (void)store.node_property_column({}, *key);
+          }
+          break;
+        }
+        case 12: {
+          // Entries of every kind a column holds: a short and a long text, a Float, a
+          // Boolean, a list, and an Integer wider than 32 bits.
+          const Value values[] = {Value::string("t" + std::to_string(step)),
+                                  Value::string(std::string(40, 'x')),
+                                  Value::floating(0.25),
+                                  Value::boolean(step % 2 == 0),
+                                  Value::list({Value::integer(step)}),
+                                  Value::integer(std::int64_t{1} << 40)};
+          (void)store.set_node_property(node, name, value_to_property(values[pick(6)]));
           break;
         }
       }
@@ -219,6 +240,22 @@ TEST(Invariants, NoticeEachKindOfBreakage) {
          block = block_with(block, *s.find_property_key("name"), Value::string("Bo"));
        },
        "bound value of node slot 0 is stale"},
+      {"property changed behind a column's back",
+       [](GraphStorage& s) {
+         (void)s.node_property_column(std::vector<std::string>{"Person"},
+                                      *s.find_property_key("name"));
+         const PropertyHandle handle = Access::graph(s).node(s.slot_of_node(1)).data.properties;
+         PropertyBlock& block = Access::node_properties(s).get(handle);
+         block = block_with(block, *s.find_property_key("name"), Value::integer(5));
+       },
+       "property column on name misreads node 1"},
+      {"property column filling a slot it does not cover",
+       [](GraphStorage& s) {
+         (void)s.node_property_column(std::vector<std::string>{"Admin"},
+                                      *s.find_property_key("name"));
+         Access::columns(s).front()->file(s.slot_of_node(1), s.node_property_block(1));
+       },
+       "fills node slot 0, which it does not cover"},
       {"property block naming a key never interned",
        [](GraphStorage& s) {
          const PropertyHandle handle = Access::graph(s).node(s.slot_of_node(1)).data.properties;

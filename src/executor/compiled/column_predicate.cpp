@@ -1,0 +1,185 @@
+// Deciding a record predicate over property columns, a run of nodes at a time.
+#include "executor/compiled/column_predicate.h"
+
+#include <algorithm>
+
+#include "executor/compiled/truth_tables.h"
+
+namespace tarn {
+namespace {
+
+constexpr std::size_t kTruths = 4;  // False, True, Null, Undecided
+
+constexpr std::size_t index_of(StoredTruth truth) { return static_cast<std::size_t>(truth); }
+
+// The connectives' tables over the four truths, by left * 4 + right, as record_truth gives
+// them: a left operand that decides AND or OR decides it whatever the right one is.
+struct ConnectiveTables {
+  std::array<StoredTruth, kTruths> negation{};
+  std::array<StoredTruth, kTruths * kTruths> conjunction{};
+  std::array<StoredTruth, kTruths * kTruths> disjunction{};
+  std::array<StoredTruth, kTruths * kTruths> exclusion{};
+
+  ConnectiveTables() {
+    constexpr StoredTruth kUndecided = StoredTruth::Undecided;
+    for (std::size_t l = 0; l < kTruths; ++l) {
+      const auto left = static_cast<StoredTruth>(l);
+      negation[l] = left == kUndecided ? kUndecided : truth_not(left);
+      for (std::size_t r = 0; r < kTruths; ++r) {
+        const auto right = static_cast<StoredTruth>(r);
+        const bool open = left == kUndecided || right == kUndecided;
+        StoredTruth& both = conjunction[l * kTruths + r];
+        if (left == StoredTruth::False) {
+          both = left;
+        } else {
+          both = open ? kUndecided : truth_and(left, right);
+        }
+        StoredTruth& either = disjunction[l * kTruths + r];
+        if (left == StoredTruth::True) {
+          either = left;
+        } else {
+          either = open ? kUndecided : truth_or(left, right);
+        }
+        exclusion[l * kTruths + r] = open ? kUndecided : truth_xor(left, right);
+      }
+    }
+  }
+};
+
+const ConnectiveTables& connective_tables() {
+  static const ConnectiveTables tables;
+  return tables;
+}
+
+void combine(const std::array<StoredTruth, kTruths * kTruths>& table, StoredTruth* left,
+             const StoredTruth* right, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    left[i] = table[index_of(left[i]) * kTruths + index_of(right[i])];
+  }
+}
+
+}  // namespace
+
+std::optional<ColumnPredicate> ColumnPredicate::over(const CompiledExpression& where,
+                                                     const GraphStorage& storage,
+                                                     std::span<const std::string> labels,
+                                                     const Proceed& proceed) {
+  std::optional<RecordProgram> program = where.record_program();
+  if (!program) return std::nullopt;
+  ColumnPredicate predicate;
+  // Each read's column, asked once: the store keeps enough columns for every read at once.
+  std::vector<const PropertyColumn*> columns;
+  for (const std::string* key : program->keys) {
+    const std::optional<PropertyKey> code = storage.find_property_key(*key);
+    const PropertyColumn* column = nullptr;
+    if (code) {
+      column = storage.node_property_column(labels, *code, proceed);
+      if (column == nullptr) return std::nullopt;
+    }
+    columns.push_back(column);
+  }
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  for (const RecordStep& step : program->steps) {
+    switch (step.kind) {
+      case RecordStep::Kind::Leaf: {
+        Leaf leaf;
+        leaf.test = step.test;
+        leaf.column = columns[step.read];
+        std::vector<std::int64_t> changes;
+        if (step.test->integer_changes(changes)) {
+          leaf.pieces = IntegerPieces::of(std::move(changes), [&](const StoredProperty& entry) {
+            return step.test->decide(&entry);
+          });
+        }
+        predicate.leaves_.push_back(std::move(leaf));
+        deepest = std::max(deepest, ++depth);
+        break;
+      }
+      case RecordStep::Kind::Not:
+        break;
+      default:
+        --depth;
+        break;
+    }
+  }
+  if (program->pieces != nullptr) predicate.whole_column_ = columns.front();
+  predicate.program_ = std::move(*program);
+  predicate.stack_.resize(deepest);
+  return predicate;
+}
+
+void ColumnPredicate::decide_leaf(const Leaf& leaf, std::span<const Slot> slots,
+                                  StoredTruth* truths) const {
+  const std::size_t count = slots.size();
+  if (leaf.column == nullptr) {
+    const StoredProperty absent(PropertyTag::Null, nullptr);
+    std::fill_n(truths, count, leaf.test->decide(&absent));
+    return;
+  }
+  const PropertyColumn& column = *leaf.column;
+  const StoredTest& test = *leaf.test;
+  if (leaf.pieces) {
+    const IntegerPieces& pieces = *leaf.pieces;
+    for (std::size_t i = 0; i < count; ++i) {
+      const Slot slot = slots[i];
+      if (column.tag(slot) == PropertyTag::Int64) {
+        truths[i] = pieces.truth(column.integer(slot));
+      } else {
+        const StoredProperty entry = column.entry(slot);
+        truths[i] = test.decide(&entry);
+      }
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const StoredProperty entry = column.entry(slots[i]);
+    truths[i] = test.decide(&entry);
+  }
+}
+
+void ColumnPredicate::decide(std::span<const Slot> slots, StoredTruth* truths) const {
+  const std::size_t count = slots.size();
+  if (whole_column_ != nullptr) {
+    // One key, and its Integers answered by their run: the common range or IN list.
+    const PropertyColumn& column = *whole_column_;
+    const IntegerPieces& pieces = *program_.pieces;
+    bool all_integers = true;
+    for (std::size_t i = 0; i < count; ++i) {
+      const Slot slot = slots[i];
+      all_integers &= column.tag(slot) == PropertyTag::Int64;
+      truths[i] = pieces.truth(column.integer(slot));
+    }
+    if (all_integers) return;
+  }
+  const ConnectiveTables& tables = connective_tables();
+  std::size_t top = 0;  // the steps' truths not yet combined: stack_[0, top)
+  std::size_t leaf = 0;
+  for (const RecordStep& step : program_.steps) {
+    switch (step.kind) {
+      case RecordStep::Kind::Leaf:
+        decide_leaf(leaves_[leaf++], slots, stack_[top++].data());
+        break;
+      case RecordStep::Kind::Not: {
+        StoredTruth* operand = stack_[top - 1].data();
+        for (std::size_t i = 0; i < count; ++i) operand[i] = tables.negation[index_of(operand[i])];
+        break;
+      }
+      case RecordStep::Kind::And:
+        --top;
+        combine(tables.conjunction, stack_[top - 1].data(), stack_[top].data(), count);
+        break;
+      case RecordStep::Kind::Or:
+        --top;
+        combine(tables.disjunction, stack_[top - 1].data(), stack_[top].data(), count);
+        break;
+      case RecordStep::Kind::Xor:
+        --top;
+        combine(tables.exclusion, stack_[top - 1].data(), stack_[top].data(), count);
+        break;
+    }
+  }
+  std::copy_n(stack_[0].data(), count, truths);
+}
+
+}  // namespace tarn

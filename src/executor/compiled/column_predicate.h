@@ -1,0 +1,52 @@
+// A record predicate of a compiled WHERE decided over the store's property columns
+// (graph/property_column.h) a run of nodes at a time, for a scan that tests every node of a
+// label: each leaf reads its key's column for the whole run, and each connective combines the
+// runs' truths with one table look-up per node, so a node costs a few loads from flat arrays
+// and no branch on what the test found. The truths are test_record's for each node's block.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "executor/compiled/compiled_expression.h"
+#include "graph/storage.h"
+
+namespace tarn {
+
+class ColumnPredicate {
+ public:
+  // The predicate of `where` over the nodes storage.for_each_node_slot_run_with_labels(labels)
+  // walks, its columns asked of the store (built when missing, `proceed` asked on the way).
+  // None when `where` is no root record predicate, or a column's build was stopped.
+  // May throw std::bad_alloc.
+  static std::optional<ColumnPredicate> over(const CompiledExpression& where,
+                                             const GraphStorage& storage,
+                                             std::span<const std::string> labels,
+                                             const Proceed& proceed);
+
+  // truths[i]: the predicate's truth for the node in slots[i] (True, False, Null, or
+  // Undecided where only the general evaluation can tell). REQUIRES: the store has not
+  // changed since over(); slots from the walk, at most GraphStorage::kSlotRun of them.
+  void decide(std::span<const Slot> slots, StoredTruth* truths) const;
+
+ private:
+  struct Leaf {
+    const StoredTest* test = nullptr;
+    const PropertyColumn* column = nullptr;  // null for a key no record holds
+    std::optional<IntegerPieces> pieces;     // the leaf's truth over Integers, when known
+  };
+  using Run = std::array<StoredTruth, GraphStorage::kSlotRun>;
+
+  ColumnPredicate() = default;
+  void decide_leaf(const Leaf& leaf, std::span<const Slot> slots, StoredTruth* truths) const;
+
+  RecordProgram program_;
+  std::vector<Leaf> leaves_;                      // by leaf step, in program order
+  const PropertyColumn* whole_column_ = nullptr;  // the one read's, for program_.pieces
+  mutable std::vector<Run> stack_;                // the truths of the steps not yet combined
+};
+
+}  // namespace tarn
