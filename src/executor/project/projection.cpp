@@ -6,6 +6,8 @@
 #include <span>
 
 #include "ast/statement.h"
+#include "base/permute.h"
+#include "base/release.h"
 #include "executor/project/column_names.h"
 #include "executor/project/leading_text_sort.h"
 #include "executor/project/projection_stream.h"
@@ -243,17 +245,18 @@ Result<std::vector<Row>> finish_projection(const ast::Projection& projection, st
         }
       }
       if (!in_order) return std::unexpected(std::move(stop->error()));
-      order_of_rows.resize(selected);
-      std::vector<Row> sorted;
-      sorted.reserve(selected);
-      for (std::uint32_t r : order_of_rows) sorted.push_back(std::move(rows[r]));
-      rows = std::move(sorted);
+      release(keys);
       if (sources != nullptr) {
         std::vector<std::uint32_t> sorted_sources;
         sorted_sources.reserve(selected);
-        for (std::uint32_t r : order_of_rows) sorted_sources.push_back((*sources)[r]);
+        for (std::size_t i = 0; i < selected; ++i) {
+          sorted_sources.push_back((*sources)[order_of_rows[i]]);
+        }
         *sources = std::move(sorted_sources);
       }
+      // The rows move into their places where they lie, not into a second list of rows.
+      permute_in_place(rows, order_of_rows);
+      rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(selected), rows.end());
     }
     slots = KeySlots{};
     for (Row& row : rows) {
