@@ -17,27 +17,28 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "graph/ids.h"
 #include "graph/property_keys.h"
+#include "graph/slot_buckets.h"
 #include "result/value.h"
 
 namespace tarn {
 
 // Each filed slot's position in its bucket is kept by slot in a flat array, so filing or taking
-// out a node costs O(1) expected however many nodes share its value. Memory per index: one hash
-// map entry per distinct filed hash, 4 bytes per filed slot in the buckets (up to twice that in
-// vector capacity), and the position array's 4 bytes per node slot up to the highest slot ever
-// filed; with at most kMaxIndexes indexes, the whole is linear in the store's node slots.
+// out a node costs O(1) expected however many nodes share its value. Memory per index: a
+// 16-byte entry per distinct filed hash in a table at most 7/8 full (slot_buckets.h), 4 bytes
+// per slot of a bucket holding two or more (up to twice that in vector capacity), and the
+// position array's 4 bytes per node slot up to the highest slot ever filed; with at most
+// kMaxIndexes indexes, the whole is linear in the store's node slots.
 // The order within a bucket is not meaningful: lookups sort their candidates by label order.
 struct PropertyIndex {
   static constexpr std::uint32_t kNotFiled = 0xFFFFFFFFu;
 
   LabelCode label = 0;
   PropertyKey key = 0;
-  std::unordered_map<std::uint64_t, std::vector<Slot>> buckets;
+  SlotBuckets buckets;
   // By slot: where that slot sits in its bucket, or kNotFiled.
   std::vector<std::uint32_t> positions;
 
@@ -45,24 +46,15 @@ struct PropertyIndex {
   // which the index may be inconsistent and must be dropped.
   void add(std::uint64_t hash, Slot slot) {
     if (slot >= positions.size()) positions.resize(std::size_t{slot} + 1, kNotFiled);
-    std::vector<Slot>& slots = buckets[hash];
-    slots.push_back(slot);
-    positions[slot] = static_cast<std::uint32_t>(slots.size() - 1);
+    positions[slot] = buckets.add(hash, slot);
   }
   // Takes `slot` out of the bucket of `hash`; nothing when it is not there.
   void remove(std::uint64_t hash, Slot slot) noexcept {
     if (slot >= positions.size() || positions[slot] == kNotFiled) return;
-    auto bucket = buckets.find(hash);
-    if (bucket == buckets.end()) return;
-    std::vector<Slot>& slots = bucket->second;
-    const std::uint32_t position = positions[slot];
-    if (position >= slots.size() || slots[position] != slot) return;
-    const Slot moved = slots.back();
-    slots[position] = moved;
-    positions[moved] = position;
-    slots.pop_back();
+    const SlotBuckets::Removed removed = buckets.remove(hash, positions[slot], slot);
+    if (!removed.found) return;
+    if (removed.moved != kNoSlot) positions[removed.moved] = positions[slot];
     positions[slot] = kNotFiled;
-    if (slots.empty()) buckets.erase(bucket);
   }
 };
 

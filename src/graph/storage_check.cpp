@@ -230,27 +230,36 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
     const std::string& key = property_keys_.text(index.key);
     std::uint64_t filed = 0;
     std::vector<bool> seen(node_slots, false);
-    for (const auto& [hash, slots] : index.buckets) {
-      if (slots.empty()) return fail("property index keeps an empty bucket: " + key);
+    std::optional<std::string> fault;  // the first bucket's fault
+    index.buckets.for_each([&](std::uint64_t hash, std::span<const Slot> slots) {
+      if (fault) return;
+      if (slots.empty()) {
+        fault = "property index keeps an empty bucket: " + key;
+        return;
+      }
       for (std::size_t position = 0; position < slots.size(); ++position) {
         const Slot slot = slots[position];
         ++filed;
         if (!graph_.node_occupied(slot) || seen[slot]) {
-          return fail("property index holds a vacant or repeated slot: " + key);
+          fault = "property index holds a vacant or repeated slot: " + key;
+          return;
         }
         seen[slot] = true;
         if (slot >= index.positions.size() || index.positions[slot] != position) {
-          return fail("property index on " + key + " misplaces " +
-                      text("node", graph_.node(slot).id.get()) + " in its bucket");
+          fault = "property index on " + key + " misplaces " +
+                  text("node", graph_.node(slot).id.get()) + " in its bucket";
+          return;
         }
         const NodeLabels& labels = graph_.node(slot).data.labels;
         const std::optional<StoredProperty> value = node_block(slot).find(index.key);
         if (labels.find(index.label) == labels.size() || !value || value->index_hash() != hash) {
-          return fail("property index on " + key + " files " +
-                      text("node", graph_.node(slot).id.get()) + " wrongly");
+          fault = "property index on " + key + " files " +
+                  text("node", graph_.node(slot).id.get()) + " wrongly";
+          return;
         }
       }
-    }
+    });
+    if (fault) return fail(std::move(*fault));
     std::uint64_t expected = 0;
     labels_.entry(index.label).members.for_each([&](Slot slot) {
       const std::optional<StoredProperty> value = node_block(slot).find(index.key);

@@ -178,15 +178,15 @@ std::vector<NodeId> GraphStorage::nodes_with_labels_where(std::span<const std::s
   if (!code) return ids;
   const PropertyIndex* index = property_index(smallest, *code, proceed);
   if (index == nullptr) return ids;
-  auto bucket = index->buckets.find(*hash);
-  if (bucket == index->buckets.end()) return ids;
+  const std::span<const Slot> bucket = index->buckets.find(*hash);
+  if (bucket.empty()) return ids;
 
   struct Candidate {
     SetPosition position;
     NodeId id;
   };
   std::vector<Candidate> found;
-  for (Slot slot : bucket->second) {
+  for (Slot slot : bucket) {
     const NodeLabels& carried = graph_.node(slot).data.labels;
     bool has_all = true;
     for (const std::string& label : labels) {
