@@ -23,6 +23,17 @@ inline Word word_at(const char* bytes) {
 
 inline bool same_bytes(const char* a, const char* b, std::size_t size) {
   using same_bytes_detail::word_at;
+  // From 4 to 16 bytes, four 4-byte words cover the text whatever its length (the second
+  // pair overlapping the first), so texts of mixed lengths take one branch.
+  if (size - 4 <= 12) {
+    const std::size_t step = (size >> 3) << 2;  // 0 below 8 bytes, 4 from 8, 8 at 16
+    const auto pair = [step](const char* bytes, std::size_t at) {
+      return word_at<std::uint32_t>(bytes + at) |
+             std::uint64_t{word_at<std::uint32_t>(bytes + at + step)} << 32;
+    };
+    const std::size_t last = size - 4 - step;
+    return ((pair(a, 0) ^ pair(b, 0)) | (pair(a, last) ^ pair(b, last))) == 0;
+  }
   if (size >= 8) {
     for (std::size_t at = 0; at + 8 < size; at += 8) {
       if (word_at<std::uint64_t>(a + at) != word_at<std::uint64_t>(b + at)) return false;

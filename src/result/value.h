@@ -29,7 +29,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/hash.h"
 #include "base/limits.h"
+#include "base/text_hash.h"
 #include "result/temporal.h"
 
 namespace tarn {
@@ -431,9 +433,21 @@ std::size_t value_identity_hash(const Value& value);
 bool value_identity_equal(const Value& a, const Value& b);
 // value_identity_hash of an Integer, a String and a node or relationship (`kind`) with the id,
 // from what the value would hold: a caller reading stored bytes hashes without a value made.
-std::size_t integer_identity_hash(std::int64_t integer);
-std::size_t text_identity_hash(std::string_view text);
-std::size_t record_identity_hash(ValueKind kind, std::uint64_t id);
+// Inline, as grouping and DISTINCT hash one per row.
+inline constexpr std::size_t kIdentityHashSeed = 0xcbf29ce484222325ull;
+inline std::size_t integer_identity_hash(std::int64_t integer) {
+  return hash_combine(
+      hash_combine(kIdentityHashSeed, static_cast<std::uint64_t>(ValueKind::Integer)),
+      static_cast<std::uint64_t>(integer));
+}
+inline std::size_t text_identity_hash(std::string_view text) {
+  return hash_combine(
+      hash_combine(kIdentityHashSeed, static_cast<std::uint64_t>(ValueKind::String)),
+      text_hash(text.data(), text.size()));
+}
+inline std::size_t record_identity_hash(ValueKind kind, std::uint64_t id) {
+  return hash_combine(hash_combine(kIdentityHashSeed, static_cast<std::uint64_t>(kind)), id);
+}
 // For hash containers keyed by identity.
 struct ValueIdentityHash {
   std::size_t operator()(const Value& value) const { return value_identity_hash(value); }

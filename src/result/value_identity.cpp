@@ -16,9 +16,9 @@ namespace tarn {
 namespace {
 
 struct Hasher {
-  std::size_t state = 0xcbf29ce484222325ull;
+  std::size_t state = kIdentityHashSeed;
   void mix(std::uint64_t piece) { state = hash_combine(state, piece); }
-  void mix_text(std::string_view text) { mix(std::hash<std::string_view>{}(text)); }
+  void mix_text(std::string_view text) { mix(text_hash(text.data(), text.size())); }
   void mix_double(double value) {
     mix(std::isnan(value) ? 0x7FF8000000000000ull : std::bit_cast<std::uint64_t>(value));
   }
@@ -261,27 +261,6 @@ std::size_t value_identity_hash(const Value& value) {
     stack.pop_back();
     hash_one(h, *next, stack);
   }
-  return h.state;
-}
-
-std::size_t integer_identity_hash(std::int64_t integer) {
-  Hasher h;
-  h.mix(static_cast<std::uint64_t>(ValueKind::Integer));
-  h.mix(static_cast<std::uint64_t>(integer));
-  return h.state;
-}
-
-std::size_t text_identity_hash(std::string_view text) {
-  Hasher h;
-  h.mix(static_cast<std::uint64_t>(ValueKind::String));
-  h.mix_text(text);
-  return h.state;
-}
-
-std::size_t record_identity_hash(ValueKind kind, std::uint64_t id) {
-  Hasher h;
-  h.mix(static_cast<std::uint64_t>(kind));
-  h.mix(id);
   return h.state;
 }
 

@@ -6,7 +6,7 @@
 
 namespace tarn {
 
-std::size_t GroupTable::part_hash(const KeyPart& part) {
+std::size_t GroupTable::record_or_value_hash(const KeyPart& part) {
   switch (part.kind) {
     case KeyPart::Kind::Value:
       return value_identity_hash(*part.value);
@@ -71,7 +71,7 @@ std::uint32_t GroupTable::probe_integer(std::int64_t integer, bool& made) {
   std::uint32_t group = kEmpty;
   while (slots_[slot].group != kEmpty) {
     const std::uint32_t candidate = slots_[slot].group;
-    if (slots_[slot].tag == tag && hashes_[candidate] == hash) {
+    if (slots_[slot].tag == tag) {
       const std::int64_t* held = keys_[candidate].as_integer();
       if (held != nullptr && *held == integer) {
         made = false;
@@ -84,6 +84,7 @@ std::uint32_t GroupTable::probe_integer(std::int64_t integer, bool& made) {
   if (made) {
     keys_.push_back(Value::integer(integer));
     records_.emplace_back();
+    texts_.emplace_back();
     group = add_group(slot, hash);
   }
   if (small < kSmallIntegers) {
@@ -96,6 +97,7 @@ std::uint32_t GroupTable::probe_integer(std::int64_t integer, bool& made) {
 void GroupTable::reserve(std::size_t groups) {
   keys_.reserve(groups * width_);
   records_.reserve(groups * width_);
+  texts_.reserve(groups * width_);
   hashes_.reserve(groups);
   std::size_t size = 16;
   while (size < groups * 2) size *= 2;

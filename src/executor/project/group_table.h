@@ -106,6 +106,7 @@ class GroupTable {
     made = true;
     for (std::size_t i = 0; i < parts.size(); ++i) {
       keys_.push_back(make(i));
+      add_text_of_key();
       const bool stored =
           parts[i].kind == KeyPart::Kind::Node || parts[i].kind == KeyPart::Kind::Relationship;
       records_.push_back(stored ? Record{parts[i].id, parts[i].kind} : Record{});
@@ -158,7 +159,9 @@ class GroupTable {
     const auto tag = static_cast<std::uint32_t>(hash >> 32);
     while (slots_[slot].group != kEmpty) {
       const std::uint32_t group = slots_[slot].group;
-      if (slots_[slot].tag == tag && hashes_[group] == hash && same_parts(group, parts, make)) {
+      // The tag is the hash's high half, the slot its low bits: the full hash would tell no
+      // more, and reading it is one more load before the key's.
+      if (slots_[slot].tag == tag && same_parts(group, parts, make)) {
         made = false;
         return group;
       }
@@ -167,6 +170,7 @@ class GroupTable {
     made = true;
     for (std::size_t i = 0; i < parts.size(); ++i) {
       keys_.push_back(make(i));
+      add_text_of_key();
       const bool stored =
           parts[i].kind == KeyPart::Kind::Node || parts[i].kind == KeyPart::Kind::Relationship;
       records_.push_back(stored ? Record{parts[i].id, parts[i].kind} : Record{});
@@ -179,7 +183,13 @@ class GroupTable {
   static std::size_t integer_hash(std::int64_t integer) {
     return static_cast<std::size_t>(mix_bits(static_cast<std::uint64_t>(integer)));
   }
-  static std::size_t part_hash(const KeyPart& part);
+  // Texts and integers, the commonest parts read in the store, hash inline.
+  static std::size_t part_hash(const KeyPart& part) {
+    if (part.kind == KeyPart::Kind::Text) return text_identity_hash(part.text);
+    if (part.kind == KeyPart::Kind::Integer) return integer_identity_hash(part.integer);
+    return record_or_value_hash(part);
+  }
+  static std::size_t record_or_value_hash(const KeyPart& part);
   // Whether the held value `held` is the value `part` stands for; none when only the made
   // value can tell (a stored record against a key that did not come from the store).
   // The record a key value was made from, when it came from the store (kind Value else).
@@ -196,9 +206,9 @@ class GroupTable {
     for (std::size_t i = 0; i < parts.size(); ++i) {
       // A text, the commonest key read in the store, is compared here, without a call.
       if (parts[i].kind == KeyPart::Kind::Text) {
-        const std::string* text = keys_[first + i].as_string();
-        if (text == nullptr || text->size() != parts[i].text.size() ||
-            !same_bytes(text->data(), parts[i].text.data(), parts[i].text.size())) {
+        const std::string_view text = texts_[first + i];
+        if (text.data() == nullptr || text.size() != parts[i].text.size() ||
+            !same_bytes(text.data(), parts[i].text.data(), parts[i].text.size())) {
           return false;
         }
         continue;
@@ -209,6 +219,12 @@ class GroupTable {
       }
     }
     return true;
+  }
+
+  // Files the text of the key value just appended, if it is one.
+  void add_text_of_key() {
+    const std::string* text = keys_.back().as_string();
+    texts_.push_back(text != nullptr ? std::string_view(*text) : std::string_view());
   }
 
   std::uint32_t probe_integer(std::int64_t integer, bool& made);
@@ -222,6 +238,10 @@ class GroupTable {
   // Per key value: the stored record it was made from, if any, so that the record's id alone
   // says whether the same record comes again, without the value read.
   std::vector<Record> records_;
+  // Per key value: its text, where it is one (no data else), read in place of the value so a
+  // text part is compared without following the value to its string. A value's text never
+  // moves: the string sits behind the value's shared payload.
+  std::vector<std::string_view> texts_;
   // A slot holds its group and a part of the group's hash, so a probe past other groups reads
   // neither their hashes nor their keys.
   struct Slot {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tarn {
@@ -61,6 +62,35 @@ TEST(GroupTable, KeysOfOneNodeFindTheirGroupsWhereverTheyAreFiled) {
     for (std::size_t g = 0; g < first_ids.size(); ++g) {
       EXPECT_EQ(*table.key(g)[0].as_integer(), static_cast<std::int64_t>(first_ids[g]));
     }
+  }
+}
+
+// A node's key with a text beside it: groups filed by id and groups found by hash keep their
+// texts in step, so a text part probed after many groups filed by id meets its own group's text.
+TEST(GroupTable, TextsOfKeysFiledByIdStayWithTheirGroups) {
+  const std::uint64_t far = std::uint64_t{1} << 40;
+  std::vector<std::uint64_t> ids;
+  for (std::uint64_t id = 0; id < 300; ++id) ids.push_back(id);
+  for (std::uint64_t i = 0; i < 300; ++i) ids.push_back(far + i);
+  GroupTable table(2);
+  std::vector<std::string> texts;
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t n = 0; n < ids.size(); ++n) {
+      const std::string text = "text of " + std::to_string(n % 400);
+      const KeyPart parts[] = {KeyPart::of_record(KeyPart::Kind::Node, ids[n]),
+                               KeyPart::of_text(text)};
+      bool made = false;
+      const std::uint32_t group =
+          table.find_or_add_of_node(ids[n], parts, made, [&](std::size_t i) {
+            return i == 0 ? Value::integer(static_cast<std::int64_t>(ids[n])) : Value::string(text);
+          });
+      ASSERT_EQ(made, round == 0) << n;
+      ASSERT_EQ(group, n) << n;
+    }
+  }
+  EXPECT_EQ(table.size(), ids.size());
+  for (std::size_t g = 0; g < ids.size(); ++g) {
+    EXPECT_EQ(*table.key(g)[1].as_string(), "text of " + std::to_string(g % 400));
   }
 }
 

@@ -57,6 +57,19 @@ TEST(Identity, AgreesWithDebugText) {
   }
 }
 
+TEST(Identity, PartsReadInTheStoreHashAsTheirValues) {
+  // Grouping hashes a stored text, integer or record without making its value; a key made as a
+  // value must land on the same group.
+  for (const std::string& text :
+       {std::string(), std::string("a"), std::string("a\0b", 3), std::string("\xc3\xa9t\xc3\xa9"),
+        std::string("twelve bytes"), std::string(40, 'x')}) {
+    EXPECT_EQ(text_identity_hash(text), value_identity_hash(Value::string(text))) << text.size();
+  }
+  for (const std::int64_t integer : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{1} << 40}) {
+    EXPECT_EQ(integer_identity_hash(integer), value_identity_hash(I(integer))) << integer;
+  }
+}
+
 TEST(Identity, HashesTellCommonValuesApart) {
   // Not a requirement of correctness, but a hash that merges these would make grouping slow.
   EXPECT_NE(value_identity_hash(I(1)), value_identity_hash(F(1.0)));
