@@ -132,3 +132,39 @@ def test_groups_keep_kinds_apart():
     counts = {repr(row["k"]): row["c"] for row in rows}
     assert counts["'ab'"] == 3 and counts["1"] == 1 and counts["1.0"] == 1
     assert counts[repr(LONG)] == 2 and counts["nan"] == 2 and counts["None"] == 1
+
+
+# Texts of 3 to 17 bytes, each beside ones that differ from it in one byte (first, middle,
+# last), in a trailing NUL or in its length, some with non-ASCII bytes: a key compared or hashed
+# a word at a time must still part them all, and merge each with its copies.
+NEAR_TEXTS = []
+for base in ["abc", "abcd", "abcdefg", "abcdefgh", "abcdefghi", "abcdefghijklmno", "abcdefghijklmnop",
+             "abcdefghijklmnopq", "ñé→ab", "ab\x00cd\x00ef"]:
+    NEAR_TEXTS += [base, base + "\x00", base[:-1], "Z" + base[1:], base[:-1] + "Z",
+                   base[: len(base) // 2] + "\x00" + base[len(base) // 2 + 1:], base]
+
+
+def near_text_graph():
+    return graph_of(["UNWIND range(0, size($texts) - 1) AS i CREATE (:W {i: i, t: $texts[i]})"],
+                    {"texts": NEAR_TEXTS})
+
+
+@pytest.mark.parametrize("query", [
+    "MATCH (p:W) RETURN p.t AS t, count(*) AS c, min(p.i) AS first",
+    "MATCH (p:W) RETURN p.t AS t, count(*) AS c ORDER BY t",
+    "MATCH (p:W) WITH p.t AS t, count(*) AS c RETURN t, c ORDER BY c DESC, t LIMIT 12",
+    "MATCH (p:W) RETURN count(DISTINCT p.t) AS n, count(DISTINCT substring(p.t, 1)) AS tails",
+    "MATCH (p:W) RETURN DISTINCT p.t AS t",
+    "MATCH (p:W) RETURN p.i % 2 AS odd, p.t AS t, count(*) AS c",
+    "UNWIND $texts AS t RETURN t, count(*) AS c",
+])
+def test_texts_that_differ_in_one_byte_group_apart(query):
+    def answer(reference):
+        return switched_answer(near_text_graph, query, {"texts": NEAR_TEXTS}, reference)
+    assert answer(False) == answer(True)
+
+
+def test_texts_that_differ_in_one_byte_count_apart():
+    g = near_text_graph()
+    rows = g.execute("MATCH (p:W) RETURN count(DISTINCT p.t) AS n").to_list()
+    assert rows == [{"n": len(set(NEAR_TEXTS))}]

@@ -6,18 +6,20 @@
 
 namespace tarn {
 
-std::size_t GroupTable::record_or_value_hash(const KeyPart& part) {
+std::size_t GroupTable::spread_record_or_value_hash(const KeyPart& part) {
   switch (part.kind) {
-    case KeyPart::Kind::Value:
-      return value_identity_hash(*part.value);
+    case KeyPart::Kind::Value: {
+      const std::size_t hash = value_identity_hash(*part.value);
+      return part.value->as_string() != nullptr ? hash : static_cast<std::size_t>(mix_bits(hash));
+    }
     case KeyPart::Kind::Integer:
-      return integer_identity_hash(part.integer);
     case KeyPart::Kind::Text:
-      return text_identity_hash(part.text);
+      return spread_part_hash(part);
     case KeyPart::Kind::Node:
-      return record_identity_hash(ValueKind::Node, part.id);
+      return static_cast<std::size_t>(mix_bits(record_identity_hash(ValueKind::Node, part.id)));
     case KeyPart::Kind::Relationship:
-      return record_identity_hash(ValueKind::Relationship, part.id);
+      return static_cast<std::size_t>(
+          mix_bits(record_identity_hash(ValueKind::Relationship, part.id)));
   }
   return 0;
 }

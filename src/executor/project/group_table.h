@@ -22,10 +22,12 @@ namespace tarn {
 struct KeyPart {
   enum class Kind : std::uint8_t { Value, Integer, Text, Node, Relationship };
   Kind kind = Kind::Value;
-  const Value* value = nullptr;  // Value
-  std::int64_t integer = 0;      // Integer
-  std::uint64_t id = 0;          // Node, Relationship: as the store holds it now
-  std::string_view text;         // Text
+  union {  // the member `kind` names is the one read; a part is made once per row and item
+    const Value* value = nullptr;  // Value
+    std::int64_t integer;          // Integer
+    std::uint64_t id;              // Node, Relationship: as the store holds it now
+  };
+  std::string_view text;  // Text
 
   static KeyPart of(const Value& value) {
     if (const std::int64_t* number = value.as_integer()) return of_integer(*number);
@@ -146,15 +148,13 @@ class GroupTable {
   template <class Make>
   std::uint32_t probe(std::span<const KeyPart> parts, bool& made, Make& make) {
     if (slots_.empty()) rehash(16);
-    // Each part's hash mixed before it is combined: combining alone is nearly linear, and keys
-    // of two small numbers would share whole hashes.
+    // Each part's hash spread before it is combined: combining alone is nearly linear, and
+    // keys of two small numbers would share whole hashes.
     std::size_t hash = parts.size();
-    for (const KeyPart& part : parts) {
-      hash = hash_combine(hash, static_cast<std::size_t>(mix_bits(part_hash(part))));
-    }
-    // Spread over every bit: the slot takes the low ones and the tag the high ones, and ids
-    // or short texts that differ in few bits still part at once.
-    hash = static_cast<std::size_t>(mix_bits(hash));
+    for (const KeyPart& part : parts) hash = hash_combine(hash, spread_part_hash(part));
+    // Spread over every bit: the slot takes the low ones and the tag the high ones. One
+    // spread part is spread already.
+    if (parts.size() > 1) hash = static_cast<std::size_t>(mix_bits(hash));
     std::size_t slot = hash & (slots_.size() - 1);
     const auto tag = static_cast<std::uint32_t>(hash >> 32);
     while (slots_[slot].group != kEmpty) {
@@ -183,13 +183,17 @@ class GroupTable {
   static std::size_t integer_hash(std::int64_t integer) {
     return static_cast<std::size_t>(mix_bits(static_cast<std::uint64_t>(integer)));
   }
-  // Texts and integers, the commonest parts read in the store, hash inline.
-  static std::size_t part_hash(const KeyPart& part) {
+  // A part's identity hash with its bits spread, alike whatever form the part comes in: a
+  // text's hash is spread already (text_hash), any other is mixed. Texts and integers, the
+  // commonest parts read in the store, hash inline.
+  static std::size_t spread_part_hash(const KeyPart& part) {
     if (part.kind == KeyPart::Kind::Text) return text_identity_hash(part.text);
-    if (part.kind == KeyPart::Kind::Integer) return integer_identity_hash(part.integer);
-    return record_or_value_hash(part);
+    if (part.kind == KeyPart::Kind::Integer) {
+      return static_cast<std::size_t>(mix_bits(integer_identity_hash(part.integer)));
+    }
+    return spread_record_or_value_hash(part);
   }
-  static std::size_t record_or_value_hash(const KeyPart& part);
+  static std::size_t spread_record_or_value_hash(const KeyPart& part);
   // Whether the held value `held` is the value `part` stands for; none when only the made
   // value can tell (a stored record against a key that did not come from the store).
   // The record a key value was made from, when it came from the store (kind Value else).
