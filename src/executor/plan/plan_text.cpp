@@ -245,7 +245,9 @@ class PlanWriter {
     }
   }
 
-  bool start_decides_where(const ast::MatchClause& match) const {
+  // What a matcher of the MATCH's first chain, filtered by its compiled WHERE, says of itself.
+  template <class Ask>
+  bool filtered_matcher_says(const ast::MatchClause& match, Ask&& ask) const {
     const ast::PatternPart& part = match.pattern.parts.front();
     const auto* chain = std::get_if<ast::PatternChain>(&part.element.value);
     if (chain == nullptr) return false;
@@ -255,20 +257,17 @@ class PlanWriter {
     ChainMatcher matcher(runtime_, *chain, part.variable, input);
     const CompiledExpression where(*match.where_clause, runtime_);
     matcher.filter(where);
-    return matcher.start_decides_where();
+    return ask(matcher);
+  }
+
+  bool start_decides_where(const ast::MatchClause& match) const {
+    return filtered_matcher_says(
+        match, [](const ChainMatcher& matcher) { return matcher.start_decides_where(); });
   }
 
   bool column_scan(const ast::MatchClause& match) const {
-    const ast::PatternPart& part = match.pattern.parts.front();
-    const auto* chain = std::get_if<ast::PatternChain>(&part.element.value);
-    if (chain == nullptr) return false;
-    const Frame base(runtime_.scope());
-    const Row unit{empty_schema(), {}};
-    const Frame input(base, unit);
-    ChainMatcher matcher(runtime_, *chain, part.variable, input);
-    const CompiledExpression where(*match.where_clause, runtime_);
-    matcher.filter(where);
-    return matcher.decides_where_on_columns();
+    return filtered_matcher_says(
+        match, [](const ChainMatcher& matcher) { return matcher.decides_where_on_columns(); });
   }
 
   // A WHERE tested as each match is found is compiled; a pattern predicate in it may then be

@@ -106,13 +106,7 @@ class GroupTable {
       return node_groups_[node] - 1;
     }
     made = true;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      keys_.push_back(make(i));
-      add_text_of_key();
-      const bool stored =
-          parts[i].kind == KeyPart::Kind::Node || parts[i].kind == KeyPart::Kind::Relationship;
-      records_.push_back(stored ? Record{parts[i].id, parts[i].kind} : Record{});
-    }
+    add_key(parts, make);
     // Filed by id alone: no probe reaches it, and none could find it, its node being in no
     // other key.
     const auto group = static_cast<std::uint32_t>(count_++);
@@ -168,13 +162,7 @@ class GroupTable {
       slot = (slot + 1) & (slots_.size() - 1);
     }
     made = true;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      keys_.push_back(make(i));
-      add_text_of_key();
-      const bool stored =
-          parts[i].kind == KeyPart::Kind::Node || parts[i].kind == KeyPart::Kind::Relationship;
-      records_.push_back(stored ? Record{parts[i].id, parts[i].kind} : Record{});
-    }
+    add_key(parts, make);
     return add_group(slot, hash);
   }
 
@@ -223,6 +211,19 @@ class GroupTable {
       }
     }
     return true;
+  }
+
+  // Appends a new group's key: its values, each text's view and each stored record. One place,
+  // so every way a group is filed keeps the three lists in step.
+  template <class Make>
+  void add_key(std::span<const KeyPart> parts, Make& make) {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      keys_.push_back(make(i));
+      add_text_of_key();
+      const bool stored =
+          parts[i].kind == KeyPart::Kind::Node || parts[i].kind == KeyPart::Kind::Relationship;
+      records_.push_back(stored ? Record{parts[i].id, parts[i].kind} : Record{});
+    }
   }
 
   // Files the text of the key value just appended, if it is one.
