@@ -614,7 +614,10 @@ Result<void> ChainMatcher::expand_single(std::size_t step) {
     return outcome.has_value();
   };
   const ast::Direction direction = plan.relationship->direction;
-  const NeighbourReads reads{step + 1 < steps_.size(), plan.node_properties_read};
+  // A pattern predicate in the WHERE walks a found node's lists as a later step would.
+  const bool lists_read =
+      step + 1 < steps_.size() || (where_ != nullptr && where_->has_semi_join());
+  const NeighbourReads reads{lists_read, plan.node_properties_read};
   if (direction != ast::Direction::Incoming && !storage_.walk_neighbours(from, true, take, reads)) {
     return outcome;
   }
