@@ -447,6 +447,34 @@ def test_hop_of_every_type_gives_the_interpreters_answer(query):
     assert_agrees(ONE_TYPE, query)
 
 
+# A plain count of one hop taken far node by far node: a WHERE of the far node alone tested
+# once per far node (pattern predicates, properties, a parameter, brackets), a far label alone,
+# every start or a labelled one, one type or several, both directions of the hop; near misses
+# that read the start, may fail, or go both ways. Over a graph of two types and mixed labels,
+# and one of one type with self-loops, parallel relationships and nodes without relationships.
+PER_FAR_NODE_QUERIES = [
+    "MATCH (a)-[:K]->(f) WHERE (f)-[:K]->() RETURN count(*) AS n",
+    "MATCH (a:P)-[:K]->(f:P) WHERE ((f)-[:K]->()) RETURN (count(*)) AS n",
+    "MATCH (a)<-[:K]-(f) WHERE NOT (f)<-[:K]-() RETURN count(a) AS n, count(*) AS m",
+    "MATCH (a)-->(f:P) RETURN count(*) AS n",
+    "MATCH ()-[:K]->(f:P) WHERE f.age > $lo OR f.age IS NULL RETURN count(*) AS n",
+    "MATCH (a)-[:K]->(f) WHERE (f)-[:K]->(f) RETURN count(*) AS n",
+    "MATCH (a)-->(f:Q) WHERE (f)--() RETURN count(*) AS n",
+    "MATCH (a)-[:K|L]->(f) WHERE f.name STARTS WITH 'p1' AND (f)-[:L]->() RETURN count(*) AS n",
+    "MATCH (a)-[:NOPE]->(f) WHERE (f)-->() RETURN count(*) AS n",
+    "MATCH (a)-[:K]->(f:Nope) RETURN count(*) AS n",
+    "MATCH (a)-[:K]->(f) WHERE f.age / 0 > 1 RETURN count(*) AS n",
+    "MATCH (a)-[:K]->(f) WHERE (f)-->(a) RETURN count(*) AS n",
+    "MATCH (a)-[:K]-(f) WHERE (f)-[:K]->() RETURN count(*) AS n",
+]
+
+
+@pytest.mark.parametrize("graph", [PEOPLE, ONE_TYPE], ids=["two-types", "one-type"])
+@pytest.mark.parametrize("query", PER_FAR_NODE_QUERIES)
+def test_count_per_far_node_gives_the_interpreters_answer(graph, query):
+    assert_agrees(graph, query, {"lo": 22})
+
+
 @pytest.mark.parametrize("query,params", [
     ("MATCH (p:P) WHERE p.age > $lo RETURN count(*) AS c", {"lo": 22}),
     ("MATCH (p:P) WHERE p.age > $lo RETURN p.id AS id ORDER BY id LIMIT 3", {"lo": "x"}),

@@ -2,6 +2,7 @@
 #include "executor/compiled/slot_sources.h"
 
 #include "executor/match/chain_matcher.h"
+#include "graph/storage.h"
 
 namespace tarn {
 
@@ -79,6 +80,42 @@ const Frame& MatchSlots::frame() {
     row_made_ = true;
     frame_.emplace(below_, row_);
   }
+  return *frame_;
+}
+
+StoredNodeSlots::StoredNodeSlots(const CompiledExpression& expression, const GraphStorage& storage,
+                                 const std::string& name, const Frame& below)
+    : storage_(storage), name_(name), below_(below) {
+  for (const std::string& slot_name : expression.slot_names()) {
+    names_node_.push_back(slot_name == name);
+    below_values_.push_back(slot_name == name ? nullptr : below.variable(slot_name));
+  }
+}
+
+void StoredNodeSlots::set_node(NodeId node) {
+  node_ = node;
+  value_.reset();
+  frame_.reset();
+}
+
+const Value& StoredNodeSlots::node_value() {
+  if (!value_) {
+    auto shared = storage_.shared_node_value(node_);
+    value_ = shared ? Value::shared_node(std::move(shared)) : Value::node(NodeValue{});
+  }
+  return *value_;
+}
+
+const Value* StoredNodeSlots::value(std::uint32_t slot) {
+  return names_node_[slot] ? &node_value() : below_values_[slot];
+}
+
+StoredEntity StoredNodeSlots::stored(std::uint32_t slot) {
+  return names_node_[slot] ? StoredEntity{StoredEntity::Kind::Node, node_} : StoredEntity{};
+}
+
+const Frame& StoredNodeSlots::frame() {
+  if (!frame_) frame_.emplace(below_, name_, node_value());
   return *frame_;
 }
 

@@ -1,5 +1,5 @@
-// The two places a compiled expression reads its slots from: the rows a clause passes along,
-// and the match a chain matcher is visiting (before any row of it is built).
+// The places a compiled expression reads its slots from: the rows a clause passes along, the
+// match a chain matcher is visiting (before any row of it is built), and one stored node.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 namespace tarn {
 
 class ChainMatcher;
+class GraphStorage;
 
 // Rows seen as the general evaluator sees them through `Frame(below, row)`: a name the row's
 // schema holds reads the row's column, any other the frame below. Names are resolved once
@@ -68,6 +69,35 @@ class MatchSlots final : public SlotSource {
   std::vector<const Value*> below_values_;  // per slot without a column: the frame's binding
   Row row_;
   bool row_made_ = false;
+  std::optional<Frame> frame_;
+};
+
+// One name bound to a stored node above `below`, seen as through `Frame(below, name, node)`:
+// the node's properties and lists are read in the store, its value made only when an
+// expression needs it whole.
+// REQUIRES: `expression`, `storage`, `name` and `below` outlive this.
+class StoredNodeSlots final : public SlotSource {
+ public:
+  StoredNodeSlots(const CompiledExpression& expression, const GraphStorage& storage,
+                  const std::string& name, const Frame& below);
+
+  // Makes the live node `node` the one the name binds.
+  void set_node(NodeId node);
+
+  const Value* value(std::uint32_t slot) override;
+  StoredEntity stored(std::uint32_t slot) override;
+  const Frame& frame() override;
+
+ private:
+  const Value& node_value();
+
+  const GraphStorage& storage_;
+  const std::string& name_;
+  const Frame& below_;
+  std::vector<bool> names_node_;            // per slot: whether it is the node's name
+  std::vector<const Value*> below_values_;  // per other slot: the frame below's binding
+  NodeId node_ = 0;
+  std::optional<Value> value_;
   std::optional<Frame> frame_;
 };
 

@@ -10,7 +10,9 @@
 
 #include "ast/statement.h"
 #include "executor/compiled/compiled_expression.h"
+#include "executor/compiled/slot_sources.h"
 #include "executor/eval/evaluator.h"
+#include "executor/plan/failure_free.h"
 #include "executor/runtime/runtime.h"
 #include "graph/storage.h"
 
@@ -56,6 +58,20 @@ bool tests_relationship_records(StatementRuntime& runtime, const CompiledExpress
     if (runtime.scope().variable(column) != nullptr) return false;
   }
   return true;
+}
+
+// Whether the WHERE (if any) of a directed one-hop chain reads the far node alone and cannot
+// fail: the count may then take the far nodes one by one, testing it once for each.
+bool where_of_far_node(const StatementRuntime& runtime, const ast::PatternChain& chain,
+                       const std::optional<ast::Expression>& where) {
+  const ast::PatternStep& step = chain.chain.front();
+  if (step.relationship.direction == ast::Direction::Both) return false;
+  if (!where) return true;
+  if (!step.node.variable) return false;
+  // No frame: a name bound around the MATCH may fail the check, never pass it.
+  BoundNames names(nullptr);
+  names.bind(*step.node.variable, BoundKind::Node);
+  return cannot_fail(*where, names, runtime);
 }
 
 // One count's walk over the store: what each relationship entry must meet, and the WHERE's
@@ -109,6 +125,10 @@ class OneHopWalk {
   Result<std::size_t> count_lengths(StartCounts* per_start);
   // The count by walking each start node's lists in the matcher's order.
   Result<std::size_t> count_walking_lists(StartCounts* per_start, FarEnds* per_far);
+  // The count far node by far node, when every node is a start: each one's list towards the
+  // starts, its length where every type passes, and `far_where` (of the far node alone, which
+  // cannot fail) tested once for a far node with matches. None when the WHERE failed after all.
+  std::optional<Result<std::size_t>> count_per_far_node(const CompiledExpression* far_where);
 
  private:
   // A walk over millions of relationships is steps of the statement, so its caller can stop it.
@@ -316,13 +336,63 @@ constexpr std::size_t kPrefetchDistance = 16;
   return passed;
 }
 
+[[gnu::flatten]] std::optional<Result<std::size_t>> OneHopWalk::count_per_far_node(
+    const CompiledExpression* far_where) {
+  const ast::PatternStep& step = chain_.chain.front();
+  const std::vector<NodeId> far_nodes = storage_.nodes_with_labels(step.node.labels);
+  // The far node's list that holds the matches' relationships.
+  const bool far_outgoing = direction_ == ast::Direction::Incoming;
+  const Frame below(runtime_.scope());
+  std::optional<StoredNodeSlots> slots;
+  if (far_where != nullptr) slots.emplace(*far_where, storage_, *step.node.variable, below);
+  std::size_t passed = 0;
+  for (std::size_t i = 0; i < far_nodes.size(); ++i) {
+    if (!going()) return Result<std::size_t>(std::unexpected(std::move(*stopped_)));
+    const Slot node = storage_.slot_of_node(far_nodes[i]);
+    std::size_t matches = far_outgoing ? storage_.out_degree_at(node) : storage_.in_degree_at(node);
+    if (matches == 0) continue;
+    if (!every_type_) {
+      matches = 0;
+      storage_.for_each_entry_at(node, far_outgoing, [&](const GraphStorage::EntryAt& entry) {
+        if (types_.allows(entry.type)) ++matches;
+      });
+      if (matches == 0) continue;
+    }
+    if (slots) {
+      slots->set_node(far_nodes[i]);
+      const Result<bool> holds = far_where->test(*slots);
+      if (!holds) return std::nullopt;
+      if (!*holds) continue;
+    }
+    passed += matches;
+  }
+  return Result<std::size_t>(passed);
+}
 }  // namespace
+
+bool counts_per_far_node(StatementRuntime& runtime, const ast::MatchClause& match) {
+  if (!runtime.rules().allows(PlanRule::CountPerFarNode)) return false;
+  const ast::PatternChain* chain = one_hop_chain(runtime, match);
+  return chain != nullptr && (match.where_clause || !chain->chain.front().node.labels.empty()) &&
+         where_of_far_node(runtime, *chain, match.where_clause);
+}
 
 std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
                                                  const ast::MatchClause& match,
                                                  StartCounts* per_start, FarEnds* per_far) {
   const ast::PatternChain* chain = one_hop_chain(runtime, match);
   if (chain == nullptr) return std::nullopt;
+  if (per_start == nullptr && per_far == nullptr && counts_per_far_node(runtime, match)) {
+    OneHopWalk walk(runtime, *chain, nullptr);
+    if (walk.finds_nothing()) return Result<std::size_t>(0);
+    // Without a WHERE and a far label to test, the lengths of the starts' lists answer; where
+    // some nodes are no start, the starts' lists are the shorter walk.
+    if (walk.every_start() && (match.where_clause || !walk.lengths_count())) {
+      std::optional<CompiledExpression> far_where;
+      if (match.where_clause) far_where.emplace(*match.where_clause, runtime);
+      return walk.count_per_far_node(far_where ? &*far_where : nullptr);
+    }
+  }
   std::optional<CompiledExpression> where;
   if (match.where_clause) {
     const std::optional<std::string>& relationship = chain->chain.front().relationship.variable;

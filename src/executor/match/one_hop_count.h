@@ -58,15 +58,23 @@ class FarEndsTo final : public FarEnds {
   Add add_;
 };
 
+// Whether a plain count of `match` is taken far node by far node (count-per-far-node): one hop
+// of one direction, with labels and types only, none of its variables bound before, and a far
+// node with a label or a WHERE that reads the far node alone and cannot fail. Where every node
+// is a start, count_one_hop then reads each far node's list length (its entries' types where
+// not every relationship passes) and tests the WHERE once per far node with matches.
+bool counts_per_far_node(StatementRuntime& runtime, const ast::MatchClause& match);
+
 // The number of matches of `match` that pass its WHERE, or the WHERE's first error, when the
 // pattern is one chain `(a:L...)-[r:T|...]-(b:L...)` (any direction) with labels and types
 // only, none of its variables bound before nor repeated, and the WHERE (if any) is a record
 // predicate of `r` in the compiled form (leaves of `r.key` against constants joined by AND, OR,
-// XOR and NOT), decided on the relationship's stored cell. None when the shape does not fit: the
-// caller matches as usual. With `per_start`, each start node with passing
-// matches is handed over with their number, in the order the matcher takes start nodes, as the walk
-// finds them (so some may be handed over before an error). With `per_far`, so is the far end of
-// each passing match, in the matcher's order.
+// XOR and NOT), decided on the relationship's stored cell, or a plain count takes the far nodes
+// one by one (counts_per_far_node). None when the shape does not fit: the caller matches as
+// usual. With `per_start`, each start node with passing matches is handed over with their
+// number, in the order the matcher takes start nodes, as the walk finds them (so some may be
+// handed over before an error). With `per_far`, so is the far end of each passing match, in the
+// matcher's order.
 std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
                                                  const ast::MatchClause& match,
                                                  StartCounts* per_start = nullptr,

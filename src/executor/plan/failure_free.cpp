@@ -1,14 +1,15 @@
 // Expressions that cannot fail: literals, given parameters, bound variables, the properties and
 // labels of nodes and relationships, the functions that read what a node, relationship, path
-// or list holds, and comparisons, null tests, text predicates and AND / OR / XOR / NOT over
-// such values (comparisons of values of different kinds give null; the connectives take any
-// value by its truthiness).
+// or list holds, one-hop pattern predicates between bound nodes, and comparisons, null tests, text
+// predicates and AND / OR / XOR / NOT over such values (comparisons of values of different kinds
+// give null; the connectives take any value by its truthiness).
 #include "executor/plan/failure_free.h"
 
 #include <algorithm>
 
 #include "ast/expression.h"
 #include "ast/pattern.h"
+#include "executor/compiled/semi_join.h"
 #include "executor/runtime/frame.h"
 #include "executor/runtime/runtime.h"
 #include "result/unicode.h"
@@ -77,6 +78,8 @@ class Checker {
                                    [&](const ast::Expression& item) { return value(item); });
       case ast::ExpressionKind::Parenthesized:
         return value(*expression.as<ast::Parenthesized>()->inner);
+      case ast::ExpressionKind::PatternPredicate:
+        return one_hop_predicate(*expression.as<ast::PatternPredicate>());
       default:
         return false;
     }
@@ -95,6 +98,18 @@ class Checker {
       read_->push_back(variable.name);
     }
     return held;
+  }
+
+  // A pattern predicate of one hop out of a bound node to an anonymous or bound node, with no
+  // property map or length: its search meets nothing that can fail.
+  bool one_hop_predicate(const ast::PatternPredicate& predicate) const {
+    if (!SemiJoin::of(predicate)) return false;
+    const auto& chain = std::get<ast::PatternChain>(predicate.pattern.parts.front().element.value);
+    auto bound_node = [&](const std::string& name) {
+      return bound(ast::Variable{name}, names_.find(name) == BoundKind::Node);
+    };
+    const std::optional<std::string>& far = chain.chain.front().node.variable;
+    return bound_node(*chain.start.variable) && (!far || bound_node(*far));
   }
 
   // A built-in of one argument that reads what a variable of the kind it takes holds.

@@ -31,6 +31,7 @@ enum class PlanRule : std::uint8_t {
   SkipUnreadColumns,
   StartNodeIds,
   ColumnScan,
+  CountPerFarNode,
 };
 
 struct PlanRuleEntry {
@@ -60,6 +61,7 @@ inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::SkipUnreadColumns, "skip-unread-columns"},
     {PlanRule::StartNodeIds, "start-node-ids"},
     {PlanRule::ColumnScan, "column-scan"},
+    {PlanRule::CountPerFarNode, "count-per-far-node"},
 };
 
 inline constexpr std::size_t kPlanRuleCount = std::size(kPlanRules);

@@ -8,6 +8,7 @@
 #include "ast/statement.h"
 #include "executor/compiled/compiled_expression.h"
 #include "executor/match/chain_matcher.h"
+#include "executor/match/one_hop_count.h"
 #include "executor/plan/planner.h"
 #include "executor/project/column_names.h"
 #include "executor/project/projection.h"
@@ -292,6 +293,13 @@ class PlanWriter {
     const bool seeks = !scanned && !plan_where_seeks(runtime_, match, optional).empty();
     if (seeks) add(rules, PlanRule::WhereIndexSeek);
     if (fed) {
+      // A plain count far node by far node tests the WHERE once per far node, no search.
+      if (j == 0 && plan.counted_match && plan.counted_match->kernel == CountedKernel::ChainCount &&
+          counts_per_far_node(runtime_, match)) {
+        add(rules, PlanRule::CountPerFarNode);
+        if (match.where_clause) compiled_where_rules(*match.where_clause, rules);
+        return;
+      }
       // Every kernel over one chain tests the WHERE on each match as the search finds it.
       if (match.where_clause && match.pattern.parts.size() == 1) {
         add(rules, PlanRule::WhereDuringSearch);

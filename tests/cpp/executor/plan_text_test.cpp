@@ -32,7 +32,23 @@ constexpr PlanCase kPlanCases[] = {
      "  Match (a:Person)-[:KNOWS]->(b)\n"},
     {"MATCH (a:Person)-[:KNOWS]->(b) WHERE b.age > 3 RETURN count(*) AS c",
      "Return c [counted-match: chain-count]\n"
+     "  Match (a:Person)-[:KNOWS]->(b) WHERE … [count-per-far-node, compiled-expression]\n"},
+    // count-per-far-node: a plain count of one directed hop whose far node alone is tested (a
+    // label, a WHERE that cannot fail) takes the far nodes one by one; not a WHERE that reads
+    // the start or may fail, nor a hop of both directions.
+    {"MATCH (a)<-[:KNOWS]-(f:Person) RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (a)<-[:KNOWS]-(f:Person) [count-per-far-node]\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(b) WHERE b.age > a.age RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
      "  Match (a:Person)-[:KNOWS]->(b) WHERE … [where-during-search, compiled-expression]\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(b) WHERE b.age / 2 > 3 RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (a:Person)-[:KNOWS]->(b) WHERE … [where-during-search, compiled-expression]\n"},
+    {"MATCH (a)-[:KNOWS]-(f:Person) WHERE (f)-->() RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (a)-[:KNOWS]-(f:Person) WHERE … [where-during-search, compiled-expression, "
+     "semi-join]\n"},
     // column-scan: a WHERE of in-place leaves of the one node a streamed walk finds, decided
     // over the store's property columns; not one with a leaf that is no constant's test, nor a
     // chain with a hop.
@@ -345,7 +361,7 @@ constexpr PlanCase kPlanCases[] = {
     // a variable-length hop or a property map on the hop leaves it to the matcher.
     {"MATCH (a:Person)-[:KNOWS]->(f) WHERE (f)-[:KNOWS]->() RETURN count(*) AS c",
      "Return c [counted-match: chain-count]\n"
-     "  Match (a:Person)-[:KNOWS]->(f) WHERE … [where-during-search, compiled-expression, "
+     "  Match (a:Person)-[:KNOWS]->(f) WHERE … [count-per-far-node, compiled-expression, "
      "semi-join]\n"},
     {"MATCH (a)-[:KNOWS]->(b)-[:KNOWS]->(c) WHERE a.age = 3 AND NOT (c)<--(a:Person) RETURN c",
      "Return c [counted-match: stream, compiled-expression]\n"
@@ -363,8 +379,8 @@ constexpr PlanCase kPlanCases[] = {
     {"MATCH (a:Person)-[:KNOWS]->(b)-[:KNOWS]->(c) WHERE (a.age = $lo) AND NOT (c)-->(a) "
      "RETURN count(*) AS n",
      "Return n [counted-match: chain-count]\n"
-     "  Match (a:Person)-[:KNOWS]->(b)-[:KNOWS]->(c) WHERE … [where-during-search, "
-     "compiled-expression, semi-join, start-decides-where]\n"},
+     "  Match (a:Person)-[:KNOWS]->(b)-[:KNOWS]->(c) WHERE … [where-index-seek, "
+     "where-during-search, compiled-expression, semi-join, start-decides-where]\n"},
     {"MATCH (a:Person)-[:KNOWS]->(b) WHERE b.age = 3 AND a.age = 4 RETURN count(*) AS n",
      "Return n [counted-match: chain-count]\n"
      "  Match (a:Person)-[:KNOWS]->(b) WHERE … [where-index-seek, where-during-search, "
