@@ -326,6 +326,7 @@ class GraphStorage {
     const Slot slot = node_slot(id);
     if (slot != kNoSlot) __builtin_prefetch(&graph_.node(slot));
   }
+  void prefetch_node_record_at(Slot node) const { __builtin_prefetch(&graph_.node(node)); }
   void prefetch_adjacency(NodeId id) const {
     const Slot slot = node_slot(id);
     if (slot != kNoSlot) prefetch_adjacency_at(slot);

@@ -475,6 +475,29 @@ def test_count_per_far_node_gives_the_interpreters_answer(graph, query):
     assert_agrees(graph, query, {"lo": 22})
 
 
+# Far-node groups in the order of an Integer key: ids near one another (placed by counting),
+# ids spread wide, an id missing; counts as the key (ties keep the groups' first-match order);
+# both directions, descending, through a WITH that groups by the node, a window.
+SPREAD_IDS = ONE_TYPE + ["MATCH (p) WHERE p.id % 4 = 1 SET p.id = -p.id * 1000000000000"]
+MISSING_ID = ONE_TYPE + ["MATCH (p {id: 6}) REMOVE p.id"]
+
+FAR_GROUP_ORDER_QUERIES = [
+    "MATCH (a)-[:K]->(f) RETURN f.id AS id, count(*) AS c ORDER BY id",
+    "MATCH (a)-[:K]->(f) RETURN f.id AS id, count(*) AS c ORDER BY id DESC",
+    "MATCH (a)-[:K]->(f) RETURN f.id AS id, count(*) AS c ORDER BY c",
+    "MATCH (a)<-[:K]-(f) RETURN f.id AS id, count(*) AS c ORDER BY c DESC",
+    "MATCH (a)-[:K]->(f:P) WITH f, count(a) AS c RETURN f.id AS id, c ORDER BY id",
+    "MATCH (a)-[:K]->(f) RETURN f.id AS id, count(*) AS c ORDER BY id SKIP 2 LIMIT 3",
+]
+
+
+@pytest.mark.parametrize("graph", [ONE_TYPE, SPREAD_IDS, MISSING_ID],
+                         ids=["near", "spread", "missing"])
+@pytest.mark.parametrize("query", FAR_GROUP_ORDER_QUERIES)
+def test_far_node_groups_in_key_order_give_the_interpreters_answer(graph, query):
+    assert_agrees(graph, query)
+
+
 @pytest.mark.parametrize("query,params", [
     ("MATCH (p:P) WHERE p.age > $lo RETURN count(*) AS c", {"lo": 22}),
     ("MATCH (p:P) WHERE p.age > $lo RETURN p.id AS id ORDER BY id LIMIT 3", {"lo": "x"}),

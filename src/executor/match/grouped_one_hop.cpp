@@ -22,6 +22,11 @@
 namespace tarn {
 namespace {
 
+// How many far nodes ahead each load of a far node's properties is asked for.
+constexpr std::size_t kRecordsAhead = 12;
+constexpr std::size_t kBlocksAhead = 8;
+constexpr std::size_t kEntriesAhead = 4;
+
 // One grouping item: the grouped node itself, or one of its properties.
 struct Grouping {
   std::size_t item = 0;
@@ -211,17 +216,26 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
   // Far nodes are counted by slot, in the order their first matches come; a group's first
   // match is its first far node's, so the groups made from them in that order come in the
   // order of their first matches.
-  std::vector<std::uint64_t> far_counts(far ? storage.node_slot_count() : 0, 0);
-  std::vector<Slot> far_nodes;
-  FarEndsTo per_far([&](Slot slot) {
-    if (far_counts[slot]++ == 0) far_nodes.push_back(slot);
-  });
+  FarEndCounts per_far(far ? storage.node_slot_count() : 0);
   std::optional<Result<std::size_t>> counted =
       far ? count_one_hop(runtime, match, nullptr, &per_far)
           : count_one_hop(runtime, match, &per_start);
   if (!counted) return std::nullopt;
   if (!*counted) return std::unexpected(std::move(counted->error()));
-  for (Slot slot : far_nodes) groups.add(storage.node_id_at(slot), slot, far_counts[slot]);
+  // Far nodes come in no order of the store's: each one's record, then the place of its
+  // entries, then the entries are asked for some nodes ahead of their turn.
+  const std::vector<Slot>& far_nodes = per_far.in_first_match_order();
+  for (std::size_t i = 0; i < far_nodes.size(); ++i) {
+    if (i + kRecordsAhead < far_nodes.size())
+      storage.prefetch_node_record_at(far_nodes[i + kRecordsAhead]);
+    if (i + kBlocksAhead < far_nodes.size())
+      storage.prefetch_node_block_at(far_nodes[i + kBlocksAhead]);
+    if (i + kEntriesAhead < far_nodes.size()) {
+      storage.prefetch_node_properties_at(far_nodes[i + kEntriesAhead]);
+    }
+    const Slot slot = far_nodes[i];
+    groups.add(storage.node_id_at(slot), slot, per_far.count(slot));
+  }
 
   // Grouping items first, then the counts, each inserted by name, as the grouped stream does.
   std::vector<std::string> names;

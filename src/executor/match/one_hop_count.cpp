@@ -124,7 +124,7 @@ class OneHopWalk {
   // The count of a directed pattern with nothing to test, from the start nodes' list lengths.
   Result<std::size_t> count_lengths(StartCounts* per_start);
   // The count by walking each start node's lists in the matcher's order.
-  Result<std::size_t> count_walking_lists(StartCounts* per_start, FarEnds* per_far);
+  Result<std::size_t> count_walking_lists(StartCounts* per_start, FarEndCounts* per_far);
   // The count far node by far node, when every node is a start: each one's list towards the
   // starts, its length where every type passes, and `far_where` (of the far node alone, which
   // cannot fail) tested once for a far node with matches. None when the WHERE failed after all.
@@ -289,7 +289,7 @@ constexpr std::size_t kPrefetchDistance = 16;
 }
 
 [[gnu::flatten]] Result<std::size_t> OneHopWalk::count_walking_lists(StartCounts* per_start,
-                                                                     FarEnds* per_far) {
+                                                                     FarEndCounts* per_far) {
   find_starts();
   std::size_t passed = 0;
   // A stop ends the walk as an error does, at the end of the node's list.
@@ -314,6 +314,27 @@ constexpr std::size_t kPrefetchDistance = 16;
       storage_.for_each_entry_at(node, outgoing, each);
     }
   };
+  // Far ends with nothing to test: each directed list is handed over whole, one poll for it.
+  if (per_far != nullptr && per_start == nullptr && where_ == nullptr && every_type_ &&
+      far_labels_.empty() && direction_ != ast::Direction::Both) {
+    const bool outgoing = direction_ == ast::Direction::Outgoing;
+    for (std::size_t i = 0; i < start_slots_.size(); ++i) {
+      if (i + kPrefetchDistance < start_slots_.size()) {
+        storage_.prefetch_relationships_at(start_slots_[i + kPrefetchDistance]);
+      }
+      const Slot node = start_slots_[i];
+      const std::uint32_t length =
+          outgoing ? storage_.out_degree_at(node) : storage_.in_degree_at(node);
+      if (auto polled = runtime_.poll_interrupt(length + 1); !polled) {
+        return std::unexpected(std::move(polled.error()));
+      }
+      storage_.for_each_untyped_entry_at(node, outgoing, [&](const GraphStorage::EntryAt& entry) {
+        per_far->add(entry.neighbour);
+      });
+      passed += length;
+    }
+    return passed;
+  }
   for (std::size_t i = 0; i < start_slots_.size() && !error_; ++i) {
     if (i + kPrefetchDistance < start_slots_.size()) {
       storage_.prefetch_relationships_at(start_slots_[i + kPrefetchDistance]);
@@ -379,7 +400,7 @@ bool counts_per_far_node(StatementRuntime& runtime, const ast::MatchClause& matc
 
 std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
                                                  const ast::MatchClause& match,
-                                                 StartCounts* per_start, FarEnds* per_far) {
+                                                 StartCounts* per_start, FarEndCounts* per_far) {
   const ast::PatternChain* chain = one_hop_chain(runtime, match);
   if (chain == nullptr) return std::nullopt;
   if (per_start == nullptr && per_far == nullptr && counts_per_far_node(runtime, match)) {

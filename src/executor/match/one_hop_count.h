@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "graph/ids.h"
 #include "result/error.h"
@@ -38,24 +39,21 @@ class StartCountsTo final : public StartCounts {
   Add add_;
 };
 
-// Receives the far end of each passing match, one call per match, in match order.
-class FarEnds {
+// The far ends of the passing matches, handed over one per match in match order: each far
+// node's number of matches, by slot, and the far nodes in the order of their first matches.
+class FarEndCounts {
  public:
-  virtual void add(Slot far) = 0;
+  explicit FarEndCounts(std::size_t node_slots) : counts_(node_slots, 0) {}
 
- protected:
-  ~FarEnds() = default;
-};
-
-// FarEnds calling `add` (a lambda).
-template <class Add>
-class FarEndsTo final : public FarEnds {
- public:
-  explicit FarEndsTo(Add add) : add_(std::move(add)) {}
-  void add(Slot far) override { add_(far); }
+  void add(Slot far) {
+    if (counts_[far]++ == 0) first_matched_.push_back(far);
+  }
+  std::uint64_t count(Slot far) const { return counts_[far]; }
+  const std::vector<Slot>& in_first_match_order() const { return first_matched_; }
 
  private:
-  Add add_;
+  std::vector<std::uint64_t> counts_;
+  std::vector<Slot> first_matched_;
 };
 
 // Whether a plain count of `match` is taken far node by far node (count-per-far-node): one hop
@@ -78,6 +76,6 @@ bool counts_per_far_node(StatementRuntime& runtime, const ast::MatchClause& matc
 std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
                                                  const ast::MatchClause& match,
                                                  StartCounts* per_start = nullptr,
-                                                 FarEnds* per_far = nullptr);
+                                                 FarEndCounts* per_far = nullptr);
 
 }  // namespace tarn

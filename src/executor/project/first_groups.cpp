@@ -108,6 +108,30 @@ std::optional<std::vector<std::int64_t>> integer_sort_keys(const GroupSortKey& k
   return numbers;
 }
 
+// The groups in the order of their numbers, ties by group order, placed by counting where the
+// numbers lie in a range not much wider than there are groups (ids, ages, counts); false,
+// `sorted` untouched, where they do not.
+bool counting_sort(std::span<const std::int64_t> numbers, bool ascending,
+                   std::vector<std::uint32_t>& sorted) {
+  if (numbers.empty()) return false;
+  const auto [low, high] = std::minmax_element(numbers.begin(), numbers.end());
+  // Through unsigned arithmetic: the width of any two Integers fits 64 bits there.
+  const std::uint64_t width = static_cast<std::uint64_t>(*high) - static_cast<std::uint64_t>(*low);
+  if (width > 2 * numbers.size() + 1024) return false;
+  const std::uint64_t lowest = static_cast<std::uint64_t>(*low);
+  auto bucket = [&](std::int64_t number) {
+    const std::uint64_t offset = static_cast<std::uint64_t>(number) - lowest;
+    return static_cast<std::size_t>(ascending ? offset : width - offset);
+  };
+  std::vector<std::uint32_t> starts(static_cast<std::size_t>(width) + 2, 0);
+  for (std::int64_t number : numbers) ++starts[bucket(number) + 1];
+  for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+  for (std::size_t g = 0; g < numbers.size(); ++g) {
+    sorted[starts[bucket(numbers[g])]++] = static_cast<std::uint32_t>(g);
+  }
+  return true;
+}
+
 }  // namespace
 
 Result<std::optional<std::vector<std::uint32_t>>> first_groups(std::span<const GroupSortKey> order,
@@ -145,6 +169,8 @@ Result<std::optional<std::vector<std::uint32_t>>> ordered_groups(
         std::int64_t number;
         std::uint32_t group;
       };
+      if (!SortProceed{stopped}()) return std::unexpected(std::move(*stopped));
+      if (counting_sort(*numbers, order.front().ascending, sorted)) return sorted;
       std::vector<Keyed> keyed(groups);
       for (std::size_t g = 0; g < groups; ++g) {
         keyed[g] = Keyed{(*numbers)[g], static_cast<std::uint32_t>(g)};
@@ -155,7 +181,6 @@ Result<std::optional<std::vector<std::uint32_t>>> ordered_groups(
         if (a.number != b.number) return ascending ? a.number < b.number : b.number < a.number;
         return a.group < b.group;
       };
-      if (!SortProceed{stopped}()) return std::unexpected(std::move(*stopped));
       std::sort(keyed.begin(), keyed.end(), before);
       for (std::size_t i = 0; i < groups; ++i) sorted[i] = keyed[i].group;
       return sorted;
