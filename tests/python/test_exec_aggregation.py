@@ -32,6 +32,10 @@ ROWS = [
     ("UNWIND [1, null, 2] AS x RETURN count(x) AS n", [{"n": 2}]),
     ("UNWIND [1, 1, 1.0] AS x RETURN count(DISTINCT x) AS d, collect(DISTINCT x) AS l",
      [{"d": 2, "l": [1, 1.0]}]),
+    # Integers are told apart by number, apart from every other kind; the lowest one too.
+    ("UNWIND [1, 2, 1, 1.0, null, 2.0, -9223372036854775807 - 1, 0, -9223372036854775807 - 1, 0] "
+     "AS x RETURN count(DISTINCT x) AS d, collect(DISTINCT x) AS l",
+     [{"d": 6, "l": [1, 2, 1.0, 2.0, -9223372036854775808, 0]}]),
     ("UNWIND [1, 1] AS x RETURN sum(DISTINCT x) AS s", [{"s": 2}]),
     ("UNWIND [1, 2] AS x RETURN sum(x) AS s", [{"s": 3}]),
     ("UNWIND [1, 2.5] AS x RETURN sum(x) AS s", [{"s": 3.5}]),

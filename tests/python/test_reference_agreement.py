@@ -498,6 +498,21 @@ def test_far_node_groups_in_key_order_give_the_interpreters_answer(graph, query)
     assert_agrees(graph, query)
 
 
+# DISTINCT over Integers read in the store, kept by number apart from the other values (a Float
+# and a text among the ages), per group, over variable-length paths, beside DISTINCT nodes.
+DISTINCT_AGGREGATE_QUERIES = [
+    "MATCH (p:P) RETURN p.age % 3 AS k, count(DISTINCT p.age) AS n, collect(DISTINCT p.age) AS a "
+    "ORDER BY k",
+    "MATCH (a:P {id: 3})-[:K*1..3]->(q) RETURN count(*) AS paths, count(DISTINCT q.id) AS reached",
+    "MATCH (a:P)-[:K]->(q) RETURN count(DISTINCT q.age) AS ages, count(DISTINCT q) AS nodes",
+]
+
+
+@pytest.mark.parametrize("query", DISTINCT_AGGREGATE_QUERIES)
+def test_distinct_aggregates_give_the_interpreters_answer(query):
+    assert_agrees(PEOPLE, query)
+
+
 @pytest.mark.parametrize("query,params", [
     ("MATCH (p:P) WHERE p.age > $lo RETURN count(*) AS c", {"lo": 22}),
     ("MATCH (p:P) WHERE p.age > $lo RETURN p.id AS id ORDER BY id LIMIT 3", {"lo": "x"}),

@@ -164,12 +164,15 @@ AggregateAccumulator create_collect_accumulator(bool distinct) {
                               AggregateAccumulator::State(AggregateAccumulator::CollectState{}));
 }
 
-bool AggregateAccumulator::seen_before(const Value& value) { return !seen_.insert(value).second; }
+bool AggregateAccumulator::seen_before(const Value& value) {
+  if (const std::int64_t* integer = value.as_integer()) return !seen_integers_.insert(*integer);
+  return !seen_.insert(value).second;
+}
 
 Result<void> AggregateAccumulator::add_other_integer(std::int64_t value) {
   switch (kind_) {
     case AggregateKind::Count:
-      if (distinct_) break;
+      if (distinct_ && !seen_integers_.insert(value)) return {};
       ++std::get<CountState>(state_).count;
       return {};
     case AggregateKind::Sum:

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/integer_set.h"
 #include "result/error.h"
 #include "result/value.h"
 
@@ -144,8 +145,10 @@ class AggregateAccumulator {
   double percentile_;  // percentileCont and percentileDisc only
   State state_;
   // Distinct values fed so far, by the identity that agrees with their debug texts (so 1 and
-  // 1.0 are two values); used only when `distinct_`.
+  // 1.0 are two values); used only when `distinct_`. An Integer is the same only as an
+  // Integer, so Integers are kept apart, by number, with no value made or allocated for one.
   std::unordered_set<Value, ValueIdentityHash, ValueIdentityEqual> seen_;
+  IntegerSet seen_integers_;
 };
 
 // Creates the accumulator for a call named `name` (namespace included, as written). The extra
