@@ -513,6 +513,31 @@ def test_distinct_aggregates_give_the_interpreters_answer(query):
     assert_agrees(PEOPLE, query)
 
 
+# Groups of one Integer key filed by the integer itself below twice the groups reserved (one
+# per far node or labelled node), and by hash past it: ids on both sides of that bound, shared,
+# negative, missing, a Float; groups in first-match order, ordered, through a WITH.
+IDS_AROUND_THE_DIRECT_BOUND = [
+    "UNWIND range(0, 599) AS i CREATE (:V {i: i, id: CASE i % 7 WHEN 0 THEN i * 3 + 4000 "
+    "WHEN 1 THEN i % 50 WHEN 2 THEN -i WHEN 3 THEN toFloat(i % 20) WHEN 4 THEN null "
+    "ELSE i * 2 END})",
+    "UNWIND range(0, 599) AS i MATCH (a:V {i: i}), (b:V {i: (i * 7 + 3) % 600}), "
+    "(c:V {i: (i * 11 + 1) % 600}) CREATE (a)-[:K]->(b), (a)-[:K]->(c)",
+]
+
+DIRECT_INTEGER_QUERIES = [
+    "MATCH (a:V)-[:K]->(f) RETURN f.id AS id, count(*) AS c",
+    "MATCH (a:V)-[:K]->(f) RETURN f.id AS id, count(*) AS c ORDER BY id",
+    "MATCH (a:V)-[:K]->(f:V) WITH f, count(a) AS c RETURN f.id AS id, c ORDER BY id DESC",
+    "MATCH (p:V) RETURN p.id AS id, count(*) AS c",
+    "MATCH (p:V) RETURN p.id % 1000 AS k, sum(p.i) AS s ORDER BY k",
+]
+
+
+@pytest.mark.parametrize("query", DIRECT_INTEGER_QUERIES)
+def test_integer_groups_filed_directly_give_the_interpreters_answer(query):
+    assert_agrees(IDS_AROUND_THE_DIRECT_BOUND, query)
+
+
 @pytest.mark.parametrize("query,params", [
     ("MATCH (p:P) WHERE p.age > $lo RETURN count(*) AS c", {"lo": 22}),
     ("MATCH (p:P) WHERE p.age > $lo RETURN p.id AS id ORDER BY id LIMIT 3", {"lo": "x"}),

@@ -1,5 +1,6 @@
 #include "executor/project/group_table.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/same_bytes.h"
@@ -63,8 +64,24 @@ std::uint32_t GroupTable::find_or_add(std::vector<Value>& key, bool& made) {
   return find_or_add(parts, made, [&](std::size_t i) { return std::move(key[i]); });
 }
 
+std::uint32_t GroupTable::add_direct_integer(std::uint64_t small, bool& made) {
+  made = true;
+  const auto integer = static_cast<std::int64_t>(small);
+  keys_.push_back(Value::integer(integer));
+  records_.emplace_back();
+  texts_.emplace_back();
+  const auto group = static_cast<std::uint32_t>(count_++);
+  // Its hash is kept as every group's is, so a rehash files it too; no probe ever asks for it.
+  hashes_.push_back(integer_hash(integer));
+  if (small >= small_groups_.size()) {
+    const std::uint64_t grown = std::max<std::uint64_t>(small + 1, small_groups_.size() * 2);
+    small_groups_.resize(std::min(grown, direct_integers_), 0);
+  }
+  small_groups_[small] = group + 1;
+  return group;
+}
+
 std::uint32_t GroupTable::probe_integer(std::int64_t integer, bool& made) {
-  const auto small = static_cast<std::uint64_t>(integer);
   if (slots_.empty()) rehash(16);
   const std::size_t hash = integer_hash(integer);
   std::size_t slot = hash & (slots_.size() - 1);
@@ -89,14 +106,11 @@ std::uint32_t GroupTable::probe_integer(std::int64_t integer, bool& made) {
     texts_.emplace_back();
     group = add_group(slot, hash);
   }
-  if (small < kSmallIntegers) {
-    if (small_groups_.empty()) small_groups_.assign(kSmallIntegers, 0);
-    small_groups_[small] = group + 1;
-  }
   return group;
 }
 
 void GroupTable::reserve(std::size_t groups) {
+  if (count_ == 0) direct_integers_ = std::max<std::uint64_t>(direct_integers_, 2 * groups);
   keys_.reserve(groups * width_);
   records_.reserve(groups * width_);
   texts_.reserve(groups * width_);

@@ -122,14 +122,15 @@ class GroupTable {
   std::uint32_t find_or_add(std::vector<Value>& key, bool& made);
 
   // The group of a key of one Integer: the same groups, found through the same slots. Small
-  // non-negative integers (a remainder, a flag, a bucket) are found by a direct look-up once
-  // seen.
+  // non-negative integers (a remainder, a flag, a bucket; ids below twice the groups reserved)
+  // are filed and found by a direct look-up alone, with no hash made or probe taken.
   std::uint32_t find_or_add_integer(std::int64_t integer, bool& made) {
     const auto small = static_cast<std::uint64_t>(integer);
     if (small < small_groups_.size() && small_groups_[small] != 0) {
       made = false;
       return small_groups_[small] - 1;
     }
+    if (small < direct_integers_) return add_direct_integer(small, made);
     return probe_integer(integer, made);
   }
 
@@ -233,6 +234,8 @@ class GroupTable {
   }
 
   std::uint32_t probe_integer(std::int64_t integer, bool& made);
+  // Files the new group of the integer `small`, below direct_integers_, by the integer alone.
+  std::uint32_t add_direct_integer(std::uint64_t small, bool& made);
   // Files the group whose key was just appended, at the empty `slot` its probe ended on.
   std::uint32_t add_group(std::size_t slot, std::size_t hash);
   void rehash(std::size_t size);
@@ -256,7 +259,10 @@ class GroupTable {
   std::vector<std::size_t> hashes_;
   std::vector<Slot> slots_;
   std::vector<std::uint32_t> small_groups_;  // by small integer key: its group + 1, 0 unseen
-  std::vector<std::uint32_t> node_groups_;   // by stored node id: its group + 1, 0 unseen
+  // Integer keys below this are filed in small_groups_ alone: fixed before the first group, so
+  // one such integer absent there is in no group.
+  std::uint64_t direct_integers_ = kSmallIntegers;
+  std::vector<std::uint32_t> node_groups_;  // by stored node id: its group + 1, 0 unseen
 };
 
 }  // namespace tarn
