@@ -347,6 +347,20 @@ void PropertyBlockWriter::add(PropertyKey key, StoredProperty property) {
   size_ += key_size(key) + 1 + payload;
 }
 
+void PropertyBlockWriter::add_text(PropertyKey key, std::string_view text) {
+  if (text.size() > kMaxInlineText) {
+    add(key, Value::string(std::string(text)));
+    return;
+  }
+  const std::size_t payload = 1 + text.size();
+  unsigned char* p = room(key_size(key) + 1 + payload);
+  put_key(p, key);
+  *p++ = static_cast<unsigned char>(PropertyTag::Text);
+  *p = static_cast<unsigned char>(text.size());
+  std::memcpy(p + 1, text.data(), text.size());
+  size_ += key_size(key) + 1 + payload;
+}
+
 PropertyBlock PropertyBlockWriter::finish() {
   PropertyBlock block;
   if (size_ == 0) return block;

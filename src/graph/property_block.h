@@ -242,6 +242,8 @@ class PropertyBlockWriter {
   // REQUIRES: `key` not written yet. Both may throw std::bad_alloc, writing nothing then.
   void add(PropertyKey key, const Value& value);
   void add(PropertyKey key, StoredProperty property);  // a copy of another block's entry
+  // add(key, Value::string(text)), without the value when the text is stored inline.
+  void add_text(PropertyKey key, std::string_view text);
   // May throw std::bad_alloc, the writer keeping what it wrote.
   PropertyBlock finish();
 

@@ -109,6 +109,21 @@ class GraphStorage {
   [[nodiscard]] Result<RelationshipId> insert_relationship(NodeId start, NodeId end,
                                                            std::string_view rel_type,
                                                            PropertyMap properties);
+  // The same two with the properties already in stored form, their keys from
+  // intern_property_key: a bulk load encodes a plain dict without building a map first. The
+  // second form takes the code of a type this store made (find_type).
+  NodeId insert_encoded_node(std::span<const std::string> labels, PropertyBlock block);
+  [[nodiscard]] Result<RelationshipId> insert_encoded_relationship(NodeId start, NodeId end,
+                                                                   std::string_view rel_type,
+                                                                   PropertyBlock block);
+  [[nodiscard]] Result<RelationshipId> insert_encoded_relationship(NodeId start, NodeId end,
+                                                                   TypeCode type,
+                                                                   PropertyBlock block);
+  // The code of a property key, made when new (see PropertyKeys::intern): a code made for a
+  // change that then fails stays, unused and unseen. May throw std::bad_alloc.
+  PropertyKey intern_property_key(std::string_view key, std::size_t more_to_come = 0) {
+    return property_keys_.intern(key, more_to_come);
+  }
   // The same, also giving the new record's value for binding, as shared_node_value and
   // shared_relationship_value would give it, but sharing the map of `properties` instead of
   // decoding the record again: a node made from a map of a million keys is bound at no cost.
@@ -574,6 +589,11 @@ class GraphStorage {
   PropertyBlockRef relationship_block(Slot slot) const {
     return relationship_properties_.get(slot);
   }
+  // insert_encoded_relationship once the ends are found: `type_of()`, the last step that may
+  // fail, gives the type's code.
+  template <class TypeOf>
+  Result<RelationshipId> add_encoded_relationship(NodeId start, NodeId end, PropertyBlock block,
+                                                  TypeOf&& type_of);
   // The stored form of `properties`, its keys interned. May throw std::bad_alloc.
   PropertyBlock encode(const PropertyMap& properties) {
     return encode_properties(properties.entries(), property_keys_);

@@ -24,6 +24,10 @@ void GraphStorage::reserve_id_entry(std::vector<Slot>& slots) {
 }
 
 NodeId GraphStorage::insert_node(std::span<const std::string> labels, PropertyMap properties) {
+  return insert_encoded_node(labels, encode(properties));
+}
+
+NodeId GraphStorage::insert_encoded_node(std::span<const std::string> labels, PropertyBlock block) {
   if (graph_.next_node_slot() == kNoSlot) throw SlotLimitError("node");
   const NodeId id = next_node_id_;
 
@@ -31,8 +35,7 @@ NodeId GraphStorage::insert_node(std::span<const std::string> labels, PropertyMa
   // spare capacity is invisible, and new index entries are dropped by `fresh`.
   graph_.reserve_node_slot();
   reserve_id_entry(node_slots_);
-  if (!properties.empty()) node_properties_.reserve();
-  PropertyBlock block = encode(properties);
+  if (!block.empty()) node_properties_.reserve();
   NewEntries fresh(labels_);
   std::vector<LabelCode> codes;
   codes.reserve(labels.size());
@@ -64,6 +67,29 @@ NodeId GraphStorage::insert_node(std::span<const std::string> labels, PropertyMa
 Result<RelationshipId> GraphStorage::insert_relationship(NodeId start, NodeId end,
                                                          std::string_view rel_type,
                                                          PropertyMap properties) {
+  // The ends first, so a refused call interns no property key.
+  if (!contains_node(start)) return std::unexpected(node_not_found(start));
+  if (!contains_node(end)) return std::unexpected(node_not_found(end));
+  return insert_encoded_relationship(start, end, rel_type, encode(properties));
+}
+
+Result<RelationshipId> GraphStorage::insert_encoded_relationship(NodeId start, NodeId end,
+                                                                 std::string_view rel_type,
+                                                                 PropertyBlock block) {
+  return add_encoded_relationship(start, end, std::move(block),
+                                  [&] { return types_.intern(rel_type); });
+}
+
+Result<RelationshipId> GraphStorage::insert_encoded_relationship(NodeId start, NodeId end,
+                                                                 TypeCode type,
+                                                                 PropertyBlock block) {
+  return add_encoded_relationship(start, end, std::move(block), [type] { return type; });
+}
+
+template <class TypeOf>
+Result<RelationshipId> GraphStorage::add_encoded_relationship(NodeId start, NodeId end,
+                                                              PropertyBlock block,
+                                                              TypeOf&& type_of) {
   const Slot start_slot = node_slot(start);
   if (start_slot == kNoSlot) return std::unexpected(node_not_found(start));
   const Slot end_slot = node_slot(end);
@@ -73,13 +99,12 @@ Result<RelationshipId> GraphStorage::insert_relationship(NodeId start, NodeId en
 
   graph_.reserve_relationship(start_slot, end_slot, id);
   relationship_ids_.reserve(graph_.next_relationship_slot());
-  PropertyBlock block = encode(properties);
   // Room for the count of a type this call may name first; a zero past the codes is unseen.
   if (relationships_of_type_.size() <= types_.size()) {
     relationships_of_type_.resize(types_.size() + 1, 0);
   }
   relationship_properties_.reserve(graph_.next_relationship_slot(), block);
-  const TypeCode type = types_.intern(rel_type);  // the last step that may fail
+  const TypeCode type = type_of();  // the last step that may fail
 
   RelData data;
   data.type = type;

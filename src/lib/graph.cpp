@@ -79,6 +79,7 @@ PyObject* graph_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     if (self == nullptr) return already_raised();
     GraphObject& graph = as_graph(self);
     new (&graph.storage) GraphStorage(std::move(storage));
+    new (&graph.codes) StoreCodes();
     graph.borrow_flag = 0;
     return self;
   });
@@ -87,6 +88,7 @@ PyObject* graph_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
 void graph_dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
   as_graph(self).storage.~GraphStorage();
+  as_graph(self).codes.~StoreCodes();
   auto free_object = reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free));
   free_object(self);
   Py_DECREF(reinterpret_cast<PyObject*>(type));  // instances of heap types own their type
@@ -136,6 +138,7 @@ PyObject* graph_clear(PyObject* self, PyObject*) {
     if (!borrow) return std::unexpected(borrow.error());
     GraphStorage fresh;  // built before the old store goes, so a failure leaves it in place
     as_graph(self).storage = std::move(fresh);
+    as_graph(self).codes.clear();
     Py_INCREF(Py_None);
     return Py_None;
   });

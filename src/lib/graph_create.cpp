@@ -1,5 +1,8 @@
 // Graph.create_node and Graph.create_relationship: filling the store without a query. Every
 // argument is converted before the store is touched, so a refused argument changes nothing.
+// A plain properties dict is encoded straight into its stored form (plain_properties.h), and
+// a type text met before is found by its str object; anything else takes the general
+// conversion, which gives the same record or the error.
 #include <string>
 #include <vector>
 
@@ -8,6 +11,7 @@
 #include "lib/engine_errors.h"
 #include "lib/graph_object.h"
 #include "lib/guard.h"
+#include "lib/plain_properties.h"
 
 namespace tarn::py {
 namespace {
@@ -95,9 +99,18 @@ PyObject* graph_create_node(PyObject* self, PyObject* args, PyObject* kwargs) {
     if (auto checked = check_properties(bound[1].get()); !checked) {
       return std::unexpected(checked.error());
     }
-    PyResult<PropertyMap> properties = convert_properties(bound[1].get());
-    if (!properties) return std::unexpected(properties.error());
-    Result<NodeId> id = as_graph(self).storage.insert_node(*labels, std::move(*properties));
+    GraphObject& graph = as_graph(self);
+    std::optional<PropertyBlock> block =
+        bound[1] ? plain_property_block(bound[1].get(), graph.storage, graph.codes.property_keys)
+                 : PropertyBlock();
+    Result<NodeId> id;
+    if (block) {
+      id = graph.storage.insert_encoded_node(*labels, std::move(*block));
+    } else {
+      PyResult<PropertyMap> properties = convert_properties(bound[1].get());
+      if (!properties) return std::unexpected(properties.error());
+      id = graph.storage.insert_node(*labels, std::move(*properties));
+    }
     // The store refuses a node only when it has no slot left: a broken limit, not bad input.
     if (!id) return std::unexpected(make_fatal_error(id.error().text()));
     PyObject* result = checked_id(*id);
@@ -119,15 +132,43 @@ PyObject* graph_create_relationship(PyObject* self, PyObject* args, PyObject* kw
     if (!from_id) return std::unexpected(from_id.error());
     PyResult<std::uint64_t> to_id = id_from_python(bound[1].get(), "to_id");
     if (!to_id) return std::unexpected(to_id.error());
-    PyResult<std::string> rel_type = text_argument(bound[2].get(), "rel_type");
-    if (!rel_type) return std::unexpected(rel_type.error());
+    GraphObject& graph = as_graph(self);
+    GraphStorage& storage = graph.storage;
+    PyObject* type_object = bound[2].get();
+    const std::optional<TypeCode> known_type =
+        PyUnicode_CheckExact(type_object) ? graph.codes.types.find(type_object) : std::nullopt;
+    PyResult<std::string> rel_type;
+    if (!known_type) {
+      rel_type = text_argument(type_object, "rel_type");
+      if (!rel_type) return std::unexpected(rel_type.error());
+    }
     if (auto checked = check_properties(bound[3].get()); !checked) {
       return std::unexpected(checked.error());
     }
-    PyResult<PropertyMap> properties = convert_properties(bound[3].get());
-    if (!properties) return std::unexpected(properties.error());
-    Result<RelationshipId> id = as_graph(self).storage.insert_relationship(
-        *from_id, *to_id, *rel_type, std::move(*properties));
+    // Absent ends take the general road, which refuses them without interning a key.
+    std::optional<PropertyBlock> block;
+    if (!bound[3]) {
+      block = PropertyBlock();
+    } else if (storage.contains_node(*from_id) && storage.contains_node(*to_id)) {
+      block = plain_property_block(bound[3].get(), storage, graph.codes.property_keys);
+    }
+    Result<RelationshipId> id;
+    if (block && known_type) {
+      id = storage.insert_encoded_relationship(*from_id, *to_id, *known_type, std::move(*block));
+    } else if (block) {
+      id = storage.insert_encoded_relationship(*from_id, *to_id, *rel_type, std::move(*block));
+    } else {
+      PyResult<PropertyMap> properties = convert_properties(bound[3].get());
+      if (!properties) return std::unexpected(properties.error());
+      id = storage.insert_relationship(*from_id, *to_id,
+                                       known_type ? storage.type_name(*known_type) : *rel_type,
+                                       std::move(*properties));
+    }
+    if (id && !known_type) {
+      if (std::optional<TypeCode> code = storage.find_type(*rel_type)) {
+        graph.codes.types.remember(type_object, *rel_type, *code);
+      }
+    }
     if (!id) return std::unexpected(engine_failure(EngineCall::CreateRelationship, id.error()));
     PyObject* result = checked_id(*id);
     if (result == nullptr) return already_raised();

@@ -1,11 +1,13 @@
-// The Python Graph object: one GraphStorage held inline, and the borrow flag that makes changes
-// exclusive and reads shared. Internal to src/lib; Python sees only the Graph class.
+// The Python Graph object: one GraphStorage held inline, the borrow flag that makes changes
+// exclusive and reads shared, and the codes the direct calls remember for the store. Internal
+// to src/lib; Python sees only the Graph class.
 #pragma once
 
 #include "graph/storage.h"
 #include "lib/borrow.h"
 #include "lib/py_error.h"
 #include "lib/python.h"
+#include "lib/text_codes.h"
 
 namespace tarn::py {
 
@@ -13,6 +15,7 @@ struct GraphObject {
   PyObject_HEAD GraphStorage
       storage;  // constructed in place by Graph(), destroyed by the deallocator
   BorrowFlag borrow_flag;
+  StoreCodes codes;  // constructed and destroyed with `storage`; cleared when it is replaced
 };
 
 // Shared borrow of a Graph receiver; "Already mutably borrowed" while one is exclusive.

@@ -102,6 +102,13 @@ TEST(AllocationFailure, EveryChangeGivesTheStrongGuarantee) {
        [](GraphStorage& s) {
          (void)s.insert_relationship(3, 3, "NewType", properties_of({{"q", Value()}}));
        }},
+      // The properties encoded by the caller, the type named by the code the store gave it.
+      {"insert_encoded_relationship of a known type",
+       [](GraphStorage& s) {
+         PropertyBlockWriter writer;
+         writer.add(s.intern_property_key("q"), Value::integer(1));
+         (void)s.insert_encoded_relationship(3, 3, *s.find_type("S"), writer.finish());
+       }},
       {"add_label", [](GraphStorage& s) { (void)s.add_label(3, "New"); }},
       {"add_label known", [](GraphStorage& s) { (void)s.add_label(3, "B"); }, nothing, false},
       {"remove_label", [](GraphStorage& s) { (void)s.remove_label(2, "A"); }, nothing, false},

@@ -80,6 +80,37 @@ TEST(PropertyBlock, EveryValueReadsBackInOrder) {
   EXPECT_FALSE(block.fault(300).empty());  // keys past 255 are known to the table only
 }
 
+// A text added by its bytes is the entry its value makes: in place up to the longest inline
+// text, boxed past it, under one-byte and wide keys alike.
+TEST(PropertyBlock, TextsAddedByTheirBytesAreTheEntriesOfTheirValues) {
+  const std::string texts[] = {"",
+                               "a",
+                               std::string(48, 'a'),
+                               std::string(49, 'b'),
+                               std::string(300, 'c'),
+                               std::string("nul\0inside", 10)};
+  PropertyKeys keys;
+  for (int i = 0; i < 300; ++i) keys.intern("k" + std::to_string(i));
+  for (const std::string& text : texts) {
+    for (const PropertyKey key : {PropertyKey{3}, PropertyKey{299}}) {
+      SCOPED_TRACE(std::to_string(text.size()) + " bytes, key " + std::to_string(key));
+      PropertyBlockWriter by_bytes;
+      by_bytes.add(7, Value::integer(1));
+      by_bytes.add_text(key, text);
+      PropertyBlockWriter by_value;
+      by_value.add(7, Value::integer(1));
+      by_value.add(key, Value::string(text));
+      const PropertyBlock got = by_bytes.finish();
+      const PropertyBlock expected = by_value.finish();
+      EXPECT_EQ(shape_of(got, keys), shape_of(expected, keys));
+      EXPECT_EQ(got.find(key)->tag(), expected.find(key)->tag());
+      EXPECT_EQ(got.on_heap(), expected.on_heap());
+      EXPECT_EQ(got.bytes().size(), expected.bytes().size());
+      EXPECT_TRUE(got.fault(keys.size()).empty()) << got.fault(keys.size());
+    }
+  }
+}
+
 TEST(PropertyBlock, InPlaceReadsAgreeWithTheValues) {
   const std::vector<Value> stored_values = edge_values();
   std::vector<Value> wanted_values = edge_values();
