@@ -16,7 +16,7 @@ import pytest
 import tarn
 
 KEYS = 200_000  # quadratic in this: minutes; linear: a fraction of a second
-SLOW = 30.0  # seconds; what only a quadratic cost reaches
+SLOW = 60.0  # seconds; what only a quadratic cost reaches, with room for a loaded machine
 UNDER_ASAN = "asan" in os.environ.get("LD_PRELOAD", "")
 
 

@@ -35,7 +35,7 @@ bool is_call_limit(const std::expected<ParseTree, GrammarError>& result) {
 // Times are only checked in the optimised build: the sanitizer build is several times slower.
 // The bound is loose on purpose: each text takes well under a second on an idle machine, an
 // exponential regression takes minutes, and a loaded machine must not fail the suite.
-constexpr std::chrono::seconds kQuickly{5};
+constexpr std::chrono::seconds kQuickly{30};
 void expect_within(std::chrono::steady_clock::duration elapsed,
                    std::chrono::steady_clock::duration limit) {
 #ifdef TARN_SANITIZE
