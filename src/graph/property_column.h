@@ -48,6 +48,12 @@ class PropertyColumn {
     return StoredProperty(tag, reinterpret_cast<const unsigned char*>(&payloads_[slot]));
   }
   PropertyTag tag(Slot slot) const { return tags_[slot]; }
+  // Prefetch instructions for a slot's cell, for a caller reading cells far apart.
+  void prefetch(Slot slot) const {
+    if (slot >= tags_.size()) return;
+    __builtin_prefetch(tags_.data() + slot);
+    __builtin_prefetch(payloads_.data() + slot);
+  }
   // The number of an Int64 cell.
   std::int64_t integer(Slot slot) const { return static_cast<std::int64_t>(payloads_[slot]); }
 

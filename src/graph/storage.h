@@ -435,6 +435,14 @@ class GraphStorage {
     const AdjacencyEntry* volatile entries = graph_.node(node).adjacency.outgoing().data();
     __builtin_prefetch(entries);
   }
+  // Prefetch instructions for where a node's id finds its slot and a relationship's record,
+  // for loops that read them some entries later.
+  void prefetch_node_slot(NodeId id) const {
+    if (id < node_slots_.size()) __builtin_prefetch(&node_slots_[id]);
+  }
+  void prefetch_relationship_record_at(Slot relationship) const {
+    __builtin_prefetch(&graph_.relationship(relationship));
+  }
   // The lengths of a node's outgoing and incoming lists (a self-loop is in both).
   // REQUIRES: a live node's slot.
   std::uint32_t out_degree_at(Slot node) const { return graph_.node(node).adjacency.out_degree(); }

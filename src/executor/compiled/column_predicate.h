@@ -31,6 +31,12 @@ class ColumnPredicate {
   // Undecided where only the general evaluation can tell). REQUIRES: the store has not
   // changed since over(); slots from the walk, at most GraphStorage::kSlotRun of them.
   void decide(std::span<const Slot> slots, StoredTruth* truths) const;
+  // Asks for the cells of `slot` a later decide reads, for a caller whose slots lie far apart.
+  void prefetch(Slot slot) const {
+    for (const Leaf& leaf : leaves_) {
+      if (leaf.column != nullptr) leaf.column->prefetch(slot);
+    }
+  }
 
  private:
   struct Leaf {

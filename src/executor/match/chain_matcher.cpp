@@ -129,6 +129,7 @@ void ChainMatcher::restart() {
   streamed_ = 0;
   where_error_.reset();
   match_values_made_ = false;
+  hop_absent_ = false;
 }
 
 void ChainMatcher::plan_columns() {
@@ -282,6 +283,7 @@ Result<std::size_t> ChainMatcher::stream_matches(const MatchVisitor& visit) {
 
 const Value& ChainMatcher::column_value(std::size_t column) {
   const Source& source = sources_[column];
+  if (hop_absent_ && source.kind != Source::Kind::Start) return null_value();
   switch (source.kind) {
     case Source::Kind::Start:
       return start_value();
@@ -306,6 +308,7 @@ const Value& ChainMatcher::column_value(std::size_t column) {
 
 StoredEntity ChainMatcher::stored_column(std::size_t column) const {
   const Source& source = sources_[column];
+  if (hop_absent_ && source.kind != Source::Kind::Start) return {};
   switch (source.kind) {
     case Source::Kind::Start:
       // A start the frame binds is its value there, not the store's record.
@@ -709,6 +712,37 @@ Value ChainMatcher::path_value(std::vector<Value> relationships) {
   return Value::path(std::move(path));
 }
 
+void ChainMatcher::begin_shown_hops(const MatchVisitor& visit) {
+  streaming_ = true;
+  visit_match_ = &visit;
+}
+
+void ChainMatcher::show_hop(NodeId start, RelationshipId relationship, NodeId far,
+                            std::optional<bool> decided) {
+  // The start's value, once made, serves every candidate of the start.
+  if (start != start_id_) {
+    start_id_ = start;
+    start_made_ = false;
+  }
+  hop_absent_ = false;
+  Binding& binding = bindings_.front();
+  binding.kind = Binding::Kind::Single;
+  binding.relationship = relationship;
+  binding.node = far;
+  binding.node_made = false;
+  binding.relationship_made = false;
+  emit(decided);
+}
+
+void ChainMatcher::show_unmatched(NodeId start) {
+  if (start != start_id_) {
+    start_id_ = start;
+    start_made_ = false;
+  }
+  hop_absent_ = true;
+  match_values_made_ = false;
+}
+
 void ChainMatcher::emit(std::optional<bool> decided) {
   // A streamed chain keeps the collected one's limit, so both end alike, unless its caller
   // keeps no row.
@@ -764,6 +798,12 @@ void ChainMatcher::emit(std::optional<bool> decided) {
 }
 
 void ChainMatcher::fill_values(const std::vector<Source>& sources, std::vector<Value>& values) {
+  if (hop_absent_) {
+    for (const Source& source : sources) {
+      values.push_back(source.kind == Source::Kind::Start ? start_value() : Value());
+    }
+    return;
+  }
   std::vector<Value> all;
   bool all_made = false;
   auto all_relationships = [&]() -> const std::vector<Value>& {

@@ -108,6 +108,25 @@ class ChainMatcher {
   // of the candidates, for every later run or stream: a caller that found the node by an
   // earlier match over the same, unchanged store. REQUIRES: the frame binds no start variable.
   void start_at(NodeId id) { start_stored_ = id; }
+  // hop-batches: a caller that finds the candidates of a one-hop chain itself (match/hop_batch.h)
+  // shows them here instead of a search: begin_shown_hops once, then per start restart() and
+  // show_hop for each candidate whose type and far node's labels pass, in the search's order;
+  // each is tested and visited as the search's own would be. `decided` is the WHERE's truth
+  // where the caller has it already. REQUIRES: a chain of one single hop, no property map,
+  // none of its variables bound by the frame nor repeated.
+  void begin_shown_hops(const MatchVisitor& visit);
+  void show_hop(NodeId start, RelationshipId relationship, NodeId far, std::optional<bool> decided);
+  // After a start's candidates, none of which passed: until the next show_hop or restart, the
+  // matcher reads as the optional match's padded row of `start` (every column but the start's
+  // null), for a visitor that reads matches in place. Nothing is tested or visited.
+  void show_unmatched(NodeId start);
+  // Whether the filter is tested on the records of the node step `step` finds, when nothing
+  // else decides it (a WHERE of that node's stored properties alone).
+  bool where_reads_step_node(std::size_t step) const {
+    return where_record_ != ColumnSchema::kNoColumn &&
+           sources_[where_record_].kind == Source::Kind::StepNode &&
+           sources_[where_record_].step == static_cast<int>(step);
+  }
   // Whether the filter's first conjunct is tested on each start (start-decides-where), for a
   // caller that keeps no rows.
   bool start_decides_where() const { return start_conjunct_.has_value(); }
@@ -287,6 +306,7 @@ class ChainMatcher {
   std::optional<QueryError> where_error_;
   std::vector<Value> match_values_;  // the visited match's row, once a column needed it
   bool match_values_made_ = false;
+  bool hop_absent_ = false;  // show_unmatched: only the start is bound
   Row reused_row_;
   std::vector<Source> reused_sources_;  // the sources of the reused row's columns
 };

@@ -11,6 +11,7 @@
 #include "ast/statement.h"
 #include "executor/match/chain_matcher.h"
 #include "executor/match/grouped_one_hop.h"
+#include "executor/match/hop_batch.h"
 #include "executor/match/one_hop_count.h"
 #include "executor/plan/failure_free.h"
 #include "executor/plan/plain_form.h"
@@ -289,6 +290,24 @@ std::optional<Result<QueryRows>> chain_count(StatementRuntime& runtime,
   return count_row(projection, passed);
 }
 
+// Whether the projection reads the far node of `step` other than by counting it (a count asks
+// only whether it is bound): its stored properties are then worth asking for ahead.
+bool reads_far_node(const ast::Projection& projection, const ast::PatternStep& step) {
+  if (!step.node.variable) return false;
+  const std::vector<std::string> far{*step.node.variable};
+  std::vector<std::string> read;
+  for (const ast::ProjectionItem& item : explicit_items(projection)) {
+    if (is_plain_count(item.expression, far)) continue;
+    if (!collect_read_names(item.expression, read)) return true;
+  }
+  if (projection.order_by) {
+    for (const ast::OrderItem& key : *projection.order_by) {
+      if (!collect_read_names(key.expression, read)) return true;
+    }
+  }
+  return std::ranges::find(read, far.front()) != read.end();
+}
+
 }  // namespace
 
 bool is_plain_count(const ast::Expression& written, const std::vector<std::string>& bound) {
@@ -429,9 +448,11 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
   return finished_rows(*stream, projection);
 }
 
-std::optional<Result<QueryRows>> optional_match_over_start_nodes(
-    StatementRuntime& runtime, const ast::MatchClause& first, const ast::MatchClause& optional,
-    const ast::Projection& projection) {
+std::optional<Result<QueryRows>> optional_match_over_start_nodes(StatementRuntime& runtime,
+                                                                 const ast::MatchClause& first,
+                                                                 const ast::MatchClause& optional,
+                                                                 const ast::Projection& projection,
+                                                                 bool batched) {
   const std::optional<std::vector<std::string>> read = names_read(optional, projection);
   if (!read) return std::nullopt;
   std::unique_ptr<ProjectionStream> stream =
@@ -499,27 +520,65 @@ std::optional<Result<QueryRows>> optional_match_over_start_nodes(
     if (!first_row) first_row = first_merger.merge(input_of(current, true), matcher.full_row());
     if (projecting) projecting = stream->add_match(matcher);
   };
-  // Each start's lists are asked for some starts ahead, their place in its record before.
-  constexpr std::size_t kListsAhead = 8;
-  constexpr std::size_t kRecordsAhead = 16;
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (i + kRecordsAhead < ids.size())
-      runtime.storage().prefetch_node_record(ids[i + kRecordsAhead]);
-    if (i + kListsAhead < ids.size()) runtime.storage().prefetch_adjacency(ids[i + kListsAhead]);
-    const NodeId id = ids[i];
-    current = id;
-    matcher.restart();
-    matcher.start_at(id);
-    found = false;
-    auto matched = matcher.stream_matches(visit);
-    if (!matched) return std::unexpected(std::move(matched.error()));
-    if (matcher.where_error()) return std::unexpected(std::move(*matcher.where_error()));
-    if (found) continue;
+  // A start without a match passes its row on with the optional chain's variables null.
+  auto pad = [&](NodeId id) {
     if (!first_row) {
       first_row = input_of(id, true);
       insert_missing_nulls(*first_row, pattern_variables);
     }
     if (projecting) projecting = stream->add(pad_merger.merge(input_of(id, reads_start), nulls));
+  };
+  if (batched) {
+    // hop-batches: the candidates of a window of starts found at once, each start's then
+    // shown to the matcher in the search's order.
+    const auto& hop = std::get<ast::PatternChain>(part.element.value);
+    HopBatch batch(runtime, hop, where && matcher.where_reads_step_node(0) ? &*where : nullptr);
+    batch.read_properties(reads_start, reads_far_node(projection, hop.chain.front()));
+    matcher.begin_shown_hops(visit);
+    for (std::size_t window = 0; window < ids.size();) {
+      const Result<std::size_t> held = batch.gather(ids, window);
+      if (!held) return std::unexpected(held.error());
+      for (std::size_t k = 0; k < *held; ++k) {
+        const NodeId id = ids[window + k];
+        current = id;
+        matcher.restart();
+        found = false;
+        for (const HopBatch::Candidate& candidate : batch.of_start(k)) {
+          std::optional<bool> decided;
+          if (candidate.truth != StoredTruth::Undecided)
+            decided = candidate.truth == StoredTruth::True;
+          matcher.show_hop(id, candidate.relationship, candidate.far, decided);
+        }
+        if (matcher.where_error()) return std::unexpected(std::move(*matcher.where_error()));
+        if (found) continue;
+        // The padded row read in place, no node value made for it.
+        if (!first_row) {
+          first_row = input_of(id, true);
+          insert_missing_nulls(*first_row, pattern_variables);
+        }
+        matcher.show_unmatched(id);
+        if (projecting) projecting = stream->add_match(matcher);
+      }
+      window += *held;
+    }
+  } else {
+    // Each start's lists are asked for some starts ahead, their place in its record before.
+    constexpr std::size_t kListsAhead = 8;
+    constexpr std::size_t kRecordsAhead = 16;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      if (i + kRecordsAhead < ids.size())
+        runtime.storage().prefetch_node_record(ids[i + kRecordsAhead]);
+      if (i + kListsAhead < ids.size()) runtime.storage().prefetch_adjacency(ids[i + kListsAhead]);
+      const NodeId id = ids[i];
+      current = id;
+      matcher.restart();
+      matcher.start_at(id);
+      found = false;
+      auto matched = matcher.stream_matches(visit);
+      if (!matched) return std::unexpected(std::move(matched.error()));
+      if (matcher.where_error()) return std::unexpected(std::move(*matcher.where_error()));
+      if (!found) pad(id);
+    }
   }
   if (stream->gave_up()) return std::nullopt;
   if (first_row) runtime.scope().replace_with_row(*first_row);

@@ -58,10 +58,13 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
 // stored node: the store is the same for both clauses, so the node a row would hold is the one
 // the store holds. The first MATCH runs whole first, so its errors come before any of the
 // optional match's. Empty, with the scope as it found it, when the projection does not fit or
-// gives up; the clauses then run one by one from the first.
+// gives up; the clauses then run one by one from the first. `batched` (hop-batches, an
+// optional chain of one single hop the plan found fit): the starts' candidates are found a
+// window of starts at a time (match/hop_batch.h).
 std::optional<Result<QueryRows>> optional_match_over_start_nodes(StatementRuntime& runtime,
                                                                  const ast::MatchClause& first,
                                                                  const ast::MatchClause& optional,
-                                                                 const ast::Projection& projection);
+                                                                 const ast::Projection& projection,
+                                                                 bool batched);
 
 }  // namespace tarn

@@ -73,6 +73,9 @@ struct PartPlan {
   // start-node-ids: the part's first MATCH, of one node, hands the streamed OPTIONAL MATCH
   // after it its nodes' ids, no row or node value made for them.
   bool start_node_ids = false;
+  // hop-batches: that OPTIONAL MATCH, one single hop, finds its candidates a window of start
+  // nodes at a time.
+  bool hop_batches = false;
 };
 
 }  // namespace tarn

@@ -32,6 +32,7 @@ enum class PlanRule : std::uint8_t {
   StartNodeIds,
   ColumnScan,
   CountPerFarNode,
+  HopBatches,
 };
 
 struct PlanRuleEntry {
@@ -62,6 +63,7 @@ inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::StartNodeIds, "start-node-ids"},
     {PlanRule::ColumnScan, "column-scan"},
     {PlanRule::CountPerFarNode, "count-per-far-node"},
+    {PlanRule::HopBatches, "hop-batches"},
 };
 
 inline constexpr std::size_t kPlanRuleCount = std::size(kPlanRules);

@@ -178,6 +178,7 @@ class PlanWriter {
                                                  : clause.get<ast::ClauseKind::Match>();
         match_rules(plan, j, match, optional, rules);
         if (j == 0 && plan.start_node_ids) add(rules, PlanRule::StartNodeIds);
+        if (j == 1 && plan.hop_batches) add(rules, PlanRule::HopBatches);
         line(depth, match_text(optional ? "OptionalMatch" : "Match", match), rules);
         return;
       }

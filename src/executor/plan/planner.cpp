@@ -173,6 +173,30 @@ bool feeds_start_node_ids(const ast::MatchClause& first, const ast::MatchClause&
   });
 }
 
+// hop-batches: the optional chain is one single hop with no property map, whose relationship,
+// far node and path variables are neither bound around the part nor named twice (so the
+// matcher would take every candidate the types and labels pass, each tested alone).
+bool batches_hop(StatementRuntime& runtime, const ast::MatchClause& optional) {
+  const ast::PatternPart& part = optional.pattern.parts.front();
+  const auto& chain = std::get<ast::PatternChain>(part.element.value);
+  if (chain.chain.size() != 1 || chain.start.properties) return false;
+  const ast::PatternStep& step = chain.chain.front();
+  if (step.relationship.properties || step.relationship.length || step.node.properties) {
+    return false;
+  }
+  std::vector<const std::string*> names{&*chain.start.variable};
+  for (const std::optional<std::string>* variable :
+       {&step.relationship.variable, &step.node.variable, &part.variable}) {
+    if (!*variable) continue;
+    if (runtime.scope().variable(**variable) != nullptr) return false;
+    if (std::ranges::any_of(names, [&](const std::string* name) { return *name == **variable; })) {
+      return false;
+    }
+    names.push_back(&**variable);
+  }
+  return true;
+}
+
 }  // namespace
 
 PlanRules plan_rules(bool reference_only) {
@@ -236,6 +260,8 @@ PartPlan plan_part(StatementRuntime& runtime, const ast::SingleQuery& query) {
                           is(0, ast::ClauseKind::Match) && is(1, ast::ClauseKind::OptionalMatch) &&
                           feeds_start_node_ids(clauses[0].get<ast::ClauseKind::Match>(),
                                                clauses[1].get<ast::ClauseKind::OptionalMatch>());
+    plan.hop_batches = plan.start_node_ids && rules.allows(PlanRule::HopBatches) &&
+                       batches_hop(runtime, clauses[1].get<ast::ClauseKind::OptionalMatch>());
   }
   return plan;
 }

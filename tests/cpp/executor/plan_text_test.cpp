@@ -154,7 +154,8 @@ constexpr PlanCase kPlanCases[] = {
      "RETURN count(f) AS c",
      "Rewritten [fold-pass-through-with]\n"
      "  Return c [streamed-match, compiled-expression]\n"
-     "    OptionalMatch (p)-[:KNOWS]->(f) WHERE … [where-during-search, compiled-expression]\n"
+     "    OptionalMatch (p)-[:KNOWS]->(f) WHERE … [where-during-search, compiled-expression, "
+     "hop-batches]\n"
      "      Match (p:Person) [start-node-ids]\n"},
     {"MATCH (p:Person)-[:KNOWS]->(f) WITH p MATCH (p)-[:KNOWS]->(x) RETURN count(x) AS c",
      "Rewritten [fold-pass-through-with]\n"
@@ -263,7 +264,22 @@ constexpr PlanCase kPlanCases[] = {
     {"MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(f) WHERE f.age > 3 "
      "RETURN count(f) AS c, count(*) AS n",
      "Return c, n [streamed-match, compiled-expression]\n"
-     "  OptionalMatch (p)-[:KNOWS]->(f) WHERE … [where-during-search, compiled-expression]\n"
+     "  OptionalMatch (p)-[:KNOWS]->(f) WHERE … [where-during-search, compiled-expression, "
+     "hop-batches]\n"
+     "    Match (p:Person) [start-node-ids]\n"},
+    // hop-batches: the optional chain a single hop; not one of variable length, nor one with a
+    // property map on either end of the hop.
+    {"MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS*1..2]->(f) RETURN count(f) AS c",
+     "Return c [streamed-match, compiled-expression]\n"
+     "  OptionalMatch (p)-[:KNOWS*1..2]->(f)\n"
+     "    Match (p:Person) [start-node-ids]\n"},
+    {"MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(f {age: 3}) RETURN count(f) AS c",
+     "Return c [streamed-match, compiled-expression]\n"
+     "  OptionalMatch (p)-[:KNOWS]->(f {…})\n"
+     "    Match (p:Person) [start-node-ids]\n"},
+    {"MATCH (p:Person) OPTIONAL MATCH (p)-[r:KNOWS {since: 3}]->(f) RETURN count(r) AS c",
+     "Return c [streamed-match, compiled-expression]\n"
+     "  OptionalMatch (p)-[r:KNOWS {…}]->(f)\n"
      "    Match (p:Person) [start-node-ids]\n"},
     // start-node-ids: not where the optional chain meets its start again, nor after a MATCH
     // of more than one node.

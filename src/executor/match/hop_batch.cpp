@@ -1,0 +1,168 @@
+// A window's stages: walk the starts' lists (each start's record, then its lists, asked for
+// some starts ahead), then test the far nodes' labels and decide the WHERE over the far nodes'
+// property columns, each stage over the whole window, what the next stage reads asked for as
+// the one before goes. The matcher walks a list outgoing then incoming, each newest first, an
+// undirected step taking a self-loop once; the walk here keeps that order.
+#include "executor/match/hop_batch.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "ast/pattern.h"
+#include "executor/compiled/compiled_expression.h"
+#include "executor/runtime/runtime.h"
+#include "graph/storage.h"
+
+namespace tarn {
+namespace {
+
+// A window closes once it holds this many entries or starts: enough loads to overlap, few
+// enough that its lists stay in the cache between the stages.
+constexpr std::size_t kWindowEntries = 1024;
+constexpr std::size_t kWindowStarts = 256;
+// How far ahead a start's record, then its lists, are asked for.
+constexpr std::size_t kRecordsAhead = 16;
+constexpr std::size_t kListsAhead = 8;
+}  // namespace
+
+HopBatch::HopBatch(StatementRuntime& runtime, const ast::PatternChain& chain,
+                   const CompiledExpression* where)
+    : runtime_(runtime),
+      storage_(runtime.storage()),
+      chain_(chain),
+      where_(where),
+      types_(runtime.storage().type_filter(chain.chain.front().relationship.types)) {
+  every_type_ = storage_.allows_every_relationship(types_);
+  finds_nothing_ = types_.lets_nothing_through();
+  const auto codes_of = [&](const std::vector<std::string>& labels, std::vector<LabelCode>& out) {
+    for (const std::string& label : labels) {
+      const std::optional<LabelCode> code = storage_.find_label(label);
+      if (!code) {
+        finds_nothing_ = true;
+        return;
+      }
+      out.push_back(*code);
+    }
+    // When every live node carries the labels, no node needs the test.
+    if (!out.empty() && storage_.label_candidate_count(labels) == storage_.node_count()) {
+      out.clear();
+    }
+  };
+  codes_of(chain.start.labels, start_labels_);
+  codes_of(chain.chain.front().node.labels, far_labels_);
+}
+
+bool HopBatch::far_passes(Slot far) const {
+  return std::ranges::all_of(far_labels_,
+                             [&](LabelCode code) { return storage_.node_has_label_at(far, code); });
+}
+
+void HopBatch::walk(Slot start, bool outgoing) {
+  const bool both = chain_.chain.front().relationship.direction == ast::Direction::Both;
+  const auto add = [&](const GraphStorage::EntryAt& entry) {
+    // A self-loop is in both lists; an undirected step takes it once, from the outgoing one.
+    if (!outgoing && both && entry.neighbour == start) return;
+    if (!every_type_ && !types_.allows(entry.type)) return;
+    storage_.prefetch_node_record_at(entry.neighbour);
+    if (every_type_) storage_.prefetch_relationship_record_at(entry.relationship);
+    entries_.push_back(Entry{entry.relationship, entry.neighbour});
+  };
+  if (every_type_) {
+    storage_.for_each_untyped_entry_at(start, outgoing, add);
+  } else {
+    storage_.for_each_entry_at(start, outgoing, add);
+  }
+}
+
+Result<std::size_t> HopBatch::gather(std::span<const NodeId> starts, std::size_t first) {
+  start_slots_.clear();
+  entries_.clear();
+  entry_ends_.clear();
+  const ast::Direction direction = chain_.chain.front().relationship.direction;
+  std::size_t end = first;
+  for (; end < starts.size(); ++end) {
+    if (end > first && (entries_.size() >= kWindowEntries || end - first >= kWindowStarts)) break;
+    if (end + kRecordsAhead < starts.size())
+      storage_.prefetch_node_record(starts[end + kRecordsAhead]);
+    if (end + kListsAhead < starts.size()) storage_.prefetch_adjacency(starts[end + kListsAhead]);
+    const std::size_t before = entries_.size();
+    const Slot start = storage_.slot_of_node(starts[end]);
+    start_slots_.push_back(start);
+    if (start_properties_read_) storage_.prefetch_node_block_at(start);
+    const bool labelled = std::ranges::all_of(
+        start_labels_, [&](LabelCode code) { return storage_.node_has_label_at(start, code); });
+    if (!finds_nothing_ && labelled) {
+      if (direction != ast::Direction::Incoming) walk(start, true);
+      if (direction != ast::Direction::Outgoing) walk(start, false);
+    }
+    entry_ends_.push_back(entries_.size());
+    // The search counts a step per start and per candidate.
+    const auto steps = static_cast<std::uint32_t>(std::min<std::size_t>(
+        1 + entries_.size() - before, std::numeric_limits<std::uint32_t>::max()));
+    if (auto polled = runtime_.poll_interrupt(steps); !polled) {
+      return std::unexpected(std::move(polled.error()));
+    }
+  }
+
+  // The far nodes' labels, over the window's records asked for as the lists were walked.
+  far_slots_.clear();
+  candidates_.clear();
+  ends_.clear();
+  std::size_t entry = 0;
+  for (std::size_t k = 0; k < entry_ends_.size(); ++k) {
+    if (start_properties_read_) storage_.prefetch_node_properties_at(start_slots_[k]);
+    for (; entry < entry_ends_[k]; ++entry) {
+      const Entry& walked = entries_[entry];
+      if (!far_passes(walked.far)) continue;
+      far_slots_.push_back(walked.far);
+      candidates_.push_back(Candidate{storage_.relationship_id_at(walked.relationship),
+                                      storage_.node_id_at(walked.far), StoredTruth::Undecided});
+    }
+    ends_.push_back(candidates_.size());
+  }
+
+  // The WHERE over the far nodes' columns, asked of the store for each window: a projection
+  // shown the last window's matches may have asked the store for other columns meanwhile.
+  if (where_ != nullptr && !far_slots_.empty()) {
+    std::optional<QueryError> stopped;
+    const Proceed proceed = [this, &stopped] {
+      auto polled = runtime_.poll_interrupt();
+      if (!polled) stopped = std::move(polled.error());
+      return polled.has_value();
+    };
+    predicate_ =
+        ColumnPredicate::over(*where_, storage_, chain_.chain.front().node.labels, proceed);
+    if (stopped) return std::unexpected(std::move(*stopped));
+    if (predicate_) {
+      for (const Slot far : far_slots_) predicate_->prefetch(far);
+      truths_.resize(far_slots_.size());
+      for (std::size_t at = 0; at < far_slots_.size(); at += GraphStorage::kSlotRun) {
+        const std::size_t count = std::min(GraphStorage::kSlotRun, far_slots_.size() - at);
+        predicate_->decide(std::span<const Slot>(far_slots_).subspan(at, count), &truths_[at]);
+      }
+      for (std::size_t i = 0; i < candidates_.size(); ++i) candidates_[i].truth = truths_[i];
+    }
+  }
+  if (far_properties_read_) {
+    // Each may-pass far node's block is asked for, then its bytes some nodes later, once the
+    // block's place has come.
+    constexpr std::size_t kBytesBehind = 8;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < candidates_.size(); ++i) {
+      const StoredTruth truth = candidates_[i].truth;
+      if (truth != StoredTruth::True && truth != StoredTruth::Undecided) continue;
+      // A reader finds the far node by its id.
+      storage_.prefetch_node_slot(candidates_[i].far);
+      storage_.prefetch_node_block_at(far_slots_[i]);
+      far_slots_[kept++] = far_slots_[i];
+      if (kept > kBytesBehind)
+        storage_.prefetch_node_properties_at(far_slots_[kept - 1 - kBytesBehind]);
+    }
+    for (std::size_t i = kept > kBytesBehind ? kept - kBytesBehind : 0; i < kept; ++i) {
+      storage_.prefetch_node_properties_at(far_slots_[i]);
+    }
+  }
+  return end - first;
+}
+
+}  // namespace tarn

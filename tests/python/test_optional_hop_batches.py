@@ -1,0 +1,99 @@
+"""An OPTIONAL MATCH of one hop from every node of a first MATCH, its candidates found for many
+start nodes at once, against the clause-by-clause interpreter alone.
+
+The graph has more start nodes and relationships than one batch holds, and one start whose
+lists alone overflow a batch. Each query runs both ways on the same graph; the columns, the
+rows in their order and the error text must be the same.
+"""
+import pytest
+
+import tarn
+
+# Ages missing, a float and a text among integers; far nodes without the start's label; starts
+# without relationships; parallel relationships, self-loops, a second type; a hub of 1,240.
+GRAPH = [
+    "UNWIND range(0, 599) AS i CREATE (:P:N {id: i, age: CASE i % 11 WHEN 0 THEN null "
+    "WHEN 1 THEN 'old' WHEN 2 THEN 30.5 ELSE 20 + i % 13 END})",
+    "UNWIND range(600, 609) AS i CREATE (:Q:N {id: i, age: 40})",
+    "UNWIND range(610, 619) AS i CREATE (:P:N {id: i})",
+    "MATCH (a:P) WHERE a.id < 600 AND a.id % 7 <> 3 "
+    "UNWIND [(a.id * 7 + 1) % 610, (a.id * 13 + 5) % 610, (a.id * 3 + 2) % 610, "
+    "(a.id * 7 + 1) % 610] AS j MATCH (b:N {id: j}) CREATE (a)-[:K {w: j % 3}]->(b)",
+    "MATCH (a:P) WHERE a.id % 5 = 1 MATCH (b:N {id: (a.id + 1) % 620}) CREATE (a)-[:L {w: 7}]->(b)",
+    "MATCH (a:P) WHERE a.id % 50 = 0 CREATE (a)-[:K {w: 9}]->(a), (a)-[:L]->(a)",
+    "UNWIND [1, 2] AS x MATCH (a:P {id: 5}), (b:N) CREATE (a)-[:K {w: x}]->(b)",
+]
+
+
+@pytest.fixture(scope="module")
+def graph():
+    g = tarn.Graph()
+    for statement in GRAPH:
+        g.execute(statement)
+    return g
+
+
+def answer(g, query, params, reference):
+    previous = tarn._set_reference_executor(reference)
+    try:
+        result = g.execute(query, params)
+        return result.columns, repr(result.to_list())
+    except RuntimeError as caught:
+        return "error", str(caught)
+    finally:
+        tarn._set_reference_executor(previous)
+
+
+QUERIES = [
+    # Counted, grouped by a start property, the far node's label tested, its WHERE on a stored
+    # integer (a parameter, a literal, in brackets, after a WITH).
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f:P) WHERE f.age > $age "
+    "RETURN count(f) AS found, count(*) AS rows",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f:P) WHERE (f.age > 25) "
+    "RETURN count(f) AS found, count(*) AS rows",
+    "MATCH (p:P) WITH p OPTIONAL MATCH (p)-[:K]->(f:P) WHERE f.age > $age "
+    "RETURN count(f) AS found, count(*) AS rows",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f:P) WHERE f.age > $age "
+    "RETURN p.age AS age, count(f) AS found, max(f.age) AS oldest ORDER BY age",
+    # Rows in match order, padded rows among them; every direction; two types and any.
+    "MATCH (p:P) WHERE p.id < 40 OR p.id = 5 OPTIONAL MATCH (p)-[r:K]->(f) "
+    "RETURN p.id AS p, r.w AS w, f.id AS f",
+    "MATCH (p:N) OPTIONAL MATCH (p)<-[r:K]-(f) WHERE f.age < 24 RETURN p.id AS p, collect(f.id) AS fs",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]-(f) RETURN p.id AS p, collect(f.id) AS fs",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[r:K|L]->(f) RETURN p.id AS p, collect(type(r)) AS t",
+    "MATCH (p) OPTIONAL MATCH (p)-[r]-(f:Q) RETURN p.id AS p, count(r) AS c, collect(r.w) AS w",
+    "MATCH (p:P) OPTIONAL MATCH path = (p)-[:L]->(f) RETURN p.id AS p, length(path) AS l, "
+    "[n IN nodes(path) | n.id] AS ids",
+    # WHEREs the columns leave open, or that read more than the far node: nulls, a float, a
+    # text, both ends, a pattern predicate, the relationship.
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) WHERE f.age IS NULL OR NOT f.age >= 23 "
+    "RETURN p.id AS p, count(f) AS c",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) WHERE f.age > 30 AND f.age < 31 "
+    "RETURN collect(f.id) AS fs",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) WHERE f.age >= 'a' RETURN count(f) AS c",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) WHERE f.age > p.age "
+    "RETURN p.id AS p, count(f) AS c ORDER BY c DESC, p LIMIT 7",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) WHERE (f)-[:L]->() RETURN count(f) AS c",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[r:K]->(f) WHERE r.w = 2 RETURN count(f) AS c, count(*) AS n",
+    # The first error in match order, in a later batch than the first: an integer division by
+    # zero, a text divided.
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) WHERE f.id < 600 AND 100 / (f.id - 450) > 0 "
+    "RETURN count(f) AS c",
+    "MATCH (p:P) WHERE p.id > 300 OPTIONAL MATCH (p)-[:K]->(f) WHERE f.age / 2 > 10 "
+    "RETURN count(f) AS c",
+    # Nothing to find: an unknown type or label; a start label of the optional chain.
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:NOPE]->(f) RETURN count(f) AS c, count(*) AS n",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f:Nope) RETURN count(f) AS c, count(*) AS n",
+    "MATCH (p:N) OPTIONAL MATCH (p:Q)-[:K]->(f) RETURN count(f) AS c, count(*) AS n",
+    "MATCH (p:N) OPTIONAL MATCH (p:Q)<-[:K]-(f) RETURN p.id AS p, count(f) AS c ORDER BY c DESC LIMIT 3",
+    # Padded rows read in place: the start's properties and labels, the far node's null ones.
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f:Q) "
+    "RETURN p.age AS a, f.age AS fa, labels(f) AS l, count(*) AS n ORDER BY a, fa",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f:Q) RETURN DISTINCT f IS NULL AS none, p.age % 3 AS k",
+]
+
+
+@pytest.mark.parametrize("query", QUERIES)
+def test_batched_optional_hop_gives_the_interpreters_answer(graph, query):
+    params = {"age": 26}
+    assert answer(graph, query, params, False) == answer(graph, query, params, True)
