@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/text_hash.h"
 #include "lib/text_cache.h"
 
 namespace tarn::py {
@@ -65,13 +66,31 @@ PyResult<PyRef> RowConverter::column_value(Column& column, const Value& value) {
   if (column.recent_value != nullptr && same_text_or_integer(value, *column.recent_value)) {
     return PyRef::borrow(column.recent_object.get());
   }
-  PyResult<PyRef> object = values_.convert(value);
+  PyResult<PyRef> object =
+      value.kind() == ValueKind::String ? text_value(*value.as_string()) : values_.convert(value);
   if (!object) return object;
   if (value.kind() == ValueKind::String || value.kind() == ValueKind::Integer) {
     column.recent_object = PyRef::borrow(object->get());
     column.recent_value = &value;
   }
   return object;
+}
+
+PyResult<PyRef> RowConverter::text_value(const std::string& text) {
+  if (text.size() > kMaxSharedTextBytes) return text_to_python(text);
+  if (!text_places_) text_places_ = std::make_unique<TextPlace[]>(kTextPlaces);
+  TextPlace* pair = &text_places_[text_hash(text.data(), text.size()) & (kTextPlaces - 2)];
+  for (std::size_t i = 0; i < 2; ++i) {
+    // Equal texts read out of the store share one payload, found by its address alone.
+    if (pair[i].text == &text || (pair[i].text != nullptr && *pair[i].text == text)) {
+      return PyRef::borrow(pair[i].object.get());
+    }
+  }
+  PyResult<PyRef> made = text_to_python(text);
+  if (!made) return made;
+  pair[1] = std::move(pair[0]);
+  pair[0] = TextPlace{&text, PyRef::borrow(made->get())};
+  return made;
 }
 
 void RowConverter::prefetch_values(const Row& row) { __builtin_prefetch(row.values.data()); }

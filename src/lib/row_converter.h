@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -70,6 +71,19 @@ class RowConverter {
   // dict is made at its final size instead of growing step by step (the limited API has no
   // presized dict). Null for narrower rows, where a new dict is quicker.
   PyRef shape_;
+  // The str objects of texts the columns gave, by the text's hash, a pair of places each (the
+  // latest first): rows repeat a few texts in any order (a name, a category), and an equal
+  // text is its str again, with no decoding and no second object kept alive by the rows'
+  // dicts. Each place points into a row, which outlives the converter; made at the first text.
+  struct TextPlace {
+    const std::string* text = nullptr;
+    PyRef object;
+  };
+  static constexpr std::size_t kTextPlaces = 1024;
+  // Longer texts are seldom repeated, and decoding them costs about what comparing them does.
+  static constexpr std::size_t kMaxSharedTextBytes = 256;
+  PyResult<PyRef> text_value(const std::string& text);
+  std::unique_ptr<TextPlace[]> text_places_;
   // Map keys, labels and relationship types: the same few texts, row after row.
   TextCache names_cache_;
   OutboundConverter values_{&names_cache_};

@@ -147,6 +147,22 @@ def test_repeated_values_keep_their_exact_kind():
     assert [(type(v), repr(v)) for v in got] == [(type(v), repr(v)) for v in values]
 
 
+def test_recurring_texts_in_any_order_read_as_themselves():
+    # Texts that recur far apart and in no order, more of them than any table of recent texts
+    # keeps, some long, some not ASCII, some equal but for their length; read from the store
+    # (equal texts there may share one value) and from a parameter.
+    words = [f"w{i % 1500}" + "é" * (i % 3) for i in range(0, 6000, 7)]
+    words += ["a" * 300, "a" * 299, "", "\U0001f600", "Milo Moreau", "Milo Morea"] * 5
+    texts = [words[(i * 7919) % len(words)] for i in range(4 * len(words))]
+    g = tarn.Graph()
+    g.execute("UNWIND range(0, size($t) - 1) AS i CREATE (:T {i: i, s: $t[i]})", {"t": texts})
+    stored = [row["s"] for row in g.execute("MATCH (t:T) RETURN t.s AS s ORDER BY t.i")]
+    unwound = [row["s"] for row in g.execute("UNWIND $t AS s RETURN s, 1 AS one", {"t": texts})]
+    assert stored == unwound == texts
+    assert g.execute("MATCH (t:T) RETURN t.s AS s, t.i AS i ORDER BY i DESC").to_list() == [
+        {"s": s, "i": i} for i, s in reversed(list(enumerate(texts)))]
+
+
 @pytest.mark.parametrize("name", ["名前", "clé é", "\U0001f600 x", "a" * 300, "Straße"])
 def test_non_ascii_and_long_column_names(name):
     escaped = name.replace("`", "``")

@@ -297,6 +297,40 @@ def test_distinct_gives_the_interpreters_answer(query):
     assert_agrees(PEOPLE, query)
 
 
+# Texts that repeat (so rows share them), share their first eight bytes or more, differ only
+# in length, are long, or are no texts at all; a missing one sorts as null.
+WORDS = [
+    "UNWIND range(0, 59) AS i CREATE (:W {i: i, t: ['Milo Moreau', 'Milo Morea', 'Milo Moreau2', "
+    "'Ada', '', 'Ada Abel', 'Zane Zhou', 'Milo Moreau'][i % 8], u: i % 3})",
+    "UNWIND range(0, 5) AS i CREATE (:W {i: 60 + i, t: reduce(s = '', x IN range(0, 300) | "
+    "s + toString(x % (7 + i % 2))), u: 1})",
+    "CREATE (:W {i: 70, t: 5, u: 2}), (:W {i: 71, u: 0}), (:W {i: 72, t: 'ada', u: 1})",
+]
+
+# Whole sorts whose keys are the rows' own columns, and near misses that keep hidden keys.
+WHOLE_SORT_QUERIES = [
+    "MATCH (w:W) RETURN w.t AS t, w.i AS i ORDER BY t",
+    "MATCH (w:W) RETURN w.t AS t, w.i AS i ORDER BY t DESC",
+    "MATCH (w:W) WHERE w.i < 70 RETURN w.t AS t, w.i AS i ORDER BY t",
+    "MATCH (w:W) WHERE w.i < 70 RETURN w.t AS t, w.i AS i ORDER BY t DESC, i",
+    "MATCH (w:W) RETURN w.t AS t, w.u AS u, w.i AS i ORDER BY u, t DESC",
+    "MATCH (w:W) RETURN w.t, w.i AS i ORDER BY w.t",
+    "MATCH (w:W) RETURN DISTINCT w.t AS t ORDER BY t",
+    "MATCH (w:W) RETURN w.t AS t ORDER BY t SKIP 3 LIMIT 40",
+    "MATCH (w:W) RETURN w.i AS `__sort_0__`, w.t AS t ORDER BY t",
+    "MATCH (w:W) RETURN w.t AS t, w.i AS i ORDER BY t + '', i DESC",
+    "MATCH (w:W) RETURN w.i AS i ORDER BY w.t, i",
+    "MATCH (w:W) WITH w.t AS t, w.i AS i RETURN t, i ORDER BY t, i DESC",
+    "MATCH (w:W) RETURN *, w.t AS t ORDER BY t, w.i",
+    "UNWIND ['b', 'a', 'b', null, 'a', 1] AS x RETURN x ORDER BY x",
+]
+
+
+@pytest.mark.parametrize("query", WHOLE_SORT_QUERIES)
+def test_whole_sort_gives_the_interpreters_answer(query):
+    assert_agrees(WORDS, query)
+
+
 @pytest.mark.parametrize("query", OPTIONAL_STREAM_QUERIES)
 def test_streamed_optional_match_gives_the_interpreters_answer(query):
     assert_agrees(PEOPLE, query)

@@ -7,6 +7,7 @@
 
 #include "ast/expression.h"
 #include "executor/compiled/integer_arithmetic.h"
+#include "executor/compiled/shared_texts.h"
 #include "executor/compiled/truth_tables.h"
 #include "executor/eval/families.h"
 #include "executor/plan/plain_form.h"
@@ -483,7 +484,7 @@ bool CompiledExpression::read_record(PropertyEntries block, Value& out) const {
   } else if (entry->tag() >= PropertyTag::Int8 && entry->tag() <= PropertyTag::Int64) {
     out = Value::integer(entry->integer());  // the common case, without a call
   } else {
-    out = entry->value();
+    out = entry_value(*entry);
   }
   return true;
 }
@@ -531,7 +532,11 @@ std::optional<Value> CompiledExpression::read_in_place(SlotSource& source) const
   PropertyEntries block = nullptr;
   if (!record_block(source, nodes_[property.left].slot, block)) return std::nullopt;
   const std::optional<StoredProperty> entry = entry_of(property, block);
-  return entry ? entry->value() : Value();
+  return entry ? entry_value(*entry) : Value();
+}
+
+Value CompiledExpression::entry_value(const StoredProperty& entry) const {
+  return entry.tag() == PropertyTag::Text ? shared_texts_.text(entry.text()) : entry.value();
 }
 
 bool CompiledExpression::record_block(SlotSource& source, std::uint32_t variable_slot,

@@ -27,6 +27,7 @@
 #include "base/stack_headroom.h"
 #include "executor/compiled/membership_set.h"
 #include "executor/compiled/semi_join.h"
+#include "executor/compiled/shared_texts.h"
 #include "executor/compiled/stored_test.h"
 #include "executor/eval/depth_guard.h"
 #include "executor/predicates/comparison.h"
@@ -253,6 +254,8 @@ class CompiledExpression {
   // A plain `variable.key` at the root, read in place from a stored record; none when the
   // general path must take it.
   std::optional<Value> read_in_place(SlotSource& source) const;
+  // A stored entry's value, a text shared with equal texts read before (shared_texts_).
+  Value entry_value(const StoredProperty& entry) const;
   // When the root is a record predicate: whether it holds, every leaf decided on the record's
   // entries; none when the general path must decide (as entry_in_place gives way, or a leaf
   // is undecided). REQUIRES: no level of the tree meets the depth guard.
@@ -356,6 +359,8 @@ class CompiledExpression {
   std::optional<IntegerPieces> record_pieces_;  // record_integer_pieces(), when one key
   mutable std::vector<Value> scratch_;          // by node
   mutable std::vector<Memo> memos_;             // by (variable, key) pair
+  // The texts the root's in-place reads made: each row of a column of repeated texts shares one.
+  mutable SharedTexts shared_texts_;
   mutable std::uint64_t generation_ = 0;
   mutable bool running_ = false;
   bool integer_form_ = false;

@@ -53,9 +53,18 @@ struct KeySlots {
   bool keys_trail = false;         // the keys are exactly the last columns
 };
 
-KeySlots key_slots_for(const SchemaPtr& schema, std::size_t key_count) {
+KeySlots key_slots_for(const SchemaPtr& schema, std::size_t key_count,
+                       std::span<const std::size_t> key_columns) {
   KeySlots found;
   found.schema = schema.get();
+  if (!key_columns.empty()) {
+    // The keys are the rows' own columns: nothing to strip.
+    found.slots.assign(key_columns.begin(), key_columns.end());
+    found.stripped = schema;
+    for (std::size_t i = 0; i < schema->size(); ++i) found.kept.push_back(i);
+    found.keys_trail = true;
+    return found;
+  }
   std::vector<bool> is_key(schema->size(), false);
   for (std::size_t i = 0; i < key_count; ++i) {
     const std::size_t slot = schema->find(sort_key_name(i));
@@ -128,7 +137,8 @@ Result<std::vector<Row>> finish_projection(StatementRuntime& runtime,
 
 Result<std::vector<Row>> finish_projection(const ast::Projection& projection, std::vector<Row> rows,
                                            bool distinct, std::vector<std::uint32_t>* sources,
-                                           const Result<RowWindow>& window) {
+                                           const Result<RowWindow>& window,
+                                           std::span<const std::size_t> key_columns) {
   if (!window) return std::unexpected(window.error());
   if (distinct) {
     if (auto deduped = dedup_rows(rows, sources); !deduped) {
@@ -146,7 +156,8 @@ Result<std::vector<Row>> finish_projection(const ast::Projection& projection, st
       static const Value kNullKey;
       std::vector<const Value*> keys(rows.size() * key_count, &kNullKey);
       for (std::size_t r = 0; r < rows.size(); ++r) {
-        if (rows[r].schema.get() != slots.schema) slots = key_slots_for(rows[r].schema, key_count);
+        if (rows[r].schema.get() != slots.schema)
+          slots = key_slots_for(rows[r].schema, key_count, key_columns);
         for (std::size_t k = 0; k < key_count; ++k) {
           if (slots.slots[k] != ColumnSchema::kNoColumn) {
             keys[r * key_count + k] = &rows[r].values[slots.slots[k]];
@@ -260,7 +271,8 @@ Result<std::vector<Row>> finish_projection(const ast::Projection& projection, st
     }
     slots = KeySlots{};
     for (Row& row : rows) {
-      if (row.schema.get() != slots.schema) slots = key_slots_for(row.schema, key_count);
+      if (!key_columns.empty()) break;
+      if (row.schema.get() != slots.schema) slots = key_slots_for(row.schema, key_count, {});
       if (slots.kept.size() == row.values.size()) continue;
       if (slots.keys_trail) {
         row.values.resize(slots.kept.size());

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -72,14 +73,16 @@ struct RowWindow {
 // the sort, removal of the key columns, SKIP and LIMIT. `sources`, when given, is permuted
 // and cut along with the rows. The first form evaluates the window itself; the second takes
 // one evaluated before (or its error, returned once the rows are known to have none).
+// `key_columns`, when not empty, says the rows hold no key columns: key k of every row is its
+// column key_columns[k] (an `ORDER BY` of a projected name), read where it is.
 [[nodiscard]] Result<std::vector<Row>> finish_projection(StatementRuntime& runtime,
                                                          const ast::Projection& projection,
                                                          std::vector<Row> rows, bool distinct,
                                                          std::vector<std::uint32_t>* sources);
-[[nodiscard]] Result<std::vector<Row>> finish_projection(const ast::Projection& projection,
-                                                         std::vector<Row> rows, bool distinct,
-                                                         std::vector<std::uint32_t>* sources,
-                                                         const Result<RowWindow>& window);
+[[nodiscard]] Result<std::vector<Row>> finish_projection(
+    const ast::Projection& projection, std::vector<Row> rows, bool distinct,
+    std::vector<std::uint32_t>* sources, const Result<RowWindow>& window,
+    std::span<const std::size_t> key_columns = {});
 // Cuts rows (and `sources`, when given) to the window.
 void apply_row_window(const RowWindow& window, std::vector<Row>& rows,
                       std::vector<std::uint32_t>* sources);

@@ -167,6 +167,9 @@ class PlainStream final : public ProjectionStream {
   PlainLayout layout_;
   const ColumnSchema* layout_for_ = nullptr;
   bool have_layout_ = false;
+  // Every sort key is a projected column of the one layout (layout_.key_columns): rows kept
+  // whole hold no copies of their keys, and the sort reads those columns.
+  bool keys_are_columns_ = false;
 
   Row projected_;
   std::vector<Value> keys_;
@@ -523,12 +526,16 @@ bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
     layout_for_ = input;
     have_layout_ = true;
     if (layout_.keys_collide && keep_ == Keep::Best) keep_ = Keep::Every;
+    keys_are_columns_ = !uses_input_schema_ && key_count_ > 0 && !layout_.keys_collide &&
+                        std::find(layout_.key_columns.begin(), layout_.key_columns.end(),
+                                  ColumnSchema::kNoColumn) == layout_.key_columns.end();
   }
   const std::uint32_t arrival = arrived_++;
   ExpressionEvaluator& evaluator = runtime_.evaluator();
   projected_.schema = layout_.schema;
   // A row kept whole takes its sort keys too: room for them now saves moving it again.
-  if (keep_ == Keep::Every) projected_.values.reserve(layout_.keyed_schema->size());
+  const bool keyed_rows = keep_ == Keep::Every && key_count_ > 0 && !keys_are_columns_;
+  if (keyed_rows) projected_.values.reserve(layout_.keyed_schema->size());
   projected_.values.resize(layout_.schema->size());
   for (std::size_t i = 0; i < layout_.star_columns.size(); ++i) {
     projected_.values[i] = row->values[layout_.star_columns[i]];
@@ -552,7 +559,8 @@ bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
     }
     if (!project_item(i, row, matcher)) return false;
   }
-  if (key_count_ > 0) {
+  // Rows kept whole are sorted by their own columns when every key is one.
+  if (key_count_ > 0 && (keep_ != Keep::Every || keyed_rows)) {
     // Keys see the projected names over the input row's; a key that fails sorts as null.
     // (Over a match they read projected names alone.)
     std::optional<Frame> row_frame;
@@ -585,7 +593,7 @@ bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
     case Keep::Every: {
       Row kept{layout_.schema, std::move(projected_.values)};
       projected_.values = {};
-      if (key_count_ > 0) {
+      if (keyed_rows) {
         kept.schema = layout_.keyed_schema;
         kept.values.resize(layout_.keyed_schema->size());
         for (std::size_t k = 0; k < key_count_; ++k) {
@@ -662,7 +670,9 @@ Result<std::vector<Row>> PlainStream::finish(std::vector<std::uint32_t>* sources
   if (sources != nullptr) *sources = arrivals_;
   if (keep_ == Keep::Every) {
     // DISTINCT kept each row's first arrival only, as the whole-list step would.
-    return finish_projection(projection_, std::move(kept_), false, sources, *window_);
+    return finish_projection(projection_, std::move(kept_), false, sources, *window_,
+                             keys_are_columns_ ? std::span<const std::size_t>(layout_.key_columns)
+                                               : std::span<const std::size_t>());
   }
   if (keep_ == Keep::First) {
     apply_row_window(**window_, kept_, sources);

@@ -70,6 +70,9 @@ inline std::uint64_t leading_bytes(std::string_view text) {
 inline int compare_texts(std::string_view a, std::uint64_t a_prefix, std::string_view b,
                          std::uint64_t b_prefix) {
   if (a_prefix != b_prefix) return a_prefix < b_prefix ? -1 : 1;
+  // Equal texts read out of the store share one payload (compiled/shared_texts.h): no bytes
+  // need reading.
+  if (a.data() == b.data() && a.size() == b.size()) return 0;
   // With the same leading bytes, a text shorter than eight bytes is the other's beginning.
   if (a.size() < 8 || b.size() < 8) return (a.size() > b.size()) - (a.size() < b.size());
   const int c = a.substr(8).compare(b.substr(8));

@@ -48,5 +48,14 @@ TEST(SortKeys, ComparesAMixedColumnAsValues) {
   expect_agreement(column);
 }
 
+TEST(SortKeys, ComparesTextsThatShareAPayloadAsTheirBytes) {
+  // Texts read out of the store share payloads with their equals: copies beside texts made
+  // apart, so equal keys meet both at one address and at two.
+  std::vector<Value> column = texts();
+  const std::size_t made = column.size();
+  for (std::size_t i = 0; i < made; ++i) column.push_back(column[i]);
+  expect_agreement(column);
+}
+
 }  // namespace
 }  // namespace tarn
