@@ -92,10 +92,6 @@ bool valid_tag(unsigned char tag) { return tag <= static_cast<unsigned char>(Pro
 
 // ---- StoredProperty ---------------------------------------------------------------------------
 
-std::string_view StoredProperty::text() const {
-  return std::string_view(reinterpret_cast<const char*>(payload_ + 1), *payload_);
-}
-
 const Value& StoredProperty::boxed() const { return *load<const Value*>(payload_); }
 
 std::size_t StoredProperty::payload_size() const {

@@ -76,8 +76,10 @@ class StoredProperty {
     }
   }
   double floating() const { return read<double>(); }
-  // The text of a short text.
-  std::string_view text() const;
+  // The text of a short text: its length byte, then its bytes.
+  std::string_view text() const {
+    return std::string_view(reinterpret_cast<const char*>(payload_ + 1), *payload_);
+  }
   // The owned value of a boxed entry.
   const Value& boxed() const;
   // The payload's bytes, right after the tag in the block.

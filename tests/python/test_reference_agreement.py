@@ -159,6 +159,50 @@ def test_shortcut_gives_the_interpreters_answer(query):
     assert_agrees(PEOPLE, query, {"lo": 22})
 
 
+# Over 256 nodes a label's walk reads a run of them at a time, and a bounded selection, once
+# full, passes over the nodes whose keys its columns show cannot be kept: texts tied on their
+# first eight bytes or shorter than eight, equal keys across runs, integers wide and narrow
+# beside a float, null and absent keys, a list or a text where numbers stand (the selection
+# gives up), nodes of another label and one with no properties at all, in the middle of the walk.
+TOP_K_NODES = [
+    "UNWIND range(0, 499) AS i CREATE (:T {id: i, k: i % 13, w: i * 1000000000000, name: "
+    "CASE i % 4 WHEN 0 THEN 'abcdefgh' + toString(i % 7) WHEN 1 THEN 'ab' + toString(i % 3) "
+    "WHEN 2 THEN 'abcdefgh' ELSE 'zz' + toString(i % 11) END})",
+    "CREATE (:T {id: 500}), (:T {id: 501, k: 2.5, name: 5}), (:T {id: 502, k: 'x'}), (:T), "
+    "(:U {id: 503, k: -1, name: 'a'}), (:T {id: 504, w: 9007199254740993, name: ['l']}), "
+    "(:T {id: 505, w: 0.5, k: null})",
+    "UNWIND range(506, 899) AS i CREATE (:T {id: i, k: i % 13, w: -i, name: "
+    "CASE i % 3 WHEN 0 THEN 'abcdefgh' + toString(i % 5) WHEN 1 THEN 'a' ELSE 'abcdefgh' END})",
+]
+
+COLUMN_TOP_K_QUERIES = [
+    "MATCH (n:T) RETURN n.name AS name, n.id AS id ORDER BY name, id LIMIT 10",
+    "MATCH (n:T) RETURN n.id AS id ORDER BY n.name DESC, n.id DESC LIMIT 7",
+    "MATCH (n:T) RETURN n.id AS id, n.k AS k ORDER BY k DESC, id SKIP 5 LIMIT 8",
+    "MATCH (n) RETURN n.id AS id ORDER BY n.k, n.name LIMIT 12",
+    "MATCH (n) RETURN n.id AS id, n.name AS name ORDER BY name DESC, id LIMIT 12",
+    "MATCH (n:T) WHERE n.k >= 3 AND n.k < 9 RETURN n.id AS id, n.name AS name "
+    "ORDER BY name DESC, id LIMIT 9",
+    "MATCH (n:T) WHERE n.name STARTS WITH 'abc' RETURN n.id AS id ORDER BY n.w DESC LIMIT 5",
+    "MATCH (n:T) WHERE n.w < 0 RETURN n.id AS id ORDER BY n.w, id LIMIT 5",
+    "MATCH (n:T) RETURN n.id AS id ORDER BY n.w, id LIMIT 5",
+    "MATCH (n:T) RETURN n.id AS id ORDER BY n.missing, n.id DESC LIMIT 4",
+    "MATCH (n:T) RETURN (n.id) AS id, (n.name) AS name ORDER BY (name), (n.k) DESC LIMIT 6",
+    "MATCH (n:T) WITH n WHERE n.k IN [1, 2, 3] RETURN n.id AS id ORDER BY n.name, id LIMIT 6",
+    "MATCH (n:T) WITH n.name AS m, n.id AS id RETURN m, id ORDER BY m DESC, id LIMIT 6",
+    "MATCH (n:T) RETURN n, n.id AS id ORDER BY n.name, id LIMIT 3",
+    "MATCH (n:T) RETURN n.id AS id ORDER BY n.name LIMIT $none",
+    "MATCH (n:T) RETURN n.id AS id ORDER BY n.name, id LIMIT 2000",
+    "MATCH (n:T) RETURN n.id / (n.k - 2) AS r ORDER BY n.name, n.id LIMIT 5",
+    "MATCH (n:T) WHERE n.k > 1 RETURN n.id / (n.k - 2) AS r ORDER BY n.name DESC LIMIT 5",
+]
+
+
+@pytest.mark.parametrize("query", COLUMN_TOP_K_QUERIES)
+def test_column_top_k_gives_the_interpreters_answer(query):
+    assert_agrees(TOP_K_NODES, query, {"none": 0})
+
+
 # Pattern predicates of one hop, read on the adjacency where both ends are bound nodes: every
 # direction, types and far labels (known and unknown), a far node the row binds (itself, on a
 # self-loop; null, from an OPTIONAL MATCH), a start that is no node, inside EXISTS, after a write.

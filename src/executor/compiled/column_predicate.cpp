@@ -76,6 +76,9 @@ std::optional<ColumnPredicate> ColumnPredicate::over(const CompiledExpression& w
       column = storage.node_property_column(labels, *code, proceed);
       if (column == nullptr) return std::nullopt;
     }
+    if (column != nullptr && std::find(columns.begin(), columns.end(), column) == columns.end()) {
+      ++predicate.column_count_;
+    }
     columns.push_back(column);
   }
   std::size_t depth = 0;

@@ -37,6 +37,9 @@ class ColumnPredicate {
       if (leaf.column != nullptr) leaf.column->prefetch(slot);
     }
   }
+  // How many of the store's columns it reads: a scan that asks for more keeps their number
+  // within kMaxColumns, so none of these is dropped under it.
+  std::size_t column_count() const { return column_count_; }
 
  private:
   struct Leaf {
@@ -53,6 +56,7 @@ class ColumnPredicate {
   std::vector<Leaf> leaves_;                      // by leaf step, in program order
   const PropertyColumn* whole_column_ = nullptr;  // the one read's, for program_.pieces
   mutable std::vector<Run> stack_;                // the truths of the steps not yet combined
+  std::size_t column_count_ = 0;
 };
 
 }  // namespace tarn

@@ -171,6 +171,12 @@ class CompiledExpression {
   std::optional<StoredProperty> entry_in_record(PropertyEntries block) const {
     return entry_of(nodes_.front(), block);
   }
+  // For a root `v.key`: the key it reads (a caller reading the entries of many records from
+  // the store's property columns instead); nullptr for every other expression.
+  const std::string* record_key() const {
+    const Node& root = nodes_.front();
+    return root.op == Op::Property && nodes_[root.left].op == Op::Variable ? root.name : nullptr;
+  }
   // The Integer evaluate() would give, computed without a Value made or copied, when every
   // operand on the way is an Integer read from a slot, from a stored record or from a
   // constant. None whenever that is not so (another kind, null, a zero divisor, a value not

@@ -364,6 +364,9 @@ Result<void> ChainMatcher::search_all() {
     return {};
   }
   if (scans_tested_records()) return scan_tested_records();
+  if (where_ == nullptr && pass_over_runs_ != nullptr && streaming_ && walks_start_runs()) {
+    return scan_start_runs(nullptr);
+  }
   // Every label must be present, so the store walks the smallest label set (or, for a
   // property known up front, looks the value up).
   auto candidates = start_test_.candidates();
@@ -418,6 +421,12 @@ bool ChainMatcher::decides_where_on_columns() const {
          sources_[where_record_].kind == Source::Kind::Start && where_->record_program();
 }
 
+bool ChainMatcher::walks_start_runs() const {
+  return runtime_.rules().allows(PlanRule::ColumnTopK) && steps_.empty() &&
+         !chain_.start.properties && !start_test_.seeks_where() && start_bound_ == nullptr &&
+         !start_stored_;
+}
+
 bool ChainMatcher::scans_tested_records() const {
   return streaming_ && steps_.empty() && !chain_.start.properties && !start_test_.seeks_where() &&
          where_ != nullptr && where_record_ != ColumnSchema::kNoColumn &&
@@ -435,9 +444,18 @@ Result<bool> ChainMatcher::scan_tested_columns() {
       ColumnPredicate::over(*where_, storage_, chain_.start.labels, proceed);
   if (stopped) return std::unexpected(std::move(*stopped));
   if (!predicate) return false;
+  if (auto scanned = scan_start_runs(&*predicate); !scanned) {
+    return std::unexpected(std::move(scanned.error()));
+  }
+  return true;
+}
+
+Result<void> ChainMatcher::scan_start_runs(const ColumnPredicate* predicate) {
   const std::size_t columns = std::max<std::size_t>(sources_.size(), 1);
   std::array<StoredTruth, GraphStorage::kSlotRun> truths;
-  Result<bool> outcome = true;
+  if (predicate == nullptr) truths.fill(StoredTruth::True);
+  const std::size_t free_columns = kMaxColumns - (predicate ? predicate->column_count() : 0);
+  Result<void> outcome;
   storage_.for_each_node_slot_run_with_labels(chain_.start.labels, [&](std::span<const Slot> run) {
     // One poll per run, counting a step per node: a run's work is a few microseconds.
     if (auto polled = runtime_.poll_interrupt(static_cast<std::uint32_t>(run.size())); !polled) {
@@ -449,18 +467,23 @@ Result<bool> ChainMatcher::scan_tested_columns() {
       // After the WHERE's first error no match is tested or shown, but each is counted.
       streamed_ += run.size();
     } else {
-      predicate->decide(run, truths.data());
+      if (predicate != nullptr) predicate->decide(run, truths.data());
+      bool open = !counting_;
       std::size_t passed = 0;
-      bool open = false;
-      for (std::size_t i = 0; i < run.size(); ++i) {
+      for (std::size_t i = 0; i < run.size() && !open; ++i) {
         passed += truths[i] == StoredTruth::True;
         open |= truths[i] == StoredTruth::Undecided;
       }
-      if (counting_ && !open) {
+      if (!open) {
         streamed_ += run.size();
         passed_ += passed;
       } else {
+        const StartRun shown{run, truths.data(), chain_.start.labels, free_columns};
         for (std::size_t i = 0; i < run.size() && !stopped_; ++i) {
+          if (pass_over_runs_ != nullptr && !where_error_) {
+            i = (*pass_over_runs_)(shown, i);
+            if (i == run.size()) break;
+          }
           // The matches before this one in the run are counted, as emit() counts each.
           streamed_ = before + i;
           const StoredTruth truth = truths[i];

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 
 namespace tarn {
 
+class ColumnPredicate;
 class StatementRuntime;
 
 // The relationships of `from` a step in `direction` may take, in the store's order: outgoing,
@@ -96,6 +98,23 @@ class ChainMatcher {
   // first, with the node's entries, and is counted but not visited when it answers true.
   using StartCheck = std::function<bool(PropertyEntries)>;
   void pass_over_starts(const StartCheck* passes_over) { passes_over_ = passes_over; }
+  // column-top-k: called before streaming matches by a visitor that can pass over many start
+  // nodes at once, from the store's property columns, as passes_over would one by one. Where
+  // the search is a walk of the start's label in slot runs (a chain of one node, no property
+  // map, seek or bound start), each run is shown to `check` with the WHERE's truth of each of
+  // its nodes (True throughout without a WHERE), and a position in it; the check answers the
+  // first position from there whose match it must see, each True node before it counted as
+  // passed over, and the run's length when none remains.
+  struct StartRun {
+    std::span<const Slot> slots;
+    const StoredTruth* truths;
+    std::span<const std::string> labels;  // the walk's, for the store's columns
+    std::size_t free_columns;  // columns the check may ask of the store, none the walk reads lost
+  };
+  using RunCheck = std::function<std::size_t(const StartRun&, std::size_t)>;
+  void pass_over_start_runs(const RunCheck* check) { pass_over_runs_ = check; }
+  // Whether a streamed search of matches would be such a walk of slot runs, for the plan.
+  bool walks_start_runs() const;
   // Whether a column holds the start node the search found (not a bound one).
   bool column_is_found_start(std::size_t column) const {
     return start_bound_ == nullptr && sources_[column].kind == Source::Kind::Start;
@@ -245,6 +264,9 @@ class ChainMatcher {
   // The same walk with the WHERE decided over the store's property columns a run of nodes at
   // a time; false, nothing walked, when no column predicate can be had.
   Result<bool> scan_tested_columns();
+  // The walk of the start's label a run of slots at a time, each node's truth decided by
+  // `predicate` (True throughout without one), the runs shown to pass_over_runs_ if set.
+  Result<void> scan_start_runs(const ColumnPredicate* predicate);
   bool counts_label_members() const;
   // The visited match, shown when it passes the WHERE; `decided` is the WHERE's answer when
   // the caller has it already.
@@ -298,6 +320,7 @@ class ChainMatcher {
   const MatchVisitor* visit_match_ = nullptr;
   const CompiledExpression* where_ = nullptr;
   const StartCheck* passes_over_ = nullptr;
+  const RunCheck* pass_over_runs_ = nullptr;
   std::unique_ptr<MatchSlots> where_slots_;
   // The WHERE's first conjunct, when it reads only the start node's properties.
   std::optional<CompiledExpression> start_conjunct_;

@@ -128,9 +128,6 @@ std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime, const
   if (plan.kernel == CountedKernel::GroupedLabelScan) {
     if (auto kernel = grouped_scan_kernel(runtime, match, projection)) return kernel;
   }
-  if (plan.kernel == CountedKernel::TopLabelScan) {
-    if (auto kernel = top_scan_kernel(runtime, match, projection)) return kernel;
-  }
   std::unique_ptr<ProjectionStream> stream =
       make_projection_stream(runtime, projection, projection.distinct);
   if (stream == nullptr) return std::nullopt;
@@ -144,10 +141,15 @@ std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime, const
   const ChainMatcher::StartCheck passes_over = [&](PropertyEntries entries) {
     return stream->passes_over(entries);
   };
+  const ChainMatcher::RunCheck next_shown = [&](const ChainMatcher::StartRun& run,
+                                                std::size_t from) {
+    return stream->next_shown(run, from);
+  };
   if (stream->reads_matches()) {
     // The projection reads each match itself: no row is built for it, and none looked at
     // for a start whose entries alone show the projection keeps nothing of it.
     matcher.pass_over_starts(&passes_over);
+    if (runtime.rules().allows(PlanRule::ColumnTopK)) matcher.pass_over_start_runs(&next_shown);
     matched = matcher.stream_matches([&]() {
       if (!any_passed) {
         runtime.scope().replace_with_row(matcher.full_row());
@@ -606,7 +608,6 @@ std::optional<Result<QueryRows>> run_counted_projection(StatementRuntime& runtim
       // A chain with a hop and an aggregate: neither scan loop takes it, nor does a LIMIT stop it.
       return streamed_match(runtime, CountedPlan{CountedKernel::Stream, false}, match, projection);
     case CountedKernel::GroupedLabelScan:
-    case CountedKernel::TopLabelScan:
     case CountedKernel::Stream:
       return streamed_match(runtime, plan, match, projection);
   }

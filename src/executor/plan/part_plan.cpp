@@ -17,8 +17,6 @@ std::string_view counted_kernel_name(CountedKernel kernel) {
       return "grouped-far-node-count";
     case CountedKernel::GroupedLabelScan:
       return "grouped-label-scan";
-    case CountedKernel::TopLabelScan:
-      return "top-k-label-scan";
     case CountedKernel::Stream:
       return "stream";
   }

@@ -31,7 +31,6 @@ enum class CountedKernel : std::uint8_t {
   GroupedOneHop,       // counts grouped by a one-hop chain's start: counted in place, else stream
   GroupedFarNode,      // counts grouped by a one-hop chain's far node: in place, else stream
   GroupedLabelScan,    // aggregates over one labelled node: the grouped scan loop, else stream
-  TopLabelScan,        // ORDER BY ... LIMIT over one node pattern: the top-k scan loop, else stream
   Stream,              // the projection fed each match as the matcher finds it
 };
 

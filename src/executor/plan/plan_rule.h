@@ -33,6 +33,7 @@ enum class PlanRule : std::uint8_t {
   ColumnScan,
   CountPerFarNode,
   HopBatches,
+  ColumnTopK,
 };
 
 struct PlanRuleEntry {
@@ -64,6 +65,7 @@ inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::ColumnScan, "column-scan"},
     {PlanRule::CountPerFarNode, "count-per-far-node"},
     {PlanRule::HopBatches, "hop-batches"},
+    {PlanRule::ColumnTopK, "column-top-k"},
 };
 
 inline constexpr std::size_t kPlanRuleCount = std::size(kPlanRules);

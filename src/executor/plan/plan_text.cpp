@@ -124,7 +124,6 @@ bool streams_items(CountedKernel kernel) {
   switch (kernel) {
     case CountedKernel::UnconnectedLimit:
     case CountedKernel::GroupedLabelScan:
-    case CountedKernel::TopLabelScan:
     case CountedKernel::Stream:
       return true;
     case CountedKernel::UnconnectedProduct:
@@ -267,6 +266,31 @@ class PlanWriter {
         match, [](const ChainMatcher& matcher) { return matcher.start_decides_where(); });
   }
 
+  // The projection the first MATCH feeds on the counted-match or first-with-rows road.
+  static const ast::Projection& fed_projection(const PartPlan& plan) {
+    const ast::Clause& next = plan.query->clauses[1];
+    return next.kind() == ast::ClauseKind::With ? next.get<ast::ClauseKind::With>().projection
+                                                : next.get<ast::ClauseKind::Return>().projection;
+  }
+
+  // A bounded selection fed by a walk of one node's label in slot runs, the WHERE (if any)
+  // decided over columns: the stream passes over the nodes on its keys' columns.
+  bool column_top_k(const ast::MatchClause& match, const ast::Projection& projection) const {
+    if (!allows(PlanRule::ColumnTopK) || !allows(PlanRule::BoundedSelection) ||
+        !projection.order_by || !projection.limit || projection.distinct ||
+        is_aggregating_projection(projection)) {
+      return false;
+    }
+    const ast::PatternPart& part = match.pattern.parts.front();
+    const auto* chain = std::get_if<ast::PatternChain>(&part.element.value);
+    if (match.pattern.parts.size() != 1 || chain == nullptr) return false;
+    if (match.where_clause) return column_scan(match);
+    const Frame base(runtime_.scope());
+    const Row unit{empty_schema(), {}};
+    const Frame input(base, unit);
+    return ChainMatcher(runtime_, *chain, part.variable, input).walks_start_runs();
+  }
+
   bool column_scan(const ast::MatchClause& match) const {
     return filtered_matcher_says(
         match, [](const ChainMatcher& matcher) { return matcher.decides_where_on_columns(); });
@@ -288,9 +312,7 @@ class PlanWriter {
     // The label-scan kernels walk the label themselves.
     const std::optional<CountedPlan>& counted =
         plan.counted_match ? plan.counted_match : plan.first_with_rows;
-    const bool scanned = j == 0 && counted &&
-                         (counted->kernel == CountedKernel::GroupedLabelScan ||
-                          counted->kernel == CountedKernel::TopLabelScan);
+    const bool scanned = j == 0 && counted && counted->kernel == CountedKernel::GroupedLabelScan;
     const bool seeks = !scanned && !plan_where_seeks(runtime_, match, optional).empty();
     if (seeks) add(rules, PlanRule::WhereIndexSeek);
     if (fed) {
@@ -312,6 +334,10 @@ class PlanWriter {
         }
         // The scan kernels' own loops read the blocks; the matcher's walk reads columns.
         if (!scanned && !seeks && column_scan(match)) add(rules, PlanRule::ColumnScan);
+      }
+      if (j == 0 && counted && counted->kernel == CountedKernel::Stream && !seeks &&
+          column_top_k(match, fed_projection(plan))) {
+        add(rules, PlanRule::ColumnTopK);
       }
       return;
     }

@@ -83,9 +83,6 @@ std::optional<CountedPlan> stream_plan(StatementRuntime& runtime, const ast::Mat
   if ((aggregating || projection.distinct) && !projection.has_star && !is_star_only(projection) &&
       scanned_node_variable(runtime, match, false)) {
     plan.kernel = CountedKernel::GroupedLabelScan;
-  } else if (!aggregating && !projection.has_star && !projection.distinct && projection.order_by &&
-             projection.limit && scanned_node_variable(runtime, match, false)) {
-    plan.kernel = CountedKernel::TopLabelScan;
   } else if (aggregating && !can_stream_groups(projection)) {
     return std::nullopt;
   }

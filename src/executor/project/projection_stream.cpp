@@ -55,12 +55,12 @@ PlainLayout plain_layout(const ast::Projection& projection, const ColumnSchema* 
   layout.schema = std::make_shared<const ColumnSchema>(names);
   const std::size_t key_count = projection.order_by ? projection.order_by->size() : 0;
   for (std::size_t i = 0; i < key_count; ++i) {
-    const ast::Expression& key = (*projection.order_by)[i].expression;
+    const ast::Expression& key = without_brackets((*projection.order_by)[i].expression);
     std::size_t column = ColumnSchema::kNoColumn;
     if (const auto* variable = key.as<ast::Variable>()) {
       column = layout.schema->find(variable->name);
     } else if (const auto* access = key.as<ast::PropertyAccess>()) {
-      if (const auto* object = access->object->as<ast::Variable>()) {
+      if (const auto* object = without_brackets(*access->object).as<ast::Variable>()) {
         column = layout.schema->find(object->name + "." + access->key);
       }
     }
@@ -103,6 +103,7 @@ class PlainStream final : public ProjectionStream {
   bool reads_matches() const override;
   bool add_match(ChainMatcher& matcher) override { return project(nullptr, &matcher); }
   bool passes_over(PropertyEntries entries) override;
+  std::size_t next_shown(const ChainMatcher::StartRun& run, std::size_t from) override;
   bool has_all_rows() const override {
     return keep_ == Keep::First && !error_ && kept_.size() >= cap_;
   }
@@ -122,6 +123,12 @@ class PlainStream final : public ProjectionStream {
   bool outranked(ChainMatcher& matcher);
   // The same over the blocks in outrank_blocks_.
   bool outranked_by_blocks();
+  // The same over the entries `entry_of(k)` gives for each sort key k.
+  template <class EntryOf>
+  bool outranked_by(EntryOf&& entry_of);
+  // column-top-k: whether key_columns_ holds the column of every sort key over the walk of
+  // `run`, asking the store for them the first time.
+  bool have_key_columns(const ChainMatcher::StartRun& run);
   // Over matches with a selection, the items that may wait until their row is kept: those no
   // key reads that cannot fail (a variable of the match, a property of one when it is a
   // stored record), so evaluating them later changes no answer and no error.
@@ -212,6 +219,14 @@ class PlainStream final : public ProjectionStream {
   // The match columns whose records outranked() reads, each once, and their blocks.
   std::vector<std::size_t> outrank_columns_;
   std::vector<PropertyEntries> outrank_blocks_;
+  // column-top-k: per sort key, the store's column of the start's key it reads (nullptr for a
+  // key no record holds), asked once.
+  enum class KeyColumns : std::uint8_t {
+    Unasked,
+    Held,
+    Refused
+  } key_columns_state_ = KeyColumns::Unasked;
+  std::vector<const PropertyColumn*> key_columns_;
   // The entries the last direct read found in the column `entries_column_` of the match being
   // projected (forgotten as each match arrives): items of one record find it once.
   std::size_t entries_column_ = ColumnSchema::kNoColumn;
@@ -374,13 +389,13 @@ void PlainStream::plan_deferrals(const ChainMatcher& matcher) {
   for (std::size_t i = 0; i < items_.size(); ++i) {
     const std::string name = projection_item_name(items_[i]);
     if (std::find(key_names.begin(), key_names.end(), name) != key_names.end()) continue;
-    const ast::Expression& expression = items_[i].expression;
+    const ast::Expression& expression = without_brackets(items_[i].expression);
     Deferral& deferral = (*deferrals_)[i];
     if (const auto* variable = expression.as<ast::Variable>()) {
       deferral.column = columns.find(variable->name);
       if (deferral.column != ColumnSchema::kNoColumn) deferral.kind = Deferral::Kind::Always;
     } else if (const auto* access = expression.as<ast::PropertyAccess>()) {
-      if (const auto* object = access->object->as<ast::Variable>()) {
+      if (const auto* object = without_brackets(*access->object).as<ast::Variable>()) {
         deferral.column = columns.find(object->name);
         if (deferral.column != ColumnSchema::kNoColumn) deferral.kind = Deferral::Kind::WhenStored;
       }
@@ -423,6 +438,68 @@ bool PlainStream::passes_over(PropertyEntries entries) {
   return true;
 }
 
+std::size_t PlainStream::next_shown(const ChainMatcher::StartRun& run, std::size_t from) {
+  // As passes_over decides for each node, reading the columns in place of the blocks.
+  if (!start_decides_ || error_ || gave_up_ || kept_.size() < cap_ || !have_key_columns(run)) {
+    return from;
+  }
+  static const StoredProperty kNullEntry(PropertyTag::Null, nullptr);
+  const std::size_t count = run.slots.size();
+  std::size_t i = from;
+  std::uint32_t passed = 0;
+  for (; i < count; ++i) {
+    const StoredTruth truth = run.truths[i];
+    if (truth == StoredTruth::False || truth == StoredTruth::Null) continue;
+    if (truth == StoredTruth::Undecided) break;
+    const Slot slot = run.slots[i];
+    const bool outranked = outranked_by([&](std::size_t k) {
+      const PropertyColumn* column = key_columns_[k];
+      return column != nullptr ? column->entry(slot) : kNullEntry;
+    });
+    if (!outranked) break;
+    ++passed;
+  }
+  arrived_ += passed;
+  return i;
+}
+
+bool PlainStream::have_key_columns(const ChainMatcher::StartRun& run) {
+  if (key_columns_state_ != KeyColumns::Unasked) return key_columns_state_ == KeyColumns::Held;
+  key_columns_state_ = KeyColumns::Refused;
+  const GraphStorage& storage = runtime_.storage();
+  std::vector<std::optional<PropertyKey>> codes;
+  std::vector<PropertyKey> distinct;
+  for (const KeyRead& read : *key_reads_) {
+    const std::string* key = read.compiled->record_key();
+    if (key == nullptr) return false;
+    codes.push_back(storage.find_property_key(*key));
+    if (codes.back() &&
+        std::find(distinct.begin(), distinct.end(), *codes.back()) == distinct.end()) {
+      distinct.push_back(*codes.back());
+    }
+  }
+  // A column built drops only the least recently asked one: with these and the walk's own
+  // within kMaxColumns, none of them.
+  if (distinct.size() > run.free_columns) return false;
+  const Proceed proceed = [this] {
+    auto polled = runtime_.poll_interrupt();
+    if (!polled) error_ = std::move(polled.error());
+    return polled.has_value();
+  };
+  std::vector<const PropertyColumn*> columns;
+  for (const std::optional<PropertyKey>& code : codes) {
+    const PropertyColumn* column = nullptr;
+    if (code) {
+      column = storage.node_property_column(run.labels, *code, proceed);
+      if (column == nullptr) return false;
+    }
+    columns.push_back(column);
+  }
+  key_columns_ = std::move(columns);
+  key_columns_state_ = KeyColumns::Held;
+  return true;
+}
+
 bool PlainStream::outranked(ChainMatcher& matcher) {
   // Each item either waits for the row to be kept or is a stored record's property: none can
   // fail, so a row that cannot be kept needs none of them.
@@ -439,6 +516,16 @@ bool PlainStream::outranked(ChainMatcher& matcher) {
 
 bool PlainStream::outranked_by_blocks() {
   static const StoredProperty kNullEntry(PropertyTag::Null, nullptr);
+  return outranked_by([this](std::size_t k) {
+    const KeyRead& read = (*key_reads_)[k];
+    const std::optional<StoredProperty> entry =
+        read.compiled->entry_in_record(outrank_blocks_[read.record]);
+    return entry ? *entry : kNullEntry;
+  });
+}
+
+template <class EntryOf>
+bool PlainStream::outranked_by(EntryOf&& entry_of) {
   const std::vector<ast::OrderItem>& order = *projection_.order_by;
   if (bounds_of_ != heap_.front()) {
     bounds_of_ = heap_.front();
@@ -448,10 +535,7 @@ bool PlainStream::outranked_by_blocks() {
     }
   }
   for (std::size_t k = 0; k < key_count_; ++k) {
-    const KeyRead& read = (*key_reads_)[k];
-    const std::optional<StoredProperty> entry =
-        read.compiled->entry_in_record(outrank_blocks_[read.record]);
-    const StoredProperty& key = entry ? *entry : kNullEntry;
+    const StoredProperty key = entry_of(k);
     check_.observe(k, key);
     if (!check_.total()) return false;
     const int c = bounds_[k].compare(key);
@@ -468,7 +552,10 @@ void PlainStream::plan_direct_reads(const ChainMatcher& matcher) {
     const CompiledExpression& compiled = compiled_items_[i].compiled();
     const std::string* variable = compiled.record_variable();
     // A conjunction reads one record too, but only a plain property is read directly.
-    if (variable == nullptr || items_[i].expression.as<ast::PropertyAccess>() == nullptr) continue;
+    if (variable == nullptr ||
+        without_brackets(items_[i].expression).as<ast::PropertyAccess>() == nullptr) {
+      continue;
+    }
     bool bound = false;
     for (const std::string& name : compiled.record_columns()) {
       bound =

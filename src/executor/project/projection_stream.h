@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "executor/match/chain_matcher.h"
 #include "executor/project/projection.h"
 #include "executor/runtime/row.h"
 #include "graph/property_entries.h"
@@ -15,7 +16,6 @@
 
 namespace tarn {
 
-class ChainMatcher;
 class StatementRuntime;
 
 namespace ast {
@@ -40,6 +40,13 @@ class ProjectionStream {
   // without evaluating anything that could fail; it then counts as projected. False whenever
   // add_match must decide.
   virtual bool passes_over(PropertyEntries /*entries*/) { return false; }
+  // column-top-k, over a walk of a chain of one node in slot runs
+  // (ChainMatcher::pass_over_start_runs): the first position from `from` in the run whose match
+  // add_match must see, as passes_over would decide each True node before it, read from the
+  // store's property columns instead of each node's block; those nodes count as projected.
+  virtual std::size_t next_shown(const ChainMatcher::StartRun& /*run*/, std::size_t from) {
+    return from;
+  }
   // Whether the rows kept so far are all the answer can hold: a LIMIT without ORDER BY has its
   // rows (under DISTINCT, its first distinct rows), so later rows change no row of the answer
   // (evaluating them could still fail, which the caller must rule out before it stops feeding

@@ -8,8 +8,6 @@ namespace {
 
 constexpr std::uint8_t kFloat = 1;
 constexpr std::uint8_t kWideInteger = 2;
-// Integers up to this magnitude convert to doubles exactly, so they compare with floats exactly.
-constexpr std::int64_t kExactInDouble = std::int64_t{1} << 53;
 
 }  // namespace
 

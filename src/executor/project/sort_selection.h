@@ -34,11 +34,20 @@ class SortKeyCheck {
         tag == PropertyTag::Int32) {
       return;
     }
+    // Nor does a wider one that a double holds exactly (a property column widens every one).
+    if (tag == PropertyTag::Int64) {
+      const std::int64_t integer = entry.integer();
+      if (integer <= kExactInDouble && integer >= -kExactInDouble) return;
+    }
     observe_entry(key, entry);
   }
   bool total() const { return total_; }
 
  private:
+  // Integers up to this magnitude convert to doubles exactly, so they compare with floats
+  // exactly.
+  static constexpr std::int64_t kExactInDouble = std::int64_t{1} << 53;
+
   void observe_entry(std::size_t key, const StoredProperty& entry);
 
   std::vector<std::uint8_t> seen_;  // per key column: kFloat | kWideInteger

@@ -1,4 +1,4 @@
-// What both single-label scan loops (grouped_scan_kernel, top_scan_kernel) read off a query
+// What the single-label scan loop (grouped_scan_kernel) reads off a query
 // before they decide to run: the scanned variable, the WHERE's comparisons, what other
 // expressions read.
 #pragma once

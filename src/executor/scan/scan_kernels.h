@@ -1,6 +1,6 @@
-// Single-label scan loops: queries of one node pattern that a dedicated loop over the label's
+// The single-label scan loop: queries of one node pattern that a dedicated loop over the label's
 // nodes (every node, for a pattern without a label) answers, reading what it needs straight
-// from each node's stored entries. Each is all or nothing: where any node holds what the loop
+// from each node's stored entries. It is all or nothing: where any node holds what the loop
 // does not handle, it gives none, and the caller's general run, which only reads, gives the rows
 // and the errors from the start.
 #pragma once
@@ -32,15 +32,5 @@ struct Projection;
 std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
                                                      const ast::MatchClause& match,
                                                      const ast::Projection& projection);
-
-// `MATCH (v[:Label]) [WHERE v.key <op> constant AND ...] RETURN v.key, ... ORDER BY <key> ...
-// [SKIP n] LIMIT k`, the RETURN final and plain, the constants literals or parameters: the sort
-// keys read in place as integers, the best rows by (keys, scan position) kept in a bounded
-// selection and only the winners built as rows. It answers when SKIP and LIMIT give a small
-// window and every node that passes holds an Integer under each sort key (not a missing, null,
-// float or text one, or a stored value the WHERE cannot decide in place).
-std::optional<Result<QueryRows>> top_scan_kernel(StatementRuntime& runtime,
-                                                 const ast::MatchClause& match,
-                                                 const ast::Projection& projection);
 
 }  // namespace tarn

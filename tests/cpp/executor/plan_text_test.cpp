@@ -70,15 +70,30 @@ constexpr PlanCase kPlanCases[] = {
     {"MATCH (p:Person) RETURN p.age % 10 AS k, count(*) AS c",
      "Return k, c [counted-match: grouped-label-scan, compiled-expression]\n"
      "  Match (p:Person)\n"},
+    // column-top-k: a bounded selection over a walk of one node's label passes over nodes on
+    // its keys' columns, the WHERE decided over columns too; every node walked as one label's;
+    // not a chain with a hop, nor a node found by a seek, nor a sort without LIMIT.
     {"MATCH (p:Person) WHERE p.age >= $lo RETURN p.name AS name ORDER BY p.age LIMIT 3",
-     "Return name ORDER BY … LIMIT … [counted-match: top-k-label-scan, compiled-expression, "
+     "Return name ORDER BY … LIMIT … [counted-match: stream, compiled-expression, "
      "bounded-selection]\n"
-     "  Match (p:Person) WHERE … [where-during-search, compiled-expression]\n"},
-    // Every node, as one label's: the same loop in slot order; without LIMIT, the stream.
+     "  Match (p:Person) WHERE … [where-during-search, compiled-expression, column-scan, "
+     "column-top-k]\n"},
     {"MATCH (p) RETURN p.id AS id ORDER BY p.age, id LIMIT 3",
-     "Return id ORDER BY … LIMIT … [counted-match: top-k-label-scan, compiled-expression, "
+     "Return id ORDER BY … LIMIT … [counted-match: stream, compiled-expression, "
      "bounded-selection]\n"
-     "  Match (p)\n"},
+     "  Match (p) [column-top-k]\n"},
+    {"MATCH (p:Person) RETURN p.name AS name, p.id AS id ORDER BY name DESC, id LIMIT 10",
+     "Return name, id ORDER BY … LIMIT … [counted-match: stream, compiled-expression, "
+     "bounded-selection]\n"
+     "  Match (p:Person) [column-top-k]\n"},
+    {"MATCH (p:Person)-[:KNOWS]->(q) RETURN q.name AS name ORDER BY name LIMIT 3",
+     "Return name ORDER BY … LIMIT … [counted-match: stream, compiled-expression, "
+     "bounded-selection]\n"
+     "  Match (p:Person)-[:KNOWS]->(q)\n"},
+    {"MATCH (p:Person {id: 1}) RETURN p.name AS name ORDER BY name LIMIT 3",
+     "Return name ORDER BY … LIMIT … [counted-match: stream, compiled-expression, "
+     "bounded-selection]\n"
+     "  Match (p:Person {…}) [index-seek]\n"},
     {"MATCH (p) RETURN p.id AS id ORDER BY p.age, id",
      "Return id ORDER BY … [counted-match: stream, compiled-expression]\n"
      "  Match (p)\n"},
@@ -223,19 +238,19 @@ constexpr PlanCase kPlanCases[] = {
     // named like a name an inlined sort key reads.
     {"MATCH (p) WITH p, p.age AS a ORDER BY a, p.id LIMIT 10 RETURN p.id AS id, a",
      "Rewritten [inline-renaming-with]\n"
-     "  Return id, a ORDER BY … LIMIT … [counted-match: top-k-label-scan, compiled-expression, "
+     "  Return id, a ORDER BY … LIMIT … [counted-match: stream, compiled-expression, "
      "bounded-selection]\n"
-     "    Match (p)\n"},
+     "    Match (p) [column-top-k]\n"},
     {"MATCH (p) WITH p, p.age AS a ORDER BY a LIMIT 10 RETURN 1 / a AS r",
      "Return r\n"
-     "  With p, a ORDER BY … LIMIT … [first-with-rows: top-k-label-scan, compiled-expression, "
+     "  With p, a ORDER BY … LIMIT … [first-with-rows: stream, compiled-expression, "
      "bounded-selection]\n"
-     "    Match (p)\n"},
+     "    Match (p) [column-top-k]\n"},
     {"MATCH (p) WITH p.age AS a ORDER BY p.id LIMIT 10 RETURN a AS p",
      "Return p\n"
-     "  With a ORDER BY … LIMIT … [first-with-rows: top-k-label-scan, compiled-expression, "
+     "  With a ORDER BY … LIMIT … [first-with-rows: stream, compiled-expression, "
      "bounded-selection]\n"
-     "    Match (p)\n"},
+     "    Match (p) [column-top-k]\n"},
 
     // first-with-rows: a WITH's WHERE may read only the WITH's own columns.
     {"MATCH (p:Person) WITH p.age AS age, count(*) AS c WHERE c > 1 RETURN age",

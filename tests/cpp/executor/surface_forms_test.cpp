@@ -14,6 +14,7 @@
 #include "executor/functions/registry.h"
 #include "executor/match/counted_match.h"
 #include "executor/match/one_hop_count.h"
+#include "executor/plan/plan_text.h"
 #include "executor/plan/with_pipeline.h"
 #include "executor/runtime/runtime.h"
 #include "executor/scan/scan_kernels.h"
@@ -58,7 +59,7 @@ class SurfaceForms : public ::testing::Test {
   ParameterMap parameters_;
 };
 
-enum class Road { GroupedScan, TopScan, OneHopCount };
+enum class Road { GroupedScan, ColumnTopK, OneHopCount };
 
 struct RoadCase {
   std::string_view query;
@@ -68,13 +69,13 @@ struct RoadCase {
 constexpr RoadCase kRoadCases[] = {
     {"MATCH (p:Person) WHERE p.age >= $lo AND p.age <= $hi "
      "RETURN p.id AS id ORDER BY id LIMIT 3",
-     Road::TopScan},
+     Road::ColumnTopK},
     {"MATCH (p:Person) WHERE (p.age >= $lo) AND ((p.age <= $hi)) "
      "RETURN (p.id) AS id ORDER BY (id) DESC LIMIT 3",
-     Road::TopScan},
+     Road::ColumnTopK},
     {"MATCH (p:Person) WHERE p.age > -5 AND (p).age <= $hi RETURN p.id AS id "
      "ORDER BY p.age LIMIT 3",
-     Road::TopScan},
+     Road::ColumnTopK},
     {"MATCH (p:Person) RETURN p.id % $m AS g, count(*) AS n ORDER BY g", Road::GroupedScan},
     {"MATCH (p:Person) WHERE (p.age > $neg) "
      "RETURN (p.id % 10) AS g, (count(*)) AS n, avg((p.age)) AS a, sum(p.age * $m) AS s",
@@ -91,7 +92,7 @@ constexpr RoadCase kRoadCases[] = {
      Road::OneHopCount},
     // Folded into the MATCH first.
     {"MATCH (p:Person) WITH p WHERE p.age > 30 RETURN p.name AS name ORDER BY p.age LIMIT 10",
-     Road::TopScan},
+     Road::ColumnTopK},
     {"MATCH (p:Person) WITH * WHERE p.age > $lo RETURN p.id % 3 AS g, count(*) AS n",
      Road::GroupedScan},
 };
@@ -111,8 +112,10 @@ TEST_F(SurfaceForms, EveryFormTakesTheRoadOfThePlainForm) {
       case Road::GroupedScan:
         answered = grouped_scan_kernel(runtime, match, projection).has_value();
         break;
-      case Road::TopScan:
-        answered = top_scan_kernel(runtime, match, projection).has_value();
+      case Road::ColumnTopK:
+        // The stream passes over nodes on their keys' columns, which no rows show: the plan does.
+        answered =
+            plan_debug_text(runtime, *statement.query()).find("column-top-k") != std::string::npos;
         break;
       case Road::OneHopCount:
         answered = count_one_hop(runtime, match).has_value();
