@@ -36,6 +36,8 @@ PARAMS = {
     "s": "Ad", "e": "erg", "t": "Ada", "long": LONG, "none": None, "int": 2, "nan": math.nan,
     "list": [1, "Ada", None, [1, 2], BIG], "ints": list(range(0, 40, 3)), "floats": [1.0, 2.5],
     "texts": ["Ada", "Berg", LONG, ""], "empty": [], "mixed": [True, 0.0, "x"],
+    # More texts than a small table holds, one repeated: the table grows and keeps each once.
+    "many": ["t%d" % i for i in range(40)] + ["Berg", LONG, "Berg"],
 }
 
 PREDICATES = [
@@ -115,6 +117,8 @@ KNOWN = [
     ("p.v IN [0.0]", ["negzero", "zero"]),
     ("p.v IN $list", ["i1", "big", "f1", "fbig", "ada", "list"]),
     ("p.v IN $texts", ["ada", "berg", "empty", "long"]),
+    ("p.v IN $many", ["berg", "long"]),
+    ("p.v STARTS WITH '' AND NOT p.v IN $many", ["ada", "adaberg", "empty"]),
     ("p.v IS NULL", ["absent", "absent2"]),
     ("NOT p.v IN [1, 2]", ["big", "neg", "f25", "fbig", "nan", "negzero", "zero", "ada",
                            "adaberg", "berg", "empty", "long", "yes", "no", "list"]),
@@ -125,6 +129,35 @@ KNOWN = [
 def test_known_matches(graph, predicate, expected):
     rows = graph.execute(f"MATCH (p:P) WHERE {predicate} RETURN p.n AS n", PARAMS).to_list()
     assert [row["n"] for row in rows] == expected
+
+
+# CONTAINS over texts and parts of every length, the part at the start, at the end, after a
+# false start, across bytes that are not ASCII or are NUL, and in texts on either side of the
+# length past which the library's search takes over; evaluated, projected from a stored text
+# and decided in a scan, all three must find it.
+CONTAINS_CASES = [
+    ("Ada Berg", "an", False), ("Ada Berg", "Ad", True), ("Ada Berg", "rg", True),
+    ("Ada Berg", "a B", True), ("Ada Berg", "Ada Berg", True), ("Ada Berg", "Ada Bergs", False),
+    ("Ada Berg", "g", True), ("Ada Berg", "z", False), ("Ada", "", True), ("", "", True),
+    ("", "a", False), ("aaab", "aab", True), ("abab", "abb", False), ("ab", "ba", False),
+    ("a\x00b\x00c", "\x00c", True), ("a\x00b", "\x00c", False),
+    ("é日本語", "本語", True), ("é日本語", "語本", False),
+    ("x" * 63 + "ab", "ab", True), ("x" * 63 + "ab", "xb", False), ("x" * 64 + "ab", "ab", True),
+    ("ab" * 40, "ba" * 39 + "b", True), ("ab" * 40, "ba" * 40, False),
+]
+
+
+@pytest.mark.parametrize("text,part,expected", CONTAINS_CASES)
+def test_contains_finds_the_part_wherever_it_lies(text, part, expected):
+    g = tarn.Graph()
+    g.execute("CREATE (:P {v: $t})", {"t": text})
+    params = {"t": text, "p": part}
+    answers = [
+        g.execute("RETURN $t CONTAINS $p AS c", params).to_list(),
+        g.execute("MATCH (p:P) RETURN p.v CONTAINS $p AS c", params).to_list(),
+        g.execute("MATCH (p:P) WHERE p.v CONTAINS $p RETURN count(*) AS c", params).to_list(),
+    ]
+    assert answers == [[{"c": expected}], [{"c": expected}], [{"c": int(expected)}]]
 
 
 # A write between two runs of one statement text is seen: the scan reads the store as it is.

@@ -1,6 +1,7 @@
 // Sorting a constant list's items by kind, and answering a stored element by its tag.
 #include "executor/compiled/membership_set.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -21,11 +22,30 @@ MembershipSet::MembershipSet(const std::vector<Value>& items) : empty_(items.emp
         numbers_.insert(*floating);
       }
     } else if (const std::string* text = item.as_string()) {
-      texts_.insert(*text);
+      add_text(*text);
     }
     // Any other item (a list, a map, a temporal value) equals no scalar: a scalar element is
     // unequal to it, neither true nor null.
   }
+}
+
+void MembershipSet::add_text(const std::string& text) {
+  if (find_text(text) == StoredTruth::True) return;
+  texts_.push_back(text);
+  text_hashes_.push_back(text_hash(text.data(), text.size()));
+  if (texts_.size() * 2 > text_places_.size()) {
+    text_places_.assign(std::max<std::size_t>(16, text_places_.size() * 2), kNoText);
+    text_mask_ = text_places_.size() - 1;
+    for (std::uint32_t item = 0; item < texts_.size(); ++item) {
+      std::uint64_t at = text_hashes_[item] & text_mask_;
+      while (text_places_[at] != kNoText) at = (at + 1) & text_mask_;
+      text_places_[at] = item;
+    }
+    return;
+  }
+  std::uint64_t at = text_hashes_.back() & text_mask_;
+  while (text_places_[at] != kNoText) at = (at + 1) & text_mask_;
+  text_places_[at] = static_cast<std::uint32_t>(texts_.size() - 1);
 }
 
 bool MembershipSet::integer_changes(std::vector<std::int64_t>& changes) const {

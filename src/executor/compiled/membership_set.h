@@ -4,12 +4,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
+#include "base/text_hash.h"
 #include "executor/scan/stored_comparison.h"
 #include "graph/property_block.h"
 #include "result/value.h"
@@ -42,15 +42,20 @@ class MembershipSet {
     // NaN equals nothing; a set never finds it, as NaN != NaN.
     return found(numbers_.contains(number));
   }
-  StoredTruth find_text(std::string_view text) const { return found(texts_.contains(text)); }
+  StoredTruth find_text(std::string_view text) const {
+    if (texts_.empty()) return found(false);
+    const std::uint64_t hash = text_hash(text.data(), text.size());
+    for (std::uint64_t at = hash & text_mask_;; at = (at + 1) & text_mask_) {
+      const std::uint32_t item = text_places_[at];
+      if (item == kNoText) return found(false);
+      if (text_hashes_[item] == hash && texts_[item] == text) return found(true);
+    }
+  }
 
  private:
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-      return std::hash<std::string_view>{}(text);
-    }
-  };
+  static constexpr std::uint32_t kNoText = 0xFFFFFFFFu;
+
+  void add_text(const std::string& text);
 
   // Not found: false, or null when an item is null (its comparison with anything is null).
   StoredTruth found(bool present) const {
@@ -65,7 +70,13 @@ class MembershipSet {
   std::unordered_set<std::int64_t> integers_;
   std::unordered_set<double> floats_;   // the Float items but NaN
   std::unordered_set<double> numbers_;  // floats_, and each Integer item as a Float
-  std::unordered_set<std::string, TextHash, std::equal_to<>> texts_;
+  // The text items, each once, with their hashes, found through a table of their places by
+  // hash (open addressing, at most half full, kNoText where empty): a scan asks it once per
+  // record, and a text's look-up is one inline hash and a probe or two.
+  std::vector<std::string> texts_;
+  std::vector<std::uint64_t> text_hashes_;
+  std::vector<std::uint32_t> text_places_;
+  std::uint64_t text_mask_ = 0;
 };
 
 }  // namespace tarn
