@@ -61,9 +61,14 @@ class PropertyColumn {
   // to the slot), after which the column must be dropped.
   void file(Slot slot, const PropertyEntries& entries) {
     if (slot >= tags_.size()) {
-      const std::size_t grown = std::max<std::size_t>(std::size_t{slot} + 1, tags_.size() * 2);
-      tags_.reserve(grown);
-      payloads_.reserve(grown);
+      // Grown by doubling the room, not the size: a build files slots in rising order, and
+      // room for twice the size each time would move every array at every slot.
+      if (slot >= tags_.capacity()) {
+        const std::size_t grown =
+            std::max<std::size_t>(std::size_t{slot} + 1, tags_.capacity() * 2);
+        tags_.reserve(grown);
+        payloads_.reserve(grown);
+      }
       tags_.resize(std::size_t{slot} + 1, PropertyTag::Null);
       payloads_.resize(std::size_t{slot} + 1, 0);
     }
