@@ -7,18 +7,22 @@
 // A cell holds what the entry's StoredProperty needs: the tag (integers widened to Int64, Null
 // for an absent key or a slot not filed) and 8 bytes: the number, the address of a text's
 // payload in the node's block, or a boxed value's pointer. A text's address stays good until
-// the node's block changes, and every such change files the node again.
+// the node's block changes, and every such change files the node again. A text cell also
+// carries the code of its text among the column's distinct texts (distinct_texts.h), so a scan that
+// groups by the text finds a node's group by the code.
 //
 // Invariants:
 //   1. Every node the column covers has a cell; a cell of any other slot is Null.
 //   2. A filed cell reads back as the node's entry for the key: same tag (integers widened),
 //      same number, the same text bytes in place, the same boxed value.
+//   3. A Text cell carries the code of its text; every other cell carries kNoCode.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "graph/distinct_texts.h"
 #include "graph/ids.h"
 #include "graph/property_block.h"
 #include "graph/property_entries.h"
@@ -56,6 +60,9 @@ class PropertyColumn {
   }
   // The number of an Int64 cell.
   std::int64_t integer(Slot slot) const { return static_cast<std::int64_t>(payloads_[slot]); }
+  // The code of a Text cell's text among texts(); kNoCode for any other cell.
+  std::uint32_t text_code(Slot slot) const { return codes_[slot]; }
+  const DistinctTexts& texts() const { return texts_; }
 
   // Makes `slot`'s cell hold the key's entry in `entries`. May throw std::bad_alloc (growing
   // to the slot), after which the column must be dropped.
@@ -68,12 +75,15 @@ class PropertyColumn {
             std::max<std::size_t>(std::size_t{slot} + 1, tags_.capacity() * 2);
         tags_.reserve(grown);
         payloads_.reserve(grown);
+        codes_.reserve(grown);
       }
       tags_.resize(std::size_t{slot} + 1, PropertyTag::Null);
       payloads_.resize(std::size_t{slot} + 1, 0);
+      codes_.resize(std::size_t{slot} + 1, DistinctTexts::kNoCode);
     }
     const StoredProperty found = entries->find_or_null(key_);
     std::uint64_t payload = 0;
+    std::uint32_t code = DistinctTexts::kNoCode;
     PropertyTag tag = found.tag();
     switch (tag) {
       case PropertyTag::Int8:
@@ -89,16 +99,20 @@ class PropertyColumn {
         break;
       case PropertyTag::Text:
         payload = reinterpret_cast<std::uintptr_t>(found.payload());
+        code = texts_.acquire(found.text());
         break;
       default:
         break;
     }
+    release_code(slot);
     tags_[slot] = tag;
     payloads_[slot] = payload;
+    codes_[slot] = code;
   }
   // Empties `slot`'s cell, as for a node the column does not cover.
   void unfile(Slot slot) noexcept {
     if (slot >= tags_.size()) return;
+    release_code(slot);
     tags_[slot] = PropertyTag::Null;
     payloads_[slot] = 0;
   }
@@ -108,17 +122,36 @@ class PropertyColumn {
     if (slot >= tags_.size()) return false;
     const StoredProperty cell = this->entry(slot);
     if (is_integer(entry.tag()))
-      return cell.tag() == PropertyTag::Int64 && cell.integer() == entry.integer();
+      return cell.tag() == PropertyTag::Int64 && cell.integer() == entry.integer() &&
+             codes_[slot] == DistinctTexts::kNoCode;
     if (cell.tag() != entry.tag()) return false;
+    if ((entry.tag() == PropertyTag::Text) != (codes_[slot] != DistinctTexts::kNoCode))
+      return false;
     switch (entry.tag()) {
       case PropertyTag::Float:
       case PropertyTag::Boxed:
         return std::memcmp(cell.payload(), entry.payload(), 8) == 0;
       case PropertyTag::Text:
-        return cell.payload() == entry.payload();
+        return cell.payload() == entry.payload() && texts_.text(codes_[slot]) == entry.text();
       default:
         return true;
     }
+  }
+
+  // Whether each code's uses are the cells that carry it, for the store's self-check.
+  bool codes_counted() const {
+    std::vector<std::uint32_t> counted(texts_.size(), 0);
+    for (const std::uint32_t code : codes_) {
+      if (code == DistinctTexts::kNoCode) continue;
+      if (code >= counted.size()) return false;
+      ++counted[code];
+    }
+    std::size_t live = 0;
+    for (std::uint32_t code = 0; code < counted.size(); ++code) {
+      if (counted[code] != texts_.uses(code)) return false;
+      live += counted[code] != 0 ? 1 : 0;
+    }
+    return live == texts_.live();
   }
 
  private:
@@ -126,10 +159,19 @@ class PropertyColumn {
     return tag >= PropertyTag::Int8 && tag <= PropertyTag::Int64;
   }
 
+  void release_code(Slot slot) noexcept {
+    if (slot < codes_.size() && codes_[slot] != DistinctTexts::kNoCode) {
+      texts_.release(codes_[slot]);
+      codes_[slot] = DistinctTexts::kNoCode;
+    }
+  }
+
   LabelCode label_;
   PropertyKey key_;
   std::vector<PropertyTag> tags_;        // by slot
   std::vector<std::uint64_t> payloads_;  // by slot
+  std::vector<std::uint32_t> codes_;     // by slot
+  DistinctTexts texts_;
 };
 
 // Columns live at once: enough for a predicate of every key it may read (see

@@ -288,6 +288,7 @@ std::expected<void, std::string> GraphStorage::check_invariants() const {
         return fail("two property columns on " + key);
       }
     }
+    if (!column.codes_counted()) return fail("property column on " + key + " miscounts its texts");
     for (Slot slot = 0; slot < node_slots; ++slot) {
       const bool covered = graph_.node_occupied(slot) && column_covers(column, slot);
       if (covered && !column.holds(slot, node_properties_at(slot).find_or_null(column.key()))) {

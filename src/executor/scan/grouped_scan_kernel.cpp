@@ -13,7 +13,9 @@
 #include <array>
 #include <charconv>
 #include <optional>
+#include <span>
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "ast/statement.h"
@@ -32,6 +34,8 @@
 #include "executor/runtime/runtime.h"
 #include "executor/scan/scan_kernel_parts.h"
 #include "executor/scan/stored_comparison.h"
+#include "graph/distinct_texts.h"
+#include "graph/search_proceed.h"
 #include "graph/storage.h"
 #include "result/text_format.h"
 #include "result/unicode.h"
@@ -207,6 +211,105 @@ struct Condition {
 };
 constexpr std::size_t kMaxConditions = 8;
 
+// The store's columns of the keys the loop reads, one per key (a key read twice shares its
+// column); complete when there is one for every key read, and then the loop reads no block.
+class ColumnReads {
+ public:
+  static ColumnReads of(const GraphStorage& storage, std::span<const std::string> labels,
+                        std::span<const PropertyKey> integers, std::span<const StoredRead> reads,
+                        std::span<const Condition> conditions, const Proceed& proceed) {
+    ColumnReads columns;
+    // At most kMaxColumns keys: the store keeps that many at once, so asking for one never
+    // lets go of another this loop holds.
+    std::vector<std::pair<PropertyKey, const PropertyColumn*>> asked;
+    const auto column_of = [&](std::optional<PropertyKey> key) -> const PropertyColumn* {
+      if (!key) return nullptr;  // null on every node, no column needed
+      for (const auto& [known, column] : asked) {
+        if (known == *key) return column;
+      }
+      const PropertyColumn* column = nullptr;
+      if (asked.size() < kMaxColumns) column = storage.node_property_column(labels, *key, proceed);
+      columns.complete_ = columns.complete_ && column != nullptr;
+      asked.emplace_back(*key, column);
+      return column;
+    };
+    for (const PropertyKey key : integers) columns.integers_.push_back(column_of(key));
+    for (const StoredRead& read : reads) columns.reads_.push_back(column_of(read.code));
+    for (const Condition& condition : conditions) {
+      columns.conditions_.push_back(column_of(condition.code));
+    }
+    return columns;
+  }
+
+  bool complete() const { return complete_; }
+  const PropertyColumn* integer(std::size_t k) const { return integers_[k]; }
+  const PropertyColumn* read(std::size_t r) const { return reads_[r]; }
+  const PropertyColumn* condition(std::size_t c) const { return conditions_[c]; }
+  // The codes of read r's texts, when the loop reads columns.
+  const DistinctTexts* texts_of(std::size_t r) const {
+    return complete_ && reads_[r] != nullptr ? &reads_[r]->texts() : nullptr;
+  }
+
+ private:
+  bool complete_ = true;
+  std::vector<const PropertyColumn*> integers_;
+  std::vector<const PropertyColumn*> reads_;
+  std::vector<const PropertyColumn*> conditions_;
+};
+
+// A node's entries read from the columns, by its slot.
+struct ColumnSource {
+  Slot slot;
+  [[gnu::always_inline]] StoredProperty entry(PropertyKey, const PropertyColumn* column) const {
+    return column->entry(slot);
+  }
+  [[gnu::always_inline]] std::uint32_t text_code(const PropertyColumn* column) const {
+    return column->text_code(slot);
+  }
+};
+
+// A node's entries read from its block.
+struct BlockSource {
+  const PropertyEntries* entries;
+  [[gnu::always_inline]] StoredProperty entry(PropertyKey key, const PropertyColumn*) const {
+    return entries->find_or_null(key);
+  }
+  std::uint32_t text_code(const PropertyColumn*) const { return DistinctTexts::kNoCode; }
+};
+
+// What a key part made from one stored entry found before, by that entry: a text by its code
+// in its column, a small non-negative integer by its value (0 until set; a group + 1, or 1 for
+// a distinct value met). The part is a function of the entry alone, so its work (a cut, the
+// digits, the hash and the compare) is done once per distinct entry, not once per node.
+class EntryMemo {
+ public:
+  explicit EntryMemo(const DistinctTexts* texts)
+      : by_code_(texts != nullptr ? texts->size() : 0, 0) {}
+  EntryMemo(const EntryMemo&) = delete;
+  EntryMemo& operator=(const EntryMemo&) = delete;
+
+  // The memo's cell for `entry` of text code `code`, or null for an entry no cell stands for.
+  [[gnu::always_inline]] std::uint32_t* find(const StoredProperty& entry, std::uint32_t code) {
+    if (code != DistinctTexts::kNoCode) return &by_code_[code];
+    switch (entry.tag()) {
+      case PropertyTag::Int8:
+      case PropertyTag::Int16:
+      case PropertyTag::Int32:
+      case PropertyTag::Int64: {
+        const auto small = static_cast<std::uint64_t>(entry.integer());
+        return small < kSmall ? &by_small_[small] : nullptr;
+      }
+      default:
+        return nullptr;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSmall = 1024;
+  std::vector<std::uint32_t> by_code_;
+  std::array<std::uint32_t, kSmall> by_small_{};
+};
+
 // How a grouping item, or the operand of count(DISTINCT ...), gives its key part per node.
 struct KeyReader {
   enum class Kind : std::uint8_t {
@@ -224,6 +327,20 @@ struct KeyReader {
   Value scratch;
   std::array<char, 24> digits{};
 };
+
+// Whether the reader's part is a function of one stored entry alone (its `read`).
+bool reads_one_entry(const KeyReader& reader) {
+  switch (reader.kind) {
+    case KeyReader::Kind::Stored:
+    case KeyReader::Kind::Substring:
+      return true;
+    case KeyReader::Kind::ToString:
+      return !reader.over_program;
+    case KeyReader::Kind::Integer:
+      return false;
+  }
+  return false;
+}
 
 struct AggregateItem {
   std::size_t item = 0;
@@ -570,6 +687,19 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
     condition.code = storage.find_property_key(*condition.key);
   }
 
+  // Every key read comes from the store's column of it where one can be had for each: the
+  // loop then reads a node's entries from flat arrays, never its block, and finds a text's
+  // group by the text's code in its column.
+  std::optional<QueryError> stopped;  // the caller stopped the statement during the loop
+  const Proceed proceed = [&] {
+    auto polled = runtime.poll_interrupt();
+    if (!polled) stopped = std::move(polled.error());
+    return polled.has_value();
+  };
+  const ColumnReads columns =
+      ColumnReads::of(storage, chain.start.labels, codes, plan.reads, conditions, proceed);
+  if (stopped) return std::unexpected(std::move(*stopped));
+
   // The loop below keeps what it reads per node in registers: constants are copied in, and
   // the rare work (a new group) is out of line.
   struct Fed {
@@ -598,6 +728,18 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
       key_width == 1 && key_readers.front().kind == KeyReader::Kind::Integer
           ? &key_readers.front().program
           : nullptr;
+  // A key of one part made from one stored entry is found by that entry once it was met.
+  std::optional<EntryMemo> key_memo;
+  if (key_width == 1 && integer_key == nullptr && reads_one_entry(key_readers.front())) {
+    key_memo.emplace(columns.texts_of(key_readers.front().read));
+  }
+  // So is a distinct value of a query of one group.
+  std::vector<std::optional<EntryMemo>> distinct_memos(distinct_width);
+  for (std::size_t d = 0; d < distinct_width && key_width == 0; ++d) {
+    if (reads_one_entry(distinct_readers[d])) {
+      distinct_memos[d].emplace(columns.texts_of(distinct_readers[d].read));
+    }
+  }
   std::vector<KeyPart> parts(key_width);
   GroupStates states;
   std::array<StoredProperty, kMaxProperties> entries_read{
@@ -605,36 +747,40 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
       StoredProperty(PropertyTag::Null, nullptr), StoredProperty(PropertyTag::Null, nullptr),
       StoredProperty(PropertyTag::Null, nullptr), StoredProperty(PropertyTag::Null, nullptr),
       StoredProperty(PropertyTag::Null, nullptr), StoredProperty(PropertyTag::Null, nullptr)};
+  std::array<std::uint32_t, kMaxProperties> text_codes_read{};
+  text_codes_read.fill(DistinctTexts::kNoCode);
   const auto make_part = [&](std::size_t i) { return part_value(parts[i]); };
   bool handled = true;
-  std::optional<QueryError> stopped;  // the caller stopped the statement during the loop
+  // `source` gives the node's entries: `entry(key, column)` the entry of `key` (in `column`
+  // when the loop reads columns), `text_code(column)` the code of a text in `column`.
   const auto visit_node = [&, code_data, code_count, fed_data, fed_count,
-                           width](const PropertyEntries& entries) {
-    if (!conditions.empty()) {
-      for (const Condition& condition : conditions) {
-        const StoredProperty property = condition.code ? entries.find_or_null(*condition.code)
-                                                       : StoredProperty(PropertyTag::Null, nullptr);
-        switch (condition.comparison.compare(&property)) {
-          case StoredTruth::True:
-            continue;
-          case StoredTruth::False:
-          case StoredTruth::Null:
-            return true;
-          case StoredTruth::Undecided:
-            return handled = false;
-        }
+                           width](const auto& source) {
+    for (std::size_t c = 0; c < conditions.size(); ++c) {
+      const Condition& condition = conditions[c];
+      const StoredProperty property = condition.code
+                                          ? source.entry(*condition.code, columns.condition(c))
+                                          : StoredProperty(PropertyTag::Null, nullptr);
+      switch (condition.comparison.compare(&property)) {
+        case StoredTruth::True:
+          continue;
+        case StoredTruth::False:
+        case StoredTruth::Null:
+          return true;
+        case StoredTruth::Undecided:
+          return handled = false;
       }
     }
     std::array<std::int64_t, kMaxProperties> values;  // the node's properties, by plan key
     for (std::size_t k = 0; k < code_count; ++k) {
       const std::optional<std::int64_t> integer =
-          stored_integer(entries.find_or_null(code_data[k]));
+          stored_integer(source.entry(code_data[k], columns.integer(k)));
       if (!integer) return handled = false;
       values[k] = *integer;
     }
     for (std::size_t r = 0; r < plan.reads.size(); ++r) {
-      entries_read[r] = plan.reads[r].code ? entries.find_or_null(*plan.reads[r].code)
-                                           : StoredProperty(PropertyTag::Null, nullptr);
+      if (!plan.reads[r].code) continue;  // null, as set up
+      entries_read[r] = source.entry(*plan.reads[r].code, columns.read(r));
+      text_codes_read[r] = source.text_code(columns.read(r));
     }
     std::uint32_t group = 0;
     if (integer_key != nullptr) {
@@ -644,14 +790,24 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
       group = groups.find_or_add_integer(integer, made);
       if (made && !states.add_group(aggregates)) return handled = false;
     } else if (key_width != 0) {
-      for (std::size_t k = 0; k < key_width; ++k) {
-        if (!read_key(key_readers[k], entries_read.data(), values.data(), parts[k])) {
-          return handled = false;
-        }
+      std::uint32_t* memo = nullptr;
+      if (key_memo) {
+        const std::size_t read = key_readers.front().read;
+        memo = key_memo->find(entries_read[read], text_codes_read[read]);
       }
-      bool made = false;
-      group = groups.find_or_add(parts, made, make_part);
-      if (made && !states.add_group(aggregates)) return handled = false;
+      if (memo != nullptr && *memo != 0) {
+        group = *memo - 1;
+      } else {
+        for (std::size_t k = 0; k < key_width; ++k) {
+          if (!read_key(key_readers[k], entries_read.data(), values.data(), parts[k])) {
+            return handled = false;
+          }
+        }
+        bool made = false;
+        group = groups.find_or_add(parts, made, make_part);
+        if (made && !states.add_group(aggregates)) return handled = false;
+        if (memo != nullptr) *memo = group + 1;
+      }
     } else if (states.row_counts.empty() && !states.add_group(aggregates)) {
       return handled = false;
     }
@@ -666,43 +822,64 @@ std::optional<Result<QueryRows>> grouped_scan_kernel(StatementRuntime& runtime,
     }
     for (std::size_t d = 0; d < distinct_width; ++d) {
       const AggregateItem& aggregate = aggregates[distinct_fed[d]];
+      const std::size_t reader_at = *aggregate.distinct;
+      std::uint32_t* memo = nullptr;
+      if (distinct_memos[reader_at]) {
+        const std::size_t read = distinct_readers[reader_at].read;
+        memo = distinct_memos[reader_at]->find(entries_read[read], text_codes_read[read]);
+        if (memo != nullptr && *memo != 0) continue;  // met already: counted once
+      }
       KeyPart part;
-      if (!read_key(distinct_readers[*aggregate.distinct], entries_read.data(), values.data(),
-                    part)) {
+      if (!read_key(distinct_readers[reader_at], entries_read.data(), values.data(), part)) {
         return handled = false;
       }
       if (part.kind == KeyPart::Kind::Value && part.value->is_null()) continue;  // not counted
       bool made = false;
       states.distinct_values[group * distinct_width + d].find_or_add(
           std::span<const KeyPart>(&part, 1), made, [&](std::size_t) { return part_value(part); });
+      if (memo != nullptr) *memo = 1;
     }
     return true;
   };
-  // Each node's entries lie apart from its record: they are asked of the cache some nodes
-  // ahead of the one the loop reads, so the loop seldom waits for memory.
-  constexpr std::size_t kAhead = 16;
-  std::array<PropertyEntries, kAhead> ahead;
-  std::size_t arrived = 0;
-  storage.for_each_node_slot_with_labels(chain.start.labels, [&](Slot slot) {
-    if (auto polled = runtime.poll_interrupt(); !polled) [[unlikely]] {
-      stopped = std::move(polled.error());
-      return false;
-    }
-    PropertyEntries& entries = ahead[arrived++ % kAhead];
-    const PropertyEntries next = storage.node_properties_at(slot);
-    __builtin_prefetch(next.data());
-    __builtin_prefetch(next.data() + 48);
-    if (arrived <= kAhead) {
-      entries = next;
+  if (columns.complete()) {
+    storage.for_each_node_slot_run_with_labels(chain.start.labels, [&](std::span<const Slot> run) {
+      // One poll per run, a step per node.
+      if (auto polled = runtime.poll_interrupt(static_cast<std::uint32_t>(run.size())); !polled) {
+        stopped = std::move(polled.error());
+        return false;
+      }
+      for (const Slot slot : run) {
+        if (!visit_node(ColumnSource{slot})) return false;
+      }
       return true;
+    });
+  } else {
+    // Each node's entries lie apart from its record: they are asked of the cache some nodes
+    // ahead of the one the loop reads, so the loop seldom waits for memory.
+    constexpr std::size_t kAhead = 16;
+    std::array<PropertyEntries, kAhead> ahead;
+    std::size_t arrived = 0;
+    storage.for_each_node_slot_with_labels(chain.start.labels, [&](Slot slot) {
+      if (auto polled = runtime.poll_interrupt(); !polled) [[unlikely]] {
+        stopped = std::move(polled.error());
+        return false;
+      }
+      PropertyEntries& entries = ahead[arrived++ % kAhead];
+      const PropertyEntries next = storage.node_properties_at(slot);
+      __builtin_prefetch(next.data());
+      __builtin_prefetch(next.data() + 48);
+      if (arrived <= kAhead) {
+        entries = next;
+        return true;
+      }
+      const bool going = visit_node(BlockSource{&entries});
+      entries = next;
+      return going;
+    });
+    for (std::size_t i = arrived > kAhead ? arrived - kAhead : 0;
+         i < arrived && handled && !stopped; ++i) {
+      visit_node(BlockSource{&ahead[i % kAhead]});
     }
-    const bool going = visit_node(entries);
-    entries = next;
-    return going;
-  });
-  for (std::size_t i = arrived > kAhead ? arrived - kAhead : 0; i < arrived && handled && !stopped;
-       ++i) {
-    visit_node(ahead[i % kAhead]);
   }
   // No node: the general run's empty groups (or its one group of no rows) are cheap.
   if (stopped) return std::unexpected(std::move(*stopped));
