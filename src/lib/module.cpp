@@ -1,7 +1,6 @@
 // The tarn extension module: PyInit_tarn, the one symbol this shared object exports.
 #include "lib/classes.h"
 #include "lib/guard.h"
-#include "lib/heap_threshold.h"
 #include "lib/py_ref.h"
 #include "lib/python.h"
 #include "lib/reference_switch.h"
@@ -76,7 +75,6 @@ extern "C" __attribute__((visibility("default"))) PyObject* PyInit_tarn() {
                       "the tarn module may only be initialized once per interpreter process");
       return already_raised();
     }
-    pin_heap_threshold();
     PyRef module = PyRef::steal(PyModule_Create(&module_def));
     if (!module) return already_raised();
     if (auto initialised = init_module(module.get()); !initialised) {
