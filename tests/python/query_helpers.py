@@ -1,5 +1,7 @@
 """Running one expression or query and reading its value or the exact text of its error, shared
 by the test files that compare results in tables."""
+import math
+
 import pytest
 
 import tarn
@@ -58,3 +60,19 @@ def switched_answer(make_graph, query, params=None, reference=False):
             return "error", str(caught)
     finally:
         tarn._set_reference_executor(previous)
+
+
+def same(got, expected):
+    """Equal in kind and value all the way down: 1 is not 1.0, NaN is NaN, -0.0 is not 0.0,
+    and dict keys keep their order."""
+    if type(got) is not type(expected):
+        return False
+    if isinstance(expected, float):
+        if math.isnan(expected):
+            return math.isnan(got)
+        return got == expected and math.copysign(1.0, got) == math.copysign(1.0, expected)
+    if isinstance(expected, list):
+        return len(got) == len(expected) and all(map(same, got, expected))
+    if isinstance(expected, dict):
+        return list(got) == list(expected) and all(same(got[k], expected[k]) for k in expected)
+    return got == expected

@@ -3,13 +3,12 @@ parameter and comes back out equal; an unaccepted kind anywhere inside is refuse
 TypeError; Python code that the conversions run (__index__, __float__, a labels sequence) may
 mutate what is being read or call back into the Graph, and the process and the Graph survive.
 """
-import math
-
 import pytest
 from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
 import tarn
+from query_helpers import same
 
 # No example database: runs stay independent of each other and write nothing into the tree.
 SETTINGS = settings(max_examples=200, deadline=None, database=None,
@@ -100,20 +99,6 @@ def _containers(children):
 accepted_values = st.recursive(_scalars, _containers, max_leaves=20)
 
 
-def same(got, expected):
-    """Equal in kind and value all the way down: 1 is not 1.0, NaN is NaN, -0.0 is not 0.0,
-    and dict keys keep their order."""
-    if type(got) is not type(expected):
-        return False
-    if isinstance(expected, float):
-        if math.isnan(expected):
-            return math.isnan(got)
-        return got == expected and math.copysign(1.0, got) == math.copysign(1.0, expected)
-    if isinstance(expected, list):
-        return len(got) == len(expected) and all(map(same, got, expected))
-    if isinstance(expected, dict):
-        return list(got) == list(expected) and all(same(got[k], expected[k]) for k in expected)
-    return got == expected
 @SETTINGS
 @given(accepted_values)
 def test_accepted_values_come_back_equal(drawn):

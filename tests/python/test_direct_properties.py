@@ -1,13 +1,12 @@
 """The direct creation calls store a plain properties dict (str keys; None, bool, int, float and
 str values) exactly as the general conversion stores it, which a dict subclass always takes;
 and the type and key texts a graph remembers from earlier calls never outlive its store."""
-import math
-
 import pytest
 from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
 import tarn
+from query_helpers import same
 
 SETTINGS = settings(max_examples=300, deadline=None, database=None,
                     suppress_health_check=[HealthCheck.too_slow])
@@ -15,21 +14,6 @@ SETTINGS = settings(max_examples=300, deadline=None, database=None,
 
 class Props(dict):
     """A dict subclass: the direct calls read it through the general conversion."""
-
-
-def same(got, expected):
-    """Equal in kind and value: 1 is not 1.0, NaN is NaN, -0.0 is not 0.0, keys keep order."""
-    if type(got) is not type(expected):
-        return False
-    if isinstance(expected, float):
-        if math.isnan(expected):
-            return math.isnan(got)
-        return got == expected and math.copysign(1.0, got) == math.copysign(1.0, expected)
-    if isinstance(expected, dict):
-        return list(got) == list(expected) and all(same(got[k], expected[k]) for k in expected)
-    if isinstance(expected, list):
-        return len(got) == len(expected) and all(map(same, got, expected))
-    return got == expected
 
 
 def stored_properties(g):

@@ -8,6 +8,7 @@ rows in their order and the error text must be the same.
 import pytest
 
 import tarn
+from query_helpers import switched_answer
 
 # Ages missing, a float and a text among integers; far nodes without the start's label; starts
 # without relationships; parallel relationships, self-loops, a second type; a hub of 1,240.
@@ -31,17 +32,6 @@ def graph():
     for statement in GRAPH:
         g.execute(statement)
     return g
-
-
-def answer(g, query, params, reference):
-    previous = tarn._set_reference_executor(reference)
-    try:
-        result = g.execute(query, params)
-        return result.columns, repr(result.to_list())
-    except RuntimeError as caught:
-        return "error", str(caught)
-    finally:
-        tarn._set_reference_executor(previous)
 
 
 QUERIES = [
@@ -96,4 +86,5 @@ QUERIES = [
 @pytest.mark.parametrize("query", QUERIES)
 def test_batched_optional_hop_gives_the_interpreters_answer(graph, query):
     params = {"age": 26}
-    assert answer(graph, query, params, False) == answer(graph, query, params, True)
+    assert (switched_answer(lambda: graph, query, params, False)
+            == switched_answer(lambda: graph, query, params, True))
