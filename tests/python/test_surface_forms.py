@@ -39,6 +39,11 @@ GROUPS = [
      "RETURN (p.id) AS id, p.name AS name ORDER BY p.age DESC, id LIMIT 5",
      "MATCH (p:Person) WITH * SKIP 0 WHERE p.age >= 30 AND p.age <= 40 "
      "RETURN p.id AS id, p.name AS name ORDER BY p.age DESC, id LIMIT 5"),
+    # Bracketed items that the sort keys name, over a scan with no WHERE.
+    ("MATCH (p:Person) RETURN p.name AS name, p.id AS id ORDER BY name, id LIMIT 4",
+     "MATCH (p:Person) RETURN (p.name) AS name, ((p.id)) AS id ORDER BY name, id LIMIT 4",
+     "MATCH (p:Person) RETURN (p).name AS name, (p.id) AS id ORDER BY (name), id LIMIT $m",
+     "MATCH (p:Person) WITH * SKIP 0 RETURN p.name AS name, p.id AS id ORDER BY name, id LIMIT 4"),
     ("MATCH (p:Person) WHERE p.age > -5 AND p.age <> 33 RETURN p.id AS id ORDER BY id DESC LIMIT 4",
      "MATCH (p:Person) WHERE p.age > $neg AND p.age <> -(-33) RETURN p.id AS id ORDER BY id DESC LIMIT 4",
      "MATCH (p:Person) WHERE p.age > -(5) AND NOT p.age = 33 RETURN p.id AS id ORDER BY id DESC LIMIT 4",

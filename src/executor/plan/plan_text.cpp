@@ -12,6 +12,7 @@
 #include "executor/plan/planner.h"
 #include "executor/project/column_names.h"
 #include "executor/project/projection.h"
+#include "executor/project/projection_stream.h"
 #include "executor/runtime/frame.h"
 #include "executor/runtime/runtime.h"
 
@@ -284,6 +285,8 @@ class PlanWriter {
     const ast::PatternPart& part = match.pattern.parts.front();
     const auto* chain = std::get_if<ast::PatternChain>(&part.element.value);
     if (match.pattern.parts.size() != 1 || chain == nullptr) return false;
+    // The stream passes over nodes only when it reads the matches itself.
+    if (!make_projection_stream(runtime_, projection, false)->reads_matches()) return false;
     if (match.where_clause) return column_scan(match);
     const Frame base(runtime_.scope());
     const Row unit{empty_schema(), {}};

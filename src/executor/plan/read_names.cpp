@@ -106,6 +106,8 @@ bool compiles_whole(const ast::Expression& expression, int depth) {
       return true;
     case ExpressionKind::PropertyAccess:
       return compiles_whole(*expression.as<ast::PropertyAccess>()->object, depth);
+    case ExpressionKind::Parenthesized:
+      return compiles_whole(*expression.as<ast::Parenthesized>()->inner, depth);
     case ExpressionKind::UnaryOp:
       return compiles_whole(*expression.as<ast::UnaryOp>()->operand, depth);
     case ExpressionKind::NullPredicate:

@@ -76,6 +76,8 @@ constexpr RoadCase kRoadCases[] = {
     {"MATCH (p:Person) WHERE p.age > -5 AND (p).age <= $hi RETURN p.id AS id "
      "ORDER BY p.age LIMIT 3",
      Road::ColumnTopK},
+    {"MATCH (p:Person) RETURN (p.name) AS name, ((p.id)) AS id ORDER BY name, id LIMIT 10",
+     Road::ColumnTopK},
     {"MATCH (p:Person) RETURN p.id % $m AS g, count(*) AS n ORDER BY g", Road::GroupedScan},
     {"MATCH (p:Person) WHERE (p.age > $neg) "
      "RETURN (p.id % 10) AS g, (count(*)) AS n, avg((p.age)) AS a, sum(p.age * $m) AS s",
