@@ -60,7 +60,9 @@ def met_text(value, limit):
 
 
 def run_child(label, argv, out_path, env, timeout_s):
-    """Runs one runner; -> (status text, peak RSS in MB or nan, wall seconds)."""
+    """Runs one runner; -> (status text, peak RSS in MB or nan, wall seconds, CPU seconds,
+    (1-minute load average at its start, at its end))."""
+    load_start = os.getloadavg()[0]
     start = time.monotonic()
     with open(out_path, "w") as out:
         child = subprocess.Popen(argv, cwd=HERE, stdout=out, stderr=subprocess.PIPE, env=env,
@@ -81,7 +83,9 @@ def run_child(label, argv, out_path, env, timeout_s):
         child.returncode = 0  # reaped above; keep Popen from waiting again
         stderr = child.stderr.read()
     wall = time.monotonic() - start
+    load_end = os.getloadavg()[0]
     peak_mb = usage.ru_maxrss / 1024.0
+    cpu = usage.ru_utime + usage.ru_stime
     if status == "timeout":
         text = "killed after %.0f s (timeout)" % timeout_s
     elif os.WIFSIGNALED(status):
@@ -93,7 +97,7 @@ def run_child(label, argv, out_path, env, timeout_s):
     if text != "ok":
         tail = stderr.strip().splitlines()[-3:]
         sys.stderr.write("%s: runner %s%s\n" % (label, text, "".join("\n  " + l for l in tail)))
-    return text, peak_mb, wall
+    return text, peak_mb, wall, cpu, (load_start, load_end)
 
 
 def read_result(path):
@@ -155,7 +159,23 @@ def agreement(name, mine, peer, why):
     return "NO" + (" (%s)" % why if why else "")
 
 
-def table_for(n, workload, tarn, peer, tarn_status, peer_status, peaks):
+def machine_lines(runs):
+    """Rows that say how busy the machine was while each runner ran. The tarn runner has one
+    thread: its CPU time short of its wall time is time it waited for a CPU, and its medians
+    include that wait (most of all for queries longer than a scheduler slice, a few ms), so
+    figures of a busy run are compared with a quiet one only through interleaved runs."""
+    def share(run):
+        return "%.2f" % (run[3] / run[2]) if run[2] > 0 else "-"
+
+    def loads(run):
+        return "%.1f → %.1f" % run[4]
+    tarn_run, peer_run = runs
+    return ["| runner CPU time ÷ wall time | %s | %s | | |" % (share(tarn_run), share(peer_run)),
+            "| load average (1 min) at the runner's start → end | %s | %s | | |"
+            % (loads(tarn_run), loads(peer_run))]
+
+
+def table_for(n, workload, tarn, peer, tarn_status, peer_status, peaks, runs):
     t_lines, t_meta, t_fail = tarn
     p_lines, p_meta, p_fail = peer
     names = [q["name"] for q in workload["queries"]]
@@ -229,6 +249,7 @@ def table_for(n, workload, tarn, peer, tarn_status, peer_status, peaks):
                                                     fmt(p_meta.get("rss_end_mb"))))
     out.append("| peak RSS (whole process) | %s | %s | | |" % (fmt(peaks[0]), fmt(peaks[1])))
     out.append("| runner | %s | %s | | |" % (tarn_status, peer_status))
+    out += machine_lines(runs)
     out.append("")
     # Scans whose workload entry names a cost per node: tarn's median over the node count.
     per_node = [q for q in workload["queries"] if "per_node_target_ns" in q]
@@ -318,18 +339,19 @@ def main():
         tarn_out = os.path.join(a.out, "tarn-n%d.tsv" % n)
         peer_out = os.path.join(a.out, "peer-t1-n%d.tsv" % n)
         sys.stderr.write("== N=%d: tarn\n" % n)
-        t_status, t_peak, _ = run_child("tarn", [sys.executable, "bench_tarn.py", "--n", str(n),
-                                                 "--module-path", module_path] + extra,
-                                        tarn_out, env, a.timeout)
+        tarn_run = run_child("tarn", [sys.executable, "bench_tarn.py", "--n", str(n),
+                                      "--module-path", module_path] + extra,
+                             tarn_out, env, a.timeout)
         sys.stderr.write("== N=%d: peer\n" % n)
-        p_status, p_peak, _ = run_child("peer", ["node", "bench_kuzu.js", "--n", str(n),
-                                                 "--threads", "1"] + extra,
-                                        peer_out, env, a.timeout)
+        peer_run = run_child("peer", ["node", "bench_kuzu.js", "--n", str(n),
+                                      "--threads", "1"] + extra,
+                             peer_out, env, a.timeout)
         tarn_result = read_result(tarn_out)
         for name, line in tarn_result[0].items():
             medians[(n, name)] = line[0]
         report += table_for(n, workload, tarn_result, read_result(peer_out),
-                            t_status, p_status, (t_peak, p_peak))
+                            tarn_run[0], peer_run[0], (tarn_run[1], peer_run[1]),
+                            (tarn_run, peer_run))
         if not a.only:
             sys.stderr.write("== N=%d: tarn query latency\n" % n)
             report += ["| per call, end to end from Python, one row read (tarn) | median | target |"
