@@ -88,3 +88,47 @@ def test_batched_optional_hop_gives_the_interpreters_answer(graph, query):
     params = {"age": 26}
     assert (switched_answer(lambda: graph, query, params, False)
             == switched_answer(lambda: graph, query, params, True))
+
+
+# Aggregates a start's matches grow at once: counts of each variable, the far node's stored
+# properties (nulls, floats in feeding order, a text, a key no node holds), with and without a
+# WHERE the columns decide, grouped by what the start alone gives. And the first failure in
+# group and item order: a text summed, an average of a text after a sum that fails later.
+START_AGGREGATE_QUERIES = [
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) WHERE f.age < 40 "
+    "RETURN p.id % 3 AS k, sum(f.age) AS s, avg(f.age) AS a, min(f.age) AS lo, "
+    "max(f.age) AS hi, count(f.age) AS n, collect(f.age) AS ages ORDER BY k",
+    "MATCH (p:P) OPTIONAL MATCH q = (p)-[r:K|L]-(f) "
+    "RETURN p.id AS id, count(r) AS cr, count(f) AS cf, count(q) AS cq, count(p) AS cp, "
+    "count(*) AS n, sum(f.id) AS s, collect(f.id) AS ids",
+    "MATCH (p:N) OPTIONAL MATCH (p)<-[:K]-(f:P) WHERE f.age >= 25 "
+    "RETURN p AS p, count(DISTINCT f.age) AS d, stDev(f.age) AS sd, "
+    "percentileCont(f.age, 0.5) AS median, max(f.nope) AS none",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f:P) WHERE f.age > $age "
+    "RETURN toString(p.age) + $age AS k, count(f) AS found, count(*) AS rows ORDER BY k",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) "
+    "RETURN DISTINCT count(f) AS c, max(f.age) AS hi ORDER BY c, hi",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) WHERE f.age IS NOT NULL "
+    "RETURN p.id % 4 AS k, count(*) AS n, sum(f.age) AS s",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) "
+    "RETURN count(*) AS n, max(f.age) AS hi, avg(f.age) AS a, sum(f.id) AS s",
+    "MATCH (p:P) WHERE p.id > 100 OPTIONAL MATCH (p)-[:K]->(f:P) WHERE f.age <= 22 "
+    "RETURN p.age AS k, sum(f.id) AS s, avg(f.age) AS a ORDER BY k",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) WHERE f.age IS NOT NULL "
+    "RETURN p.id % 2 AS k, max(f.age) AS hi, avg(f.age) AS a, sum(f.age) AS s",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) WHERE f.age IS NOT NULL "
+    "RETURN p.age % 2 AS k, count(*) AS n",
+    # Near misses: a DISTINCT count of the far node, a group of the far node, a computed
+    # operand, a WHERE the columns leave open.
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) RETURN p.age AS k, count(DISTINCT f) AS d ORDER BY k",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) RETURN f.age AS k, count(*) AS n ORDER BY k",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) WHERE f.age > p.age "
+    "RETURN p.age AS k, max(f.age) AS hi ORDER BY k",
+]
+
+
+@pytest.mark.parametrize("query", START_AGGREGATE_QUERIES)
+def test_aggregates_of_a_starts_matches_give_the_interpreters_answer(graph, query):
+    params = {"age": 26}
+    assert (switched_answer(lambda: graph, query, params, False)
+            == switched_answer(lambda: graph, query, params, True))

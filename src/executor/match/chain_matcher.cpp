@@ -766,6 +766,14 @@ void ChainMatcher::show_unmatched(NodeId start) {
   match_values_made_ = false;
 }
 
+void ChainMatcher::count_shown(std::size_t count) {
+  if (row_budget_ &&
+      (streamed_ + count) * std::max<std::size_t>(sources_.size(), 1) > kMaxEmittedCells) {
+    throw std::bad_alloc();
+  }
+  streamed_ += count;
+}
+
 void ChainMatcher::emit(std::optional<bool> decided) {
   // A streamed chain keeps the collected one's limit, so both end alike, unless its caller
   // keeps no row.

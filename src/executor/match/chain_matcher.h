@@ -139,6 +139,10 @@ class ChainMatcher {
   // matcher reads as the optional match's padded row of `start` (every column but the start's
   // null), for a visitor that reads matches in place. Nothing is tested or visited.
   void show_unmatched(NodeId start);
+  // start-aggregates: after show_unmatched, a start's `count` candidates count as shown (as
+  // show_hop would count each), under the budget of rows a collecting run could hold; none is
+  // tested or visited.
+  void count_shown(std::size_t count);
   // Whether the filter is tested on the records of the node step `step` finds, when nothing
   // else decides it (a WHERE of that node's stored properties alone).
   bool where_reads_step_node(std::size_t step) const {

@@ -24,6 +24,7 @@
 #include "executor/project/projection.h"
 #include "executor/project/projection_stream.h"
 #include "executor/project/sort_selection.h"
+#include "executor/project/start_aggregates.h"
 #include "executor/runtime/runtime.h"
 #include "executor/scan/scan_kernels.h"
 #include "graph/storage.h"
@@ -454,7 +455,7 @@ std::optional<Result<QueryRows>> optional_match_over_start_nodes(StatementRuntim
                                                                  const ast::MatchClause& first,
                                                                  const ast::MatchClause& optional,
                                                                  const ast::Projection& projection,
-                                                                 bool batched) {
+                                                                 bool batched, bool per_start) {
   const std::optional<std::vector<std::string>> read = names_read(optional, projection);
   if (!read) return std::nullopt;
   std::unique_ptr<ProjectionStream> stream =
@@ -534,8 +535,23 @@ std::optional<Result<QueryRows>> optional_match_over_start_nodes(StatementRuntim
     // hop-batches: the candidates of a window of starts found at once, each start's then
     // shown to the matcher in the search's order.
     const auto& hop = std::get<ast::PatternChain>(part.element.value);
-    HopBatch batch(runtime, hop, where && matcher.where_reads_step_node(0) ? &*where : nullptr);
-    batch.read_properties(reads_start, reads_far_node(projection, hop.chain.front()));
+    const ast::PatternStep& step = hop.chain.front();
+    const GraphStorage& storage = runtime.storage();
+    HopBatch batch(runtime, hop, where && matcher.where_reads_step_node(0) ? &*where : nullptr,
+                   where.has_value());
+    // start-aggregates: a start whose candidates the window decided goes to the RETURN whole,
+    // its far nodes' entries read by the window; the first match still makes the scope's row.
+    std::optional<std::vector<StartAggregate>> aggregates;
+    if (per_start) {
+      aggregates = start_aggregates(projection, HopNames{start, step.relationship.variable,
+                                                         step.node.variable, part.variable});
+    }
+    if (aggregates) {
+      batch.read_far_entries(far_property_keys(*aggregates));
+      batch.read_ids(false);
+    } else {
+      batch.read_properties(reads_start, reads_far_node(projection, step));
+    }
     matcher.begin_shown_hops(visit);
     for (std::size_t window = 0; window < ids.size();) {
       const Result<std::size_t> held = batch.gather(ids, window);
@@ -545,11 +561,30 @@ std::optional<Result<QueryRows>> optional_match_over_start_nodes(StatementRuntim
         current = id;
         matcher.restart();
         found = false;
-        for (const HopBatch::Candidate& candidate : batch.of_start(k)) {
+        const std::span<const HopBatch::Candidate> candidates = batch.of_start(k);
+        if (aggregates && first_row &&
+            std::ranges::none_of(candidates, [](const HopBatch::Candidate& candidate) {
+              return candidate.truth == StoredTruth::Undecided;
+            })) {
+          const std::size_t passing = batch.passing_of_start(k).size();
+          matcher.show_unmatched(id);
+          matcher.count_shown(candidates.size());
+          if (passing == 0) {
+            if (projecting) projecting = stream->add_match(matcher);
+            continue;
+          }
+          if (projecting) {
+            projecting = stream->add_start_matches(matcher, *aggregates, passing,
+                                                   batch.far_entries_of_start(k));
+          }
+          continue;
+        }
+        for (const HopBatch::Candidate& candidate : candidates) {
           std::optional<bool> decided;
           if (candidate.truth != StoredTruth::Undecided)
             decided = candidate.truth == StoredTruth::True;
-          matcher.show_hop(id, candidate.relationship, candidate.far, decided);
+          matcher.show_hop(id, storage.relationship_id_at(candidate.relationship),
+                           storage.node_id_at(candidate.far), decided);
         }
         if (matcher.where_error()) return std::unexpected(std::move(*matcher.where_error()));
         if (found) continue;

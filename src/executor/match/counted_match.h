@@ -60,11 +60,12 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
 // optional match's. Empty, with the scope as it found it, when the projection does not fit or
 // gives up; the clauses then run one by one from the first. `batched` (hop-batches, an
 // optional chain of one single hop the plan found fit): the starts' candidates are found a
-// window of starts at a time (match/hop_batch.h).
+// window of starts at a time (match/hop_batch.h); `per_start` (start-aggregates, with
+// `batched`): the RETURN takes each start's matches at once (project/start_aggregates.h).
 std::optional<Result<QueryRows>> optional_match_over_start_nodes(StatementRuntime& runtime,
                                                                  const ast::MatchClause& first,
                                                                  const ast::MatchClause& optional,
                                                                  const ast::Projection& projection,
-                                                                 bool batched);
+                                                                 bool batched, bool per_start);
 
 }  // namespace tarn

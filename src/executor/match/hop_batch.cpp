@@ -11,6 +11,7 @@
 #include "ast/pattern.h"
 #include "executor/compiled/compiled_expression.h"
 #include "executor/runtime/runtime.h"
+#include "graph/property_column.h"
 #include "graph/storage.h"
 
 namespace tarn {
@@ -26,12 +27,13 @@ constexpr std::size_t kListsAhead = 8;
 }  // namespace
 
 HopBatch::HopBatch(StatementRuntime& runtime, const ast::PatternChain& chain,
-                   const CompiledExpression* where)
+                   const CompiledExpression* where, bool filtered)
     : runtime_(runtime),
       storage_(runtime.storage()),
       chain_(chain),
       where_(where),
-      types_(runtime.storage().type_filter(chain.chain.front().relationship.types)) {
+      types_(runtime.storage().type_filter(chain.chain.front().relationship.types)),
+      filtered_(filtered) {
   every_type_ = storage_.allows_every_relationship(types_);
   finds_nothing_ = types_.lets_nothing_through();
   const auto codes_of = [&](const std::vector<std::string>& labels, std::vector<LabelCode>& out) {
@@ -52,6 +54,12 @@ HopBatch::HopBatch(StatementRuntime& runtime, const ast::PatternChain& chain,
   codes_of(chain.chain.front().node.labels, far_labels_);
 }
 
+void HopBatch::read_far_entries(std::span<const std::string> keys) {
+  entries_read_ = true;
+  far_keys_.clear();
+  for (const std::string& key : keys) far_keys_.push_back(storage_.find_property_key(key));
+}
+
 bool HopBatch::far_passes(Slot far) const {
   return std::ranges::all_of(far_labels_,
                              [&](LabelCode code) { return storage_.node_has_label_at(far, code); });
@@ -63,8 +71,10 @@ void HopBatch::walk(Slot start, bool outgoing) {
     // A self-loop is in both lists; an undirected step takes it once, from the outgoing one.
     if (!outgoing && both && entry.neighbour == start) return;
     if (!every_type_ && !types_.allows(entry.type)) return;
-    storage_.prefetch_node_record_at(entry.neighbour);
-    if (every_type_) storage_.prefetch_relationship_record_at(entry.relationship);
+    // The far node's record serves its labels, its id and its block's place.
+    if (!far_labels_.empty() || ids_read_ || far_properties_read_)
+      storage_.prefetch_node_record_at(entry.neighbour);
+    if (every_type_ && ids_read_) storage_.prefetch_relationship_record_at(entry.relationship);
     entries_.push_back(Entry{entry.relationship, entry.neighbour});
   };
   if (every_type_) {
@@ -115,8 +125,8 @@ Result<std::size_t> HopBatch::gather(std::span<const NodeId> starts, std::size_t
       const Entry& walked = entries_[entry];
       if (!far_passes(walked.far)) continue;
       far_slots_.push_back(walked.far);
-      candidates_.push_back(Candidate{storage_.relationship_id_at(walked.relationship),
-                                      storage_.node_id_at(walked.far), StoredTruth::Undecided});
+      candidates_.push_back(Candidate{walked.relationship, walked.far,
+                                      filtered_ ? StoredTruth::Undecided : StoredTruth::True});
     }
     ends_.push_back(candidates_.size());
   }
@@ -152,7 +162,7 @@ Result<std::size_t> HopBatch::gather(std::span<const NodeId> starts, std::size_t
       const StoredTruth truth = candidates_[i].truth;
       if (truth != StoredTruth::True && truth != StoredTruth::Undecided) continue;
       // A reader finds the far node by its id.
-      storage_.prefetch_node_slot(candidates_[i].far);
+      if (ids_read_) storage_.prefetch_node_slot(storage_.node_id_at(candidates_[i].far));
       storage_.prefetch_node_block_at(far_slots_[i]);
       far_slots_[kept++] = far_slots_[i];
       if (kept > kBytesBehind)
@@ -162,7 +172,51 @@ Result<std::size_t> HopBatch::gather(std::span<const NodeId> starts, std::size_t
       storage_.prefetch_node_properties_at(far_slots_[i]);
     }
   }
+  if (entries_read_) {
+    if (auto read = gather_far_entries(); !read) return std::unexpected(std::move(read.error()));
+  }
   return end - first;
+}
+
+Result<void> HopBatch::gather_far_entries() {
+  passing_.clear();
+  passing_ends_.clear();
+  far_entries_.clear();
+  // The columns are asked for after the WHERE's, whose cells they then do not displace.
+  std::optional<QueryError> stopped;
+  const Proceed proceed = [this, &stopped] {
+    auto polled = runtime_.poll_interrupt();
+    if (!polled) stopped = std::move(polled.error());
+    return polled.has_value();
+  };
+  std::vector<const PropertyColumn*>& columns = far_columns_;
+  columns.assign(far_keys_.size(), nullptr);
+  for (std::size_t j = 0; j < far_keys_.size(); ++j) {
+    if (!far_keys_[j]) continue;
+    columns[j] =
+        storage_.node_property_column(chain_.chain.front().node.labels, *far_keys_[j], proceed);
+    if (stopped) return std::unexpected(std::move(*stopped));
+  }
+  const StoredProperty absent(PropertyTag::Null, nullptr);
+  for (std::size_t k = 0; k < ends_.size(); ++k) {
+    for (std::size_t i = k == 0 ? 0 : ends_[k - 1]; i < ends_[k]; ++i) {
+      const Candidate& candidate = candidates_[i];
+      if (candidate.truth != StoredTruth::True) continue;
+      passing_.push_back(candidate.far);
+      for (std::size_t j = 0; j < far_keys_.size(); ++j) {
+        if (!far_keys_[j]) {
+          far_entries_.push_back(absent);
+        } else if (columns[j] != nullptr) {
+          far_entries_.push_back(columns[j]->entry(candidate.far));
+        } else {
+          far_entries_.push_back(
+              storage_.node_properties_at(candidate.far).find_or_null(*far_keys_[j]));
+        }
+      }
+    }
+    passing_ends_.push_back(passing_.size());
+  }
+  return {};
 }
 
 }  // namespace tarn

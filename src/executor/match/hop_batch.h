@@ -11,11 +11,14 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "executor/compiled/column_predicate.h"
 #include "executor/scan/stored_comparison.h"
 #include "graph/ids.h"
+#include "graph/property_block.h"
+#include "graph/property_keys.h"
 #include "graph/traversal.h"
 #include "result/error.h"
 
@@ -24,6 +27,7 @@ namespace tarn {
 class StatementRuntime;
 class CompiledExpression;
 class GraphStorage;
+class PropertyColumn;
 
 namespace ast {
 struct PatternChain;
@@ -32,20 +36,22 @@ struct PatternChain;
 class HopBatch {
  public:
   // A candidate of a start: a relationship whose type passes and whose far node has the far
-  // pattern's labels, with the WHERE's truth on the far node's stored properties (Undecided
-  // where only the matcher's own test can tell).
+  // pattern's labels, as store slots, with the WHERE's truth on the far node's stored
+  // properties (Undecided where only the matcher's own test can tell; True throughout for a
+  // matcher with no WHERE).
   struct Candidate {
-    RelationshipId relationship;
-    NodeId far;
+    Slot relationship;
+    Slot far;
     StoredTruth truth;
   };
 
   // The batch of `chain`, one single hop with no property map or length. With `where`, the
   // WHERE is decided over the far node's property columns (the matcher tests it on the far
-  // node's records: ChainMatcher::where_reads_step_node); without, every truth is Undecided.
+  // node's records: ChainMatcher::where_reads_step_node); without, every truth is Undecided
+  // where the matcher is `filtered`, True where it is not.
   // REQUIRES: `runtime`, `chain` and `where` outlive the batch; the store does not change.
   HopBatch(StatementRuntime& runtime, const ast::PatternChain& chain,
-           const CompiledExpression* where);
+           const CompiledExpression* where, bool filtered);
   HopBatch(const HopBatch&) = delete;
   HopBatch& operator=(const HopBatch&) = delete;
 
@@ -55,6 +61,13 @@ class HopBatch {
     start_properties_read_ = starts;
     far_properties_read_ = far;
   }
+  // Asks for each candidate's ids ahead, for a caller that shows most candidates to the
+  // matcher by id (on unless called).
+  void read_ids(bool ids) { ids_read_ = ids; }
+  // start-aggregates: with each window, the entries of the far node's properties under `keys`
+  // for every True candidate, read from the far label's property columns (far_entries).
+  // Called before the first gather.
+  void read_far_entries(std::span<const std::string> keys);
 
   // Finds the candidates of the window of starts that begins at starts[first]: as many starts
   // as keep the window small, at least one. The number of starts it holds, or the statement's
@@ -64,6 +77,19 @@ class HopBatch {
   std::span<const Candidate> of_start(std::size_t k) const {
     const std::size_t begin = k == 0 ? 0 : ends_[k - 1];
     return std::span<const Candidate>(candidates_).subspan(begin, ends_[k] - begin);
+  }
+  // read_far_entries: the window's k-th start's True candidates, each with its entries, one per
+  // key in the keys' order (entry i * keys + j is the j-th key's of the i-th). Valid until the
+  // next gather or write.
+  std::span<const Slot> passing_of_start(std::size_t k) const {
+    const std::size_t begin = k == 0 ? 0 : passing_ends_[k - 1];
+    return std::span<const Slot>(passing_).subspan(begin, passing_ends_[k] - begin);
+  }
+  std::span<const StoredProperty> far_entries_of_start(std::size_t k) const {
+    const std::size_t begin = k == 0 ? 0 : passing_ends_[k - 1];
+    const std::size_t keys = far_keys_.size();
+    return std::span<const StoredProperty>(far_entries_)
+        .subspan(begin * keys, (passing_ends_[k] - begin) * keys);
   }
 
  private:
@@ -76,6 +102,8 @@ class HopBatch {
   // asking for what the later stages read of each.
   void walk(Slot start, bool outgoing);
   bool far_passes(Slot far) const;
+  // read_far_entries' part of a window.
+  Result<void> gather_far_entries();
 
   StatementRuntime& runtime_;
   const GraphStorage& storage_;
@@ -86,6 +114,10 @@ class HopBatch {
   bool finds_nothing_ = false;
   bool start_properties_read_ = false;
   bool far_properties_read_ = false;
+  bool ids_read_ = true;
+  bool filtered_ = false;
+  bool entries_read_ = false;
+  std::vector<std::optional<PropertyKey>> far_keys_;  // none: a key no record holds
   std::vector<LabelCode> start_labels_;
   std::vector<LabelCode> far_labels_;  // empty when every live node has them
   std::optional<ColumnPredicate> predicate_;
@@ -97,6 +129,10 @@ class HopBatch {
   std::vector<StoredTruth> truths_;
   std::vector<Candidate> candidates_;
   std::vector<std::size_t> ends_;
+  std::vector<Slot> passing_;
+  std::vector<std::size_t> passing_ends_;
+  std::vector<StoredProperty> far_entries_;
+  std::vector<const PropertyColumn*> far_columns_;
 };
 
 }  // namespace tarn

@@ -75,6 +75,8 @@ struct PartPlan {
   // hop-batches: that OPTIONAL MATCH, one single hop, finds its candidates a window of start
   // nodes at a time.
   bool hop_batches = false;
+  // start-aggregates: the RETURN after it takes each start's matches at once.
+  bool start_aggregates = false;
 };
 
 }  // namespace tarn

@@ -34,6 +34,7 @@ enum class PlanRule : std::uint8_t {
   CountPerFarNode,
   HopBatches,
   ColumnTopK,
+  StartAggregates,
 };
 
 struct PlanRuleEntry {
@@ -66,6 +67,7 @@ inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::CountPerFarNode, "count-per-far-node"},
     {PlanRule::HopBatches, "hop-batches"},
     {PlanRule::ColumnTopK, "column-top-k"},
+    {PlanRule::StartAggregates, "start-aggregates"},
 };
 
 inline constexpr std::size_t kPlanRuleCount = std::size(kPlanRules);

@@ -199,6 +199,7 @@ class PlanWriter {
         } else if (j > 0 && plan.streamed_match_at == j - 1) {
           add(rules, PlanRule::StreamedMatch);
           if (allows(PlanRule::CompiledExpression)) add(rules, PlanRule::CompiledExpression);
+          if (plan.start_aggregates) add(rules, PlanRule::StartAggregates);
         }
         window_rules(projection, rules);
         line(depth, projection_text("Return", projection, false), rules);

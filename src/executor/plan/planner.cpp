@@ -17,6 +17,7 @@
 #include "executor/project/column_names.h"
 #include "executor/project/projection.h"
 #include "executor/project/projection_stream.h"
+#include "executor/project/start_aggregates.h"
 #include "executor/runtime/frame.h"
 #include "executor/runtime/runtime.h"
 #include "executor/scan/scan_kernel_parts.h"
@@ -194,6 +195,17 @@ bool batches_hop(StatementRuntime& runtime, const ast::MatchClause& optional) {
   return true;
 }
 
+// start-aggregates: the RETURN after the batched hop groups by the start alone and aggregates
+// counts and the far node's stored properties (project/start_aggregates.h).
+bool aggregates_per_start(const ast::MatchClause& optional, const ast::Projection& projection) {
+  const ast::PatternPart& part = optional.pattern.parts.front();
+  const auto& chain = std::get<ast::PatternChain>(part.element.value);
+  const ast::PatternStep& step = chain.chain.front();
+  return start_aggregates(projection, HopNames{*chain.start.variable, step.relationship.variable,
+                                               step.node.variable, part.variable})
+      .has_value();
+}
+
 }  // namespace
 
 PlanRules plan_rules(bool reference_only) {
@@ -259,6 +271,10 @@ PartPlan plan_part(StatementRuntime& runtime, const ast::SingleQuery& query) {
                                                clauses[1].get<ast::ClauseKind::OptionalMatch>());
     plan.hop_batches = plan.start_node_ids && rules.allows(PlanRule::HopBatches) &&
                        batches_hop(runtime, clauses[1].get<ast::ClauseKind::OptionalMatch>());
+    plan.start_aggregates =
+        plan.hop_batches && rules.allows(PlanRule::StartAggregates) &&
+        aggregates_per_start(clauses[1].get<ast::ClauseKind::OptionalMatch>(),
+                             clauses[2].get<ast::ClauseKind::Return>().projection);
   }
   return plan;
 }

@@ -63,6 +63,8 @@ class GroupStream final : public ProjectionStream {
   bool add(const Row& row) override { return accumulate(&row, nullptr); }
   bool reads_matches() const override;
   bool add_match(ChainMatcher& matcher) override { return accumulate(nullptr, &matcher); }
+  bool add_start_matches(ChainMatcher& matcher, const std::vector<StartAggregate>& aggregates,
+                         std::size_t matches, std::span<const StoredProperty> far_entries) override;
   bool gave_up() const override { return false; }
   Result<std::vector<Row>> finish(std::vector<std::uint32_t>* sources) override;
 
@@ -422,6 +424,52 @@ bool GroupStream::accumulate(const Row* row, ChainMatcher* matcher) {
       }
     } else if (auto added = accumulator->add(**value); !added) {
       fail(*group, a, std::move(added.error()));
+    }
+  }
+  return true;
+}
+
+// Each aggregate is fed the start's matches in their order, as add_match feeds them one by one,
+// so the sums, the kept values and the first failure in (group, aggregate) order are the same.
+bool GroupStream::add_start_matches(ChainMatcher& matcher,
+                                    const std::vector<StartAggregate>& aggregates,
+                                    std::size_t matches,
+                                    std::span<const StoredProperty> far_entries) {
+  if (grouping_error_) return false;
+  any_row_ = true;
+  const std::optional<std::uint32_t> group = group_of(nullptr, &matcher);
+  if (!group) return false;
+  std::int64_t* const counts = counts_.data() + *group * count_items_;
+  std::optional<AggregateAccumulator>* const accumulators =
+      accumulators_.data() + *group * call_items_;
+  const std::size_t keys = far_entries.size() / matches;
+  std::size_t key = 0;
+  for (std::size_t a = 0; a < aggregates_.size(); ++a) {
+    const AggregatePlan& plan = aggregates_[a];
+    const bool far_property = aggregates[a].kind == StartAggregate::Kind::FarProperty;
+    const std::size_t at = far_property ? key++ : 0;
+    if (plan.call == nullptr) {
+      counts[plan.state] += static_cast<std::int64_t>(matches);
+      continue;
+    }
+    std::optional<AggregateAccumulator>& accumulator = accumulators[plan.state];
+    if (!accumulator || past_failure(*group, a)) continue;
+    for (std::size_t m = 0; m < matches; ++m) {
+      Result<void> added;
+      if (!far_property) {
+        added = accumulator->add_integer(1);
+      } else if (const StoredProperty& entry = far_entries[m * keys + at];
+                 entry.tag() == PropertyTag::Null) {
+        continue;  // null is ignored by every aggregate
+      } else if (entry.tag() >= PropertyTag::Int8 && entry.tag() <= PropertyTag::Int64) {
+        added = accumulator->add_integer(entry.integer());
+      } else {
+        added = accumulator->add(entry.value());
+      }
+      if (!added) {
+        fail(*group, a, std::move(added.error()));
+        break;
+      }
     }
   }
   return true;

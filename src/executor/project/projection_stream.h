@@ -6,11 +6,14 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "executor/match/chain_matcher.h"
 #include "executor/project/projection.h"
+#include "executor/project/start_aggregates.h"
 #include "executor/runtime/row.h"
+#include "graph/property_block.h"
 #include "graph/property_entries.h"
 #include "result/error.h"
 
@@ -46,6 +49,17 @@ class ProjectionStream {
   // store's property columns instead of each node's block; those nodes count as projected.
   virtual std::size_t next_shown(const ChainMatcher::StartRun& /*run*/, std::size_t from) {
     return from;
+  }
+  // start-aggregates (project/start_aggregates.h): projects a start's matches at once, the
+  // matcher reading as the start's padded row (ChainMatcher::show_unmatched): `matches` of
+  // them, with `far_entries` holding each match's far-node entries, one per FarProperty
+  // aggregate of `aggregates` in their order. The same as add_match over each match in turn.
+  // REQUIRES: `aggregates` is start_aggregates of the stream's projection; matches > 0.
+  virtual bool add_start_matches(ChainMatcher& /*matcher*/,
+                                 const std::vector<StartAggregate>& /*aggregates*/,
+                                 std::size_t /*matches*/,
+                                 std::span<const StoredProperty> /*far_entries*/) {
+    return false;
   }
   // Whether the rows kept so far are all the answer can hold: a LIMIT without ORDER BY has its
   // rows (under DISTINCT, its first distinct rows), so later rows change no row of the answer

@@ -46,7 +46,8 @@ Result<QueryRows> execute_single_query(StatementRuntime& runtime, const ast::Sin
       if (auto streamed = optional_match_over_start_nodes(
               runtime, clause.get<ast::ClauseKind::Match>(),
               query.clauses[1].get<ast::ClauseKind::OptionalMatch>(),
-              query.clauses[2].get<ast::ClauseKind::Return>().projection, plan.hop_batches)) {
+              query.clauses[2].get<ast::ClauseKind::Return>().projection, plan.hop_batches,
+              plan.start_aggregates)) {
         return std::move(*streamed);
       }
     }

@@ -168,7 +168,7 @@ constexpr PlanCase kPlanCases[] = {
     {"MATCH (p:Person) WITH p OPTIONAL MATCH (p)-[:KNOWS]->(f) WHERE f.age > 3 "
      "RETURN count(f) AS c",
      "Rewritten [fold-pass-through-with]\n"
-     "  Return c [streamed-match, compiled-expression]\n"
+     "  Return c [streamed-match, compiled-expression, start-aggregates]\n"
      "    OptionalMatch (p)-[:KNOWS]->(f) WHERE … [where-during-search, compiled-expression, "
      "hop-batches]\n"
      "      Match (p:Person) [start-node-ids]\n"},
@@ -278,9 +278,29 @@ constexpr PlanCase kPlanCases[] = {
     // An OPTIONAL MATCH of one chain streams too, but not one of several parts.
     {"MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(f) WHERE f.age > 3 "
      "RETURN count(f) AS c, count(*) AS n",
-     "Return c, n [streamed-match, compiled-expression]\n"
+     "Return c, n [streamed-match, compiled-expression, start-aggregates]\n"
      "  OptionalMatch (p)-[:KNOWS]->(f) WHERE … [where-during-search, compiled-expression, "
      "hop-batches]\n"
+     "    Match (p:Person) [start-node-ids]\n"},
+    // start-aggregates: groups the start alone decides, aggregates of counts and the far node's
+    // stored properties; not a group of the far node, an aggregate of a computed operand, nor
+    // a collected node.
+    {"MATCH (p:Person) OPTIONAL MATCH (p)-[r:KNOWS]->(f) "
+     "RETURN p.age % 3 AS k, count(r) AS c, max(f.age) AS m, avg(f.age) AS a",
+     "Return k, c, m, a [streamed-match, compiled-expression, start-aggregates]\n"
+     "  OptionalMatch (p)-[r:KNOWS]->(f) [hop-batches]\n"
+     "    Match (p:Person) [start-node-ids]\n"},
+    {"MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(f) RETURN f.age AS k, count(*) AS c",
+     "Return k, c [streamed-match, compiled-expression]\n"
+     "  OptionalMatch (p)-[:KNOWS]->(f) [hop-batches]\n"
+     "    Match (p:Person) [start-node-ids]\n"},
+    {"MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(f) RETURN sum(f.age * 2) AS s",
+     "Return s [streamed-match, compiled-expression]\n"
+     "  OptionalMatch (p)-[:KNOWS]->(f) [hop-batches]\n"
+     "    Match (p:Person) [start-node-ids]\n"},
+    {"MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(f) RETURN p.age AS a, collect(f) AS fs",
+     "Return a, fs [streamed-match, compiled-expression]\n"
+     "  OptionalMatch (p)-[:KNOWS]->(f) [hop-batches]\n"
      "    Match (p:Person) [start-node-ids]\n"},
     // hop-batches: the optional chain a single hop; not one of variable length, nor one with a
     // property map on either end of the hop.
