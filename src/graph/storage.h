@@ -394,6 +394,24 @@ class GraphStorage {
       graph_.for_each_incoming(node, at);
     }
   }
+  // for_each_entry_at (untyped: for_each_untyped_entry_at) over the entries from position
+  // `from` of the list in that order, until `visit` returns false: the position after the last
+  // entry visited (the list's length when every entry was), for a walk taken up again there.
+  template <class Visit>
+  std::size_t walk_entries_at(Slot node, bool outgoing, bool typed, std::size_t from,
+                              Visit&& visit) const {
+    const Adjacency& adjacency = graph_.node(node).adjacency;
+    const std::span<const AdjacencyEntry> entries =
+        outgoing ? adjacency.outgoing() : adjacency.incoming();
+    std::size_t at = from;
+    for (; at < entries.size(); ++at) {
+      // The outgoing list is walked newest first, from its end.
+      const AdjacencyEntry& entry = outgoing ? entries[entries.size() - 1 - at] : entries[at];
+      const TypeCode type = typed ? graph_.relationship(entry.relationship).data.type : 0;
+      if (!visit(EntryAt{entry.relationship, entry.neighbour, type})) return at + 1;
+    }
+    return at;
+  }
   // Whether the filter lets every live relationship through, so a walk need not read their
   // types: from the live count of each type, without reading a record.
   bool allows_every_relationship(const TypeFilter& types) const {

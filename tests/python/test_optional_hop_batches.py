@@ -1,8 +1,8 @@
 """An OPTIONAL MATCH of one hop from every node of a first MATCH, its candidates found for many
 start nodes at once, against the clause-by-clause interpreter alone.
 
-The graph has more start nodes and relationships than one batch holds, and one start whose
-lists alone overflow a batch. Each query runs both ways on the same graph; the columns, the
+The graph has more start nodes and relationships than one batch holds, and starts whose
+lists alone overflow a batch, their candidates shown over several batches. Each query runs both ways on the same graph; the columns, the
 rows in their order and the error text must be the same.
 """
 import pytest
@@ -11,7 +11,8 @@ import tarn
 from query_helpers import switched_answer
 
 # Ages missing, a float and a text among integers; far nodes without the start's label; starts
-# without relationships; parallel relationships, self-loops, a second type; a hub of 1,240.
+# without relationships; parallel relationships, self-loops, a second type; a hub of 1,240
+# outgoing relationships and one of 2,480 incoming, each more than a window holds.
 GRAPH = [
     "UNWIND range(0, 599) AS i CREATE (:P:N {id: i, age: CASE i % 11 WHEN 0 THEN null "
     "WHEN 1 THEN 'old' WHEN 2 THEN 30.5 ELSE 20 + i % 13 END})",
@@ -23,6 +24,7 @@ GRAPH = [
     "MATCH (a:P) WHERE a.id % 5 = 1 MATCH (b:N {id: (a.id + 1) % 620}) CREATE (a)-[:L {w: 7}]->(b)",
     "MATCH (a:P) WHERE a.id % 50 = 0 CREATE (a)-[:K {w: 9}]->(a), (a)-[:L]->(a)",
     "UNWIND [1, 2] AS x MATCH (a:P {id: 5}), (b:N) CREATE (a)-[:K {w: x}]->(b)",
+    "UNWIND range(1, 4) AS x MATCH (a:P {id: 7}), (b:N) CREATE (b)-[:K {w: x}]->(a)",
 ]
 
 
@@ -118,6 +120,14 @@ START_AGGREGATE_QUERIES = [
     "RETURN p.id % 2 AS k, max(f.age) AS hi, avg(f.age) AS a, sum(f.age) AS s",
     "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) WHERE f.age IS NOT NULL "
     "RETURN p.age % 2 AS k, count(*) AS n",
+    # Starts cut over windows: rows in match order across the cut, both lists; aggregates whose
+    # matches lie in some of a start's windows only, or in none.
+    "MATCH (p:P) WHERE p.id IN [5, 7, 8, 610] OPTIONAL MATCH (p)-[r]-(f) "
+    "RETURN p.id AS p, type(r) AS t, r.w AS w, f.id AS f",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]-(f) WHERE f.id > 612 "
+    "RETURN p.id AS p, count(f) AS c, sum(f.age) AS s, collect(f.id) AS ids ORDER BY c DESC, p",
+    "MATCH (p:P) OPTIONAL MATCH (p)<-[:K]-(f) WHERE f.age = 'nope' "
+    "RETURN p.id % 10 AS k, count(f) AS c, count(*) AS n ORDER BY k",
     # Near misses: a DISTINCT count of the far node, a group of the far node, a computed
     # operand, a WHERE the columns leave open.
     "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) RETURN p.age AS k, count(DISTINCT f) AS d ORDER BY k",

@@ -553,14 +553,20 @@ std::optional<Result<QueryRows>> optional_match_over_start_nodes(StatementRuntim
       batch.read_properties(reads_start, reads_far_node(projection, step));
     }
     matcher.begin_shown_hops(visit);
+    // A start with more candidates than a window holds is shown over several windows, its
+    // matching state kept from one to the next.
+    bool taken_up = false;
     for (std::size_t window = 0; window < ids.size();) {
-      const Result<std::size_t> held = batch.gather(ids, window);
+      const Result<HopBatch::Held> held = batch.gather(ids, window);
       if (!held) return std::unexpected(held.error());
-      for (std::size_t k = 0; k < *held; ++k) {
+      for (std::size_t k = 0; k < held->starts; ++k) {
         const NodeId id = ids[window + k];
-        current = id;
-        matcher.restart();
-        found = false;
+        if (k > 0 || !taken_up) {
+          current = id;
+          matcher.restart();
+          found = false;
+        }
+        const bool cut = held->cut && k + 1 == held->starts;
         const std::span<const HopBatch::Candidate> candidates = batch.of_start(k);
         if (aggregates && first_row &&
             std::ranges::none_of(candidates, [](const HopBatch::Candidate& candidate) {
@@ -569,14 +575,14 @@ std::optional<Result<QueryRows>> optional_match_over_start_nodes(StatementRuntim
           const std::size_t passing = batch.passing_of_start(k).size();
           matcher.show_unmatched(id);
           matcher.count_shown(candidates.size());
-          if (passing == 0) {
-            if (projecting) projecting = stream->add_match(matcher);
-            continue;
+          if (passing > 0) {
+            found = true;
+            if (projecting) {
+              projecting = stream->add_start_matches(matcher, *aggregates, passing,
+                                                     batch.far_entries_of_start(k));
+            }
           }
-          if (projecting) {
-            projecting = stream->add_start_matches(matcher, *aggregates, passing,
-                                                   batch.far_entries_of_start(k));
-          }
+          if (!found && !cut && projecting) projecting = stream->add_match(matcher);
           continue;
         }
         for (const HopBatch::Candidate& candidate : candidates) {
@@ -587,7 +593,7 @@ std::optional<Result<QueryRows>> optional_match_over_start_nodes(StatementRuntim
                            storage.node_id_at(candidate.far), decided);
         }
         if (matcher.where_error()) return std::unexpected(std::move(*matcher.where_error()));
-        if (found) continue;
+        if (found || cut) continue;
         // The padded row read in place, no node value made for it.
         if (!first_row) {
           first_row = input_of(id, true);
@@ -596,7 +602,8 @@ std::optional<Result<QueryRows>> optional_match_over_start_nodes(StatementRuntim
         matcher.show_unmatched(id);
         if (projecting) projecting = stream->add_match(matcher);
       }
-      window += *held;
+      taken_up = held->cut;
+      window += held->cut ? held->starts - 1 : held->starts;
     }
   } else {
     // Each start's lists are asked for some starts ahead, their place in its record before.

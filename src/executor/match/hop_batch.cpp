@@ -17,9 +17,7 @@
 namespace tarn {
 namespace {
 
-// A window closes once it holds this many entries or starts: enough loads to overlap, few
-// enough that its lists stay in the cache between the stages.
-constexpr std::size_t kWindowEntries = 1024;
+// A window closes once it holds kWindowEntries entries or this many starts.
 constexpr std::size_t kWindowStarts = 256;
 // How far ahead a start's record, then its lists, are asked for.
 constexpr std::size_t kRecordsAhead = 16;
@@ -65,32 +63,36 @@ bool HopBatch::far_passes(Slot far) const {
                              [&](LabelCode code) { return storage_.node_has_label_at(far, code); });
 }
 
-void HopBatch::walk(Slot start, bool outgoing) {
+std::size_t HopBatch::walk(Slot start, bool outgoing, std::size_t from) {
   const bool both = chain_.chain.front().relationship.direction == ast::Direction::Both;
-  const auto add = [&](const GraphStorage::EntryAt& entry) {
-    // A self-loop is in both lists; an undirected step takes it once, from the outgoing one.
-    if (!outgoing && both && entry.neighbour == start) return;
-    if (!every_type_ && !types_.allows(entry.type)) return;
-    // The far node's record serves its labels, its id and its block's place.
-    if (!far_labels_.empty() || ids_read_ || far_properties_read_)
-      storage_.prefetch_node_record_at(entry.neighbour);
-    if (every_type_ && ids_read_) storage_.prefetch_relationship_record_at(entry.relationship);
-    entries_.push_back(Entry{entry.relationship, entry.neighbour});
-  };
-  if (every_type_) {
-    storage_.for_each_untyped_entry_at(start, outgoing, add);
-  } else {
-    storage_.for_each_entry_at(start, outgoing, add);
-  }
+  return storage_.walk_entries_at(start, outgoing, !every_type_, from,
+                                  [&](const GraphStorage::EntryAt& entry) {
+                                    // A self-loop is in both lists; an undirected step takes it
+                                    // once, from the outgoing one.
+                                    if (!outgoing && both && entry.neighbour == start) return true;
+                                    if (!every_type_ && !types_.allows(entry.type)) return true;
+                                    // The far node's record serves its labels, its id and its
+                                    // block's place.
+                                    if (!far_labels_.empty() || ids_read_ || far_properties_read_)
+                                      storage_.prefetch_node_record_at(entry.neighbour);
+                                    if (every_type_ && ids_read_)
+                                      storage_.prefetch_relationship_record_at(entry.relationship);
+                                    entries_.push_back(Entry{entry.relationship, entry.neighbour});
+                                    return entries_.size() < kWindowEntries;
+                                  });
 }
 
-Result<std::size_t> HopBatch::gather(std::span<const NodeId> starts, std::size_t first) {
+Result<HopBatch::Held> HopBatch::gather(std::span<const NodeId> starts, std::size_t first) {
   start_slots_.clear();
   entries_.clear();
   entry_ends_.clear();
   const ast::Direction direction = chain_.chain.front().relationship.direction;
+  // A start the last window cut is taken up where its walk stopped.
+  const bool resumed = resume_ && resume_->start == first;
+  const Resume from = resumed ? *resume_ : Resume{};
+  resume_.reset();
   std::size_t end = first;
-  for (; end < starts.size(); ++end) {
+  for (; end < starts.size() && !resume_; ++end) {
     if (end > first && (entries_.size() >= kWindowEntries || end - first >= kWindowStarts)) break;
     if (end + kRecordsAhead < starts.size())
       storage_.prefetch_node_record(starts[end + kRecordsAhead]);
@@ -102,13 +104,27 @@ Result<std::size_t> HopBatch::gather(std::span<const NodeId> starts, std::size_t
     const bool labelled = std::ranges::all_of(
         start_labels_, [&](LabelCode code) { return storage_.node_has_label_at(start, code); });
     if (!finds_nothing_ && labelled) {
-      if (direction != ast::Direction::Incoming) walk(start, true);
-      if (direction != ast::Direction::Outgoing) walk(start, false);
+      // The outgoing list, then the incoming one, from where the last window stopped; a full
+      // window stops the walk where it is, to be taken up by the next.
+      const bool taken_up = resumed && end == first;
+      const auto walk_list = [&](bool outgoing, std::size_t at) {
+        const std::size_t length =
+            outgoing ? storage_.out_degree_at(start) : storage_.in_degree_at(start);
+        if (at >= length) return;
+        const std::size_t reached =
+            entries_.size() < kWindowEntries ? walk(start, outgoing, at) : at;
+        if (reached < length) resume_ = Resume{end, outgoing, reached};
+      };
+      if (direction != ast::Direction::Incoming && !(taken_up && !from.outgoing))
+        walk_list(true, taken_up ? from.at : 0);
+      if (direction != ast::Direction::Outgoing && !resume_)
+        walk_list(false, taken_up && !from.outgoing ? from.at : 0);
     }
     entry_ends_.push_back(entries_.size());
     // The search counts a step per start and per candidate.
-    const auto steps = static_cast<std::uint32_t>(std::min<std::size_t>(
-        1 + entries_.size() - before, std::numeric_limits<std::uint32_t>::max()));
+    const auto steps = static_cast<std::uint32_t>(
+        std::min<std::size_t>((resumed && end == first ? 0 : 1) + entries_.size() - before,
+                              std::numeric_limits<std::uint32_t>::max()));
     if (auto polled = runtime_.poll_interrupt(steps); !polled) {
       return std::unexpected(std::move(polled.error()));
     }
@@ -175,7 +191,7 @@ Result<std::size_t> HopBatch::gather(std::span<const NodeId> starts, std::size_t
   if (entries_read_) {
     if (auto read = gather_far_entries(); !read) return std::unexpected(std::move(read.error()));
   }
-  return end - first;
+  return Held{end - first, resume_.has_value()};
 }
 
 Result<void> HopBatch::gather_far_entries() {

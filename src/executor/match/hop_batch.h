@@ -70,9 +70,19 @@ class HopBatch {
   void read_far_entries(std::span<const std::string> keys);
 
   // Finds the candidates of the window of starts that begins at starts[first]: as many starts
-  // as keep the window small, at least one. The number of starts it holds, or the statement's
-  // stop. REQUIRES: first < starts.size(); every start is a live node.
-  Result<std::size_t> gather(std::span<const NodeId> starts, std::size_t first);
+  // as keep the window small, at least one, and at most kWindowEntries candidates, so a start
+  // with more is cut and taken up by the next window (which then begins at that start and
+  // holds its candidates from where this one stopped). The starts it holds, the last of them
+  // cut or not, or the statement's stop. REQUIRES: first < starts.size(), and after a cut
+  // window, first is its last start; every start is a live node.
+  struct Held {
+    std::size_t starts;
+    bool cut;
+  };
+  // Enough loads to overlap, few enough that the window's lists stay in the cache between
+  // the stages.
+  static constexpr std::size_t kWindowEntries = 1024;
+  Result<Held> gather(std::span<const NodeId> starts, std::size_t first);
   // The candidates of the window's k-th start, in the search's order.
   std::span<const Candidate> of_start(std::size_t k) const {
     const std::size_t begin = k == 0 ? 0 : ends_[k - 1];
@@ -98,9 +108,16 @@ class HopBatch {
     Slot far;
   };
 
-  // Appends the entries of one start's list that the type filter passes, in the search's order,
-  // asking for what the later stages read of each.
-  void walk(Slot start, bool outgoing);
+  // Appends the entries of one start's list from position `from` on that the type filter
+  // passes, in the search's order, asking for what the later stages read of each, until the
+  // window is full: the position reached.
+  std::size_t walk(Slot start, bool outgoing, std::size_t from);
+  // Where the walk of a cut start goes on.
+  struct Resume {
+    std::size_t start = 0;
+    bool outgoing = true;
+    std::size_t at = 0;
+  };
   bool far_passes(Slot far) const;
   // read_far_entries' part of a window.
   Result<void> gather_far_entries();
@@ -133,6 +150,7 @@ class HopBatch {
   std::vector<std::size_t> passing_ends_;
   std::vector<StoredProperty> far_entries_;
   std::vector<const PropertyColumn*> far_columns_;
+  std::optional<Resume> resume_;
 };
 
 }  // namespace tarn
