@@ -24,12 +24,17 @@ class FoldedRules {
   // The run of `outer` followed by the rules of `inner`. Nothing when the table is full: the
   // caller then keeps the nodes apart, which reads the same.
   std::optional<Id> wrap(Rule outer, Id inner) {
+    if (std::optional<Id> known = find(outer, inner)) return known;
+    return add_run(outer, inner);
+  }
+  // The run of `outer` followed by the rules of `inner`, if it has been made.
+  std::optional<Id> find(Rule outer, Id inner) const {
     // A node folds once per enclosing level, so this is asked once per node: the runs wrapping
     // one tail are few (the rules that can hold it alone), and a short walk finds the run.
     for (Id id = first_with_tail_[inner]; id != kNone; id = runs_[id].next_with_tail) {
       if (runs_[id].head == outer) return id;
     }
-    return add_run(outer, inner);
+    return std::nullopt;
   }
 
   // Runs interned so far, the empty run included.

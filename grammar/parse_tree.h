@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,8 +93,12 @@ class NodeView::ChildRange {
 // outlive the tree.
 class ParseTree {
  public:
-  ParseTree(std::string_view text, std::vector<ParseNode> nodes, FoldedRules folded = {})
-      : text_(text), nodes_(std::move(nodes)), folded_(std::move(folded)) {}
+  // The runs are shared: trees of one thread mostly name the same ones, and no tree changes them.
+  ParseTree(std::string_view text, std::vector<ParseNode> nodes,
+            std::shared_ptr<const FoldedRules> folded = nullptr)
+      : text_(text),
+        nodes_(std::move(nodes)),
+        folded_(folded ? std::move(folded) : std::make_shared<const FoldedRules>()) {}
 
   std::string_view text() const { return text_; }
   // The top-level nodes: for a parse from `script`, the single `script` node.
@@ -108,7 +113,7 @@ class ParseTree {
 
   std::string_view text_;
   std::vector<ParseNode> nodes_;
-  FoldedRules folded_;
+  std::shared_ptr<const FoldedRules> folded_;  // never null
 };
 
 // One line per node, indented two blanks per level: `rule "text"`, with the text's
@@ -123,7 +128,7 @@ namespace tarn::grammar {
 inline const ParseNode& NodeView::stored() const { return tree_->nodes_[index_]; }
 inline Rule NodeView::rule() const {
   const ParseNode& node = stored();
-  return level_ == 0 ? node.rule : tree_->folded_.at(node.folded, level_ - 1);
+  return level_ == 0 ? node.rule : tree_->folded_->at(node.folded, level_ - 1);
 }
 inline std::uint32_t NodeView::start() const { return stored().start; }
 inline std::uint32_t NodeView::end() const { return stored().end; }
@@ -135,7 +140,7 @@ inline std::string_view NodeView::text() const {
 inline NodeView::ChildRange NodeView::children() const {
   const ParseNode& node = stored();
   // Inside a run, the only child is the next rule of the run; past it, the stored children.
-  if (level_ < tree_->folded_.length(node.folded)) {
+  if (level_ < tree_->folded_->length(node.folded)) {
     return ChildRange(*tree_, index_, level_ + 1, node.subtree_end);
   }
   return ChildRange(*tree_, index_ + 1, 0, node.subtree_end);

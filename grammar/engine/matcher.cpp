@@ -10,17 +10,74 @@ namespace {
 // The runs the last parse on this thread folded: a parse starts from them, so that the ladders
 // every query has are found instead of made again. Kept only while they are few.
 constexpr std::size_t kKeptRuns = 256;
-thread_local FoldedRules recent_runs;
+thread_local std::shared_ptr<const FoldedRules> recent_runs;
+
+const std::shared_ptr<const FoldedRules>& runs_to_start_from() {
+  if (!recent_runs) recent_runs = std::make_shared<const FoldedRules>();
+  return recent_runs;
+}
 
 }  // namespace
 
+thread_local Matcher::KeptLists Matcher::kept_lists_;
+
 Matcher::Matcher(const CompiledGrammar& grammar, std::string_view text, MatchLimits limits)
-    : grammar_(grammar), text_(text), limits_(limits), folded_(recent_runs) {
-  if (limits_.memoize) memo_heads_.resize((text_.size() >> kHeadPageBits) + 1);
+    : grammar_(grammar), text_(text), limits_(limits), shared_runs_(runs_to_start_from()) {
+  take_kept_lists();
+  if (limits_.memoize) {
+    memo_heads_.resize((text_.size() >> kHeadPageBits) + 1);
+    memo_heads_[0] = std::move(kept_lists_.first_head_page);
+  }
   // Room for what a short statement records, so that it grows no list step by step.
   nodes_.reserve(kFirstNodes);
-  live_memo_.reserve(kFirstNodes / 2);
-  expected_.reserve(kFirstAttempts);
+  if (live_memo_.capacity() < kFirstNodes / 2) live_memo_.reserve(kFirstNodes / 2);
+  if (expected_.capacity() < kFirstAttempts) expected_.reserve(kFirstAttempts);
+}
+
+Matcher::~Matcher() { keep_lists(); }
+
+namespace {
+
+// A list is kept for the next parse only while its room is that of an ordinary statement's,
+// so that one huge text leaves no huge buffers behind on its thread.
+constexpr std::size_t kMostKeptBytes = 64u << 10;
+
+template <typename T>
+void take_list(std::vector<T>& into, std::vector<T>& kept) {
+  into.swap(kept);
+}
+
+template <typename T>
+void keep_list(std::vector<T>& list, std::vector<T>& kept) {
+  if (list.capacity() <= kept.capacity() || list.capacity() * sizeof(T) > kMostKeptBytes) return;
+  list.clear();
+  kept.swap(list);
+}
+
+}  // namespace
+
+void Matcher::take_kept_lists() {
+  // A parse begun while another runs on the thread (none does today) finds the lists taken
+  // and grows its own.
+  take_list(expected_, kept_lists_.expected);
+  take_list(unexpected_, kept_lists_.unexpected);
+  take_list(memo_, kept_lists_.memo);
+  take_list(list_pool_, kept_lists_.list_pool);
+  take_list(live_memo_, kept_lists_.live_memo);
+  take_list(buried_nodes_, kept_lists_.buried_nodes);
+}
+
+void Matcher::keep_lists() {
+  keep_list(expected_, kept_lists_.expected);
+  keep_list(unexpected_, kept_lists_.unexpected);
+  keep_list(memo_, kept_lists_.memo);
+  keep_list(list_pool_, kept_lists_.list_pool);
+  keep_list(live_memo_, kept_lists_.live_memo);
+  keep_list(buried_nodes_, kept_lists_.buried_nodes);
+  if (!memo_heads_.empty() && memo_heads_[0] && !kept_lists_.first_head_page) {
+    std::fill_n(memo_heads_[0].get(), std::size_t{1} << kHeadPageBits, kNone);
+    kept_lists_.first_head_page = std::move(memo_heads_[0]);
+  }
 }
 
 bool Matcher::eval(ExprId id) {
@@ -145,8 +202,10 @@ std::expected<ParseTree, GrammarError> Matcher::run(RuleId start) {
   if (limit_reached_)
     return std::unexpected(make_custom_error(text_, furthest_, "call limit reached"));
   if (matched) {
-    if (folded_.size() <= kKeptRuns && folded_.size() > recent_runs.size()) recent_runs = folded_;
-    return ParseTree(text_, std::move(nodes_), std::move(folded_));
+    if (!own_runs_) return ParseTree(text_, std::move(nodes_), std::move(shared_runs_));
+    std::shared_ptr<const FoldedRules> runs = std::move(own_runs_);
+    if (runs->size() <= kKeptRuns && runs->size() > recent_runs->size()) recent_runs = runs;
+    return ParseTree(text_, std::move(nodes_), std::move(runs));
   }
   std::sort(expected_.begin(), expected_.end());
   expected_.erase(std::unique(expected_.begin(), expected_.end()), expected_.end());

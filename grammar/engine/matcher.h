@@ -36,6 +36,7 @@ std::uint32_t char_length_at(std::string_view text, std::uint32_t pos, std::uint
 class Matcher {
  public:
   Matcher(const CompiledGrammar& grammar, std::string_view text, MatchLimits limits);
+  ~Matcher();
   Matcher(const Matcher&) = delete;
   Matcher& operator=(const Matcher&) = delete;
 
@@ -257,7 +258,11 @@ class Matcher {
   MatchLimits limits_;
   std::uint32_t pos_ = 0;
   std::vector<ParseNode> nodes_;
-  FoldedRules folded_;
+  // The runs the nodes name: those the thread's last parses made, shared, until this parse
+  // makes one they lack and so a copy of its own.
+  std::shared_ptr<const FoldedRules> shared_runs_;
+  std::shared_ptr<FoldedRules> own_runs_;
+  const FoldedRules& folded() const { return own_runs_ ? *own_runs_ : *shared_runs_; }
   bool atomic_ = false;
   Lookahead lookahead_ = Lookahead::None;
 
@@ -302,6 +307,21 @@ class Matcher {
   std::vector<ParseNode> buried_nodes_;  // nodes of remembered matches that were backtracked
   std::uint32_t attempt_ = kNone;        // furthest recording attempt in the running invocation
   std::array<AtomicMatch, kAtomicMatches> atomic_matches_{};
+
+  // The bookkeeping lists of the last parse on this thread, emptied, with their room: a parse
+  // takes them over instead of growing lists of its own from nothing (matcher.cpp).
+  struct KeptLists {
+    std::vector<Rule> expected;
+    std::vector<Rule> unexpected;
+    std::vector<MemoEntry> memo;
+    std::vector<std::uint32_t> list_pool;
+    std::vector<LiveMatch> live_memo;
+    std::vector<ParseNode> buried_nodes;
+    std::unique_ptr<std::uint32_t[]> first_head_page;  // every head kNone
+  };
+  static thread_local KeptLists kept_lists_;
+  void take_kept_lists();
+  void keep_lists();
 };
 
 }  // namespace tarn::grammar::engine

@@ -15,8 +15,12 @@ void Matcher::fold_the_only_child(std::uint32_t slot) {
   ParseNode& node = nodes_[slot];
   const ParseNode child = nodes_[child_slot];
   if (child.start != node.start || child.end != node.end) return;
-  const std::optional<FoldedRules::Id> run = folded_.wrap(child.rule, child.folded);
-  if (!run) return;
+  std::optional<FoldedRules::Id> run = folded().find(child.rule, child.folded);
+  if (!run) {
+    if (!own_runs_) own_runs_ = std::make_shared<FoldedRules>(*shared_runs_);
+    run = own_runs_->wrap(child.rule, child.folded);
+    if (!run) return;
+  }
   node.folded = *run;
   node.subtree_end = size - 1;
   // The few descendants move down in one pass (a call of memmove costs more than they do).
@@ -43,8 +47,8 @@ void Matcher::fold_the_only_child(std::uint32_t slot) {
 ParseNode Matcher::unfolded(std::uint32_t slot, std::uint32_t levels) const {
   ParseNode node = nodes_[slot];
   for (std::uint32_t i = 0; i < levels; ++i) {
-    node.rule = folded_.at(node.folded, 0);
-    node.folded = folded_.tail(node.folded);
+    node.rule = folded().at(node.folded, 0);
+    node.folded = folded().tail(node.folded);
   }
   return node;
 }

@@ -277,7 +277,24 @@ Built<Properties> build_properties(BuildContext& context, NodeView node) {
 Built<ExpressionMap> build_map_literal(BuildContext& context, NodeView node) {
   std::vector<std::string> keys;
   std::vector<std::optional<Expression>> values;
+  // The keys of a short map are searched in turn; a long one's are found by hash, the table
+  // made once the map grows past the short.
+  constexpr std::size_t kKeysSearchedInTurn = 8;
   std::unordered_map<std::string, std::size_t> position_of;
+  auto position = [&](const std::string& name) -> std::optional<std::size_t> {
+    if (keys.size() <= kKeysSearchedInTurn) {
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == name) return i;
+      }
+      return std::nullopt;
+    }
+    if (position_of.empty()) {
+      for (std::size_t i = 0; i < keys.size(); ++i) position_of.emplace(keys[i], i);
+    }
+    auto found = position_of.find(name);
+    if (found == position_of.end()) return std::nullopt;
+    return found->second;
+  };
   for (NodeView entry : node.children()) {
     if (entry.rule() != Rule::map_entry) continue;
     std::optional<NodeView> key = find_child_node(entry, Rule::property_key_name);
@@ -287,13 +304,13 @@ Built<ExpressionMap> build_map_literal(BuildContext& context, NodeView node) {
     if (!built) return std::unexpected(std::move(built.error()));
     std::string name = symbol_text(trim_white_space(key->text()));
     // A repeated key keeps its first place and takes the last value.
-    auto [it, inserted] = position_of.try_emplace(name, keys.size());
-    if (inserted) {
-      keys.push_back(std::move(name));
-      values.emplace_back(std::move(*built));
-    } else {
-      values[it->second] = std::move(*built);
+    if (std::optional<std::size_t> known = position(name)) {
+      values[*known] = std::move(*built);
+      continue;
     }
+    if (!position_of.empty()) position_of.emplace(name, keys.size());
+    keys.push_back(std::move(name));
+    values.emplace_back(std::move(*built));
   }
   ExpressionMap map;
   for (std::size_t i = 0; i < keys.size(); ++i)

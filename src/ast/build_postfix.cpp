@@ -146,6 +146,7 @@ Built<Expression> build_postfix_expression(BuildContext& context, NodeView node)
   if (scope.too_deep()) return std::unexpected(too_deep(context, node));
   std::optional<Expression> base;
   std::vector<PendingAccess> accesses;
+  accesses.reserve(static_cast<std::size_t>(levels));
   std::vector<std::string> labels;
   for (NodeView child : node.children()) {
     switch (child.rule()) {

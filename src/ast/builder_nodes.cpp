@@ -51,6 +51,16 @@ bool is_white_space(std::uint32_t cp) {
 }  // namespace
 
 std::string_view trim_white_space(std::string_view text) {
+  // Most texts are names and expressions in ASCII that end in a blank or nothing: those ends
+  // are told apart by their bytes, without decoding.
+  auto is_ascii_non_blank = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x80 && !is_white_space(byte);
+  };
+  std::size_t ascii_end = text.size();
+  while (ascii_end > 0 && (text[ascii_end - 1] == ' ' || text[ascii_end - 1] == '\n')) --ascii_end;
+  if (ascii_end > 0 && is_ascii_non_blank(text.front()) && is_ascii_non_blank(text[ascii_end - 1]))
+    return text.substr(0, ascii_end);
   std::size_t begin = 0;
   while (begin < text.size()) {
     std::size_t next = begin;
