@@ -98,7 +98,8 @@ class ParseTree {
             std::shared_ptr<const FoldedRules> folded = nullptr)
       : text_(text),
         nodes_(std::move(nodes)),
-        folded_(folded ? std::move(folded) : std::make_shared<const FoldedRules>()) {}
+        folded_owner_(folded ? std::move(folded) : std::make_shared<const FoldedRules>()),
+        folded_(folded_owner_.get()) {}
 
   std::string_view text() const { return text_; }
   // The top-level nodes: for a parse from `script`, the single `script` node.
@@ -113,7 +114,8 @@ class ParseTree {
 
   std::string_view text_;
   std::vector<ParseNode> nodes_;
-  std::shared_ptr<const FoldedRules> folded_;  // never null
+  std::shared_ptr<const FoldedRules> folded_owner_;  // never null
+  const FoldedRules* folded_;                        // the same, read by every node view
 };
 
 // One line per node, indented two blanks per level: `rule "text"`, with the text's
