@@ -44,6 +44,19 @@ GROUPS = [
      "MATCH (p:Person) RETURN (p.name) AS name, ((p.id)) AS id ORDER BY name, id LIMIT 4",
      "MATCH (p:Person) RETURN (p).name AS name, (p.id) AS id ORDER BY (name), id LIMIT $m",
      "MATCH (p:Person) WITH * SKIP 0 RETURN p.name AS name, p.id AS id ORDER BY name, id LIMIT 4"),
+    # An aggregate in brackets, over an optional hop, a far node's groups and a label scan.
+    ("MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(f:Person) WHERE f.age > 30 "
+     "RETURN count(f) AS found, count(*) AS rows, max(f.age) AS oldest",
+     "MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(f:Person) WHERE f.age > $lo "
+     "RETURN (count(f)) AS found, ((count(*))) AS rows, (max((f.age))) AS oldest",
+     "MATCH (p:Person) WITH * SKIP 0 OPTIONAL MATCH (p)-[:KNOWS]->(f:Person) WHERE f.age > 30 "
+     "RETURN count(f) AS found, count(*) AS rows, max(f.age) AS oldest"),
+    ("MATCH (a:Person)-[:KNOWS]->(f) RETURN f.age AS age, count(*) AS c ORDER BY age",
+     "MATCH (a:Person)-[:KNOWS]->(f) RETURN (f.age) AS age, (count(*)) AS c ORDER BY age",
+     "MATCH (a:Person)-[:KNOWS]->(f) WITH * SKIP 0 RETURN f.age AS age, count(*) AS c ORDER BY age"),
+    ("MATCH (p:Person) RETURN p.age % 4 AS k, count(*) AS c, sum(p.id) AS s ORDER BY k",
+     "MATCH (p:Person) RETURN (p.age % $m) AS k, (count(*)) AS c, (sum(p.id)) AS s ORDER BY k",
+     "MATCH (p:Person) WITH * SKIP 0 RETURN p.age % 4 AS k, count(*) AS c, sum(p.id) AS s ORDER BY k"),
     ("MATCH (p:Person) WHERE p.age > -5 AND p.age <> 33 RETURN p.id AS id ORDER BY id DESC LIMIT 4",
      "MATCH (p:Person) WHERE p.age > $neg AND p.age <> -(-33) RETURN p.id AS id ORDER BY id DESC LIMIT 4",
      "MATCH (p:Person) WHERE p.age > -(5) AND NOT p.age = 33 RETURN p.id AS id ORDER BY id DESC LIMIT 4",

@@ -51,7 +51,7 @@ std::optional<std::vector<std::string>> names_read(const ast::MatchClause& match
   bool plain = !match.where_clause || collect_read_names(*match.where_clause, read);
   const bool aggregating = is_aggregating_projection(projection);
   for (const ast::ProjectionItem& item : explicit_items(projection)) {
-    const ast::Expression& expression = item.expression;
+    const ast::Expression& expression = without_brackets(item.expression);
     if (!aggregating || !is_aggregate_expression(expression)) {
       plain = plain && collect_read_names(expression, read);
     } else if (const auto* call = expression.as<ast::FunctionCall>()) {

@@ -14,6 +14,7 @@
 #include "base/hash.h"
 #include "executor/functions/aggregate.h"
 #include "executor/match/chain_matcher.h"
+#include "executor/plan/plain_form.h"
 #include "executor/plan/read_names.h"
 #include "executor/project/aggregation.h"
 #include "executor/project/column_names.h"
@@ -146,7 +147,8 @@ GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& proje
     }
     AggregatePlan plan;
     plan.item = i;
-    if (const auto* call = expression.as<ast::FunctionCall>()) {
+    // Brackets around the one aggregate change nothing (can_stream_groups).
+    if (const auto* call = without_brackets(expression).as<ast::FunctionCall>()) {
       plan.call = call;
       plan.name = ast::function_full_name(*call);
       if (!call->arguments.empty()) {
@@ -538,7 +540,7 @@ Result<std::vector<Row>> GroupStream::finish(std::vector<std::uint32_t>*) {
 bool can_stream_groups(const ast::Projection& projection) {
   if (projection.has_star) return false;
   for (const ast::ProjectionItem& item : explicit_items(projection)) {
-    const ast::Expression& expression = item.expression;
+    const ast::Expression& expression = without_brackets(item.expression);
     if (!is_aggregate_expression(expression)) continue;
     if (expression.kind() == ast::ExpressionKind::CountAll) continue;
     const auto* call = expression.as<ast::FunctionCall>();

@@ -33,7 +33,7 @@ std::optional<std::vector<StartAggregate>> start_aggregates(const ast::Projectio
   };
   std::vector<StartAggregate> aggregates;
   for (const ast::ProjectionItem& item : explicit_items(projection)) {
-    const ast::Expression& expression = item.expression;
+    const ast::Expression& expression = without_brackets(item.expression);
     if (!is_aggregate_expression(expression)) {
       std::vector<std::string> read;
       if (!collect_read_names(expression, read, ReadWalk::WithCalls) || !is_stable(expression)) {

@@ -282,6 +282,13 @@ constexpr PlanCase kPlanCases[] = {
      "  OptionalMatch (p)-[:KNOWS]->(f) WHERE … [where-during-search, compiled-expression, "
      "hop-batches]\n"
      "    Match (p:Person) [start-node-ids]\n"},
+    // Brackets around an aggregate change no road.
+    {"MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(f) WHERE (f.age > 3) "
+     "RETURN (count(f)) AS c, ((count(*))) AS n",
+     "Return c, n [streamed-match, compiled-expression, start-aggregates]\n"
+     "  OptionalMatch (p)-[:KNOWS]->(f) WHERE … [where-during-search, compiled-expression, "
+     "hop-batches]\n"
+     "    Match (p:Person) [start-node-ids]\n"},
     // start-aggregates: groups the start alone decides, aggregates of counts and the far node's
     // stored properties; not a group of the far node, an aggregate of a computed operand, nor
     // a collected node.
