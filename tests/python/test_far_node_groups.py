@@ -120,3 +120,66 @@ def test_groups_come_in_the_order_of_their_first_matches():
     # a's list newest first meets b, a (its self-loop), b again; then b's meets q, c.
     rows = far_graph().execute("MATCH (a:P)-[:KNOWS]->(f) RETURN f.name AS name, count(*) AS c")
     assert [(r["name"], r["c"]) for r in rows] == [("b", 2), ("a", 2), ("q", 1), ("c", 2)]
+
+
+def every_node_starts_graph(tied):
+    """Every node a :P and every relationship a KNOWS, so each far node's count may be read from
+    its list's length: far nodes met first in an order unlike the store's, keys of mixed kinds
+    (integers, a float, texts, a missing id), a self-loop, parallel relationships, a deleted
+    relationship and a node deleted with its relationships before a later one took its slot.
+    When `tied`, a far node's id 1.0 sorts equal to another's 1 and its first match comes
+    before that one's, so the sort shows the order of first matches."""
+    def make():
+        g = tarn.Graph()
+        g.execute("CREATE (:P {id: 50, name: 'gone'})")
+        g.execute("CREATE (:P {id: 1, name: 'a'}), (:P {id: 'x', name: 'b'}), "
+                  "(:P {id: 3, name: 'c'}), (:P {name: 'd'}), (:P {id: 2.5, name: 'e'}), "
+                  "(:P {id: 'b', name: 'f'}), (:P {id: 9, name: 'alone'})")
+        g.execute("MATCH (x {name: 'gone'}), (a {name: 'a'}) CREATE (x)-[:KNOWS]->(a), "
+                  "(a)-[:KNOWS]->(x)")
+        g.execute("MATCH (x {name: 'gone'}) DETACH DELETE x")
+        g.execute("CREATE (:P {id: %s, name: 'late'})" % ("1.0" if tied else "4"))
+        g.execute("MATCH (a {name: 'a'}), (b {name: 'b'}), (c {name: 'c'}), (d {name: 'd'}), "
+                  "(e {name: 'e'}), (f {name: 'f'}), (l {name: 'late'}) "
+                  "CREATE (a)-[:KNOWS]->(b), (a)-[:KNOWS]->(a), (a)-[:KNOWS]->(c), "
+                  "(a)-[:KNOWS]->(l), (b)-[:KNOWS]->(a), (b)-[:KNOWS]->(a), (c)-[:KNOWS]->(d), "
+                  "(d)-[:KNOWS]->(e), (e)-[:KNOWS]->(f), (f)-[:KNOWS]->(l), (l)-[:KNOWS]->(c), "
+                  "(l)-[:KNOWS {gone: true}]->(b)")
+        g.execute("MATCH ()-[r:KNOWS {gone: true}]->() DELETE r")
+        return g
+    return make
+
+
+LENGTH_QUERIES = [
+    "MATCH (a:P)-[:KNOWS]->(f) RETURN f.id AS id, count(*) AS c ORDER BY id",
+    "MATCH (a)-[:KNOWS]->(f) RETURN f.id AS id, count(*) AS c ORDER BY id DESC",
+    "MATCH (a)-[:KNOWS]->(f:P) RETURN (f.id) AS id, count(*) AS c ORDER BY (id) SKIP 2",
+    "MATCH (f)<-[:KNOWS]-(a:P) RETURN f.id AS id, count(*) AS c ORDER BY id",
+    "MATCH (a:P)<-[:KNOWS]-(f) RETURN f.id AS id, count(*) AS c ORDER BY id",
+    "MATCH (a:P)-[:KNOWS]->(f:P) WITH f, count(a) AS c RETURN f.id AS id, c ORDER BY id",
+    "MATCH (a)-[:KNOWS]->(f) WITH f, count(*) AS c RETURN f.name AS n, c ORDER BY n DESC",
+    "MATCH (a)-[:KNOWS]->(f) RETURN f.id AS id, f.name AS n, count(*) AS c ORDER BY c, id",
+    "MATCH (a)-[:KNOWS]->(f) RETURN f.name AS n, count(*) AS c ORDER BY c DESC, n",
+    # Sort keys that tie some groups, and a sort on the node itself: the order of first matches.
+    "MATCH (a)-[:KNOWS]->(f) RETURN f.id AS id, count(*) AS c ORDER BY c",
+    "MATCH (a)-[:KNOWS]->(f) RETURN f, count(*) AS c ORDER BY f",
+    "MATCH (a)-[:KNOWS]->(f) WITH f, count(*) AS c RETURN f.id % 2 AS k, c ORDER BY k",
+]
+
+
+@pytest.mark.parametrize("tied", [False, True])
+@pytest.mark.parametrize("query", LENGTH_QUERIES)
+def test_far_node_counts_from_lengths_give_the_interpreters_answer(tied, query):
+    make_graph = every_node_starts_graph(tied)
+    assert switched_answer(make_graph, query) == switched_answer(make_graph, query, reference=True)
+
+
+@pytest.mark.parametrize("query", [
+    "MATCH (a:P)-[:KNOWS]->(f) RETURN f.id AS id, count(*) AS c ORDER BY id",
+    "MATCH (a:P)-[:KNOWS]->(f) WITH f, count(*) AS c RETURN f.id AS id, c ORDER BY id",
+])
+def test_a_tie_in_the_sort_keeps_the_order_of_first_matches(query):
+    # a's list newest first meets 'late' (1.0) before a itself (1); texts sort first.
+    rows = every_node_starts_graph(True)().execute(query).to_list()
+    assert [(r["id"], r["c"]) for r in rows][2:4] == [(1.0, 2), (1, 3)]
+    assert [type(r["id"]) for r in rows][2:4] == [float, int]

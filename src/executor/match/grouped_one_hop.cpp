@@ -9,6 +9,7 @@
 #include "executor/match/counted_match.h"
 #include "executor/match/one_hop_count.h"
 #include "executor/plan/plain_form.h"
+#include "executor/plan/plan_rule.h"
 #include "executor/plan/read_names.h"
 #include "executor/project/aggregation.h"
 #include "executor/project/column_names.h"
@@ -17,6 +18,8 @@
 #include "executor/project/projection.h"
 #include "executor/project/sort_selection.h"
 #include "executor/runtime/runtime.h"
+#include "graph/property_column.h"
+#include "graph/search_proceed.h"
 #include "graph/storage.h"
 
 namespace tarn {
@@ -95,17 +98,24 @@ class NodeGroups {
                               [](const Grouping& item) { return !item.property; });
   }
 
+  // Reads the grouping properties from the columns, by item (null for the node itself), of
+  // the label walk whose slots the later calls of add hand over.
+  void read_columns(std::vector<const PropertyColumn*> columns) { columns_ = std::move(columns); }
+
   // Adds `passed` matches to the group of the node.
   void add(NodeId node, Slot slot, std::uint64_t passed) {
-    const PropertyEntries properties = storage_.node_properties_at(slot);
     for (std::size_t i = 0; i < grouping_.size(); ++i) {
       const Grouping& item = grouping_[i];
       if (!item.property) {
         parts_[i] = KeyPart::of_record(KeyPart::Kind::Node, node);
         continue;
       }
-      const StoredProperty entry = item.key ? properties.find_or_null(*item.key)
-                                            : StoredProperty(PropertyTag::Null, nullptr);
+      StoredProperty entry(PropertyTag::Null, nullptr);
+      if (!columns_.empty() && columns_[i] != nullptr) {
+        entry = columns_[i]->entry(slot);
+      } else if (item.key) {
+        entry = storage_.node_properties_at(slot).find_or_null(*item.key);
+      }
       if (entry.tag() >= PropertyTag::Int8 && entry.tag() <= PropertyTag::Int64) {
         parts_[i] = KeyPart::of_integer(entry.integer());
       } else if (entry.tag() == PropertyTag::Text) {
@@ -144,6 +154,7 @@ class NodeGroups {
   std::vector<std::int64_t> counts_;
   std::vector<KeyPart> parts_;
   std::vector<Value> values_ = std::vector<Value>(parts_.size());
+  std::vector<const PropertyColumn*> columns_;
   // Whether a key holds the node itself, and so is found by the node's id.
   bool node_keyed_ = false;
 };
@@ -154,7 +165,16 @@ class NodeGroups {
 struct ChosenGroups {
   std::optional<std::vector<std::uint32_t>> groups;
   bool final_order = false;
+  // The sort keys that put them in that order.
+  std::vector<GroupSortKey> order;
 };
+
+// Whether two groups placed next to each other by the sort tie on every key, so that their
+// places follow the groups' own order.
+bool ties_between_groups(const ChosenGroups& chosen, const NodeGroups& groups, std::size_t width) {
+  return neighbours_tie(chosen.order, groups.table().keys(), width, groups.counts(),
+                        *chosen.groups);
+}
 
 Result<ChosenGroups> choose_groups(const ast::Projection& projection, const RowWindow& window,
                                    const ColumnSchema& schema, std::span<const GroupColumn> columns,
@@ -185,11 +205,23 @@ Result<ChosenGroups> choose_groups(const ast::Projection& projection, const RowW
   if (*ordered) {
     chosen.groups = std::move(**ordered);
     chosen.final_order = true;
+    chosen.order = std::move(*order);
   }
   return chosen;
 }
 
 }  // namespace
+
+bool sorts_every_group(const StatementRuntime& runtime, const ast::MatchClause& match,
+                       const ast::Projection& projection) {
+  if (!runtime.rules().allows(PlanRule::FarEndsByLengths) || !projection.order_by ||
+      projection.distinct || projection.limit || match.where_clause) {
+    return false;
+  }
+  const auto& chain = std::get<ast::PatternChain>(match.pattern.parts.front().element.value);
+  return chain.chain.size() == 1 &&
+         chain.chain.front().relationship.direction != ast::Direction::Both;
+}
 
 std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
                                                  const ast::MatchClause& match,
@@ -210,32 +242,61 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
   // Room for a group per grouped node (up to a bound), so the table is never placed again.
   const std::size_t expected =
       std::min<std::size_t>(storage.label_candidate_count(grouped.labels), std::size_t{1} << 20);
-  NodeGroups groups(storage, grouping, expected);
-  StartCountsTo per_start(
-      [&](NodeId node, Slot slot, std::uint64_t passed) { groups.add(node, slot, passed); });
-  // Far nodes are counted by slot, in the order their first matches come; a group's first
-  // match is its first far node's, so the groups made from them in that order come in the
-  // order of their first matches.
-  FarEndCounts per_far(far ? storage.node_slot_count() : 0);
-  std::optional<Result<std::size_t>> counted =
-      far ? count_one_hop(runtime, match, nullptr, &per_far)
-          : count_one_hop(runtime, match, &per_start);
+  std::optional<NodeGroups> groups;
+  StartCountsTo to_groups(
+      [&](NodeId node, Slot slot, std::uint64_t passed) { groups->add(node, slot, passed); });
+  // Counted in the matcher's order: a group's first match is its first far node's, so the
+  // groups made from the far nodes in the order of their first matches come in the order of
+  // their first matches.
+  auto count_in_match_order = [&]() -> std::optional<Result<std::size_t>> {
+    groups.emplace(storage, grouping, expected);
+    if (!far) return count_one_hop(runtime, match, &to_groups);
+    FarEndCounts per_far(storage.node_slot_count());
+    std::optional<Result<std::size_t>> counted = count_one_hop(runtime, match, nullptr, &per_far);
+    if (!counted || !*counted) return counted;
+    // Far nodes come in no order of the store's: each one's record, then the place of its
+    // entries, then the entries are asked for some nodes ahead of their turn.
+    const std::vector<Slot>& far_nodes = per_far.in_first_match_order();
+    for (std::size_t i = 0; i < far_nodes.size(); ++i) {
+      if (i + kRecordsAhead < far_nodes.size())
+        storage.prefetch_node_record_at(far_nodes[i + kRecordsAhead]);
+      if (i + kBlocksAhead < far_nodes.size())
+        storage.prefetch_node_block_at(far_nodes[i + kBlocksAhead]);
+      if (i + kEntriesAhead < far_nodes.size()) {
+        storage.prefetch_node_properties_at(far_nodes[i + kEntriesAhead]);
+      }
+      const Slot slot = far_nodes[i];
+      groups->add(storage.node_id_at(slot), slot, per_far.count(slot));
+    }
+    return counted;
+  };
+  // Under a full sort that ties no two groups the groups' own order is never seen: the far
+  // nodes may come in the store's order, each counted by its list's length, no list walked.
+  const bool by_lengths = far && sorts_every_group(runtime, match, projection);
+  std::optional<Result<std::size_t>> counted;
+  if (by_lengths) {
+    groups.emplace(storage, grouping, expected);
+    // The far nodes come as their label's walk hands them over, so each key is a cell of
+    // the walk's column.
+    std::optional<QueryError> stopped;
+    const Proceed proceed = [&] {
+      auto polled = runtime.poll_interrupt();
+      if (!polled) stopped = std::move(polled.error());
+      return polled.has_value();
+    };
+    std::vector<const PropertyColumn*> columns(grouping.size(), nullptr);
+    for (std::size_t i = 0; i < grouping.size() && i < kMaxColumns; ++i) {
+      if (!grouping[i].key) continue;
+      columns[i] = storage.node_property_column(grouped.labels, *grouping[i].key, proceed);
+      if (stopped) return std::unexpected(std::move(*stopped));
+    }
+    groups->read_columns(std::move(columns));
+    counted = count_far_ends_by_lengths(runtime, match, to_groups);
+  }
+  const bool counted_by_lengths = counted.has_value();
+  if (!counted) counted = count_in_match_order();
   if (!counted) return std::nullopt;
   if (!*counted) return std::unexpected(std::move(counted->error()));
-  // Far nodes come in no order of the store's: each one's record, then the place of its
-  // entries, then the entries are asked for some nodes ahead of their turn.
-  const std::vector<Slot>& far_nodes = per_far.in_first_match_order();
-  for (std::size_t i = 0; i < far_nodes.size(); ++i) {
-    if (i + kRecordsAhead < far_nodes.size())
-      storage.prefetch_node_record_at(far_nodes[i + kRecordsAhead]);
-    if (i + kBlocksAhead < far_nodes.size())
-      storage.prefetch_node_block_at(far_nodes[i + kBlocksAhead]);
-    if (i + kEntriesAhead < far_nodes.size()) {
-      storage.prefetch_node_properties_at(far_nodes[i + kEntriesAhead]);
-    }
-    const Slot slot = far_nodes[i];
-    groups.add(storage.node_id_at(slot), slot, per_far.count(slot));
-  }
 
   // Grouping items first, then the counts, each inserted by name, as the grouped stream does.
   std::vector<std::string> names;
@@ -257,8 +318,17 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
   const Result<RowWindow> window = evaluate_row_window(runtime, projection);
   if (!window) return std::unexpected(window.error());
   Result<ChosenGroups> chosen =
-      choose_groups(projection, *window, *schema, columns, grouping, groups);
+      choose_groups(projection, *window, *schema, columns, grouping, *groups);
   if (!chosen) return std::unexpected(std::move(chosen.error()));
+  if (counted_by_lengths &&
+      !(chosen->final_order && !ties_between_groups(*chosen, *groups, width))) {
+    // Some groups' places follow their order after all: counted again in the matcher's order.
+    counted = count_in_match_order();
+    if (!counted) return std::nullopt;
+    if (!*counted) return std::unexpected(std::move(counted->error()));
+    chosen = choose_groups(projection, *window, *schema, columns, grouping, *groups);
+    if (!chosen) return std::unexpected(std::move(chosen.error()));
+  }
   std::optional<std::vector<std::uint32_t>>& kept = chosen->groups;
   if (chosen->final_order) {
     // In the rows' order already: the window cuts the groups, and only those become rows.
@@ -278,7 +348,7 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
   };
   const std::size_t sort_keys =
       projection.order_by && !chosen->final_order ? projection.order_by->size() : 0;
-  const std::size_t rows = kept ? kept->size() : groups.counts().size();
+  const std::size_t rows = kept ? kept->size() : groups->counts().size();
   std::vector<Row> output;
   output.reserve(rows);
   for (std::size_t r = 0; r < rows; ++r) {
@@ -286,7 +356,7 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
     Row row{schema, {}};
     row.values.reserve(schema->size() + sort_keys);
     row.values.resize(schema->size());
-    const std::span<const Value> key = groups.table().key(g);
+    const std::span<const Value> key = groups->table().key(g);
     for (std::size_t i = 0; i < width; ++i) {
       Value& out = row.values[slot_of_item[grouping[i].item]];
       if (grouping[i].property) {
@@ -296,7 +366,7 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
       }
     }
     for (std::size_t item : shape->counts) {
-      row.values[slot_of_item[item]] = Value::integer(groups.counts()[g]);
+      row.values[slot_of_item[item]] = Value::integer(groups->counts()[g]);
     }
     output.push_back(std::move(row));
   }

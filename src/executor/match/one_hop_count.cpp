@@ -117,12 +117,20 @@ class OneHopWalk {
            direction_ != ast::Direction::Both;
   }
   bool every_start() const { return every_start_; }
+  // Whether every entry of a far node's directed list towards the starts matches where every
+  // node is a start, so its length is its count.
+  bool far_lengths_count() const {
+    return where_ == nullptr && every_type_ && direction_ != ast::Direction::Both;
+  }
 
   // The count with no order asked for, from the relationship records in slot order; none when
   // the WHERE failed, as only the ordered walk knows which of its errors is the first.
   std::optional<Result<std::size_t>> count_in_slot_order();
   // The count of a directed pattern with nothing to test, from the start nodes' list lengths.
   Result<std::size_t> count_lengths(StartCounts* per_start);
+  // Each far node with matches, in the store's order, with its list's length towards the
+  // starts, when nothing is tested and every node is a start.
+  Result<std::size_t> count_far_lengths(StartCounts& per_far);
   // The count by walking each start node's lists in the matcher's order.
   Result<std::size_t> count_walking_lists(StartCounts* per_start, FarEndCounts* per_far);
   // The count far node by far node, when every node is a start: each one's list towards the
@@ -357,6 +365,28 @@ constexpr std::size_t kPrefetchDistance = 16;
   return passed;
 }
 
+[[gnu::flatten]] Result<std::size_t> OneHopWalk::count_far_lengths(StartCounts& per_far) {
+  const bool far_outgoing = direction_ == ast::Direction::Incoming;
+  std::size_t passed = 0;
+  storage_.for_each_node_slot_run_with_labels(
+      chain_.chain.front().node.labels, [&](std::span<const Slot> run) {
+        for (std::size_t i = 0; i < run.size(); ++i) {
+          if (!going()) return false;
+          if (i + kPrefetchDistance < run.size()) {
+            storage_.prefetch_adjacency_at(run[i + kPrefetchDistance]);
+          }
+          const Slot node = run[i];
+          const std::uint64_t length =
+              far_outgoing ? storage_.out_degree_at(node) : storage_.in_degree_at(node);
+          passed += length;
+          if (length != 0) per_far.add(storage_.node_id_at(node), node, length);
+        }
+        return true;
+      });
+  if (stopped_) return std::unexpected(std::move(*stopped_));
+  return passed;
+}
+
 [[gnu::flatten]] std::optional<Result<std::size_t>> OneHopWalk::count_per_far_node(
     const CompiledExpression* far_where) {
   const ast::PatternStep& step = chain_.chain.front();
@@ -396,6 +426,18 @@ bool counts_per_far_node(StatementRuntime& runtime, const ast::MatchClause& matc
   const ast::PatternChain* chain = one_hop_chain(runtime, match);
   return chain != nullptr && (match.where_clause || !chain->chain.front().node.labels.empty()) &&
          where_of_far_node(runtime, *chain, match.where_clause);
+}
+
+std::optional<Result<std::size_t>> count_far_ends_by_lengths(StatementRuntime& runtime,
+                                                             const ast::MatchClause& match,
+                                                             StartCounts& per_far) {
+  if (match.where_clause) return std::nullopt;
+  const ast::PatternChain* chain = one_hop_chain(runtime, match);
+  if (chain == nullptr) return std::nullopt;
+  OneHopWalk walk(runtime, *chain, nullptr);
+  if (walk.finds_nothing()) return Result<std::size_t>(0);
+  if (!walk.far_lengths_count() || !walk.every_start()) return std::nullopt;
+  return walk.count_far_lengths(per_far);
 }
 
 std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,

@@ -78,4 +78,14 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
                                                  StartCounts* per_start = nullptr,
                                                  FarEndCounts* per_far = nullptr);
 
+// The far nodes of `match`'s matches in the order for_each_node_slot_with_labels walks the far
+// node's labels, not the matcher's, each handed over
+// with its number of matches read from its list's length, and the count, when `match` is the
+// one-hop chain count_one_hop takes, of one direction, with no WHERE, every relationship of a
+// passing type and every node a start. None when it is not: for a caller
+// whose answer does not depend on the order in which far nodes come.
+std::optional<Result<std::size_t>> count_far_ends_by_lengths(StatementRuntime& runtime,
+                                                             const ast::MatchClause& match,
+                                                             StartCounts& per_far);
+
 }  // namespace tarn

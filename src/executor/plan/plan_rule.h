@@ -35,6 +35,7 @@ enum class PlanRule : std::uint8_t {
   HopBatches,
   ColumnTopK,
   StartAggregates,
+  FarEndsByLengths,
 };
 
 struct PlanRuleEntry {
@@ -68,6 +69,7 @@ inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::HopBatches, "hop-batches"},
     {PlanRule::ColumnTopK, "column-top-k"},
     {PlanRule::StartAggregates, "start-aggregates"},
+    {PlanRule::FarEndsByLengths, "far-ends-by-lengths"},
 };
 
 inline constexpr std::size_t kPlanRuleCount = std::size(kPlanRules);

@@ -8,6 +8,7 @@
 #include "ast/statement.h"
 #include "executor/compiled/compiled_expression.h"
 #include "executor/match/chain_matcher.h"
+#include "executor/match/grouped_one_hop.h"
 #include "executor/match/one_hop_count.h"
 #include "executor/plan/planner.h"
 #include "executor/project/column_names.h"
@@ -186,6 +187,7 @@ class PlanWriter {
         const ast::WithClause& with = clause.get<ast::ClauseKind::With>();
         if (j == 1 && plan.first_with_rows) {
           fed_rules(PlanRule::FirstWithRows, *plan.first_with_rows, rules);
+          far_end_rules(plan, *plan.first_with_rows, with.projection, rules);
           if (!plan.unread_with_columns.empty()) add(rules, PlanRule::SkipUnreadColumns);
         }
         window_rules(with.projection, rules);
@@ -196,6 +198,7 @@ class PlanWriter {
         const ast::Projection& projection = clause.get<ast::ClauseKind::Return>().projection;
         if (j == 1 && plan.counted_match) {
           fed_rules(PlanRule::CountedMatch, *plan.counted_match, rules);
+          far_end_rules(plan, *plan.counted_match, projection, rules);
         } else if (j > 0 && plan.streamed_match_at == j - 1) {
           add(rules, PlanRule::StreamedMatch);
           if (allows(PlanRule::CompiledExpression)) add(rules, PlanRule::CompiledExpression);
@@ -239,6 +242,15 @@ class PlanWriter {
     if (counted.limit_stops_search) add(rules, PlanRule::LimitStopsSearch);
     if (streams_items(counted.kernel) && allows(PlanRule::CompiledExpression)) {
       add(rules, PlanRule::CompiledExpression);
+    }
+  }
+
+  void far_end_rules(const PartPlan& plan, const CountedPlan& counted,
+                     const ast::Projection& projection, std::vector<std::string>& rules) const {
+    if (counted.kernel == CountedKernel::GroupedFarNode &&
+        sorts_every_group(runtime_, plan.query->clauses[0].get<ast::ClauseKind::Match>(),
+                          projection)) {
+      add(rules, PlanRule::FarEndsByLengths);
     }
   }
 

@@ -69,7 +69,8 @@ struct GroupBefore {
   std::size_t width;
   std::span<const std::int64_t> counts;
 
-  bool operator()(std::uint32_t a, std::uint32_t b) const {
+  // The first key that tells the groups apart, and how; 0 where every key ties.
+  int compare_keys(std::uint32_t a, std::uint32_t b) const {
     for (const GroupSortKey& key : order) {
       int c = 0;
       if (key.column.count) {
@@ -77,9 +78,13 @@ struct GroupBefore {
       } else {
         c = sort_compare(keys[a * width + key.column.key], keys[b * width + key.column.key]);
       }
-      if (c != 0) return key.ascending ? c < 0 : c > 0;
+      if (c != 0) return (c < 0) == key.ascending ? -1 : 1;
     }
-    return a < b;
+    return 0;
+  }
+  bool operator()(std::uint32_t a, std::uint32_t b) const {
+    const int c = compare_keys(a, b);
+    return c != 0 ? c < 0 : a < b;
   }
 };
 
@@ -192,6 +197,16 @@ Result<std::optional<std::vector<std::uint32_t>>> ordered_groups(
     return std::unexpected(std::move(*stopped));
   }
   return sorted;
+}
+
+bool neighbours_tie(std::span<const GroupSortKey> order, std::span<const Value> keys,
+                    std::size_t width, std::span<const std::int64_t> counts,
+                    std::span<const std::uint32_t> sorted) {
+  const GroupBefore compare{order, keys, width, counts};
+  for (std::size_t i = 1; i < sorted.size(); ++i) {
+    if (compare.compare_keys(sorted[i - 1], sorted[i]) == 0) return true;
+  }
+  return false;
 }
 
 }  // namespace tarn

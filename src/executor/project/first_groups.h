@@ -56,4 +56,11 @@ Result<std::optional<std::vector<std::uint32_t>>> ordered_groups(
     std::span<const GroupSortKey> order, std::span<const Value> keys, std::size_t width,
     std::span<const std::int64_t> counts);
 
+// Whether two groups next to each other in `sorted` (as ordered_groups orders them) have equal
+// keys by `order`, so that their places follow the groups' own order: where none do, every
+// order of the groups sorts to the same rows.
+bool neighbours_tie(std::span<const GroupSortKey> order, std::span<const Value> keys,
+                    std::size_t width, std::span<const std::int64_t> counts,
+                    std::span<const std::uint32_t> sorted);
+
 }  // namespace tarn

@@ -104,6 +104,22 @@ constexpr PlanCase kPlanCases[] = {
      "Return b, id, c ORDER BY … LIMIT … [counted-match: grouped-far-node-count, "
      "bounded-selection]\n"
      "  Match (:Person)-[:KNOWS]->(b)\n"},
+    // far-ends-by-lengths: groups of the far node that a full sort places are counted far node
+    // by far node from list lengths; not under a LIMIT, a WHERE or a hop of both directions.
+    {"MATCH (a:Person)-[:KNOWS]->(f) RETURN f.id AS id, count(*) AS c ORDER BY id",
+     "Return id, c ORDER BY … [counted-match: grouped-far-node-count, far-ends-by-lengths]\n"
+     "  Match (a:Person)-[:KNOWS]->(f)\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(f) RETURN f.id AS id, count(*) AS c ORDER BY id LIMIT 3",
+     "Return id, c ORDER BY … LIMIT … [counted-match: grouped-far-node-count, "
+     "bounded-selection]\n"
+     "  Match (a:Person)-[:KNOWS]->(f)\n"},
+    {"MATCH (a:Person)-[r:KNOWS]->(f) WHERE r.since > 3 RETURN f.id AS id, count(*) AS c "
+     "ORDER BY id",
+     "Return id, c ORDER BY … [counted-match: grouped-far-node-count]\n"
+     "  Match (a:Person)-[r:KNOWS]->(f) WHERE … [where-during-search, compiled-expression]\n"},
+    {"MATCH (a:Person)-[:KNOWS]-(f) RETURN f.id AS id, count(*) AS c ORDER BY id",
+     "Return id, c ORDER BY … [counted-match: grouped-far-node-count]\n"
+     "  Match (a:Person)-[:KNOWS]-(f)\n"},
     // Near misses: grouped by both ends; a key that is more than a property of the far node.
     {"MATCH (a:Person)-[:KNOWS]->(b) RETURN a, b, count(*) AS c",
      "Return a, b, c [counted-match: stream, compiled-expression]\n"
@@ -199,7 +215,7 @@ constexpr PlanCase kPlanCases[] = {
      "Rewritten [return-window-into-with]\n"
      "  Return id, c\n"
      "    With  sort key 0, f, c ORDER BY … [first-with-rows: grouped-far-node-count, "
-     "skip-unread-columns]\n"
+     "far-ends-by-lengths, skip-unread-columns]\n"
      "      Match (a:Person)-[:KNOWS]->(f:Person)\n"},
     // skip-unread-columns: a node column of those rows that nothing after the WITH reads is
     // never made; near miss: a later clause that reads it.
