@@ -445,6 +445,21 @@ class GraphStorage {
                  keep_going(visit, slot, record.start, record.end, record.data.type, entries);
         });
   }
+  // Whether every relationship slot holds a live relationship, so a walk over the slots needs
+  // no record to tell the live ones.
+  bool relationship_slots_all_live() const {
+    return graph_.relationship_count() == graph_.relationship_slot_count();
+  }
+  // `visit(Slot relationship, PropertyEntries)` for each relationship slot in order, its
+  // properties where they are stored, no record read. A visitor that returns bool stops the
+  // walk by returning false. REQUIRES: relationship_slots_all_live().
+  template <class Visit>
+  void for_each_live_relationship_slot_entries(Visit&& visit) const {
+    relationship_properties_.for_each_entries(graph_.relationship_slot_count(),
+                                              [&](Slot slot, const PropertyEntries& entries) {
+                                                return keep_going(visit, slot, entries);
+                                              });
+  }
   void prefetch_relationships_at(Slot node) const { graph_.node(node).adjacency.prefetch(); }
   // The same hint as a prefetch instruction, which nothing waits for: for loops whose work per
   // node is too short to cover a load (the block's list lengths sit beside its entries).

@@ -308,3 +308,30 @@ def test_membership_null_and_text_tests_of_relationship_properties_agree_with_th
                 params = {"c": constant}
                 assert switched_answer(mixed_value_graph, query, params) == switched_answer(
                     mixed_value_graph, query, params, reference=True), (query, constant)
+
+
+def mixed_value_graph_with_hole():
+    """mixed_value_graph with one relationship deleted: a slot that holds no relationship."""
+    g = mixed_value_graph()
+    g.execute("MATCH ()-[r:R {v: 4}]->() DELETE r")
+    return g
+
+
+def mixed_value_graph_refilled():
+    """The hole filled again by a relationship made after it, with a missing `w`."""
+    g = mixed_value_graph_with_hole()
+    g.execute("MATCH (a:P {n: 2}) CREATE (a)-[:R {v: 40}]->(a)")
+    return g
+
+
+@pytest.mark.parametrize("make_graph", [mixed_value_graph_with_hole, mixed_value_graph_refilled])
+@pytest.mark.parametrize("where", [
+    "r.w IS NULL", "r.v >= 4", "r.v >= $c", "NOT r.v < 4 OR r.w IS NULL", "r.w > 1",
+    "r.w - 1 > 0",
+])
+def test_relationship_property_counts_over_freed_slots_agree_with_the_reference(make_graph, where):
+    for pattern in ["(x)-[r:R]->(y)", "(x:P)<-[r]-(y:P)", "(x)-[r:R]-(y)"]:
+        query = "MATCH %s WHERE %s RETURN count(*) AS c" % (pattern, where)
+        params = {"c": 4}
+        assert switched_answer(make_graph, query, params) == switched_answer(
+            make_graph, query, params, reference=True), query

@@ -223,29 +223,52 @@ bool OneHopWalk::holds_in_general(Slot relationship) {
     const TypeFilter types = types_;
     const IntegerPieces* const runs = runs_;
     const PropertyKey runs_key = runs_key_;
-    storage_.for_each_relationship_entries_at([&](
-        Slot relationship, Slot from, Slot to, TypeCode type,
-        const PropertyEntries& block) __attribute__((always_inline)) {
-      if (!going()) return false;
-      if (!every_type && !types.allows(type)) return true;
-      if (runs != nullptr) {
-        const StoredProperty entry = block.find_or_null(runs_key);
-        if (is_integer_tag(entry.tag())) [[likely]] {
-          if (runs->truth(entry.integer()) == StoredTruth::True) {
-            counted += both && from != to ? 2 : 1;
+    if (every_type && !both && storage_.relationship_slots_all_live()) {
+      // Every slot a live relationship that matches once: the property cells alone, in slot
+      // order, no record read.
+      storage_.for_each_live_relationship_slot_entries([&](
+          Slot relationship, const PropertyEntries& block) __attribute__((always_inline)) {
+        if (!going()) return false;
+        if (runs != nullptr) {
+          const StoredProperty entry = block.find_or_null(runs_key);
+          if (is_integer_tag(entry.tag())) [[likely]] {
+            counted += runs->truth(entry.integer()) == StoredTruth::True ? 1 : 0;
+            return true;
           }
-          return true;
         }
-      }
-      const std::optional<bool> known = where_->test_record_unchecked(block);
-      if (known) {
-        if (*known) counted += both && from != to ? 2 : 1;
-      } else if (!error_ && holds_in_general(relationship)) [[unlikely]] {
-        // After an error nothing counted matters: the ordered walk runs instead.
-        counted += both && from != to ? 2 : 1;
-      }
-      return true;
-    });
+        const std::optional<bool> known = where_->test_record_unchecked(block);
+        if (known) {
+          counted += *known ? 1 : 0;
+        } else if (!error_ && holds_in_general(relationship)) [[unlikely]] {
+          counted += 1;
+        }
+        return true;
+      });
+    } else {
+      storage_.for_each_relationship_entries_at([&](
+          Slot relationship, Slot from, Slot to, TypeCode type,
+          const PropertyEntries& block) __attribute__((always_inline)) {
+        if (!going()) return false;
+        if (!every_type && !types.allows(type)) return true;
+        if (runs != nullptr) {
+          const StoredProperty entry = block.find_or_null(runs_key);
+          if (is_integer_tag(entry.tag())) [[likely]] {
+            if (runs->truth(entry.integer()) == StoredTruth::True) {
+              counted += both && from != to ? 2 : 1;
+            }
+            return true;
+          }
+        }
+        const std::optional<bool> known = where_->test_record_unchecked(block);
+        if (known) {
+          if (*known) counted += both && from != to ? 2 : 1;
+        } else if (!error_ && holds_in_general(relationship)) [[unlikely]] {
+          // After an error nothing counted matters: the ordered walk runs instead.
+          counted += both && from != to ? 2 : 1;
+        }
+        return true;
+      });
+    }
   } else {
     storage_.for_each_relationship_entries_at(
         [&](Slot relationship, Slot from, Slot to, TypeCode type, const PropertyEntries& block) {
