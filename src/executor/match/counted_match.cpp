@@ -238,6 +238,7 @@ std::optional<Result<QueryRows>> counted_per_input_row(StatementRuntime& runtime
       if (made) group_rows.push_back(0);
       ++group_rows[group];
     }
+    groups.keep_keys_only();
   }
   // Grouping items first, then the counts, each inserted by name, as the grouped stream does.
   std::vector<std::string> names;

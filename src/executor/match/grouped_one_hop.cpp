@@ -144,6 +144,8 @@ class NodeGroups {
     counts_[group] += static_cast<std::int64_t>(passed);
   }
 
+  // Every node is filed: only the keys and counts are read from here on.
+  void filled() { table_.keep_keys_only(); }
   const GroupTable& table() const { return table_; }
   const std::vector<std::int64_t>& counts() const { return counts_; }
 
@@ -297,6 +299,7 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
   if (!counted) counted = count_in_match_order();
   if (!counted) return std::nullopt;
   if (!*counted) return std::unexpected(std::move(counted->error()));
+  groups->filled();
 
   // Grouping items first, then the counts, each inserted by name, as the grouped stream does.
   std::vector<std::string> names;

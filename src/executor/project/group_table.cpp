@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/release.h"
 #include "base/same_bytes.h"
 
 namespace tarn {
@@ -68,8 +69,7 @@ std::uint32_t GroupTable::add_direct_integer(std::uint64_t small, bool& made) {
   made = true;
   const auto integer = static_cast<std::int64_t>(small);
   keys_.push_back(Value::integer(integer));
-  records_.emplace_back();
-  texts_.emplace_back();
+  add_plain_key_value();
   const auto group = static_cast<std::uint32_t>(count_++);
   // Its hash is kept as every group's is, so a rehash files it too; no probe ever asks for it.
   hashes_.push_back(integer_hash(integer));
@@ -82,7 +82,7 @@ std::uint32_t GroupTable::add_direct_integer(std::uint64_t small, bool& made) {
 }
 
 std::uint32_t GroupTable::probe_integer(std::int64_t integer, bool& made) {
-  if (slots_.empty()) rehash(16);
+  if (slots_.empty()) rehash(planned_slots_);
   const std::size_t hash = integer_hash(integer);
   std::size_t slot = hash & (slots_.size() - 1);
   const auto tag = static_cast<std::uint32_t>(hash >> 32);
@@ -102,8 +102,7 @@ std::uint32_t GroupTable::probe_integer(std::int64_t integer, bool& made) {
   }
   if (made) {
     keys_.push_back(Value::integer(integer));
-    records_.emplace_back();
-    texts_.emplace_back();
+    add_plain_key_value();
     group = add_group(slot, hash);
   }
   return group;
@@ -111,13 +110,25 @@ std::uint32_t GroupTable::probe_integer(std::int64_t integer, bool& made) {
 
 void GroupTable::reserve(std::size_t groups) {
   if (count_ == 0) direct_integers_ = std::max<std::uint64_t>(direct_integers_, 2 * groups);
+  // The texts and records are reserved with the keys' room when the first one comes.
   keys_.reserve(groups * width_);
-  records_.reserve(groups * width_);
-  texts_.reserve(groups * width_);
   hashes_.reserve(groups);
   std::size_t size = 16;
   while (size < groups * 2) size *= 2;
-  if (size > slots_.size()) rehash(size);
+  if (slots_.empty()) {
+    planned_slots_ = std::max(planned_slots_, size);
+  } else if (size > slots_.size()) {
+    rehash(size);
+  }
+}
+
+void GroupTable::keep_keys_only() noexcept {
+  release(records_);
+  release(texts_);
+  release(hashes_);
+  release(slots_);
+  release(small_groups_);
+  release(node_groups_);
 }
 
 std::uint32_t GroupTable::add_group(std::size_t slot, std::size_t hash) {

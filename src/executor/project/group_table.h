@@ -67,6 +67,10 @@ class GroupTable {
   }
   // Every group's key, `width` values each, in group order.
   std::span<const Value> keys() const { return keys_; }
+  // Gives back what finding a group takes (the slots, the direct look-ups, each key value's
+  // text and record), keeping the keys: for a caller done filing rows that makes its rows from
+  // the keys next. No group is found or added after.
+  void keep_keys_only() noexcept;
 
   // The group of the key whose parts are `parts` (`width` of them), made when new; `made`
   // says which. `make(i)` gives part i's value for a new group, and for a stored record
@@ -142,7 +146,7 @@ class GroupTable {
 
   template <class Make>
   std::uint32_t probe(std::span<const KeyPart> parts, bool& made, Make& make) {
-    if (slots_.empty()) rehash(16);
+    if (slots_.empty()) rehash(planned_slots_);
     // Each part's hash spread before it is combined: combining alone is nearly linear, and
     // keys of two small numbers would share whole hashes.
     std::size_t hash = parts.size();
@@ -199,6 +203,7 @@ class GroupTable {
     for (std::size_t i = 0; i < parts.size(); ++i) {
       // A text, the commonest key read in the store, is compared here, without a call.
       if (parts[i].kind == KeyPart::Kind::Text) {
+        if (texts_.empty()) return false;  // no key value is a text
         const std::string_view text = texts_[first + i];
         if (text.data() == nullptr || text.size() != parts[i].text.size() ||
             !same_bytes(text.data(), parts[i].text.data(), parts[i].text.size())) {
@@ -206,7 +211,8 @@ class GroupTable {
         }
         continue;
       }
-      const std::optional<bool> same = same_part(keys_[first + i], records_[first + i], parts[i]);
+      const std::optional<bool> same =
+          same_part(keys_[first + i], records_.empty() ? Record{} : records_[first + i], parts[i]);
       if (same.has_value() ? !*same : !value_identity_equal(keys_[first + i], make(i))) {
         return false;
       }
@@ -223,14 +229,41 @@ class GroupTable {
       add_text_of_key();
       const bool stored =
           parts[i].kind == KeyPart::Kind::Node || parts[i].kind == KeyPart::Kind::Relationship;
-      records_.push_back(stored ? Record{parts[i].id, parts[i].kind} : Record{});
+      if (stored) {
+        add_record_of_key(Record{parts[i].id, parts[i].kind});
+      } else if (!records_.empty()) {
+        records_.emplace_back();
+      }
     }
   }
 
-  // Files the text of the key value just appended, if it is one.
+  // Files the text of the key value just appended, if it is one. The texts are kept from the
+  // first text on: before it, every key value's would be empty.
   void add_text_of_key() {
     const std::string* text = keys_.back().as_string();
-    texts_.push_back(text != nullptr ? std::string_view(*text) : std::string_view());
+    if (text == nullptr) {
+      if (!texts_.empty()) texts_.emplace_back();
+      return;
+    }
+    if (texts_.empty()) {
+      texts_.reserve(keys_.capacity());
+      texts_.resize(keys_.size() - 1);
+    }
+    texts_.emplace_back(*text);
+  }
+  // Files the stored record of the key value just appended; kept, as the texts are, from the
+  // first record on.
+  void add_record_of_key(Record record) {
+    if (records_.empty()) {
+      records_.reserve(keys_.capacity());
+      records_.resize(keys_.size() - 1);
+    }
+    records_.push_back(record);
+  }
+  // Files the text and record of a key value that is neither.
+  void add_plain_key_value() {
+    if (!texts_.empty()) texts_.emplace_back();
+    if (!records_.empty()) records_.emplace_back();
   }
 
   std::uint32_t probe_integer(std::int64_t integer, bool& made);
@@ -244,11 +277,13 @@ class GroupTable {
   std::size_t count_ = 0;
   std::vector<Value> keys_;
   // Per key value: the stored record it was made from, if any, so that the record's id alone
-  // says whether the same record comes again, without the value read.
+  // says whether the same record comes again, without the value read. Empty while no key
+  // value came from a stored record.
   std::vector<Record> records_;
   // Per key value: its text, where it is one (no data else), read in place of the value so a
   // text part is compared without following the value to its string. A value's text never
-  // moves: the string sits behind the value's shared payload.
+  // moves: the string sits behind the value's shared payload. Empty while no key value is a
+  // text.
   std::vector<std::string_view> texts_;
   // A slot holds its group and a part of the group's hash, so a probe past other groups reads
   // neither their hashes nor their keys.
@@ -258,6 +293,8 @@ class GroupTable {
   };
   std::vector<std::size_t> hashes_;
   std::vector<Slot> slots_;
+  // The slots made at the first probe: a table filled by node ids alone never makes them.
+  std::size_t planned_slots_ = 16;
   std::vector<std::uint32_t> small_groups_;  // by small integer key: its group + 1, 0 unseen
   // Integer keys below this are filed in small_groups_ alone: fixed before the first group, so
   // one such integer absent there is in no group.

@@ -94,5 +94,72 @@ TEST(GroupTable, TextsOfKeysFiledByIdStayWithTheirGroups) {
   }
 }
 
+// A table keeps each key value's text and stored record only from the first key that has one:
+// keys of every kind, in every order of first arrival, are each found again by any form of the
+// same value and never by another kind's, and the keys stay whole once the table keeps only them.
+TEST(GroupTable, KeysOfEachKindAreFoundAgainWhicheverKindCameFirst) {
+  // One key value of each kind, with the part each is looked up by, and a second part form of
+  // the same value where there is one.
+  struct Kind {
+    const char* name;
+    Value value;
+    std::vector<KeyPart> parts;
+  };
+  const Value text = Value::string("ten");
+  const Value ten = Value::integer(10);
+  NodeValue stored;
+  stored.id = 10;
+  const Value node = Value::node(stored);
+  const Value list = Value::list({Value::integer(10)});
+  const Kind kinds[] = {
+      {"integer", ten, {KeyPart::of_integer(10), KeyPart::of(ten)}},
+      {"text", text, {KeyPart::of_text("ten"), KeyPart::of(text)}},
+      {"stored node", node, {KeyPart::of_record(KeyPart::Kind::Node, 10)}},
+      {"list", list, {KeyPart::of(list)}},
+  };
+  const std::vector<std::vector<std::size_t>> orders = {
+      {0, 1, 2, 3}, {3, 2, 1, 0}, {2, 0, 3, 1}, {1, 3, 0, 2}};
+  for (const std::vector<std::size_t>& order : orders) {
+    for (std::size_t reserved : {std::size_t{0}, std::size_t{64}}) {
+      SCOPED_TRACE(std::string(kinds[order.front()].name) + " first, reserved " +
+                   std::to_string(reserved));
+      GroupTable table(2);
+      if (reserved != 0) table.reserve(reserved);
+      // Two parts per key: the kind's value, and a number telling groups of one kind apart.
+      auto find = [&](const KeyPart& part, std::int64_t n, const Value& value, bool& made) {
+        const KeyPart parts[] = {part, KeyPart::of_integer(n)};
+        return table.find_or_add(parts, made,
+                                 [&](std::size_t i) { return i == 0 ? value : Value::integer(n); });
+      };
+      std::vector<std::pair<std::size_t, std::int64_t>> made_keys;  // (kind, n) per group
+      for (std::int64_t n = 0; n < 40; ++n) {
+        for (std::size_t k : order) {
+          bool made = false;
+          const std::uint32_t group = find(kinds[k].parts.front(), n, kinds[k].value, made);
+          ASSERT_TRUE(made) << kinds[k].name << " " << n;
+          ASSERT_EQ(group, made_keys.size());
+          made_keys.emplace_back(k, n);
+        }
+      }
+      for (std::size_t g = 0; g < made_keys.size(); ++g) {
+        const auto [k, n] = made_keys[g];
+        for (const KeyPart& part : kinds[k].parts) {
+          bool made = true;
+          ASSERT_EQ(find(part, n, kinds[k].value, made), g) << kinds[k].name << " " << n;
+          ASSERT_FALSE(made);
+        }
+      }
+      EXPECT_EQ(table.size(), made_keys.size());
+      table.keep_keys_only();
+      ASSERT_EQ(table.keys().size(), 2 * made_keys.size());
+      for (std::size_t g = 0; g < made_keys.size(); ++g) {
+        const auto [k, n] = made_keys[g];
+        EXPECT_TRUE(value_identity_equal(table.key(g)[0], kinds[k].value)) << g;
+        EXPECT_EQ(*table.key(g)[1].as_integer(), n) << g;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarn
