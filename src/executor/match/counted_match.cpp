@@ -132,6 +132,13 @@ std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime, const
   std::unique_ptr<ProjectionStream> stream =
       make_projection_stream(runtime, projection, projection.distinct);
   if (stream == nullptr) return std::nullopt;
+  // A lone node tested by nothing but its labels matches once per node of the smallest label.
+  if (const auto& parts = match.pattern.parts; parts.size() == 1 && !match.where_clause) {
+    const auto* lone = std::get_if<ast::PatternChain>(&parts.front().element.value);
+    if (lone != nullptr && lone->chain.empty() && !lone->start.properties) {
+      stream->expect_rows(runtime.storage().label_candidate_count(lone->start.labels));
+    }
+  }
   UnitChainMatch chain(runtime, match);
   ChainMatcher& matcher = chain.matcher();
   const std::optional<std::vector<std::string>> read = names_read(match, projection);

@@ -319,6 +319,7 @@ Result<std::vector<Row>> execute_projection(StatementRuntime& runtime,
   // Compiled items evaluate without the evaluator's poll: each row is a step here, so that a
   // projection of millions of rows can be stopped.
   auto add_rows = [&]() -> Result<void> {
+    stream->expect_rows(rows.size());
     for (const Row& row : rows) {
       if (auto polled = runtime.poll_interrupt(); !polled) return polled;
       if (!stream->add(row)) break;

@@ -108,6 +108,7 @@ class PlainStream final : public ProjectionStream {
     return keep_ == Keep::First && !error_ && kept_.size() >= cap_;
   }
   bool gave_up() const override { return gave_up_; }
+  void expect_rows(std::size_t rows) override { expected_rows_ = rows; }
   Result<std::vector<Row>> finish(std::vector<std::uint32_t>* sources) override;
 
  private:
@@ -169,7 +170,8 @@ class PlainStream final : public ProjectionStream {
 
   std::optional<Result<RowWindow>> window_;  // evaluated when the first row arrives
   Keep keep_ = Keep::Every;
-  std::size_t cap_ = 0;  // First and Best: the most rows kept
+  std::size_t expected_rows_ = 0;  // expect_rows: each is kept under Keep::Every
+  std::size_t cap_ = 0;            // First and Best: the most rows kept
 
   PlainLayout layout_;
   const ColumnSchema* layout_for_ = nullptr;
@@ -690,6 +692,10 @@ bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
       if (distinct_ && !first_of_its_kind(kept)) {
         projected_.values = std::move(kept.values);  // the next row reuses its room
         return true;
+      }
+      if (kept_.empty() && !distinct_) {
+        kept_.reserve(expected_rows_);
+        arrivals_.reserve(expected_rows_);
       }
       kept_.push_back(std::move(kept));
       arrivals_.push_back(arrival);

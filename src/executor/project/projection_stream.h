@@ -61,6 +61,10 @@ class ProjectionStream {
                                  std::span<const StoredProperty> /*far_entries*/) {
     return false;
   }
+  // How many rows are coming, where the caller knows: a stream that keeps every row then makes
+  // room for them at once instead of doubling its room as they come, which for a moment holds
+  // the old room and the new.
+  virtual void expect_rows(std::size_t /*rows*/) {}
   // Whether the rows kept so far are all the answer can hold: a LIMIT without ORDER BY has its
   // rows (under DISTINCT, its first distinct rows), so later rows change no row of the answer
   // (evaluating them could still fail, which the caller must rule out before it stops feeding
