@@ -61,8 +61,16 @@ class PropertyColumn {
   // The number of an Int64 cell.
   std::int64_t integer(Slot slot) const { return static_cast<std::int64_t>(payloads_[slot]); }
   // The code of a Text cell's text among texts(); kNoCode for any other cell.
-  std::uint32_t text_code(Slot slot) const { return codes_[slot]; }
+  std::uint32_t text_code(Slot slot) const {
+    return slot < codes_.size() ? codes_[slot] : DistinctTexts::kNoCode;
+  }
   const DistinctTexts& texts() const { return texts_; }
+
+  // Room for the cells of slots below `slots`, for a build that knows its highest slot.
+  void reserve(std::size_t slots) {
+    tags_.reserve(slots);
+    payloads_.reserve(slots);
+  }
 
   // Makes `slot`'s cell hold the key's entry in `entries`. May throw std::bad_alloc (growing
   // to the slot), after which the column must be dropped.
@@ -75,11 +83,11 @@ class PropertyColumn {
             std::max<std::size_t>(std::size_t{slot} + 1, tags_.capacity() * 2);
         tags_.reserve(grown);
         payloads_.reserve(grown);
-        codes_.reserve(grown);
+        if (!codes_.empty()) codes_.reserve(grown);
       }
       tags_.resize(std::size_t{slot} + 1, PropertyTag::Null);
       payloads_.resize(std::size_t{slot} + 1, 0);
-      codes_.resize(std::size_t{slot} + 1, DistinctTexts::kNoCode);
+      if (!codes_.empty()) codes_.resize(std::size_t{slot} + 1, DistinctTexts::kNoCode);
     }
     const StoredProperty found = entries->find_or_null(key_);
     std::uint64_t payload = 0;
@@ -107,7 +115,13 @@ class PropertyColumn {
     release_code(slot);
     tags_[slot] = tag;
     payloads_[slot] = payload;
-    codes_[slot] = code;
+    if (code != DistinctTexts::kNoCode) {
+      if (codes_.empty()) {
+        codes_.reserve(tags_.capacity());
+        codes_.resize(tags_.size(), DistinctTexts::kNoCode);
+      }
+      codes_[slot] = code;
+    }
   }
   // Empties `slot`'s cell, as for a node the column does not cover.
   void unfile(Slot slot) noexcept {
@@ -123,9 +137,9 @@ class PropertyColumn {
     const StoredProperty cell = this->entry(slot);
     if (is_integer(entry.tag()))
       return cell.tag() == PropertyTag::Int64 && cell.integer() == entry.integer() &&
-             codes_[slot] == DistinctTexts::kNoCode;
+             text_code(slot) == DistinctTexts::kNoCode;
     if (cell.tag() != entry.tag()) return false;
-    if ((entry.tag() == PropertyTag::Text) != (codes_[slot] != DistinctTexts::kNoCode))
+    if ((entry.tag() == PropertyTag::Text) != (text_code(slot) != DistinctTexts::kNoCode))
       return false;
     switch (entry.tag()) {
       case PropertyTag::Float:
@@ -170,7 +184,8 @@ class PropertyColumn {
   PropertyKey key_;
   std::vector<PropertyTag> tags_;        // by slot
   std::vector<std::uint64_t> payloads_;  // by slot
-  std::vector<std::uint32_t> codes_;     // by slot
+  // By slot; empty until the first Text cell, so a column of numbers carries no codes.
+  std::vector<std::uint32_t> codes_;
   DistinctTexts texts_;
 };
 

@@ -100,6 +100,18 @@ const PropertyColumn* GraphStorage::build_column(LabelCode label, PropertyKey ke
     built->file(slot, node_properties_at(slot));
     return true;
   };
+  // Room for the cells up to the highest slot filed and an eighth more for nodes created
+  // later: doubling toward it would leave up to as much room again unused.
+  std::size_t room = 0;
+  if (label == PropertyColumn::kEveryNode) {
+    room = graph_.node_slot_count();
+  } else {
+    labels_.entry(label).members.for_each_until([&](Slot slot) {
+      room = std::max<std::size_t>(room, std::size_t{slot} + 1);
+      return true;
+    });
+  }
+  built->reserve(room + room / 8);
   if (label == PropertyColumn::kEveryNode) {
     for (Slot slot = 0; slot < graph_.node_slot_count() && !abandoned; ++slot) {
       if (graph_.node_occupied(slot)) file(slot);
