@@ -85,7 +85,7 @@ struct QueryRows {
 // return.cpp: the clause loop defers RETURN and projects the rows the last clause left.
 [[nodiscard]] Result<QueryRows> execute_return_clause(StatementRuntime& runtime,
                                                       const ast::ReturnClause& clause,
-                                                      const std::vector<Row>& rows);
+                                                      std::vector<Row> rows);
 
 // The clause of any kind (dispatch.cpp), shared by the clause loop and clauses holding
 // clauses. RETURN passes its rows on unchanged: the clause loop projects the last one.

@@ -8,9 +8,9 @@
 namespace tarn {
 
 Result<QueryRows> execute_return_clause(StatementRuntime& runtime, const ast::ReturnClause& clause,
-                                        const std::vector<Row>& rows) {
+                                        std::vector<Row> rows) {
   const ast::Projection& projection = clause.projection;
-  auto projected = execute_projection(runtime, projection, rows);
+  auto projected = execute_projection(runtime, projection, std::move(rows));
   if (!projected) return std::unexpected(std::move(projected.error()));
   QueryRows result;
   result.rows = std::move(*projected);

@@ -305,10 +305,13 @@ void apply_row_window(const RowWindow& window, std::vector<Row>& rows,
   }
 }
 
-Result<std::vector<Row>> execute_projection(StatementRuntime& runtime,
-                                            const ast::Projection& projection,
-                                            const std::vector<Row>& rows,
-                                            const ProjectionOptions& options) {
+namespace {
+
+// execute_projection; with `spent` (the rows themselves), each row's room is handed to the
+// stream once the row is projected.
+Result<std::vector<Row>> project_rows(StatementRuntime& runtime, const ast::Projection& projection,
+                                      const std::vector<Row>& rows,
+                                      const ProjectionOptions& options, std::vector<Row>* spent) {
   const bool distinct = projection.distinct && !options.withhold_distinct;
   std::unique_ptr<ProjectionStream> stream = make_projection_stream(runtime, projection, distinct);
   if (stream == nullptr) {
@@ -320,9 +323,10 @@ Result<std::vector<Row>> execute_projection(StatementRuntime& runtime,
   // projection of millions of rows can be stopped.
   auto add_rows = [&]() -> Result<void> {
     stream->expect_rows(rows.size());
-    for (const Row& row : rows) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
       if (auto polled = runtime.poll_interrupt(); !polled) return polled;
-      if (!stream->add(row)) break;
+      if (!stream->add(rows[r])) break;
+      if (spent != nullptr) stream->take_room(std::move((*spent)[r].values));
     }
     return {};
   };
@@ -332,6 +336,21 @@ Result<std::vector<Row>> execute_projection(StatementRuntime& runtime,
     if (auto added = add_rows(); !added) return std::unexpected(std::move(added.error()));
   }
   return stream->finish(options.sources);
+}
+
+}  // namespace
+
+Result<std::vector<Row>> execute_projection(StatementRuntime& runtime,
+                                            const ast::Projection& projection,
+                                            const std::vector<Row>& rows,
+                                            const ProjectionOptions& options) {
+  return project_rows(runtime, projection, rows, options, nullptr);
+}
+
+Result<std::vector<Row>> execute_projection(StatementRuntime& runtime,
+                                            const ast::Projection& projection,
+                                            std::vector<Row>&& rows) {
+  return project_rows(runtime, projection, rows, {}, &rows);
 }
 
 }  // namespace tarn

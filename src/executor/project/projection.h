@@ -38,6 +38,11 @@ struct ProjectionOptions {
                                                           const ast::Projection& projection,
                                                           const std::vector<Row>& rows,
                                                           const ProjectionOptions& options = {});
+// The same over rows nothing reads after it: a row's room may go to a later row of the
+// projection once it is projected.
+[[nodiscard]] Result<std::vector<Row>> execute_projection(StatementRuntime& runtime,
+                                                          const ast::Projection& projection,
+                                                          std::vector<Row>&& rows);
 
 // Whether a projection is a `*` alone (items All, or an empty explicit list without items).
 bool is_star_only(const ast::Projection& projection);

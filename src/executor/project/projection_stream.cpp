@@ -109,6 +109,12 @@ class PlainStream final : public ProjectionStream {
   }
   bool gave_up() const override { return gave_up_; }
   void expect_rows(std::size_t rows) override { expected_rows_ = rows; }
+  void take_room(std::vector<Value>&& values) override {
+    // Only a selection gives up and has every row fed again.
+    if (keep_ == Keep::Best || spare_.capacity() != 0) return;
+    values.clear();
+    spare_ = std::move(values);
+  }
   Result<std::vector<Row>> finish(std::vector<std::uint32_t>* sources) override;
 
  private:
@@ -171,6 +177,7 @@ class PlainStream final : public ProjectionStream {
   std::optional<Result<RowWindow>> window_;  // evaluated when the first row arrives
   Keep keep_ = Keep::Every;
   std::size_t expected_rows_ = 0;  // expect_rows: each is kept under Keep::Every
+  std::vector<Value> spare_;       // take_room: the next row's room
   std::size_t cap_ = 0;            // First and Best: the most rows kept
 
   PlainLayout layout_;
@@ -624,6 +631,7 @@ bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
   projected_.schema = layout_.schema;
   // A row kept whole takes its sort keys too: room for them now saves moving it again.
   const bool keyed_rows = keep_ == Keep::Every && key_count_ > 0 && !keys_are_columns_;
+  if (projected_.values.capacity() == 0) projected_.values = std::move(spare_);
   if (keyed_rows) projected_.values.reserve(layout_.keyed_schema->size());
   projected_.values.resize(layout_.schema->size());
   for (std::size_t i = 0; i < layout_.star_columns.size(); ++i) {

@@ -65,6 +65,10 @@ class ProjectionStream {
   // room for them at once instead of doubling its room as they come, which for a moment holds
   // the old room and the new.
   virtual void expect_rows(std::size_t /*rows*/) {}
+  // The room of a row the caller has fed and reads no more: a stream that never asks for its
+  // rows again may project a later row into it, so the rows it keeps take the memory of the
+  // rows they come from instead of adding theirs.
+  virtual void take_room(std::vector<Value>&& /*values*/) {}
   // Whether the rows kept so far are all the answer can hold: a LIMIT without ORDER BY has its
   // rows (under DISTINCT, its first distinct rows), so later rows change no row of the answer
   // (evaluating them could still fail, which the caller must rule out before it stops feeding

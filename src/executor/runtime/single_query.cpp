@@ -72,7 +72,9 @@ Result<QueryRows> execute_single_query(StatementRuntime& runtime, const ast::Sin
     if (!rows.empty()) scope.replace_with_row(rows.front());
   }
 
-  if (saved_return != nullptr) return execute_return_clause(runtime, *saved_return, rows);
+  if (saved_return != nullptr) {
+    return execute_return_clause(runtime, *saved_return, std::move(rows));
+  }
   QueryRows result;
   if (call_seen) {
     for (const Row& row : rows) {
