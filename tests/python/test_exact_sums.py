@@ -1,6 +1,6 @@
 """Integer sums are exact: while every value is an Integer, `sum` adds them without rounding and
 fails when the total does not fit in 64 bits, however the query reaches its rows (an UNWIND,
-a label scan answered by the scan loop, a grouped stream, the clause-by-clause projection, an
+a label scan read from the store's columns, a grouped stream, the clause-by-clause projection, an
 EXISTS subquery). Once a Float is fed the result is a Float; `avg` stays a Float, formed from
 the exact sum."""
 import pytest
@@ -158,7 +158,7 @@ def test_grouped_sums_and_averages(query, expected):
 @pytest.mark.parametrize('source', ['MATCH (p:P)', 'MATCH (p:P) WHERE p.k < 9',
                                     'MATCH (p:P) WITH p'])
 def test_the_first_failing_group_decides(nodes, expected, source):
-    """The scan loop and the grouped stream find an overflow only when they finish; the
+    """The column reads and the grouped stream find an overflow only when they finish; the
     failure of the first group in order comes out, as clause by clause."""
     graph = tarn.Graph()
     for x, k in nodes:

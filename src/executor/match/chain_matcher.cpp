@@ -422,9 +422,10 @@ bool ChainMatcher::decides_where_on_columns() const {
 }
 
 bool ChainMatcher::walks_start_runs() const {
-  return runtime_.rules().allows(PlanRule::ColumnTopK) && steps_.empty() &&
-         !chain_.start.properties && !start_test_.seeks_where() && start_bound_ == nullptr &&
-         !start_stored_;
+  const PlanRules& rules = runtime_.rules();
+  return (rules.allows(PlanRule::ColumnTopK) || rules.allows(PlanRule::ColumnAggregate)) &&
+         steps_.empty() && !chain_.start.properties && !start_test_.seeks_where() &&
+         start_bound_ == nullptr && !start_stored_;
 }
 
 bool ChainMatcher::scans_tested_records() const {

@@ -26,7 +26,6 @@
 #include "executor/project/sort_selection.h"
 #include "executor/project/start_aggregates.h"
 #include "executor/runtime/runtime.h"
-#include "executor/scan/scan_kernels.h"
 #include "graph/storage.h"
 #include "result/unicode.h"
 
@@ -126,11 +125,8 @@ bool match_reads_as_merged_row(const ChainMatcher& matcher, const ColumnSchema& 
 std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime, const CountedPlan& plan,
                                                 const ast::MatchClause& match,
                                                 const ast::Projection& projection) {
-  if (plan.kernel == CountedKernel::GroupedLabelScan) {
-    if (auto kernel = grouped_scan_kernel(runtime, match, projection)) return kernel;
-  }
-  std::unique_ptr<ProjectionStream> stream =
-      make_projection_stream(runtime, projection, projection.distinct);
+  std::unique_ptr<ProjectionStream> stream = make_match_stream(
+      runtime, projection, std::get<ast::PatternChain>(match.pattern.parts.front().element.value));
   if (stream == nullptr) return std::nullopt;
   // A lone node tested by nothing but its labels matches once per node of the smallest label.
   if (const auto& parts = match.pattern.parts; parts.size() == 1 && !match.where_clause) {
@@ -157,7 +153,11 @@ std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime, const
     // The projection reads each match itself: no row is built for it, and none looked at
     // for a start whose entries alone show the projection keeps nothing of it.
     matcher.pass_over_starts(&passes_over);
-    if (runtime.rules().allows(PlanRule::ColumnTopK)) matcher.pass_over_start_runs(&next_shown);
+    // column-top-k and column-aggregate: the stream passes over runs of the walk itself.
+    if (runtime.rules().allows(PlanRule::ColumnTopK) ||
+        runtime.rules().allows(PlanRule::ColumnAggregate)) {
+      matcher.pass_over_start_runs(&next_shown);
+    }
     matched = matcher.stream_matches([&]() {
       if (!any_passed) {
         runtime.scope().replace_with_row(matcher.full_row());
@@ -657,7 +657,6 @@ std::optional<Result<QueryRows>> run_counted_projection(StatementRuntime& runtim
       }
       // A chain with a hop and an aggregate: neither scan loop takes it, nor does a LIMIT stop it.
       return streamed_match(runtime, CountedPlan{CountedKernel::Stream, false}, match, projection);
-    case CountedKernel::GroupedLabelScan:
     case CountedKernel::Stream:
       return streamed_match(runtime, plan, match, projection);
   }

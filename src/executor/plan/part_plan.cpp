@@ -15,8 +15,6 @@ std::string_view counted_kernel_name(CountedKernel kernel) {
       return "grouped-one-hop-count";
     case CountedKernel::GroupedFarNode:
       return "grouped-far-node-count";
-    case CountedKernel::GroupedLabelScan:
-      return "grouped-label-scan";
     case CountedKernel::Stream:
       return "stream";
   }

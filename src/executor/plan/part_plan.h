@@ -30,7 +30,6 @@ enum class CountedKernel : std::uint8_t {
   ChainCount,          // plain counts of one chain: one-hop count from adjacency, else matcher
   GroupedOneHop,       // counts grouped by a one-hop chain's start: counted in place, else stream
   GroupedFarNode,      // counts grouped by a one-hop chain's far node: in place, else stream
-  GroupedLabelScan,    // aggregates over one labelled node: the grouped scan loop, else stream
   Stream,              // the projection fed each match as the matcher finds it
 };
 

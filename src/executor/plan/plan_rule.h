@@ -36,6 +36,7 @@ enum class PlanRule : std::uint8_t {
   ColumnTopK,
   StartAggregates,
   FarEndsByLengths,
+  ColumnAggregate,
 };
 
 struct PlanRuleEntry {
@@ -70,6 +71,7 @@ inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::ColumnTopK, "column-top-k"},
     {PlanRule::StartAggregates, "start-aggregates"},
     {PlanRule::FarEndsByLengths, "far-ends-by-lengths"},
+    {PlanRule::ColumnAggregate, "column-aggregate"},
 };
 
 inline constexpr std::size_t kPlanRuleCount = std::size(kPlanRules);

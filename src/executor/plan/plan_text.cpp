@@ -125,7 +125,6 @@ bool may_seek(const ast::Pattern& pattern) {
 bool streams_items(CountedKernel kernel) {
   switch (kernel) {
     case CountedKernel::UnconnectedLimit:
-    case CountedKernel::GroupedLabelScan:
     case CountedKernel::Stream:
       return true;
     case CountedKernel::UnconnectedProduct:
@@ -307,6 +306,23 @@ class PlanWriter {
     return ChainMatcher(runtime_, *chain, part.variable, input).walks_start_runs();
   }
 
+  // column-aggregate: the fed stream reads its items from the store's columns over a walk of
+  // the start's label in runs (a column-scan's, with a WHERE).
+  bool column_aggregate(const ast::MatchClause& match, const ast::Projection& projection) const {
+    if (!allows(PlanRule::ColumnAggregate) || match.pattern.parts.size() != 1) return false;
+    const ast::PatternPart& part = match.pattern.parts.front();
+    const auto* chain = std::get_if<ast::PatternChain>(&part.element.value);
+    if (chain == nullptr || !chain->start.variable) return false;
+    const std::unique_ptr<ProjectionStream> stream =
+        make_match_stream(runtime_, projection, *chain);
+    if (stream == nullptr || !stream->reads_start_columns(*chain->start.variable)) return false;
+    if (match.where_clause) return column_scan(match);
+    const Frame base(runtime_.scope());
+    const Row unit{empty_schema(), {}};
+    const Frame input(base, unit);
+    return ChainMatcher(runtime_, *chain, part.variable, input).walks_start_runs();
+  }
+
   bool column_scan(const ast::MatchClause& match) const {
     return filtered_matcher_says(
         match, [](const ChainMatcher& matcher) { return matcher.decides_where_on_columns(); });
@@ -325,11 +341,9 @@ class PlanWriter {
     if (may_seek(match.pattern) && allows(PlanRule::IndexSeek)) add(rules, PlanRule::IndexSeek);
     const bool fed =
         (j == 0 && (plan.counted_match || plan.first_with_rows)) || plan.streamed_match_at == j;
-    // The label-scan kernels walk the label themselves.
     const std::optional<CountedPlan>& counted =
         plan.counted_match ? plan.counted_match : plan.first_with_rows;
-    const bool scanned = j == 0 && counted && counted->kernel == CountedKernel::GroupedLabelScan;
-    const bool seeks = !scanned && !plan_where_seeks(runtime_, match, optional).empty();
+    const bool seeks = !plan_where_seeks(runtime_, match, optional).empty();
     if (seeks) add(rules, PlanRule::WhereIndexSeek);
     if (fed) {
       // A plain count far node by far node tests the WHERE once per far node, no search.
@@ -348,12 +362,15 @@ class PlanWriter {
             plan.counted_match->kernel == CountedKernel::ChainCount && start_decides_where(match)) {
           add(rules, PlanRule::StartDecidesWhere);
         }
-        // The scan kernels' own loops read the blocks; the matcher's walk reads columns.
-        if (!scanned && !seeks && column_scan(match)) add(rules, PlanRule::ColumnScan);
+        if (!seeks && column_scan(match)) add(rules, PlanRule::ColumnScan);
       }
       if (j == 0 && counted && counted->kernel == CountedKernel::Stream && !seeks &&
           column_top_k(match, fed_projection(plan))) {
         add(rules, PlanRule::ColumnTopK);
+      }
+      if (j == 0 && counted && counted->kernel == CountedKernel::Stream && !seeks &&
+          column_aggregate(match, fed_projection(plan))) {
+        add(rules, PlanRule::ColumnAggregate);
       }
       return;
     }

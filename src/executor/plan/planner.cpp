@@ -20,7 +20,6 @@
 #include "executor/project/start_aggregates.h"
 #include "executor/runtime/frame.h"
 #include "executor/runtime/runtime.h"
-#include "executor/scan/scan_kernel_parts.h"
 
 namespace tarn {
 namespace {
@@ -75,16 +74,12 @@ bool limits_unconnected_parts(StatementRuntime& runtime, const ast::MatchClause&
   });
 }
 
-// The stream over one chain, with the scan loop that the pattern's head admits; none where
-// neither a scan loop nor a stream takes the projection (groups it cannot accumulate row by row).
+// The stream over one chain; none where the stream cannot take the projection (groups it
+// cannot accumulate row by row).
 std::optional<CountedPlan> stream_plan(StatementRuntime& runtime, const ast::MatchClause& match,
                                        const ast::Projection& projection) {
   CountedPlan plan;
-  const bool aggregating = is_aggregating_projection(projection);
-  if ((aggregating || projection.distinct) && !projection.has_star && !is_star_only(projection) &&
-      scanned_node_variable(runtime, match, false)) {
-    plan.kernel = CountedKernel::GroupedLabelScan;
-  } else if (aggregating && !can_stream_groups(projection)) {
+  if (is_aggregating_projection(projection) && !can_stream_groups(projection)) {
     return std::nullopt;
   }
   const Frame base(runtime.scope());

@@ -15,8 +15,10 @@
 #include "executor/functions/aggregate.h"
 #include "executor/match/chain_matcher.h"
 #include "executor/plan/plain_form.h"
+#include "executor/plan/plan_rule.h"
 #include "executor/plan/read_names.h"
 #include "executor/project/aggregation.h"
+#include "executor/project/column_aggregate.h"
 #include "executor/project/column_names.h"
 #include "executor/project/group_table.h"
 #include "executor/project/projection.h"
@@ -66,7 +68,11 @@ class GroupStream final : public ProjectionStream {
   bool add_match(ChainMatcher& matcher) override { return accumulate(nullptr, &matcher); }
   bool add_start_matches(ChainMatcher& matcher, const std::vector<StartAggregate>& aggregates,
                          std::size_t matches, std::span<const StoredProperty> far_entries) override;
+  std::size_t next_shown(const ChainMatcher::StartRun& run, std::size_t from) override;
   bool gave_up() const override { return false; }
+  bool reads_start_columns(const std::string& variable) const override {
+    return column_reads_ && column_variable_ == variable;
+  }
   Result<std::vector<Row>> finish(std::vector<std::uint32_t>* sources) override;
 
  private:
@@ -81,6 +87,12 @@ class GroupStream final : public ProjectionStream {
 
   // Feeds `row`, or the match `matcher` is visiting.
   bool accumulate(const Row* row, ChainMatcher* matcher);
+  // column-aggregate: the reads of the items from the store's columns over nodes bound to
+  // `variable`, when every item is a shape they take.
+  void plan_column_reads(const std::string& variable);
+  // On the first match: the column reads stand only where their variable is the start node
+  // the search finds.
+  void settle_column_reads(const ChainMatcher& matcher);
   // The group of the row, or none after a grouping error.
   std::optional<std::uint32_t> group_of(const Row* row, ChainMatcher* matcher);
   std::optional<std::uint32_t> general_group(const Row* row, ChainMatcher* matcher, bool& made);
@@ -128,6 +140,14 @@ class GroupStream final : public ProjectionStream {
   std::optional<std::uint32_t> last_group_;
   std::size_t reuse_hits_ = 0;
   std::size_t reuse_misses_ = 0;
+
+  // column-aggregate: the items read from the store's columns over runs of the start's label.
+  std::optional<ColumnAggregate> column_reads_;
+  std::string column_variable_;
+  bool column_reads_settled_ = false;
+  std::vector<std::size_t> operand_states_;  // per aggregate: its `state`
+  GroupSink sink_;
+  std::optional<QueryError> interrupted_;  // a column's build was stopped
 };
 
 GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& projection,
@@ -147,7 +167,7 @@ GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& proje
     }
     AggregatePlan plan;
     plan.item = i;
-    // Brackets around the one aggregate change nothing (can_stream_groups).
+    // An aggregate in brackets is that aggregate (can_stream_groups sees through them too).
     if (const auto* call = without_brackets(expression).as<ast::FunctionCall>()) {
       plan.call = call;
       plan.name = ast::function_full_name(*call);
@@ -166,6 +186,74 @@ GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& proje
   for (std::size_t item : grouping_) {
     reuse_group_ = reuse_group_ && collect_read_names(items_[item].expression, read_);
   }
+  if (runtime.rules().allows(PlanRule::ColumnAggregate)) {
+    // The one variable the items read, if they read one: the start node the walk binds.
+    std::vector<std::string> names;
+    bool known = true;
+    for (std::size_t item : grouping_) {
+      known = known && collect_read_names(items_[item].expression, names, ReadWalk::WithCalls);
+    }
+    for (const AggregatePlan& plan : aggregates_) {
+      if (plan.call == nullptr) continue;
+      for (const ast::Expression& argument : plan.call->arguments) {
+        known = known && collect_read_names(argument, names, ReadWalk::WithCalls);
+      }
+    }
+    if (!known) names.clear();
+    const auto plain = std::find_if(names.begin(), names.end(), [](const std::string& name) {
+      return name.find('.') == std::string::npos;
+    });
+    if (plain != names.end()) plan_column_reads(*plain);
+  }
+}
+
+void GroupStream::plan_column_reads(const std::string& variable) {
+  std::vector<const ast::Expression*> keys;
+  for (std::size_t item : grouping_) keys.push_back(&items_[item].expression);
+  std::vector<ColumnAggregate::OperandSpec> operands;
+  for (const AggregatePlan& plan : aggregates_) {
+    const std::optional<ColumnAggregate::OperandSpec> operand =
+        ColumnAggregate::operand_of(items_[plan.item].expression, variable);
+    if (!operand) return;
+    operands.push_back(*operand);
+    operand_states_.push_back(plan.state);
+  }
+  column_reads_ = ColumnAggregate::plan(runtime_, base_, variable, keys, operands);
+  if (!column_reads_) return;
+  column_variable_ = variable;
+  sink_.table = &table_;
+  sink_.counts = &counts_;
+  sink_.count_items = count_items_;
+  sink_.accumulators = &accumulators_;
+  sink_.call_items = call_items_;
+  sink_.states = operand_states_;
+  sink_.failed_at = &failed_at_;
+  sink_.made = [this](std::uint32_t group) { make_accumulators(group); };
+  sink_.fail = [this](std::uint32_t group, std::size_t a, QueryError error) {
+    fail(group, a, std::move(error));
+  };
+}
+
+void GroupStream::settle_column_reads(const ChainMatcher& matcher) {
+  column_reads_settled_ = true;
+  if (!column_reads_) return;
+  const std::size_t column = matcher.schema()->find(column_variable_);
+  if (column == ColumnSchema::kNoColumn || !matcher.column_is_found_start(column)) {
+    column_reads_.reset();
+  }
+}
+
+std::size_t GroupStream::next_shown(const ChainMatcher::StartRun& run, std::size_t from) {
+  // The first match goes the general road, which settles what the column reads may do, and
+  // the scope takes its row; after a grouping error nothing is fed.
+  if (!column_reads_ || !column_reads_settled_ || grouping_error_ || interrupted_) return from;
+  const Proceed proceed = [this] {
+    auto polled = runtime_.poll_interrupt();
+    if (!polled) interrupted_ = std::move(polled.error());
+    return polled.has_value();
+  };
+  if (!column_reads_->take_columns(runtime_.storage(), run, proceed)) return from;
+  return column_reads_->feed(run, from, sink_);
 }
 
 GroupStream::ReadValue GroupStream::read_value(const Row* row, ChainMatcher* matcher,
@@ -361,6 +449,9 @@ void GroupStream::fail(std::uint32_t group, std::size_t a, QueryError error) {
 }
 
 bool GroupStream::reads_matches() const {
+  // Items the column reads take are evaluated over the match where a node goes the general
+  // road: slower than compiled whole, but seldom.
+  if (column_reads_) return true;
   for (std::size_t item : grouping_) {
     if (!compiles_fully(items_[item].expression)) return false;
   }
@@ -375,6 +466,7 @@ bool GroupStream::reads_matches() const {
 
 bool GroupStream::accumulate(const Row* row, ChainMatcher* matcher) {
   if (grouping_error_) return false;
+  if (!column_reads_settled_ && matcher != nullptr) settle_column_reads(*matcher);
   any_row_ = true;
   const std::optional<std::uint32_t> group = group_of(row, matcher);
   if (!group) return false;
@@ -478,6 +570,7 @@ bool GroupStream::add_start_matches(ChainMatcher& matcher,
 }
 
 Result<std::vector<Row>> GroupStream::finish(std::vector<std::uint32_t>*) {
+  if (interrupted_) return std::unexpected(std::move(*interrupted_));
   if (grouping_error_) return std::unexpected(std::move(*grouping_error_));
   // Without grouping items, no rows still make one group.
   if (!any_row_ && grouping_.empty()) {
@@ -550,6 +643,34 @@ bool can_stream_groups(const ast::Projection& projection) {
     }
   }
   return true;
+}
+
+// Whether a DISTINCT projection's rows are the groups of its items: nothing aggregates, and
+// each ORDER BY key names one of its columns, so rows alike in their columns are alike with
+// their keys. A LIMIT without ORDER BY is left to the plain stream, which stops at its rows.
+bool groups_distinct_rows(const ast::Projection& projection) {
+  if (!projection.distinct || projection.has_star || is_star_only(projection) ||
+      is_aggregating_projection(projection) || (projection.limit && !projection.order_by)) {
+    return false;
+  }
+  if (!projection.order_by) return true;
+  const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
+  return std::ranges::all_of(*projection.order_by, [&](const ast::OrderItem& key) {
+    const auto* name = without_brackets(key.expression).as<ast::Variable>();
+    return name != nullptr && std::ranges::any_of(items, [&](const ast::ProjectionItem& item) {
+             return projection_item_name(item) == name->name;
+           });
+  });
+}
+
+std::unique_ptr<ProjectionStream> make_match_stream(StatementRuntime& runtime,
+                                                    const ast::Projection& projection,
+                                                    const ast::PatternChain& chain) {
+  if (chain.chain.empty() && chain.start.variable && groups_distinct_rows(projection)) {
+    auto grouped = std::make_unique<GroupStream>(runtime, projection, true);
+    if (grouped->reads_start_columns(*chain.start.variable)) return grouped;
+  }
+  return make_projection_stream(runtime, projection, projection.distinct);
 }
 
 std::unique_ptr<ProjectionStream> make_group_stream(StatementRuntime& runtime,

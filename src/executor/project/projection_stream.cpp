@@ -449,7 +449,8 @@ bool PlainStream::passes_over(PropertyEntries entries) {
 
 std::size_t PlainStream::next_shown(const ChainMatcher::StartRun& run, std::size_t from) {
   // As passes_over decides for each node, reading the columns in place of the blocks.
-  if (!start_decides_ || error_ || gave_up_ || kept_.size() < cap_ || !have_key_columns(run)) {
+  if (!runtime_.rules().allows(PlanRule::ColumnTopK) || !start_decides_ || error_ || gave_up_ ||
+      kept_.size() < cap_ || !have_key_columns(run)) {
     return from;
   }
   static const StoredProperty kNullEntry(PropertyTag::Null, nullptr);

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "executor/match/chain_matcher.h"
@@ -22,8 +23,9 @@ namespace tarn {
 class StatementRuntime;
 
 namespace ast {
+struct PatternChain;
 struct Projection;
-}
+}  // namespace ast
 
 class ProjectionStream {
  public:
@@ -69,6 +71,9 @@ class ProjectionStream {
   // rows again may project a later row into it, so the rows it keeps take the memory of the
   // rows they come from instead of adding theirs.
   virtual void take_room(std::vector<Value>&& /*values*/) {}
+  // column-aggregate: whether the stream reads its items from the store's columns over runs of
+  // a walk whose start nodes `variable` binds (next_shown then feeds them).
+  virtual bool reads_start_columns(const std::string& /*variable*/) const { return false; }
   // Whether the rows kept so far are all the answer can hold: a LIMIT without ORDER BY has its
   // rows (under DISTINCT, its first distinct rows), so later rows change no row of the answer
   // (evaluating them could still fail, which the caller must rule out before it stops feeding
@@ -91,5 +96,13 @@ bool can_stream_groups(const ast::Projection& projection);
 std::unique_ptr<ProjectionStream> make_projection_stream(StatementRuntime& runtime,
                                                          const ast::Projection& projection,
                                                          bool distinct, bool select = true);
+
+// The stream for `projection` fed the matches of `chain`: as make_projection_stream with the
+// projection's DISTINCT, except that a DISTINCT projection over a chain of one node whose
+// items the column reads take is fed as groups of its items (its rows the groups, in the order
+// each was first met, as DISTINCT keeps them), so column-aggregate reads it.
+std::unique_ptr<ProjectionStream> make_match_stream(StatementRuntime& runtime,
+                                                    const ast::Projection& projection,
+                                                    const ast::PatternChain& chain);
 
 }  // namespace tarn

@@ -67,8 +67,30 @@ constexpr PlanCase kPlanCases[] = {
     {"MATCH (a:Person)-[:KNOWS]->(b) RETURN a, count(*) AS c",
      "Return a, c [counted-match: grouped-one-hop-count]\n"
      "  Match (a:Person)-[:KNOWS]->(b)\n"},
+    // column-aggregate: an aggregating stream over a walk of one node's label reads its keys
+    // and operands on the store's columns, the WHERE decided over columns too, and so does a
+    // DISTINCT sorted by its columns; not a key or an aggregate it cannot read so (size(),
+    // collect()), a chain with a hop, nor a DISTINCT stopped by its LIMIT.
     {"MATCH (p:Person) RETURN p.age % 10 AS k, count(*) AS c",
-     "Return k, c [counted-match: grouped-label-scan, compiled-expression]\n"
+     "Return k, c [counted-match: stream, compiled-expression]\n"
+     "  Match (p:Person) [column-aggregate]\n"},
+    {"MATCH (p:Person) WHERE p.age > $lo RETURN substring(p.name, 0, 1) AS i, "
+     "count(DISTINCT p.age) AS c",
+     "Return i, c [counted-match: stream, compiled-expression]\n"
+     "  Match (p:Person) WHERE … [where-during-search, compiled-expression, column-scan, "
+     "column-aggregate]\n"},
+    {"MATCH (p:Person) RETURN DISTINCT p.name AS name ORDER BY name",
+     "Return DISTINCT name ORDER BY … [counted-match: stream, compiled-expression]\n"
+     "  Match (p:Person) [column-aggregate]\n"},
+    {"MATCH (p:Person) RETURN size(p.name) AS k, count(*) AS c",
+     "Return k, c [counted-match: stream, compiled-expression]\n"
+     "  Match (p:Person)\n"},
+    {"MATCH (p:Person) RETURN p.name AS name, collect(p.age) AS ages",
+     "Return name, ages [counted-match: stream, compiled-expression]\n"
+     "  Match (p:Person)\n"},
+    {"MATCH (p:Person) RETURN DISTINCT p.name AS name LIMIT 3",
+     "Return DISTINCT name LIMIT … [counted-match: stream, limit-stops-search, "
+     "compiled-expression]\n"
      "  Match (p:Person)\n"},
     // column-top-k: a bounded selection over a walk of one node's label passes over nodes on
     // its keys' columns, the WHERE decided over columns too; every node walked as one label's;
@@ -208,9 +230,9 @@ constexpr PlanCase kPlanCases[] = {
     {"MATCH (p:Person) WITH p.age AS age, count(*) AS c RETURN age, c ORDER BY c DESC LIMIT 3",
      "Rewritten [return-window-into-with]\n"
      "  Return age, c\n"
-     "    With age, c ORDER BY … LIMIT … [first-with-rows: grouped-label-scan, "
+     "    With age, c ORDER BY … LIMIT … [first-with-rows: stream, "
      "compiled-expression, bounded-selection]\n"
-     "      Match (p:Person)\n"},
+     "      Match (p:Person) [column-aggregate]\n"},
     {"MATCH (a:Person)-[:KNOWS]->(f:Person) WITH f, count(a) AS c RETURN f.id AS id, c ORDER BY id",
      "Rewritten [return-window-into-with]\n"
      "  Return id, c\n"
@@ -229,8 +251,8 @@ constexpr PlanCase kPlanCases[] = {
      "    Match (a:Person)-[:KNOWS]->(f)\n"},
     {"MATCH (p:Person) WITH p.age AS age, count(*) AS c RETURN age, c / 0 AS r ORDER BY c LIMIT 3",
      "Return age, r ORDER BY … LIMIT … [bounded-selection]\n"
-     "  With age, c [first-with-rows: grouped-label-scan, compiled-expression]\n"
-     "    Match (p:Person)\n"},
+     "  With age, c [first-with-rows: stream, compiled-expression]\n"
+     "    Match (p:Person) [column-aggregate]\n"},
 
     // inline-renaming-with: a WITH that only names values the RETURN reads; near misses: an
     // item that may fail (the reference evaluates it on every match before the WHERE), and a
@@ -238,8 +260,9 @@ constexpr PlanCase kPlanCases[] = {
     {"MATCH (p:Person) WITH p.name AS n, p.age AS a WHERE a > 30 RETURN n, count(*) AS c "
      "ORDER BY n",
      "Rewritten [inline-renaming-with]\n"
-     "  Return n, c ORDER BY … [counted-match: grouped-label-scan, compiled-expression]\n"
-     "    Match (p:Person) WHERE … [where-during-search, compiled-expression]\n"},
+     "  Return n, c ORDER BY … [counted-match: stream, compiled-expression]\n"
+     "    Match (p:Person) WHERE … [where-during-search, compiled-expression, column-scan, "
+     "column-aggregate]\n"},
     {"MATCH (p:Person) WITH p.name AS n, 1 / p.age AS a RETURN n ORDER BY n LIMIT 3",
      "Return n ORDER BY … LIMIT … [bounded-selection]\n"
      "  With n, a [first-with-rows: stream, compiled-expression]\n"
@@ -271,8 +294,8 @@ constexpr PlanCase kPlanCases[] = {
     // first-with-rows: a WITH's WHERE may read only the WITH's own columns.
     {"MATCH (p:Person) WITH p.age AS age, count(*) AS c WHERE c > 1 RETURN age",
      "Return age\n"
-     "  With age, c WHERE … [first-with-rows: grouped-label-scan, compiled-expression]\n"
-     "    Match (p:Person)\n"},
+     "  With age, c WHERE … [first-with-rows: stream, compiled-expression]\n"
+     "    Match (p:Person) [column-aggregate]\n"},
     {"MATCH (p:Person) WITH p.name AS name WHERE name STARTS WITH 'a' RETURN name",
      "Rewritten [inline-renaming-with]\n"
      "  Return name [counted-match: stream, compiled-expression]\n"

@@ -17,7 +17,6 @@
 #include "executor/plan/plan_text.h"
 #include "executor/plan/with_pipeline.h"
 #include "executor/runtime/runtime.h"
-#include "executor/scan/scan_kernels.h"
 #include "grammar/parser.h"
 #include "graph/storage.h"
 #include "harness.h"
@@ -51,6 +50,7 @@ class SurfaceForms : public ::testing::Test {
     parameters_.emplace("m", Value::integer(10));
     parameters_.emplace("y", Value::integer(2000));
     parameters_.emplace("neg", Value::integer(-5));
+    parameters_.emplace("one", Value::integer(1));
   }
 
   GraphStorage storage_;
@@ -59,7 +59,7 @@ class SurfaceForms : public ::testing::Test {
   ParameterMap parameters_;
 };
 
-enum class Road { GroupedScan, ColumnTopK, OneHopCount };
+enum class Road { ColumnAggregate, ColumnTopK, OneHopCount };
 
 struct RoadCase {
   std::string_view query;
@@ -78,10 +78,18 @@ constexpr RoadCase kRoadCases[] = {
      Road::ColumnTopK},
     {"MATCH (p:Person) RETURN (p.name) AS name, ((p.id)) AS id ORDER BY name, id LIMIT 10",
      Road::ColumnTopK},
-    {"MATCH (p:Person) RETURN p.id % $m AS g, count(*) AS n ORDER BY g", Road::GroupedScan},
+    {"MATCH (p:Person) RETURN p.id % $m AS g, count(*) AS n ORDER BY g", Road::ColumnAggregate},
     {"MATCH (p:Person) WHERE (p.age > $neg) "
      "RETURN (p.id % 10) AS g, (count(*)) AS n, avg((p.age)) AS a, sum(p.age * $m) AS s",
-     Road::GroupedScan},
+     Road::ColumnAggregate},
+    {"MATCH (p:Person) WITH p RETURN substring((p.name), 0, $one) AS i, count(*) AS n",
+     Road::ColumnAggregate},
+    {"MATCH (p:Person) WITH p.name AS name, count(*) AS n RETURN name, n ORDER BY name",
+     Road::ColumnAggregate},
+    {"MATCH (p:Person) WHERE p.age > $lo RETURN DISTINCT (p.name) AS name ORDER BY (name)",
+     Road::ColumnAggregate},
+    {"MATCH (p:Person) RETURN (count(DISTINCT (p.name))) AS n, toString(p.age % $m) AS k",
+     Road::ColumnAggregate},
     {"MATCH (:Person)-[r:KNOWS]->(:Person) WHERE (r.since >= $y) RETURN count(*) AS n",
      Road::OneHopCount},
     {"MATCH (:Person)-[r:KNOWS]->(:Person) WHERE -$neg < r.since RETURN count(*) AS n",
@@ -96,7 +104,7 @@ constexpr RoadCase kRoadCases[] = {
     {"MATCH (p:Person) WITH p WHERE p.age > 30 RETURN p.name AS name ORDER BY p.age LIMIT 10",
      Road::ColumnTopK},
     {"MATCH (p:Person) WITH * WHERE p.age > $lo RETURN p.id % 3 AS g, count(*) AS n",
-     Road::GroupedScan},
+     Road::ColumnAggregate},
 };
 
 TEST_F(SurfaceForms, EveryFormTakesTheRoadOfThePlainForm) {
@@ -105,14 +113,17 @@ TEST_F(SurfaceForms, EveryFormTakesTheRoadOfThePlainForm) {
     const ast::Statement statement = parsed(c.query);
     const std::optional<ast::SingleQuery> folded = fold_pass_through_with(single_query(statement));
     const ast::SingleQuery& query = folded ? *folded : single_query(statement);
-    ASSERT_EQ(query.clauses.size(), 2u);
+    // A WITH that groups stays; the rest fold into the plain MATCH ... RETURN.
+    if (c.road != Road::ColumnAggregate) {
+      ASSERT_EQ(query.clauses.size(), 2u);
+    }
     const auto& match = query.clauses[0].get<ast::ClauseKind::Match>();
-    const auto& projection = query.clauses[1].get<ast::ClauseKind::Return>().projection;
     StatementRuntime runtime(storage_, functions_, procedures_, parameters_, RuntimeServices{});
     bool answered = false;
     switch (c.road) {
-      case Road::GroupedScan:
-        answered = grouped_scan_kernel(runtime, match, projection).has_value();
+      case Road::ColumnAggregate:
+        answered = plan_debug_text(runtime, *statement.query()).find("column-aggregate") !=
+                   std::string::npos;
         break;
       case Road::ColumnTopK:
         // The stream passes over nodes on their keys' columns, which no rows show: the plan does.

@@ -1,12 +1,12 @@
 """`MATCH (p:Label) [WHERE p.key <op> literal AND ...] RETURN <integer key>, count(*),
-sum/avg/min/max(<integer>)` runs as one loop over the label's nodes, reading their stored
-integers in place. It must answer exactly as the
-general grouping does (the same groups in the order first met, the same values to the bit),
-and where any node holds something else (a missing, null, float or text property, a zero
-divisor) it must give the query back whole, so that the general path's rows or error come out.
+sum/avg/min/max(<integer>)` reads its keys and operands from the store's columns of the
+label's nodes, a run of nodes at a time. It must answer exactly as the general grouping does
+(the same groups in the order first met, the same values to the bit), and where a node holds
+something else (a missing, null, float or text property, a zero divisor) that node goes the
+general road, so that the general path's rows or error come out.
 
 The reference is the same projection with each aggregate inside a list (`[sum(x)]`), which the
-loop does not take, unwrapped."""
+column reads do not take, unwrapped."""
 import pytest
 
 import tarn
@@ -18,20 +18,20 @@ MAX = 2 ** 63 - 1
 HUGE = MAX // 32  # up to 31 of them sum within the range; times 33 one wraps
 
 
-def kernel_and_reference(graph, match, items, tail='', returns='RETURN'):
+def fast_and_reference(graph, match, items, tail='', returns='RETURN'):
     plain = ', '.join(f'{expr} AS {name}' for name, expr in items)
     wrapped = ', '.join(f'{expr} AS {name}' if name.startswith('k') else f'[{expr}] AS {name}'
                         for name, expr in items)
-    kernel = outcome(graph, f'{match} {returns} {plain} {tail}')
+    fast = outcome(graph, f'{match} {returns} {plain} {tail}')
     reference = outcome(graph, f'{match} {returns} {wrapped} {tail}')
     if reference[0] == 'rows':
         reference = ('rows', [{k: v if k.startswith('k') else v[0] for k, v in row.items()}
                               for row in reference[1]])
-    return kernel, reference
+    return fast, reference
 
 
 def integer_graph():
-    """Integers only, so the loop answers; keys first met out of order, some past the small
+    """Integers only, so the column reads answer every node; keys first met out of order, some past the small
     range or negative, sums past 2^53 (exact only in integers), keys whose arithmetic wraps, a
     second label on some nodes, and deleted nodes leaving holes in the label's set. The
     largest values are small enough that no group's sum leaves the 64-bit range."""
@@ -66,9 +66,9 @@ def integers():
 @pytest.mark.parametrize('key', KEYS)
 @pytest.mark.parametrize('match', ['MATCH (p:P)', 'MATCH (p:Q:P)', 'MATCH (p:P:P)'])
 def test_integer_groups_agree_with_the_general_grouping(integers, match, key):
-    kernel, reference = kernel_and_reference(integers, match, [('k', key)] + AGGREGATES)
+    fast, reference = fast_and_reference(integers, match, [('k', key)] + AGGREGATES)
     assert reference[0] == 'rows'
-    assert kernel == reference
+    assert fast == reference
 
 
 # Comparisons of a property with a literal, joined by AND, are decided on the stored bytes;
@@ -84,10 +84,10 @@ WHERES = ['WHERE p.y > 0', 'WHERE 2 <= p.y AND p.id < 300', "WHERE p.name = 'n12
 @pytest.mark.parametrize('key', ['p.id % 10', 'p.x % 1000', 'p.y'])
 def test_a_where_agrees_with_the_general_grouping(integers, where, key):
     aggregates = [('n', 'count(*)'), ('s', 'sum(p.x)'), ('a', 'avg(p.y)'), ('hi', 'max(p.id)')]
-    kernel, reference = kernel_and_reference(integers, f'MATCH (p:P) {where}',
+    fast, reference = fast_and_reference(integers, f'MATCH (p:P) {where}',
                                              [('k', key)] + aggregates)
     assert reference[0] == 'rows'
-    assert kernel == reference
+    assert fast == reference
 
 
 @pytest.mark.parametrize('items, tail', [
@@ -102,20 +102,20 @@ def test_a_where_agrees_with_the_general_grouping(integers, where, key):
 ])
 def test_finishing_and_ungrouped_forms_agree(integers, items, tail):
     tail = tail.replace('$limit', '2')
-    kernel, reference = kernel_and_reference(integers, 'MATCH (p:P)', items, tail)
-    assert kernel == reference
+    fast, reference = fast_and_reference(integers, 'MATCH (p:P)', items, tail)
+    assert fast == reference
 
 
 def test_distinct_rows_agree(integers):
     items = [('k', 'p.id % 4'), ('n', 'count(*)'), ('m', 'max(p.y)')]
-    kernel, reference = kernel_and_reference(integers, 'MATCH (p:P)', items, 'ORDER BY k',
+    fast, reference = fast_and_reference(integers, 'MATCH (p:P)', items, 'ORDER BY k',
                                              returns='RETURN DISTINCT')
     assert reference[0] == 'rows'
-    assert kernel == reference
+    assert fast == reference
 
 
-# Where the loop meets something else part-way (at the first node, in the middle, at the very
-# last one), the general path's rows or error come out, not a partial answer.
+# Where the column reads meet something else part-way (at the first node, in the middle, at the
+# very last one), the general path's rows or error come out, not a partial answer.
 def odd_graph(where, props):
     graph = tarn.Graph()
     for i in range(300):
@@ -150,10 +150,10 @@ ODD = {
 ])
 def test_an_odd_node_gives_the_general_answer(kind, where, condition, key, aggregates):
     graph = odd_graph(where, ODD[kind])
-    kernel, reference = kernel_and_reference(graph, f'MATCH (p:P) {condition}',
+    fast, reference = fast_and_reference(graph, f'MATCH (p:P) {condition}',
                                              [('k', key)] + aggregates,
                                              'ORDER BY k')
-    assert kernel == reference
+    assert fast == reference
 
 
 # Exact answers, so that both paths cannot be wrong together.
@@ -229,7 +229,7 @@ def test_a_constant_divisor_agrees_with_the_reference(key, extra):
     query = (f'MATCH (p:P) RETURN {key} AS k, count(*) AS n, sum(p.id) AS s, '
              f'count(DISTINCT p.x) AS dx ORDER BY k')
     params = {'d': 3}
-    kernel = switched_answer(lambda: edge_graph(EDGE_EXTRAS[extra]), query, params)
+    fast = switched_answer(lambda: edge_graph(EDGE_EXTRAS[extra]), query, params)
     reference = switched_answer(lambda: edge_graph(EDGE_EXTRAS[extra]), query, params,
                                 reference=True)
-    assert kernel == reference
+    assert fast == reference

@@ -1,0 +1,749 @@
+// Reading an aggregation's keys and operands from the store's property columns, a run of a
+// label's nodes at a time. Each node either gives every key a part and every operand a value
+// exactly as the general evaluation would, or is left whole to the stream's add_match.
+#include "executor/project/column_aggregate.h"
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
+#include "ast/statement.h"
+#include "executor/compiled/constant_divisor.h"
+#include "executor/compiled/integer_arithmetic.h"
+#include "executor/eval/evaluator.h"
+#include "executor/functions/utf8_walk.h"
+#include "executor/plan/plain_form.h"
+#include "executor/project/aggregation.h"
+#include "executor/runtime/frame.h"
+#include "executor/runtime/runtime.h"
+#include "executor/scan/stored_comparison.h"
+#include "graph/distinct_texts.h"
+#include "result/unicode.h"
+
+namespace tarn {
+namespace {
+
+// The key `expression` reads when it is `variable.key`, brackets seen through; null otherwise.
+const std::string* property_of(const ast::Expression& expression, const std::string& variable) {
+  const auto* access = without_brackets(expression).as<ast::PropertyAccess>();
+  if (access == nullptr) return nullptr;
+  const auto* object = without_brackets(*access->object).as<ast::Variable>();
+  return object != nullptr && object->name == variable ? &access->key : nullptr;
+}
+
+// Small enough that the general evaluation never meets its nesting bound on them.
+constexpr std::size_t kMaxSteps = 32;
+constexpr std::size_t kMaxProperties = 8;
+
+// Integer arithmetic over the node's properties and constants, in postfix order.
+struct IntegerProgram {
+  struct Step {
+    enum class Kind : std::uint8_t { Constant, Property, Apply } kind;
+    ast::BinaryOperator op = ast::BinaryOperator::Add;
+    std::uint32_t property = 0;
+    std::int64_t constant = 0;
+  };
+  std::vector<Step> steps;
+  // The shapes most keys and operands take, run without the general loop: a property, and a
+  // property and a constant, divided by a reciprocal where it can be.
+  enum class Shape : std::uint8_t {
+    Property,
+    PropertyByConstant,
+    PropertyRemainder,
+    PropertyQuotient,
+    General
+  } shape = Shape::General;
+  // The first step's property, the constant and operator of a shape by a constant.
+  std::uint32_t property = 0;
+  std::int64_t constant = 0;
+  ast::BinaryOperator op = ast::BinaryOperator::Add;
+  std::optional<ConstantDivisor> divisor;
+
+  void settle() {
+    using Kind = Step::Kind;
+    if (steps.size() == 1 && steps[0].kind == Kind::Property) {
+      shape = Shape::Property;
+      property = steps[0].property;
+    } else if (steps.size() == 3 && steps[0].kind == Kind::Property &&
+               steps[1].kind == Kind::Constant && steps[2].kind == Kind::Apply) {
+      shape = Shape::PropertyByConstant;
+      property = steps[0].property;
+      constant = steps[1].constant;
+      op = steps[2].op;
+      divisor = ConstantDivisor::of(constant);
+      if (divisor && op == ast::BinaryOperator::Modulo) shape = Shape::PropertyRemainder;
+      if (divisor && op == ast::BinaryOperator::Divide) shape = Shape::PropertyQuotient;
+    }
+  }
+
+  // The answer over `properties` into `out`; false where it would be null (a zero divisor).
+  // Not an optional: returned through memory, its two halves stored apart and loaded as one
+  // stalled every node for the store to reach the load.
+  [[gnu::always_inline]] bool run(const std::int64_t* properties, std::int64_t& out) const {
+    switch (shape) {
+      case Shape::Property:
+        out = properties[property];
+        return true;
+      case Shape::PropertyByConstant:
+        return answer(op, properties[property], constant, out);
+      case Shape::PropertyRemainder:
+      case Shape::PropertyQuotient: {
+        const std::int64_t a = properties[property];
+        if (a != static_cast<std::int32_t>(a)) return answer(op, a, constant, out);
+        out = shape == Shape::PropertyRemainder ? divisor->remainder(a) : divisor->quotient(a);
+        return true;
+      }
+      case Shape::General:
+        break;
+    }
+    return run_general(properties, out);
+  }
+
+ private:
+  // integer_answer, dividing in 32 bits where both operands fit: the quotient and remainder
+  // truncate alike at either width, and with -1 and 0 left to it nothing overflows.
+  [[gnu::always_inline]] static bool answer(ast::BinaryOperator op, std::int64_t a, std::int64_t b,
+                                            std::int64_t& out) {
+    if ((op == ast::BinaryOperator::Modulo || op == ast::BinaryOperator::Divide) && b > 0 &&
+        a == static_cast<std::int32_t>(a) && b == static_cast<std::int32_t>(b)) {
+      const auto x = static_cast<std::int32_t>(a);
+      const auto y = static_cast<std::int32_t>(b);
+      out = op == ast::BinaryOperator::Modulo ? x % y : x / y;
+      return true;
+    }
+    return integer_answer_into(op, a, b, out);
+  }
+
+  [[gnu::noinline]] bool run_general(const std::int64_t* properties, std::int64_t& out) const {
+    std::array<std::int64_t, kMaxSteps> stack;
+    std::size_t top = 0;
+    for (const Step& step : steps) {
+      switch (step.kind) {
+        case Step::Kind::Constant:
+          stack[top++] = step.constant;
+          break;
+        case Step::Kind::Property:
+          stack[top++] = properties[step.property];
+          break;
+        case Step::Kind::Apply:
+          if (!answer(step.op, stack[top - 2], stack[top - 1], stack[top - 2])) return false;
+          --top;
+          break;
+      }
+    }
+    out = stack[0];
+    return true;
+  }
+};
+
+// A property read as its stored entry, whatever kind it holds.
+struct StoredRead {
+  const std::string* key = nullptr;
+  std::optional<PropertyKey> code;  // none for a key no record holds: every node reads null
+};
+
+struct Reads {
+  const StatementRuntime* runtime = nullptr;
+  const std::string* variable = nullptr;
+  std::vector<const std::string*> keys;  // read as Integers
+  std::vector<StoredRead> reads;         // read as stored entries
+
+  std::size_t stored(const std::string& key) {
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+      if (*reads[i].key == key) return i;
+    }
+    reads.push_back(StoredRead{&key, std::nullopt});
+    return reads.size() - 1;
+  }
+
+  std::uint32_t property(const std::string& key) {
+    for (std::uint32_t i = 0; i < keys.size(); ++i) {
+      if (*keys[i] == key) return i;
+    }
+    keys.push_back(&key);
+    return static_cast<std::uint32_t>(keys.size() - 1);
+  }
+
+  // Compiles `expression` into `program`; false when it is not integer arithmetic over
+  // properties of the variable and integer constants.
+  bool compile(const ast::Expression& expression, IntegerProgram& program) {
+    if (program.steps.size() >= kMaxSteps) return false;
+    using Step = IntegerProgram::Step;
+    if (const std::optional<Value> constant = statement_constant(*runtime, expression)) {
+      const std::int64_t* integer = constant->as_integer();
+      if (integer == nullptr) return false;
+      program.steps.push_back(Step{Step::Kind::Constant, {}, 0, *integer});
+      return true;
+    }
+    if (const std::string* key = property_of(expression, *variable)) {
+      program.steps.push_back(Step{Step::Kind::Property, {}, property(*key), 0});
+      return keys.size() <= kMaxProperties;
+    }
+    if (const auto* binary = without_brackets(expression).as<ast::BinaryOp>()) {
+      if (!is_integer_operator(binary->op)) return false;
+      if (!compile(*binary->left, program) || !compile(*binary->right, program)) return false;
+      program.steps.push_back(Step{Step::Kind::Apply, binary->op, 0, 0});
+      return true;
+    }
+    return false;
+  }
+};
+
+// What a key part made from one stored entry found before, by that entry: a text by its code
+// in its column, a small non-negative integer by its value (0 until set; a group + 1, or 1 for
+// a distinct value met). The part is a function of the entry alone, so its work (a cut, the
+// digits, the hash and the compare) is done once per distinct entry, not once per node.
+class EntryMemo {
+ public:
+  explicit EntryMemo(const DistinctTexts* texts)
+      : by_code_(texts != nullptr ? texts->size() : 0, 0) {}
+  EntryMemo(const EntryMemo&) = delete;
+  EntryMemo& operator=(const EntryMemo&) = delete;
+
+  // The memo's cell for `entry` of text code `code`, or null for an entry no cell stands for.
+  [[gnu::always_inline]] std::uint32_t* find(const StoredProperty& entry, std::uint32_t code) {
+    if (code != DistinctTexts::kNoCode) return &by_code_[code];
+    switch (entry.tag()) {
+      case PropertyTag::Int8:
+      case PropertyTag::Int16:
+      case PropertyTag::Int32:
+      case PropertyTag::Int64: {
+        const auto small = static_cast<std::uint64_t>(entry.integer());
+        return small < kSmall ? &by_small_[small] : nullptr;
+      }
+      default:
+        return nullptr;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSmall = 1024;
+  std::vector<std::uint32_t> by_code_;
+  std::array<std::uint32_t, kSmall> by_small_{};
+};
+
+// How a grouping item, or the operand of count(DISTINCT ...), gives its key part per node.
+struct KeyReader {
+  enum class Kind : std::uint8_t {
+    Integer,    // integer arithmetic over the node's properties
+    Stored,     // `v.key`: the stored entry, of any kind
+    Substring,  // substring(v.key, start[, length]) with integer constants
+    ToString,   // toString(v.key), or toString(integer arithmetic)
+  } kind = Kind::Integer;
+  IntegerProgram program;             // Integer, and ToString over arithmetic
+  bool over_program = false;          // ToString: of the program rather than of a stored read
+  std::size_t read = 0;               // Stored, Substring, ToString of a read: its StoredRead
+  std::size_t start = 0;              // Substring: characters skipped
+  std::optional<std::size_t> length;  // Substring: characters kept, all of them when none
+  // What a part points into until the next node: a made value, the digits of a number.
+  Value scratch;
+  std::array<char, 24> digits{};
+};
+
+// Whether the reader's part is a function of one stored entry alone (its `read`).
+bool reads_one_entry(const KeyReader& reader) {
+  switch (reader.kind) {
+    case KeyReader::Kind::Stored:
+    case KeyReader::Kind::Substring:
+      return true;
+    case KeyReader::Kind::ToString:
+      return !reader.over_program;
+    case KeyReader::Kind::Integer:
+      return false;
+  }
+  return false;
+}
+
+// The value a key part stands for, made when its group (or distinct value) is new.
+Value part_value(const KeyPart& part) {
+  switch (part.kind) {
+    case KeyPart::Kind::Integer:
+      return Value::integer(part.integer);
+    case KeyPart::Kind::Text:
+      return Value::string(std::string(part.text));
+    case KeyPart::Kind::Value:
+    case KeyPart::Kind::Node:
+    case KeyPart::Kind::Relationship:
+      break;
+  }
+  return *part.value;
+}
+
+const Value& null_value() {
+  static const Value kNull;
+  return kNull;
+}
+const Value& boolean_value(bool truth) {
+  static const Value kFalse = Value::boolean(false);
+  static const Value kTrue = Value::boolean(true);
+  return truth ? kTrue : kFalse;
+}
+
+// The key part a stored entry reads as, with `scratch` holding a value made for it.
+KeyPart entry_part(const StoredProperty& entry, Value& scratch) {
+  switch (entry.tag()) {
+    case PropertyTag::Null:
+      break;
+    case PropertyTag::False:
+    case PropertyTag::True:
+      return KeyPart::of(boolean_value(entry.tag() == PropertyTag::True));
+    case PropertyTag::Int8:
+    case PropertyTag::Int16:
+    case PropertyTag::Int32:
+    case PropertyTag::Int64:
+      return KeyPart::of_integer(entry.integer());
+    case PropertyTag::Float:
+      scratch = Value::floating(entry.floating());
+      return KeyPart::of(scratch);
+    case PropertyTag::Text:
+      return KeyPart::of_text(entry.text());
+    case PropertyTag::Boxed:
+      return KeyPart::of(entry.boxed());
+  }
+  return KeyPart::of(null_value());
+}
+
+// The text a stored entry holds; `null` set for a null one; false for any other kind.
+bool entry_text(const StoredProperty& entry, std::string_view& text, bool& null) {
+  null = false;
+  switch (entry.tag()) {
+    case PropertyTag::Null:
+      null = true;
+      return true;
+    case PropertyTag::Text:
+      text = entry.text();
+      return true;
+    case PropertyTag::Boxed:
+      if (const std::string* held = entry.boxed().as_string()) {
+        text = *held;
+        return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+// The key part `reader` gives for a node whose stored reads are `entries` and whose integer
+// properties are `integers`; false where the general run must answer (an error, or a value
+// this loop does not make).
+bool read_key(KeyReader& reader, const StoredProperty* entries, const std::int64_t* integers,
+              KeyPart& out) {
+  switch (reader.kind) {
+    case KeyReader::Kind::Integer: {
+      std::int64_t integer = 0;
+      if (!reader.program.run(integers, integer)) return false;
+      out = KeyPart::of_integer(integer);
+      return true;
+    }
+    case KeyReader::Kind::Stored:
+      out = entry_part(entries[reader.read], reader.scratch);
+      return true;
+    case KeyReader::Kind::Substring: {
+      std::string_view text;
+      bool null = false;
+      if (!entry_text(entries[reader.read], text, null)) return false;
+      if (null) {
+        out = KeyPart::of(null_value());
+        return true;
+      }
+      const std::size_t from = utf8::advance(text, 0, reader.start);
+      const std::size_t to =
+          reader.length ? utf8::advance(text, from, *reader.length) : text.size();
+      out = KeyPart::of_text(text.substr(from, to - from));
+      return true;
+    }
+    case KeyReader::Kind::ToString: {
+      std::int64_t number = 0;
+      if (reader.over_program) {
+        if (!reader.program.run(integers, number)) return false;
+      } else {
+        const StoredProperty& entry = entries[reader.read];
+        switch (entry.tag()) {
+          case PropertyTag::Int8:
+          case PropertyTag::Int16:
+          case PropertyTag::Int32:
+          case PropertyTag::Int64:
+            number = entry.integer();
+            break;
+          case PropertyTag::False:
+          case PropertyTag::True:
+            out = KeyPart::of_text(entry.tag() == PropertyTag::True ? "true" : "false");
+            return true;
+          default: {
+            std::string_view text;
+            bool null = false;
+            if (!entry_text(entry, text, null)) return false;
+            out = null ? KeyPart::of(null_value()) : KeyPart::of_text(text);
+            return true;
+          }
+        }
+      }
+      // The digits append_int writes, without a string made.
+      char* const first = reader.digits.data();
+      const auto written = std::to_chars(first, first + reader.digits.size(), number);
+      out =
+          KeyPart::of_text(std::string_view(first, static_cast<std::size_t>(written.ptr - first)));
+      return true;
+    }
+  }
+  return false;
+}
+
+// A call `name(arguments...)` of a built-in function, written without a namespace or DISTINCT.
+const ast::FunctionCall* plain_call(const ast::Expression& expression, std::string_view name) {
+  const auto* call = without_brackets(expression).as<ast::FunctionCall>();
+  if (call == nullptr || call->distinct || !call->namespace_parts.empty() ||
+      unicode_lower(call->name) != name) {
+    return nullptr;
+  }
+  return call;
+}
+
+// A count of characters given as a constant of the statement, as substring() clamps it; none
+// when it is not an Integer (null or another kind: the general run answers).
+std::optional<std::size_t> character_count(const StatementRuntime& runtime,
+                                           const ast::Expression& expression) {
+  const std::optional<Value> constant = statement_constant(runtime, expression);
+  if (!constant) return std::nullopt;
+  const std::int64_t* integer = constant->as_integer();
+  if (integer == nullptr) return std::nullopt;
+  return *integer <= 0 ? 0 : static_cast<std::size_t>(*integer);
+}
+
+// Compiles a grouping item, or the operand of count(DISTINCT ...), into `reader`; false when
+// it is none of the shapes a reader takes.
+bool compile_key(Reads& plan, const ast::Expression& expression, KeyReader& reader) {
+  if (const std::string* key = property_of(expression, *plan.variable)) {
+    reader.kind = KeyReader::Kind::Stored;
+    reader.read = plan.stored(*key);
+    return plan.reads.size() <= kMaxProperties;
+  }
+  if (const ast::FunctionCall* call = plain_call(expression, "substring")) {
+    if (call->arguments.size() != 2 && call->arguments.size() != 3) return false;
+    const std::string* key = property_of(call->arguments[0], *plan.variable);
+    const std::optional<std::size_t> start = character_count(*plan.runtime, call->arguments[1]);
+    if (key == nullptr || !start) return false;
+    if (call->arguments.size() == 3) {
+      reader.length = character_count(*plan.runtime, call->arguments[2]);
+      if (!reader.length) return false;
+    }
+    reader.kind = KeyReader::Kind::Substring;
+    reader.start = *start;
+    reader.read = plan.stored(*key);
+    return plan.reads.size() <= kMaxProperties;
+  }
+  if (const ast::FunctionCall* call = plain_call(expression, "tostring")) {
+    if (call->arguments.size() != 1) return false;
+    reader.kind = KeyReader::Kind::ToString;
+    if (const std::string* key = property_of(call->arguments[0], *plan.variable)) {
+      reader.read = plan.stored(*key);
+      return plan.reads.size() <= kMaxProperties;
+    }
+    reader.over_program = true;
+    if (!plan.compile(call->arguments[0], reader.program)) return false;
+    reader.program.settle();
+    return true;
+  }
+  reader.kind = KeyReader::Kind::Integer;
+  if (!plan.compile(expression, reader.program)) return false;
+  reader.program.settle();
+  return true;
+}
+
+// How one operand is read of each node.
+struct OperandRead {
+  ColumnAggregate::OperandKind kind = ColumnAggregate::OperandKind::Rows;
+  IntegerProgram program;  // Integer
+  std::size_t reader = 0;  // Distinct: its reader among distinct_readers
+};
+
+}  // namespace
+
+struct ColumnAggregate::Impl {
+  StatementRuntime* runtime = nullptr;
+  Reads reads;
+  std::vector<KeyReader> key_readers;
+  std::vector<KeyReader> distinct_readers;
+  std::vector<OperandRead> operands;
+
+  enum class Columns : std::uint8_t { Unasked, Held, Refused } columns = Columns::Unasked;
+  std::vector<const PropertyColumn*> integer_columns;  // per reads.keys (never null when held)
+  std::vector<const PropertyColumn*> read_columns;     // per reads.reads (null: every node null)
+
+  // A key of one Integer goes to the table as the integer, with no part made and read back.
+  const IntegerProgram* integer_key = nullptr;
+  // A key of one part made from one stored entry is found by that entry once it was met; so
+  // is a distinct value of a query of one group.
+  std::unique_ptr<EntryMemo> key_memo;
+  std::vector<std::unique_ptr<EntryMemo>> distinct_memos;
+
+  // The node being read.
+  std::array<std::int64_t, kMaxProperties> values{};
+  std::array<StoredProperty, kMaxProperties> entries{
+      StoredProperty(PropertyTag::Null, nullptr), StoredProperty(PropertyTag::Null, nullptr),
+      StoredProperty(PropertyTag::Null, nullptr), StoredProperty(PropertyTag::Null, nullptr),
+      StoredProperty(PropertyTag::Null, nullptr), StoredProperty(PropertyTag::Null, nullptr),
+      StoredProperty(PropertyTag::Null, nullptr), StoredProperty(PropertyTag::Null, nullptr)};
+  std::array<std::uint32_t, kMaxProperties> text_codes{};
+  std::vector<KeyPart> parts;
+  std::optional<std::uint32_t> memo_group;  // the key memo's group for the node, when it had one
+  std::uint32_t* key_cell = nullptr;        // the key memo's cell for the node, if any
+  std::vector<std::int64_t> operand_values;
+  std::vector<KeyPart> distinct_parts;         // per distinct reader
+  std::vector<std::uint32_t*> distinct_cells;  // per distinct reader: its memo's cell, if any
+
+  std::uint32_t* memo_cell(const std::unique_ptr<EntryMemo>& memo, const KeyReader& reader) {
+    if (!memo) return nullptr;
+    return memo->find(entries[reader.read], text_codes[reader.read]);
+  }
+
+  // Reads the node of `slot`; false when it must go the general road. Keeps nothing but the
+  // node's scratch.
+  [[gnu::always_inline]] bool read_node(Slot slot) {
+    for (std::size_t k = 0; k < integer_columns.size(); ++k) {
+      const std::optional<std::int64_t> integer = stored_integer(integer_columns[k]->entry(slot));
+      if (!integer) return false;
+      values[k] = *integer;
+    }
+    for (std::size_t r = 0; r < read_columns.size(); ++r) {
+      const PropertyColumn* column = read_columns[r];
+      if (column == nullptr) continue;  // null, as set up
+      entries[r] = column->entry(slot);
+      text_codes[r] = column->text_code(slot);
+    }
+    memo_group.reset();
+    key_cell = nullptr;
+    if (integer_key != nullptr) {
+      std::int64_t integer = 0;
+      if (!integer_key->run(values.data(), integer)) return false;
+      parts[0] = KeyPart::of_integer(integer);
+    } else if (!key_readers.empty()) {
+      key_cell = memo_cell(key_memo, key_readers.front());
+      if (key_cell != nullptr && *key_cell != 0) {
+        memo_group = *key_cell - 1;
+      } else {
+        for (std::size_t k = 0; k < key_readers.size(); ++k) {
+          if (!read_key(key_readers[k], entries.data(), values.data(), parts[k])) return false;
+        }
+      }
+    }
+    for (std::size_t a = 0; a < operands.size(); ++a) {
+      const OperandRead& operand = operands[a];
+      if (operand.kind == OperandKind::Integer) {
+        if (!operand.program.run(values.data(), operand_values[a])) return false;
+      } else if (operand.kind == OperandKind::Distinct) {
+        std::uint32_t*& cell = distinct_cells[operand.reader];
+        cell = memo_cell(distinct_memos[operand.reader], distinct_readers[operand.reader]);
+        if (cell != nullptr && *cell != 0) continue;  // met already: fed once
+        if (!read_key(distinct_readers[operand.reader], entries.data(), values.data(),
+                      distinct_parts[operand.reader])) {
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  [[gnu::always_inline]] std::uint32_t group(GroupTable& table, bool& made) {
+    made = false;
+    if (memo_group) return *memo_group;
+    if (key_readers.empty()) {
+      if (table.size() != 0) return 0;
+      std::span<const KeyPart> none;
+      return table.find_or_add(none, made, [](std::size_t) { return Value(); });
+    }
+    if (integer_key != nullptr) return table.find_or_add_integer(parts[0].integer, made);
+    const std::uint32_t found =
+        table.find_or_add(parts, made, [&](std::size_t i) { return part_value(parts[i]); });
+    if (key_cell != nullptr) *key_cell = found + 1;
+    return found;
+  }
+};
+
+ColumnAggregate::ColumnAggregate() : impl_(std::make_unique<Impl>()) {}
+ColumnAggregate::ColumnAggregate(ColumnAggregate&&) noexcept = default;
+ColumnAggregate& ColumnAggregate::operator=(ColumnAggregate&&) noexcept = default;
+ColumnAggregate::~ColumnAggregate() = default;
+
+std::optional<ColumnAggregate::OperandSpec> ColumnAggregate::operand_of(
+    const ast::Expression& item, const std::string& variable) {
+  const ast::Expression& expression = without_brackets(item);
+  if (expression.kind() == ast::ExpressionKind::CountAll) return OperandSpec{OperandKind::Rows};
+  const auto* call = expression.as<ast::FunctionCall>();
+  if (call == nullptr || !call->namespace_parts.empty() || call->arguments.size() != 1) {
+    return std::nullopt;
+  }
+  const std::optional<AggregateKind> kind = aggregate_kind(ast::function_full_name(*call));
+  if (!kind ||
+      (*kind != AggregateKind::Count && *kind != AggregateKind::Sum &&
+       *kind != AggregateKind::Avg && *kind != AggregateKind::Min && *kind != AggregateKind::Max)) {
+    return std::nullopt;
+  }
+  const ast::Expression& operand = call->arguments.front();
+  if (call->distinct) {
+    if (*kind != AggregateKind::Count) return std::nullopt;
+    return OperandSpec{OperandKind::Distinct, &operand};
+  }
+  const auto* counted = without_brackets(operand).as<ast::Variable>();
+  if (*kind == AggregateKind::Count && counted != nullptr && counted->name == variable) {
+    return OperandSpec{OperandKind::Node};  // a matched node is never null
+  }
+  return OperandSpec{OperandKind::Integer, &operand};
+}
+
+std::optional<ColumnAggregate> ColumnAggregate::plan(StatementRuntime& runtime, const Frame& below,
+                                                     const std::string& variable,
+                                                     std::span<const ast::Expression* const> keys,
+                                                     std::span<const OperandSpec> operands) {
+  ColumnAggregate made;
+  Impl& impl = *made.impl_;
+  impl.runtime = &runtime;
+  impl.reads.runtime = &runtime;
+  impl.reads.variable = &variable;
+  for (const ast::Expression* key : keys) {
+    if (!compile_key(impl.reads, without_brackets(*key), impl.key_readers.emplace_back())) {
+      return std::nullopt;
+    }
+  }
+  for (const OperandSpec& spec : operands) {
+    OperandRead& read = impl.operands.emplace_back();
+    read.kind = spec.kind;
+    if (spec.kind == OperandKind::Integer) {
+      if (!impl.reads.compile(*spec.expression, read.program)) return std::nullopt;
+      read.program.settle();
+    } else if (spec.kind == OperandKind::Distinct) {
+      read.reader = impl.distinct_readers.size();
+      if (!compile_key(impl.reads, *spec.expression, impl.distinct_readers.emplace_back())) {
+        return std::nullopt;
+      }
+    }
+  }
+  // A `v.key` name bound below would be read before the node's property.
+  for (const std::string* key : impl.reads.keys) {
+    if (below.dotted_variable(variable, *key) != nullptr) return std::nullopt;
+  }
+  for (const StoredRead& read : impl.reads.reads) {
+    if (below.dotted_variable(variable, *read.key) != nullptr) return std::nullopt;
+  }
+  const std::size_t key_width = impl.key_readers.size();
+  impl.parts.resize(key_width);
+  impl.operand_values.resize(operands.size());
+  impl.distinct_parts.resize(impl.distinct_readers.size());
+  impl.distinct_cells.resize(impl.distinct_readers.size());
+  if (key_width == 1 && impl.key_readers.front().kind == KeyReader::Kind::Integer) {
+    impl.integer_key = &impl.key_readers.front().program;
+  }
+  return made;
+}
+
+bool ColumnAggregate::take_columns(const GraphStorage& storage, const ChainMatcher::StartRun& run,
+                                   const Proceed& proceed) {
+  Impl& impl = *impl_;
+  if (impl.columns != Impl::Columns::Unasked) return impl.columns == Impl::Columns::Held;
+  impl.columns = Impl::Columns::Refused;
+  // Each step of a program may sit in brackets, which the general road counts.
+  const ExpressionEvaluator& evaluator = impl.runtime->evaluator();
+  if (evaluator.too_deep_at(evaluator.depth() +
+                            static_cast<int>(kMaxSteps) * (kMaxPlainBrackets + 1) + 2)) {
+    return false;
+  }
+  std::vector<std::pair<PropertyKey, const PropertyColumn*>> asked;
+  bool complete = true;
+  // A column built drops only the least recently asked one: with these and the walk's own
+  // within kMaxColumns, none of them.
+  const auto column_of = [&](std::optional<PropertyKey> key) -> const PropertyColumn* {
+    if (!key) return nullptr;  // null on every node, no column needed
+    for (const auto& [known, column] : asked) {
+      if (known == *key) return column;
+    }
+    const PropertyColumn* column = nullptr;
+    if (asked.size() < run.free_columns)
+      column = storage.node_property_column(run.labels, *key, proceed);
+    complete = complete && column != nullptr;
+    asked.emplace_back(*key, column);
+    return column;
+  };
+  for (const std::string* key : impl.reads.keys) {
+    // A key no record holds reads null on every node: not an Integer, the general road's.
+    const std::optional<PropertyKey> code = storage.find_property_key(*key);
+    if (!code) return false;
+    impl.integer_columns.push_back(column_of(code));
+  }
+  for (const StoredRead& read : impl.reads.reads) {
+    impl.read_columns.push_back(column_of(storage.find_property_key(*read.key)));
+  }
+  if (!complete) return false;
+  const auto texts_of = [&](const KeyReader& reader) -> const DistinctTexts* {
+    const PropertyColumn* column = impl.read_columns[reader.read];
+    return column != nullptr ? &column->texts() : nullptr;
+  };
+  if (impl.key_readers.size() == 1 && impl.integer_key == nullptr &&
+      reads_one_entry(impl.key_readers.front())) {
+    impl.key_memo = std::make_unique<EntryMemo>(texts_of(impl.key_readers.front()));
+  }
+  impl.distinct_memos.resize(impl.distinct_readers.size());
+  for (std::size_t d = 0; d < impl.distinct_readers.size() && impl.key_readers.empty(); ++d) {
+    if (reads_one_entry(impl.distinct_readers[d])) {
+      impl.distinct_memos[d] = std::make_unique<EntryMemo>(texts_of(impl.distinct_readers[d]));
+    }
+  }
+  impl.columns = Impl::Columns::Held;
+  return true;
+}
+
+std::size_t ColumnAggregate::feed(const ChainMatcher::StartRun& run, std::size_t from,
+                                  GroupSink& sink) {
+  Impl& impl = *impl_;
+  const std::size_t count = run.slots.size();
+  const std::size_t width = impl.operands.size();
+  GroupTable& table = *sink.table;
+  std::size_t i = from;
+  for (; i < count; ++i) {
+    const StoredTruth truth = run.truths[i];
+    if (truth == StoredTruth::False || truth == StoredTruth::Null) continue;
+    if (truth == StoredTruth::Undecided || !impl.read_node(run.slots[i])) break;
+    bool made = false;
+    const std::uint32_t group = impl.group(table, made);
+    if (made) sink.made(group);
+    std::int64_t* const counts = sink.counts->data() + group * sink.count_items;
+    std::optional<AggregateAccumulator>* const accumulators =
+        sink.accumulators->data() + group * sink.call_items;
+    for (std::size_t a = 0; a < width; ++a) {
+      const OperandRead& operand = impl.operands[a];
+      const std::size_t state = sink.states[a];
+      if (operand.kind == OperandKind::Rows) {
+        ++counts[state];
+        continue;
+      }
+      std::optional<AggregateAccumulator>& accumulator = accumulators[state];
+      if (!accumulator || (*sink.failed_at && std::pair(group, a) >= **sink.failed_at)) continue;
+      Result<void> added;
+      switch (operand.kind) {
+        case OperandKind::Rows:
+          break;
+        case OperandKind::Node:
+          added = accumulator->add_integer(1);
+          break;
+        case OperandKind::Integer:
+          added = accumulator->add_integer(impl.operand_values[a]);
+          break;
+        case OperandKind::Distinct: {
+          std::uint32_t* const cell = impl.distinct_cells[operand.reader];
+          if (cell != nullptr && *cell != 0) break;
+          const KeyPart& part = impl.distinct_parts[operand.reader];
+          // Null is not counted; anything else is fed once, as its value.
+          if (part.kind != KeyPart::Kind::Value || !part.value->is_null()) {
+            added = accumulator->add(part_value(part));
+          }
+          if (cell != nullptr) *cell = 1;
+          break;
+        }
+      }
+      if (!added) sink.fail(group, a, std::move(added.error()));
+    }
+  }
+  return i;
+}
+
+}  // namespace tarn
