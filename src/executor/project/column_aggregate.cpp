@@ -478,6 +478,20 @@ struct ColumnAggregate::Impl {
   std::unique_ptr<EntryMemo> key_memo;
   std::vector<std::unique_ptr<EntryMemo>> distinct_memos;
 
+  // The operands by what they feed, in operand order, for the loop: count(*)'s, the ones fed
+  // an Integer, the distinct counts.
+  std::vector<std::size_t> row_counts;
+  struct Fed {
+    std::size_t operand;
+    const IntegerProgram* program;  // null for count(v): one per node
+    std::size_t state = 0;          // the operand's place among the group's accumulators
+  };
+  // The places of count(*)'s among the group's counts, once the sink gave them.
+  std::vector<std::size_t> row_states;
+  bool placed = false;
+  std::vector<Fed> fed;
+  std::vector<std::size_t> distinct_fed;  // operands counting distinct values
+
   // The node being read.
   std::array<std::int64_t, kMaxProperties> values{};
   std::array<StoredProperty, kMaxProperties> entries{
@@ -487,8 +501,6 @@ struct ColumnAggregate::Impl {
       StoredProperty(PropertyTag::Null, nullptr), StoredProperty(PropertyTag::Null, nullptr)};
   std::array<std::uint32_t, kMaxProperties> text_codes{};
   std::vector<KeyPart> parts;
-  std::optional<std::uint32_t> memo_group;  // the key memo's group for the node, when it had one
-  std::uint32_t* key_cell = nullptr;        // the key memo's cell for the node, if any
   std::vector<std::int64_t> operand_values;
   std::vector<KeyPart> distinct_parts;         // per distinct reader
   std::vector<std::uint32_t*> distinct_cells;  // per distinct reader: its memo's cell, if any
@@ -498,66 +510,64 @@ struct ColumnAggregate::Impl {
     return memo->find(entries[reader.read], text_codes[reader.read]);
   }
 
-  // Reads the node of `slot`; false when it must go the general road. Keeps nothing but the
-  // node's scratch.
-  [[gnu::always_inline]] bool read_node(Slot slot) {
-    for (std::size_t k = 0; k < integer_columns.size(); ++k) {
-      const std::optional<std::int64_t> integer = stored_integer(integer_columns[k]->entry(slot));
-      if (!integer) return false;
-      values[k] = *integer;
+  // The parts of the node's key, read from `entries` and `values`; false when the node must
+  // go the general road.
+  [[gnu::noinline]] bool read_parts() {
+    for (std::size_t k = 0; k < key_readers.size(); ++k) {
+      if (!read_key(key_readers[k], entries.data(), values.data(), parts[k])) return false;
     }
-    for (std::size_t r = 0; r < read_columns.size(); ++r) {
-      const PropertyColumn* column = read_columns[r];
-      if (column == nullptr) continue;  // null, as set up
-      entries[r] = column->entry(slot);
-      text_codes[r] = column->text_code(slot);
-    }
-    memo_group.reset();
-    key_cell = nullptr;
-    if (integer_key != nullptr) {
-      std::int64_t integer = 0;
-      if (!integer_key->run(values.data(), integer)) return false;
-      parts[0] = KeyPart::of_integer(integer);
-    } else if (!key_readers.empty()) {
-      key_cell = memo_cell(key_memo, key_readers.front());
-      if (key_cell != nullptr && *key_cell != 0) {
-        memo_group = *key_cell - 1;
-      } else {
-        for (std::size_t k = 0; k < key_readers.size(); ++k) {
-          if (!read_key(key_readers[k], entries.data(), values.data(), parts[k])) return false;
-        }
+    return true;
+  }
+
+  // The distinct values and Integer operands of the node; false when it must go the general
+  // road. Keeps nothing but the node's scratch. `unmet` says whether a distinct value may be
+  // new to its group.
+  [[gnu::always_inline]] bool read_operands(bool& unmet) {
+    for (const Fed& f : fed) {
+      if (f.program != nullptr && !f.program->run(values.data(), operand_values[f.operand])) {
+        return false;
       }
     }
-    for (std::size_t a = 0; a < operands.size(); ++a) {
-      const OperandRead& operand = operands[a];
-      if (operand.kind == OperandKind::Integer) {
-        if (!operand.program.run(values.data(), operand_values[a])) return false;
-      } else if (operand.kind == OperandKind::Distinct) {
-        std::uint32_t*& cell = distinct_cells[operand.reader];
-        cell = memo_cell(distinct_memos[operand.reader], distinct_readers[operand.reader]);
-        if (cell != nullptr && *cell != 0) continue;  // met already: fed once
-        if (!read_key(distinct_readers[operand.reader], entries.data(), values.data(),
-                      distinct_parts[operand.reader])) {
-          return false;
-        }
+    unmet = false;
+    for (const std::size_t a : distinct_fed) {
+      const std::size_t reader = operands[a].reader;
+      std::uint32_t*& cell = distinct_cells[reader];
+      cell = memo_cell(distinct_memos[reader], distinct_readers[reader]);
+      if (cell != nullptr && *cell != 0) continue;  // met already: fed once
+      unmet = true;
+      if (!read_key(distinct_readers[reader], entries.data(), values.data(),
+                    distinct_parts[reader])) {
+        return false;
       }
     }
     return true;
   }
 
-  [[gnu::always_inline]] std::uint32_t group(GroupTable& table, bool& made) {
-    made = false;
-    if (memo_group) return *memo_group;
-    if (key_readers.empty()) {
-      if (table.size() != 0) return 0;
-      std::span<const KeyPart> none;
-      return table.find_or_add(none, made, [](std::size_t) { return Value(); });
+  void place(const GroupSink& sink) {
+    placed = true;
+    for (const std::size_t a : row_counts) row_states.push_back(sink.states[a]);
+    for (Fed& f : fed) f.state = sink.states[f.operand];
+  }
+
+  // Feeds the node's distinct values to `group`'s accumulators.
+  [[gnu::noinline]] void feed_distinct(std::uint32_t group, GroupSink& sink) {
+    std::optional<AggregateAccumulator>* const accumulators =
+        sink.accumulators->data() + group * sink.call_items;
+    for (const std::size_t a : distinct_fed) {
+      std::optional<AggregateAccumulator>& accumulator = accumulators[sink.states[a]];
+      if (!accumulator || (*sink.failed_at && std::pair(group, a) >= **sink.failed_at)) continue;
+      const std::size_t reader = operands[a].reader;
+      std::uint32_t* const cell = distinct_cells[reader];
+      if (cell != nullptr && *cell != 0) continue;
+      const KeyPart& part = distinct_parts[reader];
+      // Null is not counted; anything else is fed once, as its value.
+      if (part.kind != KeyPart::Kind::Value || !part.value->is_null()) {
+        if (Result<void> added = accumulator->add(part_value(part)); !added) {
+          sink.fail(group, a, std::move(added.error()));
+        }
+      }
+      if (cell != nullptr) *cell = 1;
     }
-    if (integer_key != nullptr) return table.find_or_add_integer(parts[0].integer, made);
-    const std::uint32_t found =
-        table.find_or_add(parts, made, [&](std::size_t i) { return part_value(parts[i]); });
-    if (key_cell != nullptr) *key_cell = found + 1;
-    return found;
   }
 };
 
@@ -625,6 +635,23 @@ std::optional<ColumnAggregate> ColumnAggregate::plan(StatementRuntime& runtime, 
   }
   for (const StoredRead& read : impl.reads.reads) {
     if (below.dotted_variable(variable, *read.key) != nullptr) return std::nullopt;
+  }
+  for (std::size_t a = 0; a < impl.operands.size(); ++a) {
+    const OperandRead& read = impl.operands[a];
+    switch (read.kind) {
+      case OperandKind::Rows:
+        impl.row_counts.push_back(a);
+        break;
+      case OperandKind::Node:
+        impl.fed.push_back(Impl::Fed{a, nullptr});
+        break;
+      case OperandKind::Integer:
+        impl.fed.push_back(Impl::Fed{a, &read.program});
+        break;
+      case OperandKind::Distinct:
+        impl.distinct_fed.push_back(a);
+        break;
+    }
   }
   const std::size_t key_width = impl.key_readers.size();
   impl.parts.resize(key_width);
@@ -695,52 +722,94 @@ bool ColumnAggregate::take_columns(const GraphStorage& storage, const ChainMatch
 std::size_t ColumnAggregate::feed(const ChainMatcher::StartRun& run, std::size_t from,
                                   GroupSink& sink) {
   Impl& impl = *impl_;
+  if (!impl.placed) impl.place(sink);
+  // What every node reads, held here so that the loop keeps it in registers.
   const std::size_t count = run.slots.size();
-  const std::size_t width = impl.operands.size();
+  const Slot* const slots = run.slots.data();
+  const StoredTruth* const truths = run.truths;
+  const PropertyColumn* const* const integer_columns = impl.integer_columns.data();
+  const std::size_t integer_count = impl.integer_columns.size();
+  const PropertyColumn* const* const read_columns = impl.read_columns.data();
+  const std::size_t read_count = impl.read_columns.size();
+  const IntegerProgram* const integer_key = impl.integer_key;
+  EntryMemo* const key_memo = impl.key_memo.get();
+  const std::size_t memo_read = key_memo != nullptr ? impl.key_readers.front().read : 0;
+  const bool keyed = !impl.key_readers.empty();
+  const std::size_t* const row_states = impl.row_states.data();
+  const std::size_t row_count = impl.row_states.size();
+  const Impl::Fed* const fed = impl.fed.data();
+  const std::size_t fed_count = impl.fed.size();
+  const std::size_t count_items = sink.count_items;
+  const std::size_t call_items = sink.call_items;
+  std::int64_t* const values = impl.values.data();
+  const std::int64_t* const operand_values = impl.operand_values.data();
   GroupTable& table = *sink.table;
+  bool failing = sink.failed_at->has_value();
   std::size_t i = from;
   for (; i < count; ++i) {
-    const StoredTruth truth = run.truths[i];
+    const StoredTruth truth = truths[i];
     if (truth == StoredTruth::False || truth == StoredTruth::Null) continue;
-    if (truth == StoredTruth::Undecided || !impl.read_node(run.slots[i])) break;
+    if (truth == StoredTruth::Undecided) break;
+    const Slot slot = slots[i];
+    // A column holds every Integer as an Int64.
+    bool integers = true;
+    for (std::size_t k = 0; k < integer_count; ++k) {
+      integers = integers && integer_columns[k]->tag(slot) == PropertyTag::Int64;
+      values[k] = integer_columns[k]->integer(slot);
+    }
+    if (!integers) break;
+    for (std::size_t r = 0; r < read_count; ++r) {
+      const PropertyColumn* column = read_columns[r];
+      if (column == nullptr) continue;  // null, as set up
+      impl.entries[r] = column->entry(slot);
+      impl.text_codes[r] = column->text_code(slot);
+    }
+    // The group, found after every key and operand was read: a node that needs the general
+    // road leaves nothing behind.
+    std::uint32_t group = 0;
     bool made = false;
-    const std::uint32_t group = impl.group(table, made);
+    bool unmet = false;
+    std::uint32_t* cell = nullptr;
+    if (integer_key != nullptr) {
+      std::int64_t integer = 0;
+      if (!integer_key->run(values, integer) || !impl.read_operands(unmet)) break;
+      group = table.find_or_add_integer(integer, made);
+    } else if (key_memo != nullptr &&
+               (cell = key_memo->find(impl.entries[memo_read], impl.text_codes[memo_read])) !=
+                   nullptr &&
+               *cell != 0) {
+      if (!impl.read_operands(unmet)) break;
+      group = *cell - 1;
+    } else if (keyed) {
+      if (!impl.read_parts() || !impl.read_operands(unmet)) break;
+      group = table.find_or_add(impl.parts, made,
+                                [&](std::size_t p) { return part_value(impl.parts[p]); });
+      if (cell != nullptr) *cell = group + 1;
+    } else {
+      if (!impl.read_operands(unmet)) break;
+      if (table.size() == 0) {
+        const std::span<const KeyPart> none;
+        group = table.find_or_add(none, made, [](std::size_t) { return Value(); });
+      }
+    }
     if (made) sink.made(group);
-    std::int64_t* const counts = sink.counts->data() + group * sink.count_items;
+    std::int64_t* const counts = sink.counts->data() + group * count_items;
+    for (std::size_t c = 0; c < row_count; ++c) ++counts[row_states[c]];
     std::optional<AggregateAccumulator>* const accumulators =
-        sink.accumulators->data() + group * sink.call_items;
-    for (std::size_t a = 0; a < width; ++a) {
-      const OperandRead& operand = impl.operands[a];
-      const std::size_t state = sink.states[a];
-      if (operand.kind == OperandKind::Rows) {
-        ++counts[state];
-        continue;
+        sink.accumulators->data() + group * call_items;
+    for (std::size_t f = 0; f < fed_count; ++f) {
+      const std::size_t a = fed[f].operand;
+      std::optional<AggregateAccumulator>& accumulator = accumulators[fed[f].state];
+      if (!accumulator || (failing && std::pair(group, a) >= **sink.failed_at)) continue;
+      const std::int64_t operand = fed[f].program != nullptr ? operand_values[a] : 1;
+      if (Result<void> added = accumulator->add_integer(operand); !added) [[unlikely]] {
+        sink.fail(group, a, std::move(added.error()));
+        failing = true;
       }
-      std::optional<AggregateAccumulator>& accumulator = accumulators[state];
-      if (!accumulator || (*sink.failed_at && std::pair(group, a) >= **sink.failed_at)) continue;
-      Result<void> added;
-      switch (operand.kind) {
-        case OperandKind::Rows:
-          break;
-        case OperandKind::Node:
-          added = accumulator->add_integer(1);
-          break;
-        case OperandKind::Integer:
-          added = accumulator->add_integer(impl.operand_values[a]);
-          break;
-        case OperandKind::Distinct: {
-          std::uint32_t* const cell = impl.distinct_cells[operand.reader];
-          if (cell != nullptr && *cell != 0) break;
-          const KeyPart& part = impl.distinct_parts[operand.reader];
-          // Null is not counted; anything else is fed once, as its value.
-          if (part.kind != KeyPart::Kind::Value || !part.value->is_null()) {
-            added = accumulator->add(part_value(part));
-          }
-          if (cell != nullptr) *cell = 1;
-          break;
-        }
-      }
-      if (!added) sink.fail(group, a, std::move(added.error()));
+    }
+    if (unmet) {
+      impl.feed_distinct(group, sink);
+      failing = sink.failed_at->has_value();
     }
   }
   return i;
