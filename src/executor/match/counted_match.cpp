@@ -125,9 +125,12 @@ bool match_reads_as_merged_row(const ChainMatcher& matcher, const ColumnSchema& 
 std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime, const CountedPlan& plan,
                                                 const ast::MatchClause& match,
                                                 const ast::Projection& projection) {
-  std::unique_ptr<ProjectionStream> stream = make_match_stream(
-      runtime, projection, std::get<ast::PatternChain>(match.pattern.parts.front().element.value));
+  const auto& pattern_chain =
+      std::get<ast::PatternChain>(match.pattern.parts.front().element.value);
+  std::unique_ptr<ProjectionStream> stream = make_match_stream(runtime, projection, pattern_chain);
   if (stream == nullptr) return std::nullopt;
+  const bool reads_columns =
+      pattern_chain.start.variable && stream->reads_start_columns(*pattern_chain.start.variable);
   // A lone node tested by nothing but its labels matches once per node of the smallest label.
   if (const auto& parts = match.pattern.parts; parts.size() == 1 && !match.where_clause) {
     const auto* lone = std::get_if<ast::PatternChain>(&parts.front().element.value);
@@ -149,7 +152,7 @@ std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime, const
                                                 std::size_t from) {
     return stream->next_shown(run, from);
   };
-  if (stream->reads_matches()) {
+  if (stream->reads_matches() || reads_columns) {
     // The projection reads each match itself: no row is built for it, and none looked at
     // for a start whose entries alone show the projection keeps nothing of it.
     matcher.pass_over_starts(&passes_over);

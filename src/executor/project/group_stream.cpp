@@ -449,9 +449,6 @@ void GroupStream::fail(std::uint32_t group, std::size_t a, QueryError error) {
 }
 
 bool GroupStream::reads_matches() const {
-  // Items the column reads take are evaluated over the match where a node goes the general
-  // road: slower than compiled whole, but seldom.
-  if (column_reads_) return true;
   for (std::size_t item : grouping_) {
     if (!compiles_fully(items_[item].expression)) return false;
   }

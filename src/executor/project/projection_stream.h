@@ -72,7 +72,10 @@ class ProjectionStream {
   // rows they come from instead of adding theirs.
   virtual void take_room(std::vector<Value>&& /*values*/) {}
   // column-aggregate: whether the stream reads its items from the store's columns over runs of
-  // a walk whose start nodes `variable` binds (next_shown then feeds them).
+  // a walk whose start nodes `variable` binds (next_shown then feeds them). add_match may then
+  // be used even where reads_matches() is false: an item the column reads take and the
+  // compiled form does not is evaluated over the match's full row, for the few nodes they
+  // leave to the general road.
   virtual bool reads_start_columns(const std::string& /*variable*/) const { return false; }
   // Whether the rows kept so far are all the answer can hold: a LIMIT without ORDER BY has its
   // rows (under DISTINCT, its first distinct rows), so later rows change no row of the answer
