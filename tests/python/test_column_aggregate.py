@@ -63,6 +63,8 @@ QUERIES = [
     "MATCH (p:P) RETURN avg(p.age) AS a",
     "MATCH (p:P) RETURN p.w AS w, max(p.name) AS m",
     "MATCH (p:P) RETURN p.nothing AS k, count(*) AS n, sum(p.nothing) AS s",
+    "MATCH (p) RETURN p.never_written AS k, count(*) AS n",
+    "MATCH (p) RETURN count(DISTINCT p.never_written) AS n, count(*) AS c",
     "MATCH (p:P) RETURN p.id / 0 AS k, count(*) AS n",
     # Distinct values and distinct counts.
     "MATCH (p:P) RETURN count(DISTINCT p.name) AS n, count(DISTINCT p.age) AS ages",

@@ -499,7 +499,12 @@ struct ColumnAggregate::Impl {
       StoredProperty(PropertyTag::Null, nullptr), StoredProperty(PropertyTag::Null, nullptr),
       StoredProperty(PropertyTag::Null, nullptr), StoredProperty(PropertyTag::Null, nullptr),
       StoredProperty(PropertyTag::Null, nullptr), StoredProperty(PropertyTag::Null, nullptr)};
-  std::array<std::uint32_t, kMaxProperties> text_codes{};
+  // No code for a read no column holds: its entry is null on every node.
+  std::array<std::uint32_t, kMaxProperties> text_codes = [] {
+    std::array<std::uint32_t, kMaxProperties> none;
+    none.fill(DistinctTexts::kNoCode);
+    return none;
+  }();
   std::vector<KeyPart> parts;
   std::vector<std::int64_t> operand_values;
   std::vector<KeyPart> distinct_parts;         // per distinct reader
