@@ -457,6 +457,17 @@ PASS_THROUGH_WITH_QUERIES = [
     "MATCH (p:P) WHERE p.id < 3 WITH p OPTIONAL MATCH (p)-[:K]->(f) RETURN *",
     "MATCH (p:P) WHERE p.id < 9 WITH p WHERE p.age > 21 OPTIONAL MATCH (p)-[:K]->(f) "
     "RETURN p.id AS p, f.id AS f",
+    # Before a later WITH, which then stands after the MATCH.
+    "MATCH (p:P) WITH p WITH p WHERE p.age = 22 RETURN count(*) AS n",
+    "MATCH (p:P) WITH p WHERE p.age > 21 WITH p WHERE p.id > 9 RETURN p.id AS id ORDER BY id",
+    "MATCH (p:P)-[:K]->(f) WITH p WITH p.age AS a, count(*) AS c RETURN a, c ORDER BY a",
+    "MATCH (p:P)-[:K]->(f) WITH p WITH DISTINCT p RETURN count(*) AS n",
+    "MATCH (p:P)-[:K]->(f) WITH p WITH p WHERE f.age > 21 RETURN count(*) AS n",
+    "MATCH (p:P)-[:K]->(f) WITH p WITH p, f RETURN count(*) AS n",
+    "MATCH (p:P)-[:K]->(f) WITH p WITH * RETURN count(*) AS n",
+    "MATCH (p:P) WITH p WITH p ORDER BY p.age DESC, p.id LIMIT 3 RETURN p.id AS id",
+    "MATCH (p:P) WITH p WITH p WHERE p.age > 1 / (p.id - 3) RETURN count(*) AS n",
+    "MATCH (p:P) WITH p WITH p MATCH (p)-[:K]->(f) RETURN count(f) AS c",
 ]
 
 

@@ -155,7 +155,21 @@ std::optional<ast::SingleQuery> fold_pass_through_with(const ast::SingleQuery& q
   // The reading clauses between see the same rows in both forms where none of them names a
   // dropped variable (which the MATCH's rows would still bind).
   std::vector<std::string> visible = *kept;
+  // The clause whose projection must read the same in both forms: the RETURN, or a WITH met
+  // first (the clauses after it see only its columns, the same in both forms).
+  const ast::Projection* reader = &clauses.back().get<ast::ClauseKind::Return>().projection;
   for (std::size_t i = 2; i + 1 < clauses.size(); ++i) {
+    if (clauses[i].kind() == ast::ClauseKind::With) {
+      const ast::WithClause& later = clauses[i].get<ast::ClauseKind::With>();
+      reader = &later.projection;
+      // Its WHERE sees its columns and, past them, the row it was made from.
+      std::vector<std::string> seen = visible;
+      for (const ast::ProjectionItem& item : explicit_items(later.projection)) {
+        seen.push_back(projection_item_name(item));
+      }
+      if (later.where_clause && !reads_only(*later.where_clause, seen, seen)) return std::nullopt;
+      break;
+    }
     const ast::MatchClause* between = clauses[i].match();
     if (between == nullptr) return std::nullopt;
     std::vector<std::string> mentioned;
@@ -170,8 +184,7 @@ std::optional<ast::SingleQuery> fold_pass_through_with(const ast::SingleQuery& q
       visible.push_back(std::move(name));
     }
   }
-  if (!return_reads_kept(clauses.back().get<ast::ClauseKind::Return>().projection, visible,
-                         dropped)) {
+  if (!return_reads_kept(*reader, visible, dropped)) {
     return std::nullopt;
   }
 

@@ -24,8 +24,9 @@ namespace tarn {
 class StatementRuntime;
 
 // `MATCH <pattern> WITH <variables or *> [WHERE c] <reading clauses> RETURN ...` as `MATCH
-// <pattern> [WHERE c] <reading clauses> RETURN ...`, when the two give the same columns, rows,
-// order and errors:
+// <pattern> [WHERE c] <reading clauses> RETURN ...` (or the same up to a later WITH, which then
+// stands where the RETURN does below), when the two give the same columns, rows, order and
+// errors:
 //   - the MATCH is the query's first clause, not optional, and has no WHERE of its own where
 //     the WITH has one (the reference tests the WITH's after every match's);
 //   - the WITH names each variable once, as itself, from the pattern (or is `*`), with no
@@ -35,7 +36,9 @@ class StatementRuntime;
 //   - the RETURN has no `*`, reads only what the WITH kept and the clauses between bind (a
 //     dropped name would be an error there), and its SKIP, LIMIT, grouped sort keys and the
 //     later arguments of its aggregates read nothing the scope could answer differently (the
-//     scope holds the WITH's first row in one form, the MATCH's in the other).
+//     scope holds the WITH's first row in one form, the MATCH's in the other);
+//   - a later WITH standing for the RETURN has a WHERE (if any) that reads only its columns
+//     and the names the RETURN may read.
 // None for every other query.
 std::optional<ast::SingleQuery> fold_pass_through_with(const ast::SingleQuery& query);
 

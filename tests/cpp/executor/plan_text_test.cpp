@@ -197,6 +197,17 @@ constexpr PlanCase kPlanCases[] = {
      "Rewritten [inline-renaming-with]\n"
      "  Return name [counted-match: stream, compiled-expression]\n"
      "    Match (p:Person) WHERE … [where-during-search, compiled-expression, column-scan]\n"},
+    // Before a later WITH too, which then stands after the MATCH and is folded in turn; not
+    // where that WITH's WHERE reads a variable the first one dropped.
+    {"MATCH (p:Person) WITH p WITH p WHERE p.age > 30 RETURN count(*) AS c",
+     "Rewritten [fold-pass-through-with, fold-pass-through-with]\n"
+     "  Return c [counted-match: chain-count]\n"
+     "    Match (p:Person) WHERE … [where-during-search, compiled-expression, column-scan]\n"},
+    {"MATCH (p:Person)-[:KNOWS]->(f) WITH p WITH p WHERE f.age > 30 RETURN count(*) AS c",
+     "Return c\n"
+     "  With p WHERE …\n"
+     "    With p [first-with-rows: stream, compiled-expression]\n"
+     "      Match (p:Person)-[:KNOWS]->(f)\n"},
     {"MATCH (p:Person) WITH * SKIP 0 RETURN p.name AS name",
      "Return name\n"
      "  With * SKIP …\n"
