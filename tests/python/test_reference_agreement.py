@@ -222,6 +222,17 @@ SEMI_JOIN_QUERIES = [
     "UNWIND [1, null] AS x MATCH (p:P {id: 1}) WHERE (x)-->() RETURN p.id AS id",
     "MATCH (p:P {id: 1}) WHERE (p)-->() AND 1 / (p.id - 1) > 0 RETURN p.id AS id",
     "MATCH (a:P) WHERE EXISTS { MATCH (a)-[:K]->(b) WHERE (b)-[:L]->() } RETURN a.id AS id",
+    # An EXISTS whose body is one such MATCH alone: its far node new or bound, a start it
+    # binds itself, a null start, one with a WHERE or a second clause (the subquery's road).
+    "MATCH (p:P) WHERE NOT EXISTS { MATCH (p)<-[:K]-() } RETURN p.id AS id ORDER BY id",
+    "MATCH (p:P) WHERE EXISTS { MATCH (p)-[:K|L]->(:P) } XOR p.id < 3 RETURN count(*) AS n",
+    "MATCH (a:P)-[:K]->(b) WHERE EXISTS { MATCH (b)-[:K]->(a) } RETURN a.id AS a, b.id AS b",
+    "MATCH (a:P)-[:K]->(b) WHERE EXISTS { MATCH (b)-[:K]->(x) } RETURN count(*) AS n",
+    "MATCH (a:P) WHERE EXISTS { MATCH (z)-[:L]->(a) } RETURN a.id AS id",
+    "UNWIND [1, null] AS x MATCH (p:P {id: 1}) WHERE EXISTS { MATCH (x)-->() } "
+    "RETURN p.id AS id",
+    "MATCH (a:P) WHERE EXISTS { MATCH (a)-[:K]->(b) WHERE b.age > 24 } RETURN count(*) AS n",
+    "MATCH (a:P) WHERE EXISTS { MATCH (a)-[:K]->(b) RETURN b } RETURN count(*) AS n",
     # The first conjunct decided on each start: its null and its errors, later conjuncts that
     # fail, a search that would fail, a start bound earlier.
     "MATCH (a:P)-[:K]->(b)-[:K]->(c) WHERE a.age = 22 AND NOT (c)-[:K]->(a) RETURN count(*) AS n",
@@ -599,6 +610,51 @@ DISTINCT_AGGREGATE_QUERIES = [
 
 @pytest.mark.parametrize("query", DISTINCT_AGGREGATE_QUERIES)
 def test_distinct_aggregates_give_the_interpreters_answer(query):
+    assert_agrees(PEOPLE, query)
+
+
+# Function calls and CASE in the compiled form, over stored values of every kind the graph
+# holds (a missing age, a Float one, a text one): in a WHERE, items, grouping keys and sort
+# keys; nested, with many arguments, over a node or relationship value, a call that fails on
+# one row only (its error and which comes first), a CASE whose branches fail untaken, the names
+# the evaluator answers itself (labels, keys, startNode) and an unknown one.
+CALL_AND_CASE_QUERIES = [
+    "MATCH (p:P) WHERE toUpper(p.name) STARTS WITH 'P1' RETURN count(*) AS n",
+    "MATCH (p:P) WHERE size(trim(' ' + p.name + ' ')) > 1 RETURN p.id AS id ORDER BY id",
+    "MATCH (p:P) WHERE toString(p.age) = '23' RETURN p.id AS id ORDER BY id",
+    "MATCH (p:P) WHERE abs(p.age - 23) < 2 RETURN count(*) AS n",
+    "MATCH (p:P) WHERE p.id < 40 AND abs(p.age - 23) < 2 RETURN p.id % 3 AS k, count(*) AS n",
+    "MATCH (p:P) RETURN p.id AS id, coalesce(p.nick, p.missing, p.age, p.name, 0) AS c "
+    "ORDER BY id",
+    "MATCH (p:P) RETURN substring(p.name, 0, 1) AS s, count(*) AS n ORDER BY s",
+    "MATCH (p:P) RETURN toUpper(p.name) AS s, count(*) AS n ORDER BY s",
+    "MATCH (p:P) RETURN p.id AS id ORDER BY toLower(p.name) DESC, id LIMIT 5",
+    "MATCH (p:P) WHERE p.age + 1 > 22 RETURN p.id AS id, toInteger(p.age) AS a ORDER BY id",
+    "MATCH (p:P) RETURN sqrt(p.age) AS r ORDER BY r LIMIT 3",
+    "MATCH (p:P) WHERE size(p.age) > 1 RETURN count(*) AS n",
+    "MATCH (p:P) WHERE substring(p.name, p.age - 100) = 'x' RETURN count(*) AS n",
+    "MATCH (p:P) RETURN CASE WHEN p.age < 22 THEN 'young' WHEN p.age < 24 THEN 'mid' "
+    "ELSE 'old' END AS band, count(*) AS n ORDER BY band",
+    "MATCH (p:P) RETURN CASE p.age WHEN 20 THEN 'a' WHEN 23.0 THEN 'b' WHEN null THEN 'c' END "
+    "AS k, count(*) AS n ORDER BY k",
+    "MATCH (p:P) WHERE CASE WHEN p.id > 100 THEN 1 / 0 ELSE p.age > 22 END "
+    "RETURN count(*) AS n",
+    "MATCH (p:P) WHERE CASE WHEN p.id > 20 THEN toUpper(p.age) ELSE true END "
+    "RETURN count(*) AS n",
+    "MATCH (p:P) RETURN p.id AS id, CASE p.name WHEN 'p1' THEN p.age * 2 END AS k "
+    "ORDER BY id",
+    "MATCH (a:P)-[r:K]->(b) WHERE type(r) = 'K' AND id(a) < id(b) RETURN count(*) AS n",
+    "MATCH (a:P)-[r]->(b) RETURN type(r) AS t, count(*) AS n ORDER BY t",
+    "MATCH (a:P)-[r:K]->(b) WHERE abs(a.age - b.age) <= 1 RETURN count(*) AS n",
+    "MATCH (p:P) WHERE size(labels(p)) = 1 AND size(keys(p)) > 2 RETURN count(*) AS n",
+    "MATCH (a:P)-[r:K]->(b) WHERE startNode(r).id = a.id RETURN count(*) AS n",
+    "MATCH (p:P) WHERE noSuchFunction(p.age) RETURN count(*) AS n",
+    "MATCH (p:P) WHERE toUpper(p.name, 1) = 'P1' RETURN count(*) AS n",
+]
+
+
+@pytest.mark.parametrize("query", CALL_AND_CASE_QUERIES)
+def test_calls_and_case_give_the_interpreters_answer(query):
     assert_agrees(PEOPLE, query)
 
 

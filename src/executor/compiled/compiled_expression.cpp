@@ -16,6 +16,7 @@
 #include "executor/predicates/logic.h"
 #include "executor/predicates/membership.h"
 #include "executor/predicates/string_predicates.h"
+#include "executor/project/projection.h"
 #include "executor/runtime/runtime.h"
 #include "graph/storage.h"
 
@@ -223,10 +224,14 @@ std::uint32_t CompiledExpression::compile(const ast::Expression& expression, int
       plan_stored_test(index);
       return index;
     }
-    case ExpressionKind::PatternPredicate: {
+    case ExpressionKind::PatternPredicate:
+    case ExpressionKind::ExistsSubquery: {
       nodes_[index].general = &expression;
       if (!runtime_.rules().allows(PlanRule::SemiJoin)) return index;
-      std::optional<SemiJoin> semi_join = SemiJoin::of(*expression.as<ast::PatternPredicate>());
+      std::optional<SemiJoin> semi_join =
+          expression.kind() == ExpressionKind::PatternPredicate
+              ? SemiJoin::of(*expression.as<ast::PatternPredicate>())
+              : SemiJoin::of(*expression.as<ast::ExistsSubquery>());
       if (!semi_join) return index;
       const std::uint32_t start = slot_of(semi_join->start_variable());
       const std::string* end = semi_join->end_variable();
@@ -237,10 +242,57 @@ std::uint32_t CompiledExpression::compile(const ast::Expression& expression, int
       set(Op::SemiJoin);
       return index;
     }
+    case ExpressionKind::FunctionCall: {
+      const BuiltinFunction function = compiled_function(expression);
+      if (function == nullptr) {
+        nodes_[index].general = &expression;
+        return index;
+      }
+      Compound compound;
+      compound.function = function;
+      for (const ast::Expression& argument : expression.as<ast::FunctionCall>()->arguments) {
+        compound.parts.push_back(compile(argument, depth + 1));
+      }
+      nodes_[index].compound = static_cast<std::uint32_t>(compounds_.size());
+      compounds_.push_back(std::move(compound));
+      set(Op::Call);
+      return index;
+    }
+    case ExpressionKind::Case: {
+      const auto& written = *expression.as<ast::CaseExpression>();
+      Compound compound;
+      compound.operand = written.operand.has_value();
+      compound.otherwise = written.default_value.has_value();
+      if (written.operand) compound.parts.push_back(compile(**written.operand, depth + 1));
+      for (const ast::CaseAlternative& alternative : written.alternatives) {
+        compound.parts.push_back(compile(*alternative.when, depth + 1));
+        compound.parts.push_back(compile(*alternative.then, depth + 1));
+      }
+      if (written.default_value) {
+        compound.parts.push_back(compile(**written.default_value, depth + 1));
+      }
+      nodes_[index].compound = static_cast<std::uint32_t>(compounds_.size());
+      compounds_.push_back(std::move(compound));
+      set(Op::Case);
+      return index;
+    }
     default:
       nodes_[index].general = &expression;
       return index;
   }
+}
+
+BuiltinFunction CompiledExpression::compiled_function(const ast::Expression& expression) const {
+  const auto& call = *expression.as<ast::FunctionCall>();
+  if (call.distinct || is_aggregate_expression(expression)) return nullptr;
+  const CallSites::Resolved& resolved = runtime_.evaluator().call_sites().resolve(call);
+  // The evaluator answers these from the store or the deleted ids, which registry functions
+  // never see.
+  const std::string& name = resolved.lower_name;
+  if (name == "keys" || name == "labels" || name == "startnode" || name == "endnode") {
+    return nullptr;
+  }
+  return resolved.function;
 }
 
 std::optional<Value> CompiledExpression::constant_list(const ast::Expression& expression, int depth,
@@ -910,24 +962,62 @@ Result<const Value*> CompiledExpression::eval(std::uint32_t index, Evaluation& e
       }
       return eval_general(node, evaluation, scratch);
     }
+    case Op::Call:
+      return eval_call(node, evaluation, scratch);
+    case Op::Case:
+      return eval_case(node, evaluation, scratch);
     case Op::General:
       break;
   }
   return std::unexpected(QueryError::internal("unknown compiled expression"));
 }
 
-std::optional<Value> CompiledExpression::stored_property(const StoredEntity& stored,
-                                                         const Node& node) const {
-  const GraphStorage& storage = runtime_.storage();
-  // A key the store has never seen is on no record. Codes are never reused, so one found
-  // stays right; one not found is looked for again, in case a write has made it since.
-  if (!node.key) {
-    node.key = storage.find_property_key(*node.name);
-    if (!node.key) return std::nullopt;
+Result<const Value*> CompiledExpression::eval_call(const Node& node, Evaluation& evaluation,
+                                                   Value& scratch) const {
+  const Compound& compound = compounds_[node.compound];
+  // Most calls take few arguments; they are copied into a buffer on the stack.
+  constexpr std::size_t kInlineArguments = 4;
+  std::array<Value, kInlineArguments> inline_arguments;
+  std::vector<Value> many_arguments;
+  std::span<Value> arguments;
+  if (compound.parts.size() <= kInlineArguments) {
+    arguments = std::span<Value>(inline_arguments.data(), compound.parts.size());
+  } else {
+    many_arguments.resize(compound.parts.size());
+    arguments = many_arguments;
   }
-  return stored.kind == StoredEntity::Kind::Node
-             ? storage.node_property(stored.id, *node.key)
-             : storage.relationship_property(stored.id, *node.key);
+  // Left to right: the first argument's error wins.
+  for (std::size_t i = 0; i < compound.parts.size(); ++i) {
+    auto value = eval(compound.parts[i], evaluation);
+    if (!value) return value;
+    arguments[i] = **value;
+  }
+  auto value = compound.function(arguments);
+  if (!value) return std::unexpected(std::move(value.error()));
+  scratch = std::move(*value);
+  return &scratch;
+}
+
+Result<const Value*> CompiledExpression::eval_case(const Node& node, Evaluation& evaluation,
+                                                   Value& scratch) const {
+  const Compound& compound = compounds_[node.compound];
+  std::size_t next = 0;
+  const Value* operand = nullptr;
+  if (compound.operand) {
+    auto value = eval(compound.parts[next++], evaluation);
+    if (!value) return value;
+    operand = *value;
+  }
+  const std::size_t alternatives_end = compound.parts.size() - (compound.otherwise ? 1 : 0);
+  for (; next < alternatives_end; next += 2) {
+    auto when = eval(compound.parts[next], evaluation);
+    if (!when) return when;
+    const bool taken = operand != nullptr ? value_equals(*operand, **when) : is_truthy(**when);
+    if (taken) return eval(compound.parts[next + 1], evaluation);
+  }
+  if (compound.otherwise) return eval(compound.parts.back(), evaluation);
+  scratch = Value::null();
+  return &scratch;
 }
 
 namespace {
@@ -975,11 +1065,12 @@ Result<const Value*> CompiledExpression::eval_property(const Node& node, Evaluat
     // absent one reads as null either way.
     Memo* memo = node.memo != kNone ? &memos_[node.memo] : nullptr;
     if (memo != nullptr && memo->generation == generation_) return &memo->value;
-    const StoredEntity stored = source.stored(object_node.slot);
-    if (stored.kind != StoredEntity::Kind::None) {
-      std::optional<Value> value = stored_property(stored, node);
+    PropertyEntries block = nullptr;
+    if (record_block(source, object_node.slot, block)) {
+      // A text shares the payload of an equal one read before, so no block is made per row.
+      const std::optional<StoredProperty> entry = entry_of(node, block);
       Value& kept = memo != nullptr ? memo->value : scratch;
-      kept = value ? std::move(*value) : Value();
+      kept = entry ? entry_value(*entry) : Value();
       if (memo != nullptr) memo->generation = generation_;
       return &kept;
     }

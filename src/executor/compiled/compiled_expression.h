@@ -9,11 +9,12 @@
 // of a stored record's property against a constant is decided on the stored entry
 // (stored_test.h), and IN over a constant list looks its element up in a set made once
 // (membership_set.h). A pattern predicate of one hop out of a bound node is decided on the
-// store's adjacency (semi_join.h). Every other expression (function calls, CASE, list and map
-// literals, comprehensions, subqueries, ...) stays a node the general evaluator evaluates against
-// the frame the caller provides. Compiled nodes apply the same value-level operations (predicates/)
-// in the same order as the general evaluator, and count nesting depth as it does, so values, errors
-// and which error comes first are the same.
+// store's adjacency (semi_join.h). A call of a registry function and CASE are compiled over
+// their compiled parts (the few function names the evaluator answers from the store stay its
+// own). Every other expression (list and map literals, comprehensions, subqueries, ...) stays a
+// node the general evaluator evaluates against the frame the caller provides. Compiled nodes apply
+// the same value-level operations (predicates/) in the same order as the general evaluator, and
+// count nesting depth as it does, so values, errors and which error comes first are the same.
 #pragma once
 
 #include <array>
@@ -30,6 +31,7 @@
 #include "executor/compiled/shared_texts.h"
 #include "executor/compiled/stored_test.h"
 #include "executor/eval/depth_guard.h"
+#include "executor/functions/registry.h"
 #include "executor/predicates/comparison.h"
 #include "executor/runtime/frame.h"
 #include "executor/scan/integer_pieces.h"
@@ -196,6 +198,8 @@ class CompiledExpression {
     In,
     StringTest,  // detail: the ast::StringOperator
     SemiJoin,    // a pattern predicate: semi_join, else the general evaluation of `general`
+    Call,        // a registry function over its compiled arguments: compound
+    Case,        // CASE over its compiled parts: compound
     General,
   };
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
@@ -222,6 +226,7 @@ class CompiledExpression {
     // In with a constant list on the right: the list's items sorted into sets.
     std::shared_ptr<const MembershipSet> membership;
     std::uint32_t semi_join = kNone;  // SemiJoin: in semi_joins_
+    std::uint32_t compound = kNone;   // Call and Case: in compounds_
     // Whether truth() may take it apart: a comparison, string predicate, IN or null test
     // (always a Boolean or null, or an error), or AND / OR / XOR / NOT over such nodes, whose
     // three-valued tables are then those of the truth values.
@@ -329,12 +334,18 @@ class CompiledExpression {
   // any other list.
   std::optional<Value> constant_list(const ast::Expression& expression, int depth,
                                      int& deepest) const;
-  std::optional<Value> stored_property(const StoredEntity& stored, const Node& node) const;
   // A one-hop pattern predicate between nodes the slots bind, decided on the adjacency; none
   // when a slot binds no node (the general evaluation then answers, or fails).
   std::optional<bool> semi_join_holds(const Node& node, SlotSource& source) const;
   Result<const Value*> eval_property(const Node& node, Evaluation& evaluation,
                                      Value& scratch) const;
+  // A registry function over its compiled arguments, as evaluate_function_call applies it.
+  Result<const Value*> eval_call(const Node& node, Evaluation& evaluation, Value& scratch) const;
+  // CASE over its compiled parts, as evaluate_case takes them.
+  Result<const Value*> eval_case(const Node& node, Evaluation& evaluation, Value& scratch) const;
+  // A call to compile as Op::Call: its function, or null where the general evaluator answers
+  // it (an aggregate, DISTINCT, an unknown name, or a name it answers itself from the store).
+  BuiltinFunction compiled_function(const ast::Expression& expression) const;
 
   // Whether an evaluation at nesting level `level` must end with the "too deep" error.
   bool too_deep_at(int level) const { return tarn::too_deep_at(level, stack_floor_); }
@@ -356,6 +367,15 @@ class CompiledExpression {
     std::uint32_t end_slot;
   };
   std::vector<SemiJoinLeaf> semi_joins_;
+  // A function call or CASE: its parts' nodes in the order the evaluator takes them (a call's
+  // arguments; a CASE's operand if it has one, each WHEN then its THEN, its ELSE if it has one).
+  struct Compound {
+    BuiltinFunction function = nullptr;  // Call
+    bool operand = false;                // Case: a simple CASE
+    bool otherwise = false;              // Case: it has an ELSE
+    std::vector<std::uint32_t> parts;
+  };
+  std::vector<Compound> compounds_;
   // A root record predicate: the variable's slot, the distinct `v.key` column slots the leaves
   // would read first, and per read (a key the leaves test) its first property node.
   bool record_test_ = false;

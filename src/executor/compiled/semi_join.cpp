@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ast/expression.h"
+#include "ast/statement.h"
 #include "executor/match/store_direction.h"
 #include "graph/storage.h"
 
@@ -12,7 +13,20 @@ SemiJoin::SemiJoin(const ast::PatternChain& chain)
     : chain_(&chain), direction_(store_direction(chain.chain.front().relationship.direction)) {}
 
 std::optional<SemiJoin> SemiJoin::of(const ast::PatternPredicate& predicate) {
-  const ast::Pattern& pattern = predicate.pattern;
+  return of_pattern(predicate.pattern);
+}
+
+std::optional<SemiJoin> SemiJoin::of(const ast::ExistsSubquery& subquery) {
+  const ast::Query& query = *subquery.query;
+  if (query.parts.size() != 1 || query.parts.front().clauses.size() != 1) return std::nullopt;
+  const ast::Clause& clause = query.parts.front().clauses.front();
+  if (clause.kind() != ast::ClauseKind::Match) return std::nullopt;
+  const ast::MatchClause& match = clause.get<ast::ClauseKind::Match>();
+  if (match.where_clause) return std::nullopt;
+  return of_pattern(match.pattern);
+}
+
+std::optional<SemiJoin> SemiJoin::of_pattern(const ast::Pattern& pattern) {
   if (pattern.parts.size() != 1 || pattern.parts.front().variable) return std::nullopt;
   const auto* chain = std::get_if<ast::PatternChain>(&pattern.parts.front().element.value);
   if (chain == nullptr || chain->chain.size() != 1) return std::nullopt;

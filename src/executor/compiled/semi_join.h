@@ -22,6 +22,8 @@ namespace tarn {
 class GraphStorage;
 
 namespace ast {
+struct ExistsSubquery;
+struct Pattern;
 struct PatternPredicate;
 }  // namespace ast
 
@@ -30,6 +32,9 @@ class SemiJoin {
   // The semi-join that decides `predicate`, or none for another shape.
   // REQUIRES: `predicate` outlives the semi-join.
   static std::optional<SemiJoin> of(const ast::PatternPredicate& predicate);
+  // The same for `EXISTS { MATCH <pattern> }` with nothing else in its body (no WHERE, no
+  // other clause), which asks what the pattern predicate does.
+  static std::optional<SemiJoin> of(const ast::ExistsSubquery& subquery);
 
   const std::string& start_variable() const { return *chain_->start.variable; }
   // The far node's variable; nullptr when the far node is anonymous.
@@ -40,6 +45,7 @@ class SemiJoin {
 
  private:
   explicit SemiJoin(const ast::PatternChain& chain);
+  static std::optional<SemiJoin> of_pattern(const ast::Pattern& pattern);
   // Looks the hop's type and label names up in the store. Codes are never reused, so once
   // every name is found the codes stay right; a name not found is looked for again on the
   // next call, in case a write has made it since.

@@ -481,6 +481,14 @@ constexpr PlanCase kPlanCases[] = {
     {"MATCH (a:Person)-[:KNOWS]->(f) WHERE (f)-[:KNOWS {since: 1}]->() RETURN count(*) AS c",
      "Return c [counted-match: chain-count]\n"
      "  Match (a:Person)-[:KNOWS]->(f) WHERE … [where-during-search, compiled-expression]\n"},
+    // An EXISTS whose body is that MATCH alone asks the same; not one with a WHERE of its own.
+    {"MATCH (p:Person) WHERE NOT EXISTS { MATCH (p)<-[:KNOWS]-() } RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (p:Person) WHERE … [where-during-search, compiled-expression, semi-join]\n"},
+    {"MATCH (p:Person) WHERE EXISTS { MATCH (p)<-[:KNOWS]-(f) WHERE f.age > 3 } "
+     "RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (p:Person) WHERE … [where-during-search, compiled-expression]\n"},
 
     // start-decides-where: a counted chain's first conjunct on its start node's properties is
     // tested on each start; not one that reads another node, nor a chain whose search can fail.

@@ -172,7 +172,11 @@ constexpr FoldCase kFoldCases[] = {
     // What the subquery or comprehension reads is not looked at.
     {"MATCH (p:Person) WITH p RETURN [x IN [1] | q] AS l", ""},
     {"OPTIONAL MATCH (p:Person) WITH p RETURN p.name", ""},
-    {"MATCH (p:Person) WITH p WITH p RETURN p.name", ""},
+    // Before a later WITH, which then stands after the MATCH; not where that WITH reads a
+    // variable the first one dropped.
+    {"MATCH (p:Person) WITH p WITH p RETURN p.name", "MATCH (p:Person) WITH p RETURN p.name"},
+    {"MATCH (p:Person)-[r]->(q) WITH p WITH p WHERE q.age > 3 RETURN p.name", ""},
+    {"MATCH (p:Person)-[r]->(q) WITH p WITH p, q RETURN p.name", ""},
     {"MATCH (p:Person) WITH q RETURN 1 AS one", ""},
 };
 
