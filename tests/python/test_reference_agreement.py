@@ -605,6 +605,22 @@ DISTINCT_AGGREGATE_QUERIES = [
     "ORDER BY k",
     "MATCH (a:P {id: 3})-[:K*1..3]->(q) RETURN count(*) AS paths, count(DISTINCT q.id) AS reached",
     "MATCH (a:P)-[:K]->(q) RETURN count(DISTINCT q.age) AS ages, count(DISTINCT q) AS nodes",
+    # Nodes and relationships counted by the record: grouped, over paths, a null from an
+    # optional match, nodes beside other kinds in one call, values carried through a WITH and
+    # nodes written to earlier in the statement (their values then differ from the store's).
+    "MATCH (a:P)-[r:K]->(q) WHERE a.age = 22 RETURN count(DISTINCT q) AS q, "
+    "count(DISTINCT r) AS r, count(DISTINCT a) AS a",
+    "MATCH (a:P)-[:K]->(q) RETURN a.age AS age, count(DISTINCT q) AS n ORDER BY age",
+    "MATCH (a:P {id: 3})-[:K*1..3]->(q) RETURN count(DISTINCT q) AS reached",
+    "MATCH (a:P) OPTIONAL MATCH (a)-[:L]->(q) RETURN count(DISTINCT q) AS n, count(*) AS rows",
+    "MATCH (a:P)-[r:K]->(q) RETURN count(DISTINCT CASE WHEN q.id % 2 = 0 THEN q "
+    "ELSE q.id END) AS n",
+    "MATCH (a:P)-[r:K]->(q) RETURN count(DISTINCT startNode(r)) AS s, count(DISTINCT [q]) AS l",
+    "MATCH (a:P)-[:K]->(q) WITH a, q MATCH (q)-[:K]->(z) RETURN count(DISTINCT a) AS n",
+    "MATCH (a:P) WHERE a.id < 5 SET a.seen = a.id WITH a MATCH (a)-[:K]->(q) "
+    "RETURN count(DISTINCT a) AS n, count(DISTINCT q) AS m",
+    "MATCH (a:P) WITH collect(a) AS before MATCH (b:P) WHERE b.id < 3 SET b.x = 1 "
+    "WITH before UNWIND before AS c MATCH (c)-[:K]->(d) RETURN count(DISTINCT c) AS n",
 ]
 
 
