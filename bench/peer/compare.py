@@ -28,7 +28,8 @@ import bench_common as bc  # noqa: E402
 # Target ratios (tarn median / peer median) by query: a read that does not start from one node
 # is held to 0.5 whether it is listed here or not.
 ANCHORED = ("point_lookup", "one_hop_neighbors", "two_hop_distinct", "var_path_1_3",
-            "shortest_path")
+            "shortest_path", "one_hop_undirected", "one_hop_exists_back", "unwind_point_lookups",
+            "two_hop_count")
 WHOLE_GRAPH = ("topk_filter", "top_in_degree", "full_scan_agg", "rel_prop_filter",
                "full_scan_agg_param", "topk_filter_brackets", "topk_filter_with",
                "top_in_degree_with", "rel_prop_filter_or")
