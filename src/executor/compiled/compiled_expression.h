@@ -26,16 +26,16 @@
 #include <vector>
 
 #include "base/stack_headroom.h"
+#include "executor/compiled/integer_pieces.h"
 #include "executor/compiled/membership_set.h"
 #include "executor/compiled/semi_join.h"
 #include "executor/compiled/shared_texts.h"
+#include "executor/compiled/stored_comparison.h"
 #include "executor/compiled/stored_test.h"
 #include "executor/eval/depth_guard.h"
 #include "executor/functions/registry.h"
 #include "executor/predicates/comparison.h"
 #include "executor/runtime/frame.h"
-#include "executor/scan/integer_pieces.h"
-#include "executor/scan/stored_comparison.h"
 #include "graph/property_block.h"
 #include "graph/property_entries.h"
 #include "graph/property_keys.h"

@@ -4,9 +4,9 @@
 // same slots and the same store and so gives the answer the form would not.
 #include "executor/compiled/compiled_expression.h"
 #include "executor/compiled/integer_arithmetic.h"
+#include "executor/compiled/stored_comparison.h"
 #include "executor/eval/evaluator.h"
 #include "executor/runtime/runtime.h"
-#include "executor/scan/stored_comparison.h"
 #include "graph/property_block.h"
 
 namespace tarn {

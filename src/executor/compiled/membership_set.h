@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/text_hash.h"
-#include "executor/scan/stored_comparison.h"
+#include "executor/compiled/stored_comparison.h"
 #include "graph/property_block.h"
 #include "result/value.h"
 

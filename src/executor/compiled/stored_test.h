@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "executor/compiled/membership_set.h"
+#include "executor/compiled/stored_comparison.h"
 #include "executor/predicates/comparison.h"
 #include "executor/predicates/string_predicates.h"
-#include "executor/scan/stored_comparison.h"
 #include "graph/property_block.h"
 #include "result/value.h"
 

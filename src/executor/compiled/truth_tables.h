@@ -3,7 +3,7 @@
 // Booleans and null. Undecided is not an operand here: its callers hand it on unanswered.
 #pragma once
 
-#include "executor/scan/stored_comparison.h"
+#include "executor/compiled/stored_comparison.h"
 
 namespace tarn {
 

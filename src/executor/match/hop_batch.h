@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "executor/compiled/column_predicate.h"
-#include "executor/scan/stored_comparison.h"
+#include "executor/compiled/stored_comparison.h"
 #include "graph/ids.h"
 #include "graph/property_block.h"
 #include "graph/property_keys.h"

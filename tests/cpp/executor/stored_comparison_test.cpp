@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "executor/scan/stored_comparison.h"
+#include "executor/compiled/stored_comparison.h"
 #include "graph/property_block.h"
 #include "result/value_map.h"
 #include "truth_text.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "executor/scan/stored_comparison.h"
+#include "executor/compiled/stored_comparison.h"
 #include "result/value.h"
 
 namespace tarn {

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "executor/scan/stored_comparison.h"
+#include "executor/compiled/stored_comparison.h"
 #include "graph/property_block.h"
 
 namespace tarn {

@@ -1,5 +1,5 @@
 // Sorting the constant once, and the general path for what the stored bytes cannot say.
-#include "executor/scan/stored_comparison.h"
+#include "executor/compiled/stored_comparison.h"
 
 #include <limits>
 #include <utility>
