@@ -5,6 +5,7 @@
 // come from this shape, so the walk may stop there.
 #include "executor/match/one_hop_count.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,9 @@ bool where_of_far_node(const StatementRuntime& runtime, const ast::PatternChain&
 
 // One count's walk over the store: what each relationship entry must meet, and the WHERE's
 // first error or the statement's stop, which end it.
+// Each block starts loading some nodes ahead, so the loads overlap with the walks before.
+constexpr std::size_t kPrefetchDistance = 16;
+
 class OneHopWalk {
  public:
   OneHopWalk(StatementRuntime& runtime, const ast::PatternChain& chain,
@@ -145,6 +149,24 @@ class OneHopWalk {
     if (!polled) [[unlikely]]
       stopped_ = std::move(polled.error());
     return polled.has_value();
+  }
+  // Adds the list lengths of `nodes` (out or in), handing each node with a list to `to` under
+  // the id `id_of(i)` gives; false once the statement is stopped.
+  template <class IdOf>
+  [[gnu::always_inline]] bool add_lengths(std::span<const Slot> nodes, bool outgoing,
+                                          StartCounts* to, IdOf id_of, std::size_t& passed) {
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      if (!going()) return false;
+      if (i + kPrefetchDistance < nodes.size()) {
+        storage_.prefetch_adjacency_at(nodes[i + kPrefetchDistance]);
+      }
+      const Slot node = nodes[i];
+      const std::uint64_t length =
+          outgoing ? storage_.out_degree_at(node) : storage_.in_degree_at(node);
+      passed += length;
+      if (to != nullptr && length != 0) to->add(id_of(i), node, length);
+    }
+    return true;
   }
   bool far_end(Slot node) const {
     for (LabelCode code : far_labels_) {
@@ -298,23 +320,13 @@ void OneHopWalk::find_starts() {
   for (NodeId id : starts_) start_slots_.push_back(storage_.slot_of_node(id));
 }
 
-// Each block starts loading some nodes ahead, so the loads overlap with the walks before.
-constexpr std::size_t kPrefetchDistance = 16;
-
 [[gnu::flatten]] Result<std::size_t> OneHopWalk::count_lengths(StartCounts* per_start) {
   find_starts();
-  const bool outgoing = direction_ == ast::Direction::Outgoing;
   std::size_t passed = 0;
-  for (std::size_t i = 0; i < start_slots_.size(); ++i) {
-    if (!going()) return std::unexpected(std::move(*stopped_));
-    if (i + kPrefetchDistance < start_slots_.size()) {
-      storage_.prefetch_adjacency_at(start_slots_[i + kPrefetchDistance]);
-    }
-    const Slot node = start_slots_[i];
-    const std::uint64_t length =
-        outgoing ? storage_.out_degree_at(node) : storage_.in_degree_at(node);
-    passed += length;
-    if (per_start != nullptr && length != 0) per_start->add(starts_[i], node, length);
+  if (!add_lengths(
+          start_slots_, direction_ == ast::Direction::Outgoing, per_start,
+          [&](std::size_t i) { return starts_[i]; }, passed)) {
+    return std::unexpected(std::move(*stopped_));
   }
   return passed;
 }
@@ -393,18 +405,9 @@ constexpr std::size_t kPrefetchDistance = 16;
   std::size_t passed = 0;
   storage_.for_each_node_slot_run_with_labels(
       chain_.chain.front().node.labels, [&](std::span<const Slot> run) {
-        for (std::size_t i = 0; i < run.size(); ++i) {
-          if (!going()) return false;
-          if (i + kPrefetchDistance < run.size()) {
-            storage_.prefetch_adjacency_at(run[i + kPrefetchDistance]);
-          }
-          const Slot node = run[i];
-          const std::uint64_t length =
-              far_outgoing ? storage_.out_degree_at(node) : storage_.in_degree_at(node);
-          passed += length;
-          if (length != 0) per_far.add(storage_.node_id_at(node), node, length);
-        }
-        return true;
+        return add_lengths(
+            run, far_outgoing, &per_far, [&](std::size_t i) { return storage_.node_id_at(run[i]); },
+            passed);
       });
   if (stopped_) return std::unexpected(std::move(*stopped_));
   return passed;
