@@ -1,8 +1,6 @@
 // Compiling the common expression shapes, and evaluating them over slots.
 #include "executor/compiled/compiled_expression.h"
 
-#include "executor/plan/plain_form.h"
-
 #include <algorithm>
 
 #include "ast/expression.h"
@@ -10,6 +8,7 @@
 #include "executor/compiled/shared_texts.h"
 #include "executor/compiled/truth_tables.h"
 #include "executor/eval/families.h"
+#include "executor/functions/argument_buffer.h"
 #include "executor/plan/plain_form.h"
 #include "executor/predicates/access.h"
 #include "executor/predicates/comparison.h"
@@ -975,17 +974,8 @@ Result<const Value*> CompiledExpression::eval(std::uint32_t index, Evaluation& e
 Result<const Value*> CompiledExpression::eval_call(const Node& node, Evaluation& evaluation,
                                                    Value& scratch) const {
   const Compound& compound = compounds_[node.compound];
-  // Most calls take few arguments; they are copied into a buffer on the stack.
-  constexpr std::size_t kInlineArguments = 4;
-  std::array<Value, kInlineArguments> inline_arguments;
-  std::vector<Value> many_arguments;
-  std::span<Value> arguments;
-  if (compound.parts.size() <= kInlineArguments) {
-    arguments = std::span<Value>(inline_arguments.data(), compound.parts.size());
-  } else {
-    many_arguments.resize(compound.parts.size());
-    arguments = many_arguments;
-  }
+  const ArgumentBuffer buffer(compound.parts.size());
+  const std::span<Value> arguments = buffer.values();
   // Left to right: the first argument's error wins.
   for (std::size_t i = 0; i < compound.parts.size(); ++i) {
     auto value = eval(compound.parts[i], evaluation);

@@ -2,14 +2,12 @@
 // (they need the store or the deleted sets, which registry functions never see), then the
 // registry. Each call site resolves its lower-cased name and function once per statement.
 #include "executor/eval/families.h"
+#include "executor/functions/argument_buffer.h"
 #include "executor/runtime/runtime.h"
 #include "graph/storage.h"
 
 namespace tarn {
 namespace {
-
-// Most calls take few arguments; they are evaluated into a buffer on the stack.
-constexpr std::size_t kInlineArguments = 4;
 
 // Answers the call itself when it needs the store or the deleted ids, setting `handled`.
 Result<Value> evaluate_intercepted(const StatementRuntime& runtime,
@@ -62,15 +60,8 @@ Result<Value> evaluate_intercepted(const StatementRuntime& runtime,
 Result<Value> evaluate_function_call(ExpressionEvaluator& evaluator, const ast::FunctionCall& call,
                                      const Frame& frame) {
   // Arguments first, left to right: their errors win even over an unknown name.
-  std::array<Value, kInlineArguments> inline_arguments;
-  std::vector<Value> many_arguments;
-  std::span<Value> arguments;
-  if (call.arguments.size() <= kInlineArguments) {
-    arguments = std::span<Value>(inline_arguments.data(), call.arguments.size());
-  } else {
-    many_arguments.resize(call.arguments.size());
-    arguments = many_arguments;
-  }
+  const ArgumentBuffer buffer(call.arguments.size());
+  const std::span<Value> arguments = buffer.values();
   for (std::size_t i = 0; i < call.arguments.size(); ++i) {
     auto value = evaluator.evaluate(call.arguments[i], frame);
     if (!value) return value;

@@ -581,10 +581,10 @@ ColumnAggregate::ColumnAggregate(ColumnAggregate&&) noexcept = default;
 ColumnAggregate& ColumnAggregate::operator=(ColumnAggregate&&) noexcept = default;
 ColumnAggregate::~ColumnAggregate() = default;
 
-std::optional<ColumnAggregate::OperandSpec> ColumnAggregate::operand_of(
+std::optional<ColumnAggregate::OperandShape> ColumnAggregate::operand_of(
     const ast::Expression& item, const std::string& variable) {
   const ast::Expression& expression = without_brackets(item);
-  if (expression.kind() == ast::ExpressionKind::CountAll) return OperandSpec{OperandKind::Rows};
+  if (expression.kind() == ast::ExpressionKind::CountAll) return OperandShape{OperandKind::Rows};
   const auto* call = expression.as<ast::FunctionCall>();
   if (call == nullptr || !call->namespace_parts.empty() || call->arguments.size() != 1) {
     return std::nullopt;
@@ -598,19 +598,19 @@ std::optional<ColumnAggregate::OperandSpec> ColumnAggregate::operand_of(
   const ast::Expression& operand = call->arguments.front();
   if (call->distinct) {
     if (*kind != AggregateKind::Count) return std::nullopt;
-    return OperandSpec{OperandKind::Distinct, &operand};
+    return OperandShape{OperandKind::Distinct, &operand};
   }
   const auto* counted = without_brackets(operand).as<ast::Variable>();
   if (*kind == AggregateKind::Count && counted != nullptr && counted->name == variable) {
-    return OperandSpec{OperandKind::Node};  // a matched node is never null
+    return OperandShape{OperandKind::Node};  // a matched node is never null
   }
-  return OperandSpec{OperandKind::Integer, &operand};
+  return OperandShape{OperandKind::Integer, &operand};
 }
 
 std::optional<ColumnAggregate> ColumnAggregate::plan(StatementRuntime& runtime, const Frame& below,
                                                      const std::string& variable,
                                                      std::span<const ast::Expression* const> keys,
-                                                     std::span<const OperandSpec> operands) {
+                                                     std::span<const OperandShape> operands) {
   ColumnAggregate made;
   Impl& impl = *made.impl_;
   impl.runtime = &runtime;
@@ -621,15 +621,15 @@ std::optional<ColumnAggregate> ColumnAggregate::plan(StatementRuntime& runtime, 
       return std::nullopt;
     }
   }
-  for (const OperandSpec& spec : operands) {
+  for (const OperandShape& shape : operands) {
     OperandRead& read = impl.operands.emplace_back();
-    read.kind = spec.kind;
-    if (spec.kind == OperandKind::Integer) {
-      if (!impl.reads.compile(*spec.expression, read.program)) return std::nullopt;
+    read.kind = shape.kind;
+    if (shape.kind == OperandKind::Integer) {
+      if (!impl.reads.compile(*shape.expression, read.program)) return std::nullopt;
       read.program.settle();
-    } else if (spec.kind == OperandKind::Distinct) {
+    } else if (shape.kind == OperandKind::Distinct) {
       read.reader = impl.distinct_readers.size();
-      if (!compile_key(impl.reads, *spec.expression, impl.distinct_readers.emplace_back())) {
+      if (!compile_key(impl.reads, *shape.expression, impl.distinct_readers.emplace_back())) {
         return std::nullopt;
       }
     }

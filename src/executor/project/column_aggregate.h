@@ -61,7 +61,7 @@ class ColumnAggregate {
     Integer,   // integer arithmetic over the node's properties (sum, avg, min, max, count)
     Distinct,  // count(DISTINCT x): x read as a key is
   };
-  struct OperandSpec {
+  struct OperandShape {
     OperandKind kind = OperandKind::Rows;
     const ast::Expression* expression = nullptr;  // Integer, Distinct
   };
@@ -72,11 +72,11 @@ class ColumnAggregate {
   static std::optional<ColumnAggregate> plan(StatementRuntime& runtime, const Frame& below,
                                              const std::string& variable,
                                              std::span<const ast::Expression* const> keys,
-                                             std::span<const OperandSpec> operands);
+                                             std::span<const OperandShape> operands);
   // The operand of an aggregating item (count(*) or one call), read of nodes bound to
   // `variable`; none when the call is no kind this feeds.
-  static std::optional<OperandSpec> operand_of(const ast::Expression& item,
-                                               const std::string& variable);
+  static std::optional<OperandShape> operand_of(const ast::Expression& item,
+                                                const std::string& variable);
 
   ColumnAggregate(ColumnAggregate&&) noexcept;
   ColumnAggregate& operator=(ColumnAggregate&&) noexcept;

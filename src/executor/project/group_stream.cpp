@@ -210,9 +210,9 @@ GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& proje
 void GroupStream::plan_column_reads(const std::string& variable) {
   std::vector<const ast::Expression*> keys;
   for (std::size_t item : grouping_) keys.push_back(&items_[item].expression);
-  std::vector<ColumnAggregate::OperandSpec> operands;
+  std::vector<ColumnAggregate::OperandShape> operands;
   for (const AggregatePlan& plan : aggregates_) {
-    const std::optional<ColumnAggregate::OperandSpec> operand =
+    const std::optional<ColumnAggregate::OperandShape> operand =
         ColumnAggregate::operand_of(items_[plan.item].expression, variable);
     if (!operand) return;
     operands.push_back(*operand);
