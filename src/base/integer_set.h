@@ -30,6 +30,15 @@ class IntegerSet {
     ++size_;
     return true;
   }
+  bool empty() const { return size_ == 0 && !holds_empty_marker_; }
+  // Each member once, in no particular order.
+  template <class Visit>
+  void for_each(Visit&& visit) const {
+    if (holds_empty_marker_) visit(kEmpty);
+    for (std::int64_t value : slots_) {
+      if (value != kEmpty) visit(value);
+    }
+  }
 
  private:
   // Marks a free slot; the value itself, when inserted, is held by a flag.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -32,6 +33,14 @@ enum class AggregateKind {
 
 // The aggregate named by `name` (compared by its Unicode lower case), or none.
 std::optional<AggregateKind> aggregate_kind(std::string_view name);
+
+// The values of stored records, for an accumulator fed records by id (add_record).
+class RecordValues {
+ public:
+  virtual ~RecordValues() = default;
+  virtual Value node(std::uint64_t id) const = 0;
+  virtual Value relationship(std::uint64_t id) const = 0;
+};
 
 // Use:
 //   auto acc = create_accumulator(name, distinct, extra_arguments);  // once per call and group
@@ -69,6 +78,13 @@ class AggregateAccumulator {
     }
     return add_other_integer(value);
   }
+
+  // count(DISTINCT ...) of a stored record, by its id: the same as add(the record's value as
+  // `values` gives it), without the value made. A node or relationship value fed by add later
+  // is compared with the records fed so far through their values.
+  // REQUIRES: a DISTINCT count; `values` outlives the accumulator and gives one value per
+  // record (the store does not change while the accumulator is fed).
+  void add_record(bool relationship, std::uint64_t id, const RecordValues& values);
 
   // Consumes the accumulator and returns the call's result. Only sum fails here: an Integer
   // sum that does not fit in 64 bits is an overflow error.
@@ -149,6 +165,14 @@ class AggregateAccumulator {
   // Integer, so Integers are kept apart, by number, with no value made or allocated for one.
   std::unordered_set<Value, ValueIdentityHash, ValueIdentityEqual> seen_;
   IntegerSet seen_integers_;
+  // add_record's records, a node's id doubled, a relationship's doubled plus one, made by the
+  // first; moved into seen_ as values once a node or relationship value comes by add.
+  struct SeenRecords {
+    IntegerSet codes;
+    const RecordValues* values = nullptr;
+  };
+  std::unique_ptr<SeenRecords> seen_records_;
+  bool records_as_values_ = false;  // set once a node or relationship value came by add
 };
 
 // Creates the accumulator for a call named `name` (namespace included, as written). The extra

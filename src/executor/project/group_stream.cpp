@@ -55,8 +55,45 @@ struct AggregatePlan {
   // count(v) without DISTINCT: a stored record the operand is bound to counts as one, as its
   // value is never null, so the record's value need not be made.
   bool counts_presence = false;
+  // count(DISTINCT v): a stored record the operand is bound to is told apart by its id.
+  bool counts_distinct_records = false;
+  // An earlier aggregate whose first operand reads the same stored property (`v.key` both):
+  // its integer over the match serves this one too. kNoShare when there is none.
+  static constexpr std::size_t kNoShare = static_cast<std::size_t>(-1);
+  std::size_t shares_operand_of = kNoShare;
+  // The integer its integer form gave over the row numbered `integer_row`, if it gave one.
+  std::uint64_t integer_row = 0;
+  std::int64_t integer = 0;
   std::size_t state = 0;  // its place among the groups' counts (count(*)) or accumulators
   std::string name;       // the call's full name
+};
+
+// `v.key` of a variable, brackets looked through: the variable's name and the key.
+std::optional<std::pair<std::string_view, std::string_view>> variable_property(
+    const ast::Expression& written) {
+  const auto* access = without_brackets(written).as<ast::PropertyAccess>();
+  if (access == nullptr) return std::nullopt;
+  const auto* variable = without_brackets(*access->object).as<ast::Variable>();
+  if (variable == nullptr) return std::nullopt;
+  return std::pair<std::string_view, std::string_view>(variable->name, access->key);
+}
+
+// The store's values of its records, for the DISTINCT counts that hold records by id.
+class StoredRecordValues final : public RecordValues {
+ public:
+  explicit StoredRecordValues(const GraphStorage& storage) : storage_(storage) {}
+  Value node(std::uint64_t id) const override {
+    auto node = storage_.shared_node_value(id);
+    return node ? Value::shared_node(std::move(node)) : Value::node(NodeValue{});
+  }
+  Value relationship(std::uint64_t id) const override {
+    auto relationship = storage_.shared_relationship_value(id);
+    return relationship ? Value::shared_relationship(std::move(relationship))
+                        : Value::relationship(RelationshipValue{});
+  }
+
+ private:
+  const GraphStorage& storage_;
 };
 
 class GroupStream final : public ProjectionStream {
@@ -148,6 +185,9 @@ class GroupStream final : public ProjectionStream {
   std::vector<std::size_t> operand_states_;  // per aggregate: its `state`
   GroupSink sink_;
   std::optional<QueryError> interrupted_;  // a column's build was stopped
+
+  StoredRecordValues record_values_;
+  std::uint64_t rows_fed_ = 0;  // numbers the rows for the shared operands
 };
 
 GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& projection,
@@ -157,7 +197,8 @@ GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& proje
       items_(explicit_items(projection)),
       distinct_(distinct),
       base_(runtime.scope()),
-      table_(0) {
+      table_(0),
+      record_values_(runtime.storage()) {
   for (std::size_t i = 0; i < items_.size(); ++i) {
     const ast::Expression& expression = items_[i].expression;
     if (!is_aggregate_expression(expression)) {
@@ -174,7 +215,18 @@ GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& proje
       if (!call->arguments.empty()) {
         plan.compiled = &compiled_operands_.emplace_back(call->arguments.front(), runtime, base_);
         plan.integer_form.on = plan.compiled->has_integer_form();
-        plan.counts_presence = !call->distinct && aggregate_kind(plan.name) == AggregateKind::Count;
+        const bool counts = aggregate_kind(plan.name) == AggregateKind::Count;
+        plan.counts_presence = !call->distinct && counts;
+        plan.counts_distinct_records = call->distinct && counts;
+        const auto read = variable_property(call->arguments.front());
+        for (std::size_t earlier = 0; read && earlier < aggregates_.size(); ++earlier) {
+          const AggregatePlan& other = aggregates_[earlier];
+          if (other.compiled != nullptr && other.integer_form.on && plan.integer_form.on &&
+              variable_property(other.call->arguments.front()) == read) {
+            plan.shares_operand_of = earlier;
+            break;
+          }
+        }
       }
     }
     plan.state = plan.call == nullptr ? count_items_++ : call_items_++;
@@ -470,6 +522,7 @@ bool GroupStream::accumulate(const Row* row, ChainMatcher* matcher) {
   std::int64_t* const counts = counts_.data() + *group * count_items_;
   std::optional<AggregateAccumulator>* const accumulators =
       accumulators_.data() + *group * call_items_;
+  const std::uint64_t fed = ++rows_fed_;
   for (std::size_t a = 0; a < aggregates_.size(); ++a) {
     AggregatePlan& plan = aggregates_[a];
     if (plan.call == nullptr) {
@@ -491,12 +544,32 @@ bool GroupStream::accumulate(const Row* row, ChainMatcher* matcher) {
       }
       continue;
     }
+    if (plan.counts_distinct_records && matcher != nullptr) {
+      const StoredEntity record = plan.compiled->root_record(*matcher);
+      if (record.kind != StoredEntity::Kind::None) {
+        accumulator->add_record(record.kind == StoredEntity::Kind::Relationship, record.id,
+                                record_values_);
+        continue;
+      }
+    }
+    if (plan.shares_operand_of != AggregatePlan::kNoShare) {
+      // The same property of the same match: the earlier aggregate's integer, where it read one.
+      const AggregatePlan& source = aggregates_[plan.shares_operand_of];
+      if (source.integer_row == fed) {
+        if (auto added = accumulator->add_integer(source.integer); !added) {
+          fail(*group, a, std::move(added.error()));
+        }
+        continue;
+      }
+    }
     if (plan.integer_form.on) {
       const std::optional<std::int64_t> integer = row != nullptr
                                                       ? plan.compiled->integer_value(*row)
                                                       : plan.compiled->integer_value(*matcher);
       plan.integer_form.record(integer.has_value());
       if (integer) {
+        plan.integer_row = fed;
+        plan.integer = *integer;
         if (auto added = accumulator->add_integer(*integer); !added) {
           fail(*group, a, std::move(added.error()));
         }

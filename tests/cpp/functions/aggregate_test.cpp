@@ -253,6 +253,63 @@ TEST(Aggregates, CountAcceptsEveryKindAndCollectCanBeMadeDirectly) {
   EXPECT_TRUE(same_value(*std::move(collect).finish(), L({L({I(1)}), L({F(1.0)})})));
 }
 
+// Records as a store would give them: node 1 has a property the node value fed beside it may
+// lack, relationship 1 shares node 1's id.
+class TwoRecords final : public RecordValues {
+ public:
+  Value node(std::uint64_t id) const override {
+    NodeValue node{id, {"P"}, empty_value_map()};
+    if (id == 1) node.properties = std::make_shared<const ValueMap>(*M({{"k", I(1)}}).as_map());
+    return Value::node(std::move(node));
+  }
+  Value relationship(std::uint64_t id) const override {
+    return Value::relationship(RelationshipValue{id, "R", 1, 2, empty_value_map()});
+  }
+};
+
+// One feed of a DISTINCT count: a record by id, or a value.
+struct Fed {
+  enum class Kind { Node, Relationship, Value } kind;
+  std::uint64_t id = 0;
+  Value value = Value::null();
+};
+
+TEST(Aggregates, DistinctCountOfRecordsByIdAgreesWithTheirValues) {
+  const TwoRecords records;
+  const Fed node1{Fed::Kind::Node, 1};
+  const Fed node2{Fed::Kind::Node, 2};
+  const Fed relationship1{Fed::Kind::Relationship, 1};
+  const auto value_of = [&](const Fed& fed) {
+    if (fed.kind == Fed::Kind::Value) return fed.value;
+    return fed.kind == Fed::Kind::Node ? records.node(fed.id) : records.relationship(fed.id);
+  };
+  const Fed stale_node1{Fed::Kind::Value, 0, Value::node(NodeValue{1, {"P"}, empty_value_map()})};
+  const Fed same_node1{Fed::Kind::Value, 0, records.node(1)};
+  const Fed number{Fed::Kind::Value, 0, I(1)};
+  const std::vector<std::vector<Fed>> cases = {
+      {node1, node1, node2, relationship1},
+      // Values before and after records: the same record once, an older value of it apart.
+      {node1, same_node1, node2},
+      {same_node1, node1, relationship1},
+      {node1, node2, stale_node1, node1, same_node1},
+      {number, node1, Fed{Fed::Kind::Value}, relationship1, number},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    SCOPED_TRACE(c);
+    AggregateAccumulator by_record = *create_accumulator("count", true, {});
+    AggregateAccumulator by_value = *create_accumulator("count", true, {});
+    for (const Fed& fed : cases[c]) {
+      if (fed.kind == Fed::Kind::Value) {
+        ASSERT_TRUE(by_record.add(fed.value));
+      } else {
+        by_record.add_record(fed.kind == Fed::Kind::Relationship, fed.id, records);
+      }
+      ASSERT_TRUE(by_value.add(value_of(fed)));
+    }
+    EXPECT_TRUE(same_value(*std::move(by_record).finish(), *std::move(by_value).finish()));
+  }
+}
+
 TEST(Aggregates, KindLookup) {
   EXPECT_EQ(aggregate_kind("PercentileDisc"), AggregateKind::PercentileDisc);
   EXPECT_EQ(aggregate_kind("STDEVP"), AggregateKind::StdDevP);

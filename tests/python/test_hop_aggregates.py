@@ -1,0 +1,128 @@
+"""Aggregates over the matches of one hop, streamed from the matcher: relationship and far-node
+properties as grouping keys and aggregate operands, several aggregates of one property,
+DISTINCT nodes and relationships, a WHERE comparing both ends. Columns, rows in their order
+and errors agree with the clause-by-clause run, in every surface form (brackets, a parameter
+for a literal, a WITH passing the variables on)."""
+import pytest
+
+import tarn
+from query_helpers import switched_answer
+
+
+def hop_graph():
+    """Relationship properties missing, null, Integer and Float (2001 and 2001.0 apart), a
+    self-loop, parallel relationships, a relationship of another type, an unlabelled node, ages
+    missing and of mixed kinds, and a node deleted before a later one took its slot."""
+    g = tarn.Graph()
+    g.execute("CREATE (:P {id: 9, age: 50})")
+    g.execute("UNWIND range(0, 11) AS i CREATE (:P {id: i, age: 20 + i % 4})")
+    g.execute("CREATE (:P {id: 12, age: 21.5}), (:P {id: 13}), ({id: 14, age: 30})")
+    g.execute("MATCH (x:P {id: 9}), (a:P {id: 0}) CREATE (x)-[:K {since: 1999}]->(a)")
+    g.execute("MATCH (x:P {id: 9}) DETACH DELETE x")
+    g.execute("MATCH (a), (b) WHERE b.id = (a.id * 5 + 2) % 15 "
+              "CREATE (a)-[:K {since: 2000 + a.id % 3}]->(b)")
+    g.execute("MATCH (a), (b) WHERE b.id = (a.id * 7 + 1) % 15 CREATE (a)-[:K]->(b)")
+    g.execute("MATCH (a {id: 3}), (b {id: 4}) CREATE (a)-[:K {since: 2001.0}]->(b), "
+              "(a)-[:K {since: 2001}]->(b), (a)-[:K {since: null}]->(a), (a)-[:L {since: 1}]->(b)")
+    g.execute("CREATE (:P {id: 15, age: 40})")
+    return g
+
+
+def text_graph():
+    """hop_graph with one relationship whose since is a text: sum and avg fail on it."""
+    g = hop_graph()
+    g.execute("MATCH (a {id: 5}), (b {id: 6}) CREATE (a)-[:K {since: 'long ago'}]->(b)")
+    return g
+
+
+QUERIES = [
+    # A relationship's property, several aggregates of it, in each surface form.
+    "MATCH (:P)-[r:K]->(:P) RETURN min(r.since) AS lo, max(r.since) AS hi, avg(r.since) AS mean",
+    "MATCH (:P)-[r:K]->(:P) RETURN min((r.since)) AS lo, max(r.since) AS hi, "
+    "avg((r).since) AS mean, sum(r.since) AS total, count(r.since) AS n",
+    "MATCH (a:P)-[r:K]->(b:P) WITH a, r, b RETURN min(r.since) AS lo, max(r.since) AS hi, "
+    "avg(r.since) AS mean",
+    "MATCH (a)-[r]-(b) RETURN a.id AS id, min(r.since) AS lo, max(r.since) AS hi, "
+    "sum(r.since) AS total ORDER BY id",
+    "MATCH (a)<-[r:K]-(b) RETURN collect(r.since) AS all, max(r.since) AS hi, min(r.since) AS lo",
+    # Grouped by a relationship's property.
+    "MATCH (:P)-[r:K]->() RETURN r.since AS year, count(*) AS n ORDER BY year",
+    "MATCH (:P)-[r:K]->() RETURN (r.since) AS year, count(*) AS n ORDER BY (year) DESC",
+    "MATCH (a:P)-[r:K]->(b) WITH a, r, b RETURN r.since AS year, count(*) AS n ORDER BY year",
+    "MATCH (a)-[r:K|L]-(b) RETURN r.since AS year, count(r) AS n",
+    # Grouped by the start's property, aggregating the far node's.
+    "MATCH (a:P)-[:K]->(b:P) RETURN a.age AS age, sum(b.age) AS total ORDER BY age",
+    "MATCH (a:P)-[:K]->(b:P) RETURN a.age AS age, sum(b.age) AS total, max(b.age) AS most, "
+    "avg(b.age) AS mean ORDER BY age",
+    "MATCH (a:P)-[k:K]->(b:P) WITH a, k, b RETURN (a.age) AS age, sum((b.age)) AS total "
+    "ORDER BY age",
+    "MATCH (a)<-[:K]-(b) RETURN a.age AS age, sum(b.age) AS total, min(b.age) AS least",
+    # DISTINCT far nodes and relationships, by themselves and beside other kinds.
+    "MATCH (a:P)-[:K]->(f) RETURN count(DISTINCT f) AS n",
+    "MATCH (a:P)-[:K]-(f) RETURN count(DISTINCT f) AS n, count(DISTINCT a) AS m, count(*) AS rows",
+    "MATCH (a:P)-[r]->(f) RETURN a.age AS age, count(DISTINCT r) AS rels, "
+    "count(DISTINCT f) AS far ORDER BY age",
+    "MATCH (a:P)-[:K]->(f) WITH a, f RETURN count(DISTINCT (f)) AS n",
+    "MATCH (a:P)-[:K]->(f) RETURN count(DISTINCT f) AS n, collect(DISTINCT f.id) AS ids",
+    "MATCH (a:P)-[:K]->(f) RETURN count(DISTINCT CASE WHEN f.id % 2 = 0 THEN f ELSE a END) AS n",
+    # An optional match: the starts without a match come as rows, beside the matched ones.
+    "MATCH (a:P) OPTIONAL MATCH (a)-[:L]->(f) RETURN count(DISTINCT a) AS starts, "
+    "count(DISTINCT f) AS far",
+    "MATCH (a:P) OPTIONAL MATCH (a)-[r:K]->(f) RETURN count(DISTINCT a) AS starts, "
+    "count(DISTINCT r) AS rels, min(r.since) AS lo, max(r.since) AS hi",
+    # A WHERE comparing the two ends.
+    "MATCH (a:P)-[:K]->(b:P) WHERE a.age < b.age RETURN count(*) AS n",
+    "MATCH (a:P)-[:K]->(b:P) WHERE (a.age) < (b.age) RETURN count(*) AS n",
+    "MATCH (a:P)-[r:K]->(b:P) WITH a, r, b WHERE a.age < b.age RETURN count(*) AS n",
+    "MATCH (a)-[:K]-(b) WHERE a.age >= b.age RETURN a.id AS id, count(*) AS n ORDER BY id",
+    # Incoming, filtered on the relationship, top ten by count.
+    "MATCH (a:P)<-[r:K]-() WHERE r.since > 2000 RETURN a.id AS id, count(*) AS c "
+    "ORDER BY c DESC, id LIMIT 10",
+    "MATCH (a:P)<-[r:K]-(b) WITH a, r, b WHERE (r.since > 2000) RETURN a.id AS id, "
+    "count(*) AS c ORDER BY c DESC, id LIMIT 3",
+]
+
+PARAMETER_QUERIES = [
+    ("MATCH (a:P)<-[r:K]-() WHERE r.since > $year RETURN a.id AS id, count(*) AS c "
+     "ORDER BY c DESC, id LIMIT 10", {"year": 2000}),
+    ("MATCH (a:P)-[r:K]->(b) WHERE r.since >= $year RETURN min(r.since) AS lo, "
+     "max(r.since) AS hi, avg(r.since) AS mean", {"year": 2001}),
+    ("MATCH (a:P)-[:K]->(b:P) WHERE a.age < b.age + $gap RETURN count(*) AS n", {"gap": 1}),
+]
+
+# Where an aggregate fails (a text summed), the first failure in group and item order wins,
+# the aggregates that read the same property before it not hiding it.
+FAILING_QUERIES = [
+    "MATCH (:P)-[r:K]->(:P) RETURN min(r.since) AS lo, max(r.since) AS hi, avg(r.since) AS mean",
+    "MATCH (:P)-[r:K]->(:P) RETURN max(r.since) AS hi, sum(r.since) AS total, min(r.since) AS lo",
+    "MATCH (a:P)-[r:K]->() RETURN a.id AS id, sum(r.since) AS total, avg(r.since) AS mean "
+    "ORDER BY id",
+]
+
+
+@pytest.mark.parametrize("query", QUERIES)
+def test_hop_aggregates_give_the_interpreters_answer(query):
+    fast = switched_answer(hop_graph, query)
+    assert fast[0] != "error", fast
+    assert fast == switched_answer(hop_graph, query, reference=True)
+
+
+@pytest.mark.parametrize("query, params", PARAMETER_QUERIES)
+def test_hop_aggregates_with_parameters_give_the_interpreters_answer(query, params):
+    fast = switched_answer(hop_graph, query, params)
+    assert fast == switched_answer(hop_graph, query, params, reference=True)
+
+
+@pytest.mark.parametrize("query", FAILING_QUERIES)
+def test_hop_aggregate_failures_are_the_interpreters(query):
+    fast = switched_answer(text_graph, query)
+    assert fast == switched_answer(text_graph, query, reference=True)
+
+
+def test_distinct_far_nodes_count_each_node_once():
+    # Parallel relationships and a self-loop meet the same far node more than once.
+    g = tarn.Graph()
+    g.execute("CREATE (a:P {id: 1}), (b:P {id: 2}), (c {id: 3}) "
+              "CREATE (a)-[:K]->(b), (a)-[:K]->(b), (a)-[:K]->(a), (b)-[:K]->(c), (c)-[:K]->(b)")
+    rows = g.execute("MATCH (a:P)-[:K]->(f) RETURN count(DISTINCT f) AS n, count(*) AS m").to_list()
+    assert rows == [{"n": 3, "m": 4}]
