@@ -36,9 +36,10 @@ void Adjacency::reserve(std::uint32_t more) {
   const std::uint64_t capacity = b == nullptr ? 0 : b->capacity;
   const std::uint64_t needed = count + more;
   if (needed <= capacity) return;
-  // A quarter more each time: few spare entries per node, a few copies per entry.
+  // A quarter more each time, and at least four: few spare entries per node, and a node that
+  // gains its relationships one at a time is copied every fourth, not every second, while small.
   std::uint64_t grown =
-      capacity == 0 ? needed : capacity + std::max<std::uint64_t>(2, capacity / 4);
+      capacity == 0 ? needed : capacity + std::max<std::uint64_t>(4, capacity / 4);
   grown = odd(std::max(grown, needed));
   if (grown > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
   Block* bigger = copy_to(static_cast<std::uint32_t>(grown), false);  // may throw; nothing changed
