@@ -113,6 +113,8 @@ class GraphStorage {
   // intern_property_key: a bulk load encodes a plain dict without building a map first. The
   // second form takes the code of a type this store made (find_type).
   NodeId insert_encoded_node(std::span<const std::string> labels, PropertyBlock block);
+  // The same with the codes of labels this store made (find_label), repeats allowed as above.
+  NodeId insert_encoded_node(std::span<const LabelCode> labels, PropertyBlock block);
   [[nodiscard]] Result<RelationshipId> insert_encoded_relationship(NodeId start, NodeId end,
                                                                    std::string_view rel_type,
                                                                    PropertyBlock block);
@@ -630,6 +632,10 @@ class GraphStorage {
   PropertyBlockRef relationship_block(Slot slot) const {
     return relationship_properties_.get(slot);
   }
+  // insert_encoded_node over `count` labels, `code_of(i)` giving the i-th label's code (interning
+  // it within the call's new entries).
+  template <class CodeOf>
+  NodeId add_encoded_node(std::size_t count, CodeOf&& code_of, PropertyBlock block);
   // insert_encoded_relationship once the ends are found: `type_of()`, the last step that may
   // fail, gives the type's code.
   template <class TypeOf>

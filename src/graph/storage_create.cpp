@@ -1,7 +1,6 @@
 // Creating nodes and relationships. Each insertion first reserves everything that can fail
 // (slots, id entries, index room, the property handle, new index entries), then commits with
 // steps that cannot fail, so a failure leaves the store as it was and uses no id.
-#include <algorithm>
 #include <vector>
 
 #include "graph/storage.h"
@@ -28,6 +27,17 @@ NodeId GraphStorage::insert_node(std::span<const std::string> labels, PropertyMa
 }
 
 NodeId GraphStorage::insert_encoded_node(std::span<const std::string> labels, PropertyBlock block) {
+  return add_encoded_node(
+      labels.size(), [&](std::size_t i) { return labels_.intern(labels[i]); }, std::move(block));
+}
+
+NodeId GraphStorage::insert_encoded_node(std::span<const LabelCode> labels, PropertyBlock block) {
+  return add_encoded_node(
+      labels.size(), [&](std::size_t i) { return labels[i]; }, std::move(block));
+}
+
+template <class CodeOf>
+NodeId GraphStorage::add_encoded_node(std::size_t count, CodeOf&& code_of, PropertyBlock block) {
   if (graph_.next_node_slot() == kNoSlot) throw SlotLimitError("node");
   const NodeId id = next_node_id_;
 
@@ -37,18 +47,15 @@ NodeId GraphStorage::insert_encoded_node(std::span<const std::string> labels, Pr
   reserve_id_entry(node_slots_);
   if (!block.empty()) node_properties_.reserve();
   NewEntries fresh(labels_);
-  std::vector<LabelCode> codes;
-  codes.reserve(labels.size());
   NodeData data;
-  for (const std::string& label : labels) {
-    LabelCode code = labels_.intern(label);
-    if (std::find(codes.begin(), codes.end(), code) != codes.end()) continue;
-    codes.push_back(code);
+  for (std::size_t i = 0; i < count; ++i) {
+    const LabelCode code = code_of(i);
+    if (data.labels.find(code) != data.labels.size()) continue;  // a repeated label
     data.labels.reserve_one();
     data.labels.push_back(NodeLabels::Member{code, 0});
   }
-  for (LabelCode code : codes) {
-    labels_.entry(code).members.reserve_one(label_moved(code));
+  for (const NodeLabels::Member& member : data.labels.members()) {
+    labels_.entry(member.label).members.reserve_one(label_moved(member.label));
   }
 
   // Commit: nothing below can fail.

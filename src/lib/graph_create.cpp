@@ -1,8 +1,11 @@
 // Graph.create_node and Graph.create_relationship: filling the store without a query. Every
 // argument is converted before the store is touched, so a refused argument changes nothing.
 // A plain properties dict is encoded straight into its stored form (plain_properties.h), and
-// a type text met before is found by its str object; anything else takes the general
+// a type or label text met before is found by its str object; anything else takes the general
 // conversion, which gives the same record or the error.
+#include <array>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,52 @@ PyResult<std::vector<std::string>> labels_from_python(PyObject* labels) {
   }
   if (PyErr_Occurred()) return already_raised();
   return texts;
+}
+
+// The codes of a list or tuple of labels (exact str objects, at most as many as are remembered)
+// that this graph has met before, or none: the caller then converts the labels.
+struct KnownLabels {
+  std::array<LabelCode, 4> codes;
+  std::size_t count = 0;
+};
+
+bool exact_list_or_tuple(PyObject* labels) {
+  return PyList_CheckExact(labels) || PyTuple_CheckExact(labels);
+}
+
+// REQUIRES: exact_list_or_tuple(labels). A borrowed item.
+PyObject* label_item(PyObject* labels, Py_ssize_t i) {
+  return PyList_CheckExact(labels) ? PyList_GetItem(labels, i) : PyTuple_GetItem(labels, i);
+}
+
+std::optional<KnownLabels> known_labels(PyObject* labels, const TextCodes<LabelCode, 4>& known) {
+  if (!exact_list_or_tuple(labels)) return std::nullopt;
+  const Py_ssize_t size = PyList_CheckExact(labels) ? PyList_Size(labels) : PyTuple_Size(labels);
+  KnownLabels found;
+  if (size < 0 || static_cast<std::size_t>(size) > found.codes.size()) return std::nullopt;
+  for (Py_ssize_t i = 0; i < size; ++i) {
+    PyObject* item = label_item(labels, i);
+    if (item == nullptr || !PyUnicode_CheckExact(item)) return std::nullopt;
+    const std::optional<LabelCode> code = known.find(item);
+    if (!code) return std::nullopt;
+    found.codes[found.count++] = *code;
+  }
+  return found;
+}
+
+// Remembers the codes of labels just converted from `labels` (no Python code ran since, so an
+// exact list or tuple still holds the objects the texts came from).
+void remember_labels(PyObject* labels, const std::vector<std::string>& texts,
+                     const GraphStorage& storage, TextCodes<LabelCode, 4>& known) {
+  if (!exact_list_or_tuple(labels)) return;
+  const Py_ssize_t size = PyList_CheckExact(labels) ? PyList_Size(labels) : PyTuple_Size(labels);
+  if (size < 0 || static_cast<std::size_t>(size) != texts.size()) return;
+  for (Py_ssize_t i = 0; i < size; ++i) {
+    PyObject* item = label_item(labels, i);
+    if (item == nullptr || !PyUnicode_CheckExact(item)) continue;
+    const std::string& text = texts[static_cast<std::size_t>(i)];
+    if (std::optional<LabelCode> code = storage.find_label(text)) known.remember(item, text, *code);
+  }
 }
 
 // The type test of a properties argument; the conversion itself follows separately, and its
@@ -94,19 +143,32 @@ PyObject* graph_create_node(PyObject* self, PyObject* args, PyObject* kwargs) {
     }
     PyResult<Borrow> borrow = borrow_graph_mut(self);
     if (!borrow) return std::unexpected(borrow.error());
-    PyResult<std::vector<std::string>> labels = labels_from_python(bound[0].get());
-    if (!labels) return std::unexpected(with_argument_prefix(labels.error(), "labels"));
+    GraphObject& graph = as_graph(self);
+    const std::optional<KnownLabels> known = known_labels(bound[0].get(), graph.codes.labels);
+    PyResult<std::vector<std::string>> labels;
+    if (!known) {
+      labels = labels_from_python(bound[0].get());
+      if (!labels) return std::unexpected(with_argument_prefix(labels.error(), "labels"));
+    }
     if (auto checked = check_properties(bound[1].get()); !checked) {
       return std::unexpected(checked.error());
     }
-    GraphObject& graph = as_graph(self);
     std::optional<PropertyBlock> block =
         bound[1] ? plain_property_block(bound[1].get(), graph.storage, graph.codes.property_keys)
                  : PropertyBlock();
     Result<NodeId> id;
-    if (block) {
+    if (block && known) {
+      id = graph.storage.insert_encoded_node(std::span(known->codes.data(), known->count),
+                                             std::move(*block));
+    } else if (block) {
       id = graph.storage.insert_encoded_node(*labels, std::move(*block));
+      remember_labels(bound[0].get(), *labels, graph.storage, graph.codes.labels);
     } else {
+      if (known) {
+        // The texts themselves, read before any Python code can run, as when they were unknown.
+        labels = labels_from_python(bound[0].get());
+        if (!labels) return std::unexpected(with_argument_prefix(labels.error(), "labels"));
+      }
       PyResult<PropertyMap> properties = convert_properties(bound[1].get());
       if (!properties) return std::unexpected(properties.error());
       id = graph.storage.insert_node(*labels, std::move(*properties));

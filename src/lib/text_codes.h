@@ -72,9 +72,11 @@ class TextCodes {
 struct StoreCodes {
   TextCodes<PropertyKey, 8> property_keys;
   TextCodes<TypeCode, 4> types;
+  TextCodes<LabelCode, 4> labels;
   void clear() {
     property_keys.clear();
     types.clear();
+    labels.clear();
   }
 };
 

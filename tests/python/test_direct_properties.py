@@ -108,3 +108,36 @@ def test_each_graph_remembers_its_own_codes():
                           "ORDER BY id(r)")
     assert list(rows) == [{"t": "OTHER", "p": {"w": 2}}, {"t": "KNOWS", "p": {"since": 3}}]
 
+
+
+PERSON = "Person"
+
+
+def test_remembered_labels_name_their_own_texts():
+    g = tarn.Graph()
+    labels = [PERSON]
+    g.create_node(labels)
+    g.create_node(labels, {"i": 1})
+    g.create_node(labels, {"k": [1, 2]})  # a value only the general conversion takes
+    labels.append("Extra")  # the same list, one label more
+    g.create_node(labels)
+    labels[0] = "".join(["Per", "son2"])  # another object in the same place
+    g.create_node(labels)
+    g.create_node((PERSON, PERSON, "Extra"))
+    for i in range(20):  # objects freed after each call, their addresses free for the next
+        g.create_node(["L%d" % i])
+    second = tarn.Graph()
+    second.create_node(["Other"])
+    second.create_node([PERSON])
+    rows = g.execute("MATCH (n) RETURN labels(n) AS l ORDER BY id(n)")
+    assert [row["l"] for row in rows] == (
+        [["Person"]] * 3 + [["Person", "Extra"], ["Person2", "Extra"], ["Person", "Extra"]]
+        + [["L%d" % i] for i in range(20)])
+    rows = second.execute("MATCH (n) RETURN labels(n) AS l ORDER BY id(n)")
+    assert [row["l"] for row in rows] == [["Other"], ["Person"]]
+    g.clear()
+    # The fresh store gives its first code to another text, then meets the old object again.
+    g.create_node(["Other"])
+    g.create_node([PERSON])
+    rows = g.execute("MATCH (n:Person) RETURN count(*) AS c")
+    assert list(rows) == [{"c": 1}]
