@@ -28,6 +28,20 @@ def test_arguments_are_not_kept_or_leaked():
     assert [sys.getrefcount(o) for o in (key_text, value, labels, properties)] == before
 
 
+def test_texts_a_graph_remembers_are_let_go_with_it():
+    # An interned text is the object a graph's remembered type, label and key texts hold.
+    name = sys.intern("Remembered" + str(7))
+    before = sys.getrefcount(name)
+    for _ in range(50):
+        g = tarn.Graph()
+        g.create_node([name], {name: 1})
+        g.create_relationship(1, 1, name, {name: 2})
+        g.clear()
+        g.create_node([name], {name: 3})
+        del g
+    assert sys.getrefcount(name) == before
+
+
 # The sanitizer's allocator keeps freed memory in quarantine, so RSS says nothing there.
 @pytest.mark.skipif("asan" in os.environ.get("LD_PRELOAD", ""), reason="RSS is not flat under ASan")
 def test_rss_stays_flat_over_100000_calls():
