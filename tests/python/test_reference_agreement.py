@@ -547,6 +547,63 @@ def test_hop_of_every_type_gives_the_interpreters_answer(query):
     assert_agrees(ONE_TYPE, query)
 
 
+# A pattern predicate of one hop out of a lone node's scan to an anonymous node, decided among
+# the WHERE's stored-property leaves a run of nodes at a time. Over 256 nodes, so runs break;
+# ages absent, a text, a list (a leaf only the evaluator decides), nodes without relationships,
+# self-loops, parallel relationships, a type whose relationships were all deleted; with one live
+# type, a hop of that type reads list lengths alone, and with a second one each entry's type.
+ADJACENT = [
+    "UNWIND range(0, 299) AS i CREATE (:A {i: i, age: CASE i % 11 WHEN 0 THEN null "
+    "WHEN 1 THEN 'old' WHEN 2 THEN [i] ELSE 20 + i % 17 END})",
+    "CREATE (:B {i: 300}), (:B {i: 301}), (:A:B {i: 302, age: 30})",
+    "MATCH (a:A) WHERE a.i % 4 <> 0 MATCH (b {i: (a.i * 7 + 3) % 303}) CREATE (a)-[:K]->(b)",
+    "MATCH (a:A) WHERE a.i % 37 = 5 MATCH (b {i: (a.i + 1) % 303}) "
+    "CREATE (a)-[:K]->(b), (a)-[:K]->(b)",
+    "MATCH (a:A) WHERE a.i % 29 = 3 CREATE (a)-[:K]->(a)",
+    "MATCH (b:B), (a:A) WHERE a.i = b.i - 290 CREATE (b)-[:K]->(a)",
+    "MATCH (a:A {i: 7}) CREATE (a)-[:GONE]->(a)",
+    "MATCH ()-[r:GONE]->() DELETE r",
+]
+ADJACENT_TWO_TYPES = ADJACENT + [
+    "MATCH (a:A) WHERE a.i % 13 = 2 MATCH (b {i: (a.i * 3) % 303}) CREATE (a)-[:L]->(b)",
+]
+
+ADJACENT_LEAF_QUERIES = [
+    "MATCH (p:A) WHERE NOT EXISTS { MATCH (p)<-[:K]-() } RETURN count(*) AS n",
+    "MATCH (p:A) WHERE EXISTS { MATCH (p)-[:K]->() } RETURN count(*) AS n",
+    "MATCH (p:A) WHERE NOT (p)<-[:K]-() RETURN p.i AS i",
+    "MATCH (p) WHERE (p)-[:K]-() AND NOT (p)-[:K]->() RETURN p.i AS i",
+    "MATCH (p) WHERE NOT (p)<--() RETURN count(*) AS n",
+    "MATCH (p:A) WHERE p.age > 30 AND NOT (p)-->() RETURN count(*) AS n",
+    "MATCH (p:A) WHERE (NOT (p)-->()) OR p.age IS NULL RETURN p.i AS i, p.age AS age",
+    "MATCH (p:A) WHERE (p)-[:K|L]->() XOR p.age < $lo RETURN count(*) AS n",
+    "MATCH (p:A) WHERE (p)<-[:L|K]-() AND (p)-[:L]->() RETURN p.i AS i",
+    "MATCH (p:A) WHERE (p)-[:NOPE]->() OR NOT (p)<-[:GONE]-() RETURN count(*) AS n",
+    "MATCH (p:A) WHERE (p)<--(:B) OR (p)-->(:Nope) RETURN p.i AS i",
+    "MATCH (p:A) WHERE p.age IN [21, 22, 'old'] AND (p)--() RETURN count(p) AS n",
+    "MATCH (p:A) WHERE NOT (p)-[:K]->() RETURN p.i % 5 AS k, count(*) AS c ORDER BY k",
+    "MATCH (p:A) WHERE NOT (p)-[:K]->() RETURN p.age % 5 AS k, count(*) AS c",
+    "MATCH (p:A) WHERE NOT (p)-[:K]->() RETURN p.i AS i ORDER BY p.age DESC, i LIMIT 5",
+    "MATCH (p:A) WITH p WHERE NOT (p)<-[:K]-() RETURN count(*) AS n",
+    "MATCH (p:A) WHERE NOT (p)-->() AND p.age / 0 > 1 RETURN count(*) AS n",
+    "MATCH (p:A) OPTIONAL MATCH (p)-[:K]->(f) WHERE NOT (f)-[:K]->() "
+    "RETURN count(f) AS c, count(*) AS n",
+    # Relationships and nodes deleted, a type made, earlier in the statement.
+    "MATCH (a:A)-[r:K]->() WHERE a.i % 3 = 0 DELETE r WITH count(*) AS d "
+    "MATCH (p:A) WHERE NOT (p)<-[:K]-() RETURN d, count(*) AS n",
+    "MATCH (x:A) WHERE x.i < 20 DETACH DELETE x WITH count(*) AS d "
+    "MATCH (p) WHERE NOT (p)--() RETURN d, count(*) AS n",
+    "MATCH (a:A {i: 1}) CREATE (a)-[:NEW]->(a) WITH a "
+    "MATCH (p:A) WHERE (p)-[:NEW]->() OR (p)<-[:NEW]-() RETURN p.i AS i",
+]
+
+
+@pytest.mark.parametrize("graph", [ADJACENT, ADJACENT_TWO_TYPES], ids=["one-type", "two-types"])
+@pytest.mark.parametrize("query", ADJACENT_LEAF_QUERIES)
+def test_pattern_predicate_in_a_column_scan_gives_the_interpreters_answer(graph, query):
+    assert_agrees(graph, query, {"lo": 25})
+
+
 # A plain count of one hop taken far node by far node: a WHERE of the far node alone tested
 # once per far node (pattern predicates, properties, a parameter, brackets), a far label alone,
 # every start or a labelled one, one type or several, both directions of the hop; near misses

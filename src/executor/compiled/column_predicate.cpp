@@ -67,6 +67,7 @@ std::optional<ColumnPredicate> ColumnPredicate::over(const CompiledExpression& w
   std::optional<RecordProgram> program = where.record_program();
   if (!program) return std::nullopt;
   ColumnPredicate predicate;
+  predicate.storage_ = &storage;
   // Each read's column, asked once: the store keeps enough columns for every read at once.
   std::vector<const PropertyColumn*> columns;
   for (const std::string* key : program->keys) {
@@ -88,9 +89,10 @@ std::optional<ColumnPredicate> ColumnPredicate::over(const CompiledExpression& w
       case RecordStep::Kind::Leaf: {
         Leaf leaf;
         leaf.test = step.test;
-        leaf.column = columns[step.read];
+        leaf.semi_join = step.semi_join;
+        leaf.column = step.test != nullptr ? columns[step.read] : nullptr;
         std::vector<std::int64_t> changes;
-        if (step.test->integer_changes(changes)) {
+        if (step.test != nullptr && step.test->integer_changes(changes)) {
           leaf.pieces = IntegerPieces::of(std::move(changes), [&](const StoredProperty& entry) {
             return step.test->decide(&entry);
           });
@@ -115,6 +117,10 @@ std::optional<ColumnPredicate> ColumnPredicate::over(const CompiledExpression& w
 void ColumnPredicate::decide_leaf(const Leaf& leaf, std::span<const Slot> slots,
                                   StoredTruth* truths) const {
   const std::size_t count = slots.size();
+  if (leaf.semi_join != nullptr) {
+    leaf.semi_join->decide_run(*storage_, slots, truths);
+    return;
+  }
   if (leaf.column == nullptr) {
     const StoredProperty absent(PropertyTag::Null, nullptr);
     std::fill_n(truths, count, leaf.test->decide(&absent));

@@ -2,7 +2,8 @@
 // (graph/property_column.h) a run of nodes at a time, for a scan that tests every node of a
 // label: each leaf reads its key's column for the whole run, and each connective combines the
 // runs' truths with one table look-up per node, so a node costs a few loads from flat arrays
-// and no branch on what the test found. The truths are test_record's for each node's block.
+// and no branch on what the test found; a one-hop pattern predicate leaf reads each node's
+// list lengths (semi_join.h). The truths are test_record's for each node's block and slot.
 #pragma once
 
 #include <array>
@@ -44,6 +45,7 @@ class ColumnPredicate {
  private:
   struct Leaf {
     const StoredTest* test = nullptr;
+    const SemiJoin* semi_join = nullptr;     // in place of a test: decided on the adjacency
     const PropertyColumn* column = nullptr;  // null for a key no record holds
     std::optional<IntegerPieces> pieces;     // the leaf's truth over Integers, when known
   };
@@ -52,6 +54,7 @@ class ColumnPredicate {
   ColumnPredicate() = default;
   void decide_leaf(const Leaf& leaf, std::span<const Slot> slots, StoredTruth* truths) const;
 
+  const GraphStorage* storage_ = nullptr;
   RecordProgram program_;
   std::vector<Leaf> leaves_;                      // by leaf step, in program order
   const PropertyColumn* whole_column_ = nullptr;  // the one read's, for program_.pieces

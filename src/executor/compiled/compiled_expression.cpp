@@ -383,6 +383,7 @@ void CompiledExpression::plan_record_test() {
   std::uint32_t variable = kNone;
   std::vector<std::uint32_t> columns;
   std::vector<std::uint32_t> reads;
+  bool semi_joins = false;
   while (!pending.empty()) {
     const std::uint32_t index = pending.back();
     pending.pop_back();
@@ -397,6 +398,15 @@ void CompiledExpression::plan_record_test() {
     if (connective) {
       pending.push_back(node.left);
       if (node.op == Op::Binary) pending.push_back(node.right);
+      continue;
+    }
+    if (node.op == Op::SemiJoin && node.semi_join != kNone) {
+      // A hop out of the record's node to any node reads nothing else.
+      const SemiJoinLeaf& leaf = semi_joins_[node.semi_join];
+      if (!leaf.test.decided_by_start()) return;
+      if (variable != kNone && leaf.start_slot != variable) return;
+      variable = leaf.start_slot;
+      semi_joins = true;
       continue;
     }
     if (node.stored_property == kNone) return;
@@ -421,7 +431,8 @@ void CompiledExpression::plan_record_test() {
   record_variable_ = variable;
   record_columns_ = std::move(columns);
   record_reads_ = std::move(reads);
-  if (record_reads_.size() == 1) record_pieces_ = record_integer_pieces();
+  record_semi_joins_ = semi_joins;
+  if (record_reads_.size() == 1 && !semi_joins) record_pieces_ = record_integer_pieces();
 }
 
 std::optional<IntegerPieces> CompiledExpression::record_integer_pieces() const {
@@ -456,6 +467,11 @@ std::optional<RecordProgram> CompiledExpression::record_program() const {
     if (node.stored_test != kNone) {
       program.steps.push_back(
           RecordStep{RecordStep::Kind::Leaf, node.read, &stored_tests_[node.stored_test]});
+      continue;
+    }
+    if (node.op == Op::SemiJoin) {
+      program.steps.push_back(
+          RecordStep{RecordStep::Kind::Leaf, 0, nullptr, &semi_joins_[node.semi_join].test});
       continue;
     }
     if (!expanded) {
@@ -518,9 +534,9 @@ const IntegerPieces* CompiledExpression::record_integer_runs(PropertyKey& key) c
   return &*record_pieces_;
 }
 
-std::optional<bool> CompiledExpression::test_record(PropertyEntries block) const {
+std::optional<bool> CompiledExpression::test_record(PropertyEntries block, Slot node) const {
   if (!record_test_ || !may_read_directly(max_depth_)) return std::nullopt;
-  return record_over(block);
+  return record_over(block, node);
 }
 
 bool CompiledExpression::read_record(PropertyEntries block, Value& out) const {
@@ -617,8 +633,18 @@ std::optional<bool> CompiledExpression::test_record_source(SlotSource& source) c
     if (source.value(column) != nullptr) return std::nullopt;
   }
   PropertyEntries block = nullptr;
-  if (!record_block(source, record_variable_, block)) return std::nullopt;
-  return record_over(block);
+  if (!record_semi_joins_) {
+    if (!record_block(source, record_variable_, block)) return std::nullopt;
+    return record_over(block, kNoSlot);
+  }
+  // A semi-join leaf reads the node's slot as well; a record that is no node leaves it to
+  // the general evaluation.
+  const StoredEntity stored = source.stored(record_variable_);
+  if (stored.kind != StoredEntity::Kind::Node) return std::nullopt;
+  const GraphStorage& storage = runtime_.storage();
+  const Slot node = storage.slot_of_node(stored.id);
+  if (node == kNoSlot) return std::nullopt;
+  return record_over(storage.node_properties_at(node), node);
 }
 
 [[gnu::always_inline]] inline StoredProperty CompiledExpression::record_entry(
@@ -633,7 +659,7 @@ std::optional<bool> CompiledExpression::test_record_source(SlotSource& source) c
   return block->find_or_null(*property.key);
 }
 
-std::optional<bool> CompiledExpression::record_over(const PropertyEntries& block) const {
+std::optional<bool> CompiledExpression::record_over(const PropertyEntries& block, Slot node) const {
   const Node& root = nodes_.front();
   StoredTruth truth = StoredTruth::Undecided;
   const StoredProperty* integer_entry = nullptr;
@@ -649,6 +675,7 @@ std::optional<bool> CompiledExpression::record_over(const PropertyEntries& block
     truth = stored_tests_[root.stored_test].decide(&entry);
   } else {
     RecordReads reads;
+    reads.node = node;
     truth = record_truth(0, block, reads);
   }
   switch (truth) {
@@ -678,6 +705,12 @@ StoredTruth CompiledExpression::record_truth(std::uint32_t index, const Property
     }
     const StoredProperty entry(reads.tags[node.read], reads.payloads[node.read]);
     return stored_tests_[node.stored_test].decide(&entry);
+  }
+  if (node.op == Op::SemiJoin) {
+    if (reads.node == kNoSlot) return StoredTruth::Undecided;
+    return semi_joins_[node.semi_join].test.holds_at(runtime_.storage(), reads.node)
+               ? StoredTruth::True
+               : StoredTruth::False;
   }
   const StoredTruth left = record_truth(node.left, block, reads);
   if (left == StoredTruth::Undecided) return left;

@@ -50,20 +50,24 @@ namespace ast {
 struct Expression;
 }  // namespace ast
 
-// One step of a record predicate in postfix order: a leaf pushes its truth for the record, a
-// connective takes the one (NOT) or two truths before it and pushes theirs. A connective's
-// table treats Undecided as record_truth does: AND with a False left operand and OR with a True
-// one are decided whatever the right one is; any other Undecided operand leaves it Undecided.
+// One step of a record predicate in postfix order: a leaf pushes its truth for the record (a
+// stored-property test, or a one-hop pattern predicate out of the record's node whose far node
+// is anonymous), a connective takes the one (NOT) or two truths before it and pushes theirs. A
+// connective's table treats Undecided as record_truth does: AND with a False left operand and OR
+// with a True one are decided whatever the right one is; any other Undecided operand leaves it
+// Undecided.
 struct RecordStep {
   enum class Kind : std::uint8_t { Leaf, Not, And, Or, Xor };
   Kind kind = Kind::Leaf;
   std::uint8_t read = 0;             // Leaf: the read whose entry it tests
   const StoredTest* test = nullptr;  // Leaf: its test, owned by the compiled form
+  // Leaf: the pattern predicate it decides instead (test null), owned by the compiled form.
+  const SemiJoin* semi_join = nullptr;
 };
 
 struct RecordProgram {
   std::vector<RecordStep> steps;
-  std::vector<const std::string*> keys;  // by read: the key it reads
+  std::vector<const std::string*> keys;  // by read: the key it reads (none for a semi-join)
   // Of a predicate of one read: its truth for a record whose entry is an Integer, when known.
   const IntegerPieces* pieces = nullptr;
 };
@@ -139,14 +143,16 @@ class CompiledExpression {
   const std::string* record_variable() const;
   // The `v.key` names the reads would take first.
   std::vector<std::string> record_columns() const;
-  // test(), for a root record predicate.
-  std::optional<bool> test_record(PropertyEntries block) const;
+  // test(), for a root record predicate. A semi-join leaf needs the record's node slot
+  // (`node`): without one it is undecided, and so may be the answer.
+  std::optional<bool> test_record(PropertyEntries block, Slot node = kNoSlot) const;
   // Whether test_record may answer now, for a caller that tests many records in a row in which
   // the evaluator's depth and the stack stay as they are: then test_record_unchecked answers
   // each, with no check repeated per record.
   bool may_test_records() const { return record_test_ && may_read_directly(max_depth_); }
-  std::optional<bool> test_record_unchecked(const PropertyEntries& block) const {
-    return record_over(block);
+  std::optional<bool> test_record_unchecked(const PropertyEntries& block,
+                                            Slot node = kNoSlot) const {
+    return record_over(block, node);
   }
   // For a root record predicate of one key, answered on a stored Integer by the run of
   // integers it falls in (integer_pieces.h): those runs, and the key through `key`; nullptr
@@ -271,13 +277,14 @@ class CompiledExpression {
   // entries; none when the general path must decide (as entry_in_place gives way, or a leaf
   // is undecided). REQUIRES: no level of the tree meets the depth guard.
   std::optional<bool> test_record_source(SlotSource& source) const;
-  std::optional<bool> record_over(const PropertyEntries& block) const;
+  std::optional<bool> record_over(const PropertyEntries& block, Slot node) const;
   // The entries a record predicate has read from one block, by read; loaded on first use (the
   // arrays are left unset until then: they are made per record).
   struct RecordReads {
     std::array<PropertyTag, 8> tags;
     std::array<const unsigned char*, 8> payloads;
     std::uint32_t loaded = 0;  // a bit per read
+    Slot node = kNoSlot;       // the record's node, for semi-join leaves; kNoSlot when unknown
   };
   static constexpr std::size_t kMaxRecordReads = 8;
   // The truth of node `index` of a record predicate over `block`; Undecided when a leaf it
@@ -383,6 +390,7 @@ class CompiledExpression {
   std::vector<std::uint32_t> record_columns_;
   std::vector<std::uint32_t> record_reads_;
   std::optional<IntegerPieces> record_pieces_;  // record_integer_pieces(), when one key
+  bool record_semi_joins_ = false;              // whether a leaf is a semi-join
   mutable std::vector<Value> scratch_;          // by node
   mutable std::vector<Memo> memos_;             // by (variable, key) pair
   // The texts the root's in-place reads made: each row of a column of repeated texts shares one.

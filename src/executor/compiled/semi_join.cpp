@@ -88,25 +88,63 @@ bool SemiJoin::holds_untyped(const GraphStorage& storage, NodeId start,
     wanted = storage.slot_of_node(*end);
     if (wanted == kNoSlot) return false;
   }
-  // Any entry fits when nothing is asked of the far node: the list's length answers.
-  const bool any_entry = wanted == kNoSlot && labels_.empty();
-  auto fits = [&](Slot far) {
-    if (wanted != kNoSlot && far != wanted) return false;
-    return std::ranges::all_of(
-        labels_, [&](LabelCode label) { return storage.node_has_label_at(far, label); });
-  };
+  return entry_fits_at(storage, from, wanted, false);
+}
+
+bool SemiJoin::entry_fits_at(const GraphStorage& storage, Slot from, Slot wanted,
+                             bool typed) const {
+  // Any entry fits when nothing is asked of it: the list's length answers.
+  const bool any_entry = !typed && wanted == kNoSlot && labels_.empty();
   auto list_holds = [&](bool outgoing) {
     if (any_entry) {
       return (outgoing ? storage.out_degree_at(from) : storage.in_degree_at(from)) > 0;
     }
     bool found = false;
-    storage.for_each_untyped_entry_at(from, outgoing, [&](const GraphStorage::EntryAt& entry) {
-      if (!found) found = fits(entry.neighbour);
+    storage.walk_entries_at(from, outgoing, typed, 0, [&](const GraphStorage::EntryAt& entry) {
+      found = (!typed || types_.allows(entry.type)) &&
+              (wanted == kNoSlot || entry.neighbour == wanted) &&
+              std::ranges::all_of(labels_, [&](LabelCode label) {
+                return storage.node_has_label_at(entry.neighbour, label);
+              });
+      return !found;
     });
     return found;
   };
   if (direction_ != Direction::Incoming && list_holds(true)) return true;
   return direction_ != Direction::Outgoing && list_holds(false);
+}
+
+bool SemiJoin::holds_at(const GraphStorage& storage, Slot start) const {
+  if (!resolved_) resolve(storage);
+  if (impossible_ || types_.lets_nothing_through()) return false;
+  return entry_fits_at(storage, start, kNoSlot, !storage.allows_every_relationship(types_));
+}
+
+void SemiJoin::decide_run(const GraphStorage& storage, std::span<const Slot> starts,
+                          StoredTruth* truths) const {
+  if (!resolved_) resolve(storage);
+  const std::size_t count = starts.size();
+  if (impossible_ || types_.lets_nothing_through()) {
+    std::fill_n(truths, count, StoredTruth::False);
+    return;
+  }
+  const bool typed = !storage.allows_every_relationship(types_);
+  if (typed || !labels_.empty()) {
+    for (std::size_t i = 0; i < count; ++i) {
+      truths[i] = entry_fits_at(storage, starts[i], kNoSlot, typed) ? StoredTruth::True
+                                                                    : StoredTruth::False;
+    }
+    return;
+  }
+  // The common anti-join and semi-join: the start's list lengths alone, no entry read.
+  const bool outgoing = direction_ != Direction::Incoming;
+  const bool incoming = direction_ != Direction::Outgoing;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Slot start = starts[i];
+    const bool any = (outgoing && storage.out_degree_at(start) != 0) ||
+                     (incoming && storage.in_degree_at(start) != 0);
+    truths[i] = any ? StoredTruth::True : StoredTruth::False;
+  }
 }
 
 }  // namespace tarn

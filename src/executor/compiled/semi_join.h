@@ -10,10 +10,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "ast/pattern.h"
+#include "executor/compiled/stored_comparison.h"
 #include "graph/ids.h"
 #include "graph/traversal.h"
 
@@ -43,6 +45,18 @@ class SemiJoin {
   // Whether a relationship of `start` fits the hop and leads to `end` (any node when none).
   bool holds(const GraphStorage& storage, NodeId start, std::optional<NodeId> end) const;
 
+  // ---- Decided from the start alone, for a hop whose far node is anonymous ---------------
+  // Such a hop reads no variable but its start, so a record predicate of the start may hold it
+  // as a leaf beside its stored-property tests.
+  bool decided_by_start() const { return end_variable() == nullptr; }
+  // holds() for the live node in slot `start`. REQUIRES: decided_by_start().
+  bool holds_at(const GraphStorage& storage, Slot start) const;
+  // truths[i]: holds_at(starts[i]) as True or False, for a scan over many starts: where the
+  // types let every live relationship through and the far node has no label, each start's
+  // list lengths answer alone. REQUIRES: decided_by_start(); live nodes' slots.
+  void decide_run(const GraphStorage& storage, std::span<const Slot> starts,
+                  StoredTruth* truths) const;
+
  private:
   explicit SemiJoin(const ast::PatternChain& chain);
   static std::optional<SemiJoin> of_pattern(const ast::Pattern& pattern);
@@ -53,6 +67,9 @@ class SemiJoin {
   // holds() when the types let every live relationship through: the walk reads slots from
   // the start's block alone, no relationship record, and no far node unless one is asked for.
   bool holds_untyped(const GraphStorage& storage, NodeId start, std::optional<NodeId> end) const;
+  // Whether an entry of the start in slot `from` fits, its far node `wanted` (any node when
+  // kNoSlot); `typed` when the walk must read each relationship's type.
+  bool entry_fits_at(const GraphStorage& storage, Slot from, Slot wanted, bool typed) const;
 
   const ast::PatternChain* chain_;
   Direction direction_;

@@ -520,7 +520,8 @@ Result<void> ChainMatcher::scan_tested_records() {
       return false;
     }
     std::optional<bool> holds;
-    if (!where_error_) holds = where_->test_record_unchecked(storage_.node_properties_at(slot));
+    if (!where_error_)
+      holds = where_->test_record_unchecked(storage_.node_properties_at(slot), slot);
     if (holds && !*holds) {
       // As emit() counts a match the WHERE rejects, without the call.
       if (row_budget_ &&

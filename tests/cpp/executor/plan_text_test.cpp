@@ -482,7 +482,17 @@ constexpr PlanCase kPlanCases[] = {
      "Return c [counted-match: chain-count]\n"
      "  Match (a:Person)-[:KNOWS]->(f) WHERE … [where-during-search, compiled-expression]\n"},
     // An EXISTS whose body is that MATCH alone asks the same; not one with a WHERE of its own.
+    // Out of a lone node to an anonymous one it is a leaf of the node's column-scan beside
+    // stored-property leaves; not a hop to a node the row binds (itself here).
     {"MATCH (p:Person) WHERE NOT EXISTS { MATCH (p)<-[:KNOWS]-() } RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (p:Person) WHERE … [where-during-search, compiled-expression, semi-join, "
+     "column-scan]\n"},
+    {"MATCH (p:Person) WHERE p.age > 3 AND NOT (p)-[:KNOWS|LIKES]-(:Person) RETURN p.name AS n",
+     "Return n [counted-match: stream, compiled-expression]\n"
+     "  Match (p:Person) WHERE … [where-during-search, compiled-expression, semi-join, "
+     "column-scan]\n"},
+    {"MATCH (p:Person) WHERE p.age > 3 AND NOT (p)-[:KNOWS]->(p) RETURN count(*) AS c",
      "Return c [counted-match: chain-count]\n"
      "  Match (p:Person) WHERE … [where-during-search, compiled-expression, semi-join]\n"},
     {"MATCH (p:Person) WHERE EXISTS { MATCH (p)<-[:KNOWS]-(f) WHERE f.age > 3 } "
