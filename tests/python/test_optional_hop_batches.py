@@ -120,6 +120,9 @@ START_AGGREGATE_QUERIES = [
     "RETURN p.id % 2 AS k, max(f.age) AS hi, avg(f.age) AS a, sum(f.age) AS s",
     "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) WHERE f.age IS NOT NULL "
     "RETURN p.age % 2 AS k, count(*) AS n",
+    # Most starts without a match: each padded row grows count(*) and a count of the start.
+    "MATCH (p:P) OPTIONAL MATCH (p)-[r:L]->(f) RETURN p.id % 3 AS k, count(p) AS cp, "
+    "count(r) AS cr, count(*) AS n, max(f.age) AS hi, collect(f.id) AS ids ORDER BY k",
     # Starts cut over windows: rows in match order across the cut, both lists; aggregates whose
     # matches lie in some of a start's windows only, or in none.
     "MATCH (p:P) WHERE p.id IN [5, 7, 8, 610] OPTIONAL MATCH (p)-[r]-(f) "

@@ -427,6 +427,24 @@ START_NODE_QUERIES = [
     "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) RETURN __last_node__ AS x",
     "MATCH (q:P {id: 2}) DETACH DELETE q RETURN 0 AS c UNION ALL "
     "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) RETURN count(f) AS c",
+    # Counted a start at a time: starts with no match (their padded row counted by count(*)
+    # and a count of the start, by nothing else), far ages missing, a float and a text, every
+    # node or no node a start, relationships and nodes deleted earlier in the statement.
+    "MATCH (p:P) WITH p OPTIONAL MATCH (p)-[:K]->(f:P) WHERE f.age > 22 "
+    "RETURN count(f) AS found, count(*) AS rows",
+    "MATCH (p) OPTIONAL MATCH (p)-[r:L]-(f) "
+    "RETURN count(p) AS cp, count(r) AS cr, count(f) AS cf, count(*) AS n, max(f.age) AS hi",
+    "MATCH (p:P) OPTIONAL MATCH (p)<-[:K]-(f) WHERE f.age > 22 "
+    "RETURN p.age AS age, count(p) AS cp, count(f) AS found, max(f.age) AS oldest ORDER BY age",
+    "MATCH (p:R) OPTIONAL MATCH (p)-[:K]->(f:R) RETURN p.id % 3 AS k, count(p) AS cp, "
+    "count(*) AS n, collect(f.age) AS ages, avg(f.age) AS a ORDER BY k",
+    "MATCH (p:Nope) OPTIONAL MATCH (p)-[:K]->(f) RETURN count(f) AS c, count(*) AS n",
+    "MATCH ()-[r:K]->(f:P) WHERE f.id % 3 = 0 DELETE r WITH count(*) AS d "
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) WHERE f.age > 22 "
+    "RETURN d, count(f) AS found, count(*) AS rows",
+    "MATCH (x:P) WHERE x.id % 4 = 0 DETACH DELETE x WITH count(*) AS d "
+    "MATCH (p:P) OPTIONAL MATCH (p)<-[:K]-(f) RETURN d, p.age AS age, count(f) AS c, "
+    "max(f.age) AS hi ORDER BY age",
 ]
 
 

@@ -86,6 +86,14 @@ class AggregateAccumulator {
   // record (the store does not change while the accumulator is fed).
   void add_record(bool relationship, std::uint64_t id, const RecordValues& values);
 
+  // A count without DISTINCT grown by `values` values that are not null, at once; false, with
+  // nothing fed, for every other kind.
+  bool add_count(std::uint64_t values) {
+    if (kind_ != AggregateKind::Count || distinct_) return false;
+    std::get<CountState>(state_).count += values;
+    return true;
+  }
+
   // Consumes the accumulator and returns the call's result. Only sum fails here: an Integer
   // sum that does not fit in 64 bits is an overflow error.
   [[nodiscard]] Result<Value> finish() &&;

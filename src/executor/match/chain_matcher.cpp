@@ -274,6 +274,25 @@ Result<std::size_t> ChainMatcher::count_matches() {
   return where_ != nullptr ? passed_ : streamed_;
 }
 
+Result<std::vector<NodeId>> ChainMatcher::start_ids() {
+  std::vector<NodeId> ids;
+  if (steps_.empty() && start_bound_ == nullptr && !start_stored_ && where_ == nullptr &&
+      !chain_.start.properties && !start_test_.seeks_where() && !start_test_.impossible()) {
+    // No match could fail, so none needs finding: the candidates are the matches.
+    auto candidates = start_test_.candidates();
+    if (!candidates) return std::unexpected(std::move(candidates.error()));
+    if (row_budget_ &&
+        candidates->size() * std::max<std::size_t>(sources_.size(), 1) > kMaxEmittedCells) {
+      throw std::bad_alloc();  // as the search's emit() would at its last match
+    }
+    return std::move(*candidates);
+  }
+  const std::size_t start = schema_->find(*chain_.start.variable);
+  auto streamed = stream_matches([&]() { ids.push_back(stored_column(start).id); });
+  if (!streamed) return std::unexpected(std::move(streamed.error()));
+  return ids;
+}
+
 Result<std::size_t> ChainMatcher::stream_matches(const MatchVisitor& visit) {
   streaming_ = true;
   visit_match_ = &visit;

@@ -69,6 +69,11 @@ class ChainMatcher {
   // runs, column_value, stored_column and full_row read the match. The number of matches.
   using MatchVisitor = std::function<void()>;
   Result<std::size_t> stream_matches(const MatchVisitor& visit);
+  // The ids of the start nodes of every match, in search order, for a caller that reads
+  // nothing else of a chain of one node (stream_matches' errors and limits are its own): where
+  // nothing is tested beyond the labels, the label's members, no match shown.
+  // REQUIRES: a chain of no hop whose start is not bound by the frame.
+  Result<std::vector<NodeId>> start_ids();
   // The number of matches the filter lets through (every match without one), none of them
   // shown to anything: a count needs no match's node looked up.
   Result<std::size_t> count_matches();

@@ -484,7 +484,6 @@ std::optional<Result<QueryRows>> optional_match_over_start_nodes(StatementRuntim
   // Every column of a lone node's rows is that node; the optional match reads only v of them,
   // as its own start.
   const SchemaPtr input_schema = starts.schema();
-  const std::size_t start_column = input_schema->find(start);
   bool reads_start = false;
   for (const std::string& name : *read) {
     if (input_schema->find(name) == ColumnSchema::kNoColumn) continue;
@@ -494,11 +493,10 @@ std::optional<Result<QueryRows>> optional_match_over_start_nodes(StatementRuntim
   std::optional<CompiledExpression> first_where;
   if (first.where_clause) starts.filter(first_where.emplace(*first.where_clause, runtime));
   seek_start(runtime, plan_where_seeks(runtime, first, false), unit_frame, starts);
-  std::vector<NodeId> ids;
-  auto found_starts =
-      starts.stream_matches([&]() { ids.push_back(starts.stored_column(start_column).id); });
+  auto found_starts = starts.start_ids();
   if (!found_starts) return std::unexpected(std::move(found_starts.error()));
   if (starts.where_error()) return std::unexpected(std::move(*starts.where_error()));
+  const std::vector<NodeId> ids = std::move(*found_starts);
   // The scope keeps its row while the optional chain runs, not the first MATCH's first row as
   // in the clause loop: the frame must not bind v, and nothing read here looks v up in it.
 
@@ -583,7 +581,7 @@ std::optional<Result<QueryRows>> optional_match_over_start_nodes(StatementRuntim
             std::ranges::none_of(candidates, [](const HopBatch::Candidate& candidate) {
               return candidate.truth == StoredTruth::Undecided;
             })) {
-          const std::size_t passing = batch.passing_of_start(k).size();
+          const std::size_t passing = batch.passing_count(k);
           matcher.show_unmatched(id);
           matcher.count_shown(candidates.size());
           if (passing > 0) {
@@ -593,7 +591,9 @@ std::optional<Result<QueryRows>> optional_match_over_start_nodes(StatementRuntim
                                                      batch.far_entries_of_start(k));
             }
           }
-          if (!found && !cut && projecting) projecting = stream->add_match(matcher);
+          if (!found && !cut && projecting) {
+            projecting = stream->add_start_matches(matcher, *aggregates, 0, {});
+          }
           continue;
         }
         for (const HopBatch::Candidate& candidate : candidates) {

@@ -64,18 +64,27 @@ bool HopBatch::far_passes(Slot far) const {
 }
 
 std::size_t HopBatch::walk(Slot start, bool outgoing, std::size_t from) {
-  const bool both = chain_.chain.front().relationship.direction == ast::Direction::Both;
+  // A self-loop is in both lists; an undirected step takes it once, from the outgoing one.
+  const bool skips_loops =
+      !outgoing && chain_.chain.front().relationship.direction == ast::Direction::Both;
+  // The far node's record serves its labels, its id and its block's place.
+  const bool far_record_read = !far_labels_.empty() || ids_read_ || far_properties_read_;
+  const bool relationship_read = every_type_ && ids_read_;
+  if (every_type_ && !skips_loops && !far_record_read && !relationship_read) {
+    // Every entry is a candidate and nothing is asked for ahead: the entries alone.
+    return storage_.walk_entries_at(
+        start, outgoing, false, from, [&](const GraphStorage::EntryAt& entry) {
+          entries_.push_back(Entry{entry.relationship, entry.neighbour});
+          return entries_.size() < kWindowEntries;
+        });
+  }
   return storage_.walk_entries_at(start, outgoing, !every_type_, from,
                                   [&](const GraphStorage::EntryAt& entry) {
-                                    // A self-loop is in both lists; an undirected step takes it
-                                    // once, from the outgoing one.
-                                    if (!outgoing && both && entry.neighbour == start) return true;
+                                    if (skips_loops && entry.neighbour == start) return true;
                                     if (!every_type_ && !types_.allows(entry.type)) return true;
-                                    // The far node's record serves its labels, its id and its
-                                    // block's place.
-                                    if (!far_labels_.empty() || ids_read_ || far_properties_read_)
+                                    if (far_record_read)
                                       storage_.prefetch_node_record_at(entry.neighbour);
-                                    if (every_type_ && ids_read_)
+                                    if (relationship_read)
                                       storage_.prefetch_relationship_record_at(entry.relationship);
                                     entries_.push_back(Entry{entry.relationship, entry.neighbour});
                                     return entries_.size() < kWindowEntries;
@@ -131,20 +140,36 @@ Result<HopBatch::Held> HopBatch::gather(std::span<const NodeId> starts, std::siz
   }
 
   // The far nodes' labels, over the window's records asked for as the lists were walked.
-  far_slots_.clear();
-  candidates_.clear();
+  const StoredTruth untested = filtered_ ? StoredTruth::Undecided : StoredTruth::True;
   ends_.clear();
-  std::size_t entry = 0;
-  for (std::size_t k = 0; k < entry_ends_.size(); ++k) {
-    if (start_properties_read_) storage_.prefetch_node_properties_at(start_slots_[k]);
-    for (; entry < entry_ends_[k]; ++entry) {
-      const Entry& walked = entries_[entry];
-      if (!far_passes(walked.far)) continue;
-      far_slots_.push_back(walked.far);
-      candidates_.push_back(Candidate{walked.relationship, walked.far,
-                                      filtered_ ? StoredTruth::Undecided : StoredTruth::True});
+  if (far_labels_.empty()) {
+    // Every entry is a candidate; each place is written, so only new room is filled first.
+    const std::size_t count = entries_.size();
+    far_slots_.resize(count);
+    candidates_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const Entry& walked = entries_[i];
+      far_slots_[i] = walked.far;
+      candidates_[i] = Candidate{walked.relationship, walked.far, untested};
     }
-    ends_.push_back(candidates_.size());
+    ends_.assign(entry_ends_.begin(), entry_ends_.end());
+    if (start_properties_read_) {
+      for (const Slot start : start_slots_) storage_.prefetch_node_properties_at(start);
+    }
+  } else {
+    far_slots_.clear();
+    candidates_.clear();
+    std::size_t entry = 0;
+    for (std::size_t k = 0; k < entry_ends_.size(); ++k) {
+      if (start_properties_read_) storage_.prefetch_node_properties_at(start_slots_[k]);
+      for (; entry < entry_ends_[k]; ++entry) {
+        const Entry& walked = entries_[entry];
+        if (!far_passes(walked.far)) continue;
+        far_slots_.push_back(walked.far);
+        candidates_.push_back(Candidate{walked.relationship, walked.far, untested});
+      }
+      ends_.push_back(candidates_.size());
+    }
   }
 
   // The WHERE over the far nodes' columns, asked of the store for each window: a projection
@@ -195,7 +220,6 @@ Result<HopBatch::Held> HopBatch::gather(std::span<const NodeId> starts, std::siz
 }
 
 Result<void> HopBatch::gather_far_entries() {
-  passing_.clear();
   passing_ends_.clear();
   far_entries_.clear();
   // The columns are asked for after the WHERE's, whose cells they then do not displace.
@@ -214,11 +238,12 @@ Result<void> HopBatch::gather_far_entries() {
     if (stopped) return std::unexpected(std::move(*stopped));
   }
   const StoredProperty absent(PropertyTag::Null, nullptr);
+  std::size_t passing = 0;
   for (std::size_t k = 0; k < ends_.size(); ++k) {
     for (std::size_t i = k == 0 ? 0 : ends_[k - 1]; i < ends_[k]; ++i) {
       const Candidate& candidate = candidates_[i];
       if (candidate.truth != StoredTruth::True) continue;
-      passing_.push_back(candidate.far);
+      ++passing;
       for (std::size_t j = 0; j < far_keys_.size(); ++j) {
         if (!far_keys_[j]) {
           far_entries_.push_back(absent);
@@ -230,7 +255,7 @@ Result<void> HopBatch::gather_far_entries() {
         }
       }
     }
-    passing_ends_.push_back(passing_.size());
+    passing_ends_.push_back(passing);
   }
   return {};
 }

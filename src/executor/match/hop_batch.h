@@ -88,12 +88,11 @@ class HopBatch {
     const std::size_t begin = k == 0 ? 0 : ends_[k - 1];
     return std::span<const Candidate>(candidates_).subspan(begin, ends_[k] - begin);
   }
-  // read_far_entries: the window's k-th start's True candidates, each with its entries, one per
-  // key in the keys' order (entry i * keys + j is the j-th key's of the i-th). Valid until the
-  // next gather or write.
-  std::span<const Slot> passing_of_start(std::size_t k) const {
-    const std::size_t begin = k == 0 ? 0 : passing_ends_[k - 1];
-    return std::span<const Slot>(passing_).subspan(begin, passing_ends_[k] - begin);
+  // read_far_entries: the number of the window's k-th start's True candidates, and their
+  // entries, one per key in the keys' order (entry i * keys + j is the j-th key's of the i-th).
+  // Valid until the next gather or write.
+  std::size_t passing_count(std::size_t k) const {
+    return passing_ends_[k] - (k == 0 ? 0 : passing_ends_[k - 1]);
   }
   std::span<const StoredProperty> far_entries_of_start(std::size_t k) const {
     const std::size_t begin = k == 0 ? 0 : passing_ends_[k - 1];
@@ -146,7 +145,6 @@ class HopBatch {
   std::vector<StoredTruth> truths_;
   std::vector<Candidate> candidates_;
   std::vector<std::size_t> ends_;
-  std::vector<Slot> passing_;
   std::vector<std::size_t> passing_ends_;
   std::vector<StoredProperty> far_entries_;
   std::vector<const PropertyColumn*> far_columns_;

@@ -606,6 +606,25 @@ bool GroupStream::add_start_matches(ChainMatcher& matcher,
   std::int64_t* const counts = counts_.data() + *group * count_items_;
   std::optional<AggregateAccumulator>* const accumulators =
       accumulators_.data() + *group * call_items_;
+  if (matches == 0) {
+    // The padded row: count(*) and a count of the start count it; every other operand reads
+    // a null of the hop.
+    for (std::size_t a = 0; a < aggregates_.size(); ++a) {
+      const AggregatePlan& plan = aggregates_[a];
+      const StartAggregate& aggregate = aggregates[a];
+      if (aggregate.kind != StartAggregate::Kind::Matches || !aggregate.counts_padded_row) continue;
+      if (plan.call == nullptr) {
+        ++counts[plan.state];
+        continue;
+      }
+      std::optional<AggregateAccumulator>& accumulator = accumulators[plan.state];
+      if (!accumulator || past_failure(*group, a)) continue;
+      if (Result<void> added = accumulator->add_integer(1); !added) {
+        fail(*group, a, std::move(added.error()));
+      }
+    }
+    return true;
+  }
   const std::size_t keys = far_entries.size() / matches;
   std::size_t key = 0;
   for (std::size_t a = 0; a < aggregates_.size(); ++a) {
@@ -618,6 +637,8 @@ bool GroupStream::add_start_matches(ChainMatcher& matcher,
     }
     std::optional<AggregateAccumulator>& accumulator = accumulators[plan.state];
     if (!accumulator || past_failure(*group, a)) continue;
+    // count(v) of a variable every match binds grows by their number at once.
+    if (!far_property && accumulator->add_count(matches)) continue;
     for (std::size_t m = 0; m < matches; ++m) {
       Result<void> added;
       if (!far_property) {

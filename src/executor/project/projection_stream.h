@@ -55,8 +55,10 @@ class ProjectionStream {
   // start-aggregates (project/start_aggregates.h): projects a start's matches at once, the
   // matcher reading as the start's padded row (ChainMatcher::show_unmatched): `matches` of
   // them, with `far_entries` holding each match's far-node entries, one per FarProperty
-  // aggregate of `aggregates` in their order. The same as add_match over each match in turn.
-  // REQUIRES: `aggregates` is start_aggregates of the stream's projection; matches > 0.
+  // aggregate of `aggregates` in their order. The same as add_match over each match in turn;
+  // with no matches, the same as add_match over the padded row itself (one row for count(*),
+  // every variable of the hop null, so nothing else grows).
+  // REQUIRES: `aggregates` is start_aggregates of the stream's projection.
   virtual bool add_start_matches(ChainMatcher& /*matcher*/,
                                  const std::vector<StartAggregate>& /*aggregates*/,
                                  std::size_t /*matches*/,

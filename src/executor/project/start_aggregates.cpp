@@ -58,7 +58,9 @@ std::optional<std::vector<StartAggregate>> start_aggregates(const ast::Projectio
           unicode_lower(call->name) != "count") {
         return std::nullopt;
       }
-      aggregates.push_back(StartAggregate{});
+      StartAggregate aggregate;
+      aggregate.counts_padded_row = *variable == names.start;
+      aggregates.push_back(std::move(aggregate));
       continue;
     }
     const ast::Expression& read = without_brackets(operand);

@@ -23,6 +23,8 @@ struct StartAggregate {
   // is fed the far node's stored property `key`, one entry per match.
   enum class Kind { Matches, FarProperty } kind = Kind::Matches;
   std::string key;
+  // Matches: a count that a start's padded row grows too (count(*), count of the start).
+  bool counts_padded_row = true;
 };
 
 // The names of the hop `(start)-[relationship]->(far)` and its path, when written.
