@@ -45,9 +45,10 @@ class Matcher {
   std::uint64_t steps() const { return steps_; }
 
   // Runs cheaper than this get no remembered entry: running them again costs little more than
-  // replaying, and most never run again. Measured: 8, 32 and 128 give the same work on nested
-  // input and 128 the fastest flat parses.
-  static constexpr std::uint64_t kMemoMinSteps = 128;
+  // replaying, and most never run again. Measured: 8 to 512 give the same work on nested input
+  // (512 a little less where a run backtracks over remembered matches), and 512 parses a
+  // 200-character statement with a sixteenth less work than 128; 2048 gains little more.
+  static constexpr std::uint64_t kMemoMinSteps = 512;
 
   // Runs `rule` at the start of the text, which it must fail to match, and returns the rules
   // it recorded there in the order recorded, duplicates kept. Used to build failure summaries.
