@@ -29,9 +29,12 @@ def hop_graph():
 
 
 def text_graph():
-    """hop_graph with one relationship whose since is a text: sum and avg fail on it."""
+    """hop_graph with one relationship whose since is a text (sum and avg fail on it) and a
+    person whose age is a text, next to a Float age and a missing one."""
     g = hop_graph()
     g.execute("MATCH (a {id: 5}), (b {id: 6}) CREATE (a)-[:K {since: 'long ago'}]->(b)")
+    g.execute("MATCH (a {id: 3}), (f {id: 12}), (m {id: 13}) CREATE (t:P {id: 20, age: 'old'}) "
+              "CREATE (t)-[:K]->(a), (a)-[:K]->(t), (t)-[:K]->(f), (f)-[:K]->(t), (m)-[:K]->(f)")
     return g
 
 
@@ -98,6 +101,24 @@ FAILING_QUERIES = [
     "MATCH (a:P)-[r:K]->() RETURN a.id AS id, sum(r.since) AS total, avg(r.since) AS mean "
     "ORDER BY id",
 ]
+
+
+# Both ends' properties compared where they lie: Integers, a Float, a text and a missing one
+# (the comparison then null), each operator, either operand first.
+COMPARED_ENDS_QUERIES = [
+    "MATCH (a:P)-[:K]-(b:P) WHERE a.age %s b.age RETURN a.id AS a, b.id AS b ORDER BY a, b" % op
+    for op in ["<", "<=", "=", "<>", ">", ">="]
+] + [
+    "MATCH (a:P)-[:K]->(b) RETURN a.id AS a, b.id AS b, a.age < b.age AS lower, "
+    "b.age = a.age AS same ORDER BY a, b",
+    "MATCH (a:P)-[:K]->(b) WHERE NOT (a.age > b.age) OR a.id = b.id RETURN count(*) AS n",
+]
+
+
+@pytest.mark.parametrize("query", COMPARED_ENDS_QUERIES)
+def test_compared_ends_give_the_interpreters_answer(query):
+    fast = switched_answer(text_graph, query)
+    assert fast == switched_answer(text_graph, query, reference=True)
 
 
 @pytest.mark.parametrize("query", QUERIES)

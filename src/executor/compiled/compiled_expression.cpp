@@ -802,6 +802,10 @@ Result<StoredTruth> CompiledExpression::truth(std::uint32_t index, Evaluation& e
     const StoredTruth decided = compare_in_place(node, evaluation);
     if (decided != StoredTruth::Undecided) return decided;
   }
+  if (node.comparison && node.stored_property == kNone) {
+    const StoredTruth decided = compare_entries_in_place(node, evaluation);
+    if (decided != StoredTruth::Undecided) return decided;
+  }
   const bool connective = node.op == Op::Unary || (node.op == Op::Binary && !node.comparison);
   if (!connective) {
     auto value = eval(index, evaluation);
@@ -862,6 +866,52 @@ StoredTruth CompiledExpression::compare_in_place(const Node& node, Evaluation& e
   return stored_tests_[node.stored_test].decide(entry ? &*entry : nullptr);
 }
 
+StoredTruth CompiledExpression::compare_entries_in_place(const Node& node,
+                                                         Evaluation& evaluation) const {
+  const Node& left = nodes_[node.left];
+  const Node& right = nodes_[node.right];
+  if (left.op != Op::Property || right.op != Op::Property || nodes_[left.left].op != Op::Variable ||
+      nodes_[right.left].op != Op::Variable) {
+    return StoredTruth::Undecided;
+  }
+  // Each entry lies in its record's block, which stays where it is while the store does not
+  // change: the second read may take the evaluation's block without losing the first.
+  std::optional<StoredProperty> first;
+  std::optional<StoredProperty> second;
+  if (!entry_in_place(left, node.depth, evaluation, first) || !first ||
+      !entry_in_place(right, node.depth, evaluation, second) || !second) {
+    return StoredTruth::Undecided;
+  }
+  const auto is_integer = [](PropertyTag tag) {
+    return tag >= PropertyTag::Int8 && tag <= PropertyTag::Int64;
+  };
+  if (!is_integer(first->tag()) || !is_integer(second->tag())) return StoredTruth::Undecided;
+  const std::int64_t a = first->integer();
+  const std::int64_t b = second->integer();
+  bool holds = false;
+  switch (*node.comparison) {
+    case ComparisonOperator::Equal:
+      holds = a == b;
+      break;
+    case ComparisonOperator::NotEqual:
+      holds = a != b;
+      break;
+    case ComparisonOperator::LessThan:
+      holds = a < b;
+      break;
+    case ComparisonOperator::LessThanOrEqual:
+      holds = a <= b;
+      break;
+    case ComparisonOperator::GreaterThan:
+      holds = a > b;
+      break;
+    case ComparisonOperator::GreaterThanOrEqual:
+      holds = a >= b;
+      break;
+  }
+  return holds ? StoredTruth::True : StoredTruth::False;
+}
+
 bool CompiledExpression::set_in_place(const Node& node, Evaluation& evaluation,
                                       Value& scratch) const {
   const StoredTruth decided = compare_in_place(node, evaluation);
@@ -912,6 +962,13 @@ Result<const Value*> CompiledExpression::eval(std::uint32_t index, Evaluation& e
     case Op::Binary: {
       if (node.stored_property != kNone && set_in_place(node, evaluation, scratch)) {
         return &scratch;
+      }
+      if (node.comparison && node.stored_property == kNone) {
+        if (const StoredTruth decided = compare_entries_in_place(node, evaluation);
+            decided != StoredTruth::Undecided) {
+          scratch = value_of(decided);
+          return &scratch;
+        }
       }
       const auto op = static_cast<ast::BinaryOperator>(node.detail);
       auto left = eval_operand(node.left, evaluation);

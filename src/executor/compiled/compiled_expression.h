@@ -333,6 +333,9 @@ class CompiledExpression {
   StoredTruth compare_in_place(const Node& node, Evaluation& evaluation) const;
   // compare_in_place's value into `scratch`; false, nothing set, when it is Undecided.
   bool set_in_place(const Node& node, Evaluation& evaluation, Value& scratch) const;
+  // A comparison of two stored properties (`a.x < b.y`) decided on their entries where both
+  // are Integers; Undecided otherwise, as compare_in_place.
+  StoredTruth compare_entries_in_place(const Node& node, Evaluation& evaluation) const;
   // Makes node `index` an in-place leaf when its shape is one: a comparison, string predicate
   // or IN of `variable.key` and a constant, or a null test of `variable.key`.
   void plan_stored_test(std::uint32_t index);

@@ -632,25 +632,31 @@ Result<void> ChainMatcher::expand_single(std::size_t step) {
   const std::optional<NodeId> required = required_node(step);
   // The lists are walked where they lie: matching changes nothing in the store.
   Result<void> outcome;
+  const bool node_passes_all = plan.node_test.passes_every_stored();
+  const bool tests_relationship = plan.relationship_test.tests_properties();
   auto take = [&](const Neighbour& candidate) {
     if (stopped_) return false;
     if (used_before(step, candidate.relationship)) return true;
     if (!plan.relationship_test.type_passes(candidate.type)) return true;
     if (required_relationship && *required_relationship != candidate.relationship) return true;
     if (!storage_.contains_node(candidate.node)) return true;
-    auto node_passes = plan.node_test.test_stored(candidate.node);
-    if (!node_passes) {
-      outcome = std::unexpected(std::move(node_passes.error()));
-      return false;
+    if (!node_passes_all) {
+      auto node_passes = plan.node_test.test_stored(candidate.node);
+      if (!node_passes) {
+        outcome = std::unexpected(std::move(node_passes.error()));
+        return false;
+      }
+      if (!*node_passes) return true;
     }
-    if (!*node_passes) return true;
     if (required && *required != candidate.node) return true;
-    auto passes = plan.relationship_test.properties_pass(candidate.relationship);
-    if (!passes) {
-      outcome = std::unexpected(std::move(passes.error()));
-      return false;
+    if (tests_relationship) {
+      auto passes = plan.relationship_test.properties_pass(candidate.relationship);
+      if (!passes) {
+        outcome = std::unexpected(std::move(passes.error()));
+        return false;
+      }
+      if (!*passes) return true;
     }
-    if (!*passes) return true;
     Binding& binding = bindings_[step];
     binding.kind = Binding::Kind::Single;
     binding.relationship = candidate.relationship;

@@ -43,6 +43,8 @@ class PropertyTest {
   Result<std::optional<std::pair<std::string_view, const Value*>>> first_entry();
   // Forgets the values kept from the frame, which now binds another row.
   void forget_frame_values();
+  // Whether test passes every candidate: no map, or a parameter that names no map.
+  bool tests_nothing() const { return parameter_map_ == nullptr && keys_ == nullptr; }
 
  private:
   Result<const Value*> wanted(std::size_t entry);
@@ -94,6 +96,10 @@ class NodeTest {
   }
   // No stored node can pass: the pattern names a label the store never saw.
   bool impossible() const { return impossible_; }
+  // Every stored node passes test_stored: no label it could lack, no property map.
+  bool passes_every_stored() const {
+    return !impossible_ && (labels_everywhere_ || codes_.empty()) && properties_.tests_nothing();
+  }
   // The stored nodes to test: those of the pattern's labels, narrowed through the store's
   // equality lookup by the first property entry when its value is known up front. The wanted
   // value is evaluated only where testing the first candidate would have evaluated it, so
@@ -132,6 +138,7 @@ class RelationshipTest {
   void forget_frame_values() { properties_.forget_frame_values(); }
   // REQUIRES: the store holds `id`.
   Result<bool> properties_pass(RelationshipId id);
+  bool tests_properties() const { return !properties_.tests_nothing(); }
 
  private:
   const GraphStorage* storage_;
