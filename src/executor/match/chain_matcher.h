@@ -124,6 +124,10 @@ class ChainMatcher {
   bool column_is_found_start(std::size_t column) const {
     return start_bound_ == nullptr && sources_[column].kind == Source::Kind::Start;
   }
+  // Asks for the stored properties of the node each candidate of step `step` reaches some
+  // candidates ahead, as for a WHERE that reads them: for a visitor that reads them of most
+  // matches. Called before streaming.
+  void read_step_node_properties(std::size_t step) { steps_[step].node_properties_read = true; }
   // where-index-seek: the start's candidates are the nodes whose property equals the value the
   // seek gives (NodeTest::seek_where); nothing without one. Called before streaming.
   void seek_start(const std::optional<StartSeek>& seek);

@@ -117,6 +117,39 @@ bool match_reads_as_merged_row(const ChainMatcher& matcher, const ColumnSchema& 
   });
 }
 
+// Whether the WHERE or the projection reads a stored property of the node `step` reaches
+// (`b.key`, in any item, operand or key; a walk that cannot tell counts as a read): the walk
+// then asks for the node's properties some candidates ahead.
+bool reads_step_properties(const ast::MatchClause& match, const ast::Projection& projection,
+                           const ast::PatternStep& step) {
+  if (!step.node.variable) return false;
+  const std::string prefix = *step.node.variable + ".";
+  std::vector<std::string> read;
+  auto reads = [&](const ast::Expression& expression) {
+    read.clear();
+    if (!collect_read_names(expression, read, ReadWalk::WithCalls)) return true;
+    return std::ranges::any_of(read,
+                               [&](const std::string& name) { return name.starts_with(prefix); });
+  };
+  if (match.where_clause && reads(*match.where_clause)) return true;
+  for (const ast::ProjectionItem& item : explicit_items(projection)) {
+    if (reads(item.expression)) return true;
+  }
+  return projection.order_by && std::ranges::any_of(*projection.order_by, [&](const auto& key) {
+           return reads(key.expression);
+         });
+}
+
+void ask_for_step_properties(const ast::MatchClause& match, const ast::Projection& projection,
+                             ChainMatcher& matcher) {
+  const auto& chain = std::get<ast::PatternChain>(match.pattern.parts.front().element.value);
+  for (std::size_t step = 0; step < chain.chain.size(); ++step) {
+    if (reads_step_properties(match, projection, chain.chain[step])) {
+      matcher.read_step_node_properties(step);
+    }
+  }
+}
+
 // The projection fed from the matcher row by row. Errors keep the clause-by-clause
 // precedence: the match's, then the WHERE's, then the projection's. The scope takes the first
 // row that passes the WHERE, as the clause loop gives it the MATCH's first row. When the
@@ -140,6 +173,7 @@ std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime, const
   }
   UnitChainMatch chain(runtime, match);
   ChainMatcher& matcher = chain.matcher();
+  ask_for_step_properties(match, projection, matcher);
   const std::optional<std::vector<std::string>> read = names_read(match, projection);
   const bool stops = plan.limit_stops_search;
   bool any_passed = false;
@@ -289,6 +323,7 @@ std::optional<Result<QueryRows>> chain_count(StatementRuntime& runtime,
   }
   UnitChainMatch chain(runtime, match);
   ChainMatcher& matcher = chain.matcher();
+  ask_for_step_properties(match, projection, matcher);
   std::size_t passed = 0;
   Result<std::size_t> matched = 0;
   if (match.where_clause) {
