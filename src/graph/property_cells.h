@@ -86,6 +86,11 @@ class PropertyCells {
     return PropertyBlockRef(cell->bytes, cell->bytes[kTagByte]);
   }
 
+  // Asks for the slot's cell ahead of a read of its entries; nothing waits for it.
+  void prefetch(Slot slot) const {
+    if (const Cell* cell = find_cell(slot)) __builtin_prefetch(cell);
+  }
+
   // The slot's entries where they are stored, without the block form get() offers.
   PropertyEntries entries(Slot slot) const {
     const Cell* cell = find_cell(slot);

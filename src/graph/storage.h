@@ -76,8 +76,9 @@ struct Endpoints {
 // What the visitor of GraphStorage::walk_neighbours reads of each neighbour beyond the Neighbour
 // it is handed, so the walk asks for that memory ahead.
 struct NeighbourReads {
-  bool relationships = true;  // the neighbour's own lists (a later step walks them)
-  bool properties = false;    // the neighbour's property entries
+  bool relationships = true;             // the neighbour's own lists (a later step walks them)
+  bool properties = false;               // the neighbour's property entries
+  bool relationship_properties = false;  // the relationship's property cell
 };
 
 class GraphStorage {
@@ -312,11 +313,19 @@ class GraphStorage {
         prefetch_node_block_at(at(i).neighbour);
       }
     }
+    if (reads.relationship_properties) {
+      for (std::size_t i = 0; i < std::min(count, kRecordsAhead); ++i) {
+        relationship_properties_.prefetch(at(i).relationship);
+      }
+    }
     for (std::size_t i = 0; i < count; ++i) {
       const AdjacencyEntry& entry = at(i);
       if (i + kRecordsAhead < count) {
         __builtin_prefetch(&graph_.node(at(i + kRecordsAhead).neighbour));
         __builtin_prefetch(&graph_.relationship(at(i + kRecordsAhead).relationship));
+        if (reads.relationship_properties) {
+          relationship_properties_.prefetch(at(i + kRecordsAhead).relationship);
+        }
       }
       if (reads.relationships && i + 1 < count) prefetch_adjacency_at(at(i + 1).neighbour);
       if (reads.properties) {

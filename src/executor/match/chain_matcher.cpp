@@ -670,7 +670,8 @@ Result<void> ChainMatcher::expand_single(std::size_t step) {
   // A pattern predicate in the WHERE walks a found node's lists as a later step would.
   const bool lists_read =
       step + 1 < steps_.size() || (where_ != nullptr && where_->has_semi_join());
-  const NeighbourReads reads{lists_read, plan.node_properties_read};
+  const NeighbourReads reads{lists_read, plan.node_properties_read,
+                             plan.relationship_properties_read};
   if (direction != ast::Direction::Incoming && !storage_.walk_neighbours(from, true, take, reads)) {
     return outcome;
   }

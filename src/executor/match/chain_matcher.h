@@ -128,6 +128,11 @@ class ChainMatcher {
   // candidates ahead, as for a WHERE that reads them: for a visitor that reads them of most
   // matches. Called before streaming.
   void read_step_node_properties(std::size_t step) { steps_[step].node_properties_read = true; }
+  // The same for the stored properties of the relationship each candidate of a single-hop
+  // step `step` takes.
+  void read_step_relationship_properties(std::size_t step) {
+    steps_[step].relationship_properties_read = true;
+  }
   // where-index-seek: the start's candidates are the nodes whose property equals the value the
   // seek gives (NodeTest::seek_where); nothing without one. Called before streaming.
   void seek_start(const std::optional<StartSeek>& seek);
@@ -210,7 +215,8 @@ class ChainMatcher {
     RelationshipTest relationship_test;
     NodeTest node_test;
     bool variable_length = false;
-    bool node_properties_read = false;  // each candidate's properties are read (prefetched)
+    bool node_properties_read = false;          // each candidate's properties are read (prefetched)
+    bool relationship_properties_read = false;  // and its relationship's
     std::uint32_t min = 1;
     std::uint32_t max = 1;
     Holder relationship_holder;

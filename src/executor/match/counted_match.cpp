@@ -117,13 +117,13 @@ bool match_reads_as_merged_row(const ChainMatcher& matcher, const ColumnSchema& 
   });
 }
 
-// Whether the WHERE or the projection reads a stored property of the node `step` reaches
-// (`b.key`, in any item, operand or key; a walk that cannot tell counts as a read): the walk
-// then asks for the node's properties some candidates ahead.
-bool reads_step_properties(const ast::MatchClause& match, const ast::Projection& projection,
-                           const ast::PatternStep& step) {
-  if (!step.node.variable) return false;
-  const std::string prefix = *step.node.variable + ".";
+// Whether the WHERE or the projection reads a stored property of `variable` (`b.key`, in any
+// item, operand or key; a walk that cannot tell counts as a read): the walk then asks for the
+// properties of the node (or relationship) it binds some candidates ahead.
+bool reads_properties_of(const ast::MatchClause& match, const ast::Projection& projection,
+                         const std::optional<std::string>& variable) {
+  if (!variable) return false;
+  const std::string prefix = *variable + ".";
   std::vector<std::string> read;
   auto reads = [&](const ast::Expression& expression) {
     read.clear();
@@ -144,8 +144,13 @@ void ask_for_step_properties(const ast::MatchClause& match, const ast::Projectio
                              ChainMatcher& matcher) {
   const auto& chain = std::get<ast::PatternChain>(match.pattern.parts.front().element.value);
   for (std::size_t step = 0; step < chain.chain.size(); ++step) {
-    if (reads_step_properties(match, projection, chain.chain[step])) {
+    const ast::PatternStep& hop = chain.chain[step];
+    if (reads_properties_of(match, projection, hop.node.variable)) {
       matcher.read_step_node_properties(step);
+    }
+    if (!hop.relationship.length &&
+        reads_properties_of(match, projection, hop.relationship.variable)) {
+      matcher.read_step_relationship_properties(step);
     }
   }
 }
