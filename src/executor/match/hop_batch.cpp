@@ -239,6 +239,15 @@ Result<void> HopBatch::gather_far_entries() {
   }
   const StoredProperty absent(PropertyTag::Null, nullptr);
   std::size_t passing = 0;
+  if (far_keys_.empty()) {
+    // Plain counts read no entry: each start's number of True candidates alone.
+    std::size_t i = 0;
+    for (const std::size_t end : ends_) {
+      for (; i < end; ++i) passing += candidates_[i].truth == StoredTruth::True;
+      passing_ends_.push_back(passing);
+    }
+    return {};
+  }
   for (std::size_t k = 0; k < ends_.size(); ++k) {
     for (std::size_t i = k == 0 ? 0 : ends_[k - 1]; i < ends_[k]; ++i) {
       const Candidate& candidate = candidates_[i];
