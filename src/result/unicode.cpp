@@ -64,7 +64,7 @@ constexpr char32_t kFinalSigma = 0x3C2;
 
 enum class CaseDirection { Lower, Upper };
 
-std::string map_case(std::string_view text, CaseDirection direction) {
+void map_case(std::string_view text, CaseDirection direction, std::string& out) {
   const bool lower = direction == CaseDirection::Lower;
   const std::span<const unicode_data::CaseMapping> mappings =
       lower ? std::span<const unicode_data::CaseMapping>(unicode_data::kLowerMappings)
@@ -73,7 +73,7 @@ std::string map_case(std::string_view text, CaseDirection direction) {
   const char ascii_from = lower ? 'A' : 'a';
   const char ascii_to = lower ? 'Z' : 'z';
 
-  std::string out;
+  out.clear();
   out.reserve(text.size());
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -110,7 +110,6 @@ std::string map_case(std::string_view text, CaseDirection direction) {
       out.append(text.substr(start, pos - start));
     }
   }
-  return out;
 }
 
 }  // namespace
@@ -119,8 +118,24 @@ bool needs_unicode_escape(char32_t code_point) {
   return in_ranges(unicode_data::kEscapedRanges, code_point);
 }
 
-std::string unicode_lower(std::string_view text) { return map_case(text, CaseDirection::Lower); }
+std::string unicode_lower(std::string_view text) {
+  std::string out;
+  map_case(text, CaseDirection::Lower, out);
+  return out;
+}
 
-std::string unicode_upper(std::string_view text) { return map_case(text, CaseDirection::Upper); }
+std::string unicode_upper(std::string_view text) {
+  std::string out;
+  map_case(text, CaseDirection::Upper, out);
+  return out;
+}
+
+void unicode_lower_into(std::string_view text, std::string& out) {
+  map_case(text, CaseDirection::Lower, out);
+}
+
+void unicode_upper_into(std::string_view text, std::string& out) {
+  map_case(text, CaseDirection::Upper, out);
+}
 
 }  // namespace tarn

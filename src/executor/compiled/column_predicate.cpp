@@ -10,6 +10,10 @@ namespace {
 
 constexpr std::size_t kTruths = 4;  // False, True, Null, Undecided
 
+// A text function's leaf decides each distinct text once where the column's cells are at
+// least this many per distinct text.
+constexpr std::size_t kRepeatsForCodes = 4;
+
 constexpr std::size_t index_of(StoredTruth truth) { return static_cast<std::size_t>(truth); }
 
 // The connectives' tables over the four truths, by left * 4 + right, as record_truth gives
@@ -97,6 +101,12 @@ std::optional<ColumnPredicate> ColumnPredicate::over(const CompiledExpression& w
             return step.test->decide(&entry);
           });
         }
+        // Worth it where texts repeat: over texts that mostly differ, the look-ups and the
+        // table only add to the function's own work.
+        if (leaf.column != nullptr && step.test->computes_function() &&
+            leaf.column->texts().live() * kRepeatsForCodes <= leaf.column->size()) {
+          leaf.by_text_code.assign(leaf.column->texts().size(), kUnknown);
+        }
         predicate.leaves_.push_back(std::move(leaf));
         deepest = std::max(deepest, ++depth);
         break;
@@ -114,7 +124,7 @@ std::optional<ColumnPredicate> ColumnPredicate::over(const CompiledExpression& w
   return predicate;
 }
 
-void ColumnPredicate::decide_leaf(const Leaf& leaf, std::span<const Slot> slots,
+void ColumnPredicate::decide_leaf(Leaf& leaf, std::span<const Slot> slots,
                                   StoredTruth* truths) const {
   const std::size_t count = slots.size();
   if (leaf.semi_join != nullptr) {
@@ -138,6 +148,22 @@ void ColumnPredicate::decide_leaf(const Leaf& leaf, std::span<const Slot> slots,
         const StoredProperty entry = column.entry(slot);
         truths[i] = test.decide(&entry);
       }
+    }
+    return;
+  }
+  if (!leaf.by_text_code.empty()) {
+    std::uint8_t* known = leaf.by_text_code.data();
+    const std::size_t codes = leaf.by_text_code.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      const Slot slot = slots[i];
+      const std::uint32_t code = column.text_code(slot);
+      const StoredProperty entry = column.entry(slot);
+      if (code >= codes) {  // no text
+        truths[i] = test.decide(&entry);
+        continue;
+      }
+      if (known[code] == kUnknown) known[code] = static_cast<std::uint8_t>(test.decide(&entry));
+      truths[i] = static_cast<StoredTruth>(known[code]);
     }
     return;
   }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,15 +49,20 @@ class ColumnPredicate {
     const SemiJoin* semi_join = nullptr;     // in place of a test: decided on the adjacency
     const PropertyColumn* column = nullptr;  // null for a key no record holds
     std::optional<IntegerPieces> pieces;     // the leaf's truth over Integers, when known
+    // A leaf that computes a function of a text: its truth by the code of the cell's text
+    // among the column's texts (kUnknown until a cell of that text is decided), so a column
+    // of repeated texts computes each once.
+    std::vector<std::uint8_t> by_text_code;
   };
+  static constexpr std::uint8_t kUnknown = 0xFF;
   using Run = std::array<StoredTruth, GraphStorage::kSlotRun>;
 
   ColumnPredicate() = default;
-  void decide_leaf(const Leaf& leaf, std::span<const Slot> slots, StoredTruth* truths) const;
+  void decide_leaf(Leaf& leaf, std::span<const Slot> slots, StoredTruth* truths) const;
 
   const GraphStorage* storage_ = nullptr;
   RecordProgram program_;
-  std::vector<Leaf> leaves_;                      // by leaf step, in program order
+  mutable std::vector<Leaf> leaves_;              // by leaf step, in program order
   const PropertyColumn* whole_column_ = nullptr;  // the one read's, for program_.pieces
   mutable std::vector<Run> stack_;                // the truths of the steps not yet combined
   std::size_t column_count_ = 0;

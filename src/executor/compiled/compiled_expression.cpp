@@ -249,7 +249,12 @@ std::uint32_t CompiledExpression::compile(const ast::Expression& expression, int
       }
       Compound compound;
       compound.function = function;
-      for (const ast::Expression& argument : expression.as<ast::FunctionCall>()->arguments) {
+      const auto& call = *expression.as<ast::FunctionCall>();
+      if (call.namespace_parts.empty()) {
+        const std::string& name = runtime_.evaluator().call_sites().resolve(call).lower_name;
+        if (StoredTextFunction::names_one(name)) compound.text_function = name;
+      }
+      for (const ast::Expression& argument : call.arguments) {
         compound.parts.push_back(compile(argument, depth + 1));
       }
       nodes_[index].compound = static_cast<std::uint32_t>(compounds_.size());
@@ -323,11 +328,37 @@ std::optional<Value> CompiledExpression::constant_list(const ast::Expression& ex
   }
 }
 
+std::uint32_t CompiledExpression::stored_read_through(
+    std::uint32_t index, std::vector<StoredTextFunction>& functions) const {
+  std::vector<StoredTextFunction> found;
+  // The text a function takes is no count: size is only ever the outermost one.
+  bool counted = false;
+  while (nodes_[index].op == Op::Call) {
+    const Compound& compound = compounds_[nodes_[index].compound];
+    if (compound.text_function.empty() || counted) return kNone;
+    std::vector<const Value*> constants;
+    for (std::size_t i = 1; i < compound.parts.size(); ++i) {
+      const Node& part = nodes_[compound.parts[i]];
+      if (part.op != Op::Constant) return kNone;
+      constants.push_back(part.constant);
+    }
+    if (compound.parts.empty()) return kNone;
+    std::optional<StoredTextFunction> function =
+        StoredTextFunction::of(compound.text_function, constants);
+    if (!function) return kNone;
+    counted = function->counts();
+    found.push_back(std::move(*function));
+    index = compound.parts.front();
+  }
+  if (nodes_[index].op != Op::Property || nodes_[nodes_[index].left].op != Op::Variable) {
+    return kNone;
+  }
+  functions = std::move(found);
+  return index;
+}
+
 void CompiledExpression::plan_stored_test(std::uint32_t index) {
   Node& node = nodes_[index];
-  const auto reads_stored = [&](std::uint32_t i) {
-    return nodes_[i].op == Op::Property && nodes_[nodes_[i].left].op == Op::Variable;
-  };
   const auto constant = [&](std::uint32_t i) { return nodes_[i].op == Op::Constant; };
   if (node.op == Op::Binary && !node.comparison) {
     const auto op = static_cast<ast::BinaryOperator>(node.detail);
@@ -340,12 +371,19 @@ void CompiledExpression::plan_stored_test(std::uint32_t index) {
   // Each of these gives a Boolean or null, or fails.
   node.truth_valued = true;
   std::optional<StoredTest> test;
-  bool property_left = reads_stored(node.left);
+  // The property read, and the text functions between it and the test, outermost first.
+  std::vector<StoredTextFunction> functions;
+  std::uint32_t read = kNone;
+  bool property_left = true;
   switch (node.op) {
     case Op::Binary:
     case Op::StringTest: {
-      property_left = property_left && constant(node.right);
-      if (!property_left && !(constant(node.left) && reads_stored(node.right))) return;
+      if (constant(node.right)) read = stored_read_through(node.left, functions);
+      if (read == kNone && constant(node.left)) {
+        read = stored_read_through(node.right, functions);
+        property_left = false;
+      }
+      if (read == kNone) return;
       const Value& value = *nodes_[property_left ? node.right : node.left].constant;
       test = node.op == Op::Binary
                  ? StoredTest::comparison(*node.comparison, value, !property_left)
@@ -362,18 +400,25 @@ void CompiledExpression::plan_stored_test(std::uint32_t index) {
       } else if (!collection.is_null()) {
         return;  // IN over a text, or one that fails, is the general evaluation's
       }
-      if (!property_left) return;
+      read = stored_read_through(node.left, functions);
+      if (read == kNone) return;
       test = StoredTest::membership(node.membership);
       break;
     }
     case Op::NullTest:
-      if (!property_left) return;
+      read = stored_read_through(node.left, functions);
+      if (read == kNone) return;
       test = StoredTest::null_test(node.detail != 0);
       break;
     default:
       return;
   }
-  node.stored_property = property_left ? node.left : node.right;
+  // The innermost function's value is the one the test reads: wrapped from the outermost in.
+  for (StoredTextFunction& function : functions) {
+    test = StoredTest::of_function(std::move(function), std::move(*test));
+  }
+  node.stored_property = read;
+  node.stored_operand = property_left ? node.left : node.right;
   node.stored_test = static_cast<std::uint32_t>(stored_tests_.size());
   stored_tests_.push_back(std::move(*test));
 }
@@ -854,7 +899,7 @@ bool CompiledExpression::entry_in_place(const Node& property, int from_depth,
 
 StoredTruth CompiledExpression::compare_in_place(const Node& node, Evaluation& evaluation) const {
   // A constant list may sit deeper than the property it is tested against.
-  const std::uint32_t constant = node.stored_property == node.left ? node.right : node.left;
+  const std::uint32_t constant = node.stored_operand == node.left ? node.right : node.left;
   if (constant != kNone && !evaluation.shallow &&
       too_deep_at(evaluation.base + nodes_[constant].depth + 1)) {
     return StoredTruth::Undecided;

@@ -32,6 +32,7 @@
 #include "executor/compiled/shared_texts.h"
 #include "executor/compiled/stored_comparison.h"
 #include "executor/compiled/stored_test.h"
+#include "executor/compiled/stored_text_function.h"
 #include "executor/eval/depth_guard.h"
 #include "executor/functions/registry.h"
 #include "executor/predicates/comparison.h"
@@ -226,9 +227,12 @@ class CompiledExpression {
     // A comparison, string predicate, IN or null test of `variable.key` against a constant:
     // the property's node (kNone otherwise), and its test on the stored entry, used when the
     // variable is a stored record.
+    // The property may sit under text functions of it (`toUpper(p.name) = 'A'`): then the
+    // operand compared is the outermost call.
     std::uint32_t stored_property = kNone;
-    std::uint32_t stored_test = kNone;  // in stored_tests_
-    std::uint8_t read = 0;              // in a record predicate: the read of its key
+    std::uint32_t stored_operand = kNone;  // the compared operand: the property or a call
+    std::uint32_t stored_test = kNone;     // in stored_tests_
+    std::uint8_t read = 0;                 // in a record predicate: the read of its key
     // In with a constant list on the right: the list's items sorted into sets.
     std::shared_ptr<const MembershipSet> membership;
     std::uint32_t semi_join = kNone;  // SemiJoin: in semi_joins_
@@ -336,8 +340,14 @@ class CompiledExpression {
   // A comparison of two stored properties (`a.x < b.y`) decided on their entries where both
   // are Integers; Undecided otherwise, as compare_in_place.
   StoredTruth compare_entries_in_place(const Node& node, Evaluation& evaluation) const;
+  // The Property node of `variable.key` that node `index` is, or computes text functions of
+  // (each a call StoredTextFunction takes, its arguments after the first constants), with
+  // those functions into `functions`, outermost first; kNone for any other node.
+  std::uint32_t stored_read_through(std::uint32_t index,
+                                    std::vector<StoredTextFunction>& functions) const;
   // Makes node `index` an in-place leaf when its shape is one: a comparison, string predicate
-  // or IN of `variable.key` and a constant, or a null test of `variable.key`.
+  // or IN of `variable.key` (or of text functions of it) and a constant, or a null test of
+  // either.
   void plan_stored_test(std::uint32_t index);
   // The value of a list literal whose items are all constants (literals, parameters the
   // statement has, such lists), and the deepest level its evaluation would enter; none for
@@ -381,8 +391,10 @@ class CompiledExpression {
   // arguments; a CASE's operand if it has one, each WHEN then its THEN, its ELSE if it has one).
   struct Compound {
     BuiltinFunction function = nullptr;  // Call
-    bool operand = false;                // Case: a simple CASE
-    bool otherwise = false;              // Case: it has an ELSE
+    // Call: its registry name when a stored leaf may compute it (stored_text_function.h).
+    std::string text_function;
+    bool operand = false;    // Case: a simple CASE
+    bool otherwise = false;  // Case: it has an ELSE
     std::vector<std::uint32_t> parts;
   };
   std::vector<Compound> compounds_;

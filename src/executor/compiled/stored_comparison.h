@@ -56,6 +56,13 @@ class StoredComparison {
   // or short text never fails to compare. Undecided for a boxed value (a long text, a list, a
   // temporal value), which evaluate() compares.
   [[gnu::always_inline]] StoredTruth compare(const StoredProperty* property) const;
+  // compare() for a property that reads back as the text `text`.
+  StoredTruth compare_text(std::string_view text) const {
+    if (kind_ == Constant::Null) return StoredTruth::Null;
+    if (kind_ != Constant::Text) return mismatch();
+    // Bytes compared unsigned, as texts order.
+    return ordered(text.compare(std::string_view(*constant_.as_string())));
+  }
   // evaluate_comparison over the property's value in the written order: the general path,
   // its errors included.
   [[nodiscard]] Result<Value> evaluate(const Value& property) const;
@@ -156,12 +163,8 @@ class StoredComparison {
       if (kind_ == Constant::Float) return ordered(number, floating_);
       return mismatch();
     }
-    case PropertyTag::Text: {
-      if (kind_ != Constant::Text) return mismatch();
-      // Bytes compared unsigned, as texts order.
-      const int order = property->text().compare(std::string_view(*constant_.as_string()));
-      return ordered(order);
-    }
+    case PropertyTag::Text:
+      return compare_text(property->text());
     default:
       return StoredTruth::Undecided;
   }

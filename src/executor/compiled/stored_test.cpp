@@ -1,6 +1,8 @@
 // Making each kind of in-place leaf from its constant, once per statement.
 #include "executor/compiled/stored_test.h"
 
+#include <cstring>
+
 namespace tarn {
 
 StoredTest StoredTest::comparison(ComparisonOperator op, const Value& constant,
@@ -35,6 +37,55 @@ StoredTest StoredTest::null_test(bool is_null) {
   return test;
 }
 
+StoredTest StoredTest::of_function(StoredTextFunction function, StoredTest test) {
+  StoredTest outer(Kind::OfFunction);
+  outer.function_.emplace(std::move(function));
+  outer.inner_ = std::make_shared<const StoredTest>(std::move(test));
+  return outer;
+}
+
+StoredTruth StoredTest::decide_text(std::string_view text) const {
+  switch (kind_) {
+    case Kind::Comparison:
+      return comparison_->compare_text(text);
+    case Kind::StringTest:
+      return constant_is_text_ ? string_truth(text) : StoredTruth::Null;
+    case Kind::Membership:
+      return set_ != nullptr ? set_->find_text(text) : StoredTruth::Null;
+    case Kind::NullTest:
+      return is_null_ ? StoredTruth::False : StoredTruth::True;
+    case Kind::OfFunction:
+      return decide_function_text(text);
+  }
+  return StoredTruth::Undecided;
+}
+
+StoredTruth StoredTest::decide_integer(std::int64_t number) const {
+  unsigned char payload[sizeof number];
+  std::memcpy(payload, &number, sizeof number);
+  const StoredProperty entry(PropertyTag::Int64, payload);
+  return decide(&entry);
+}
+
+StoredTruth StoredTest::decide_function_text(std::string_view text) const {
+  if (function_->counts()) return inner_->decide_integer(StoredTextFunction::size_of(text));
+  return inner_->decide_text(function_->text_of(text));
+}
+
+StoredTruth StoredTest::decide_function(const StoredProperty* entry) const {
+  // Every one of these functions gives null for null.
+  if (entry == nullptr || entry->tag() == PropertyTag::Null) return inner_->decide(nullptr);
+  if (entry->tag() == PropertyTag::Text) return decide_function_text(entry->text());
+  if (entry->tag() != PropertyTag::Boxed) return StoredTruth::Undecided;
+  const Value& boxed = entry->boxed();
+  if (const std::string* text = boxed.as_string()) return decide_function_text(*text);
+  if (const std::vector<Value>* items = boxed.as_list(); items != nullptr && function_->counts()) {
+    return inner_->decide_integer(static_cast<std::int64_t>(items->size()));
+  }
+  // The registry's function answers any other kind, or fails on it.
+  return StoredTruth::Undecided;
+}
+
 bool StoredTest::integer_changes(std::vector<std::int64_t>& changes) const {
   switch (kind_) {
     case Kind::Comparison:
@@ -44,6 +95,8 @@ bool StoredTest::integer_changes(std::vector<std::int64_t>& changes) const {
     case Kind::StringTest:  // an Integer is no text: null for every one
     case Kind::NullTest:    // an Integer is never null
       return true;
+    case Kind::OfFunction:  // none of the functions takes an Integer
+      return false;
   }
   return false;
 }

@@ -1,9 +1,11 @@
 // One leaf of a compiled predicate decided on a stored property where it lies, against a
 // constant known before any row: a comparison, STARTS WITH / ENDS WITH / CONTAINS, IN over a
-// constant list, IS [NOT] NULL. No value is built and nothing is allocated per record; the
-// answer is the general evaluation's over the value the property reads back as. A leaf never
-// fails: its truth is True, False or Null, or Undecided where only the general evaluation can
-// tell (a boxed value a comparison or IN cannot read in place).
+// constant list, IS [NOT] NULL, of the property itself or of a text function of it
+// (stored_text_function.h: `toUpper(p.name) STARTS WITH 'A'`, `size(trim(p.name)) > 3`). No
+// value is built and nothing is allocated per record; the answer is the general evaluation's
+// over the value the property reads back as. A leaf never fails: its truth is True, False or
+// Null, or Undecided where only the general evaluation can tell (a boxed value a comparison or
+// IN cannot read in place, a function's argument that is neither a text nor null).
 #pragma once
 
 #include <memory>
@@ -13,6 +15,7 @@
 
 #include "executor/compiled/membership_set.h"
 #include "executor/compiled/stored_comparison.h"
+#include "executor/compiled/stored_text_function.h"
 #include "executor/predicates/comparison.h"
 #include "executor/predicates/string_predicates.h"
 #include "graph/property_block.h"
@@ -31,15 +34,23 @@ class StoredTest {
   static StoredTest membership(std::shared_ptr<const MembershipSet> set);
   // `property IS NULL`, or IS NOT NULL.
   static StoredTest null_test(bool is_null);
+  // `test` of `function(property)`.
+  static StoredTest of_function(StoredTextFunction function, StoredTest test);
 
   // The leaf's truth for the stored property (nullptr: the key is absent, read as null).
   [[gnu::always_inline]] StoredTruth decide(const StoredProperty* entry) const;
+  // The truth for a property that reads back as the text `text`, or the Integer `number`.
+  StoredTruth decide_text(std::string_view text) const;
+  StoredTruth decide_integer(std::int64_t number) const;
   // Adds the integers at which decide() of a stored Integer may change its answer from the
   // integer below (see integer_pieces.h); false when they are not known.
   bool integer_changes(std::vector<std::int64_t>& changes) const;
+  // Whether it computes a function of the property before testing: then equal texts are worth
+  // deciding once.
+  bool computes_function() const { return kind_ == Kind::OfFunction; }
 
  private:
-  enum class Kind : std::uint8_t { Comparison, StringTest, Membership, NullTest };
+  enum class Kind : std::uint8_t { Comparison, StringTest, Membership, NullTest, OfFunction };
   explicit StoredTest(Kind kind) : kind_(kind) {}
 
   StoredTruth string_truth(std::string_view property) const {
@@ -48,6 +59,9 @@ class StoredTest {
     return holds ? StoredTruth::True : StoredTruth::False;
   }
   StoredTruth decide_string(const StoredProperty* entry) const;
+  StoredTruth decide_function(const StoredProperty* entry) const;
+  // OfFunction: the inner test of the function's value of `text`.
+  StoredTruth decide_function_text(std::string_view text) const;
 
   Kind kind_;
   bool constant_first_ = false;
@@ -55,8 +69,10 @@ class StoredTest {
   bool is_null_ = false;           // NullTest: IS NULL rather than IS NOT NULL
   StringPredicate predicate_ = StringPredicate::StartsWith;
   std::optional<StoredComparison> comparison_;
-  std::string text_;                          // StringTest: the constant text
-  std::shared_ptr<const MembershipSet> set_;  // Membership: null for `IN null`
+  std::string text_;                            // StringTest: the constant text
+  std::shared_ptr<const MembershipSet> set_;    // Membership: null for `IN null`
+  std::optional<StoredTextFunction> function_;  // OfFunction: the function
+  std::shared_ptr<const StoredTest> inner_;     // OfFunction: the test of its value
 };
 
 [[gnu::always_inline]] inline StoredTruth StoredTest::decide(const StoredProperty* entry) const {
@@ -71,6 +87,8 @@ class StoredTest {
       const bool absent = entry == nullptr || entry->tag() == PropertyTag::Null;
       return absent == is_null_ ? StoredTruth::True : StoredTruth::False;
     }
+    case Kind::OfFunction:
+      return decide_function(entry);
   }
   return StoredTruth::Undecided;
 }

@@ -7,6 +7,7 @@
 #include "executor/functions/function_messages.h"
 #include "executor/functions/registry.h"
 #include "executor/functions/utf8_walk.h"
+#include "executor/functions/white_space.h"
 #include "result/text_format.h"
 #include "result/unicode.h"
 
@@ -53,49 +54,12 @@ Result<Value> fn_to_lower(std::span<Value> arguments, const FunctionEntry& self)
   return Value::string(unicode_lower(*text));
 }
 
-// Unicode White_Space, exactly: nothing else (no zero-width space, no byte-order mark).
-bool is_white_space(char32_t cp) {
-  return (cp >= 9 && cp <= 13) || cp == 32 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-         cp == 0x205F || cp == 0x3000;
-}
-
-// The byte offset after the leading white space.
-std::size_t white_space_prefix_end(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t next = pos;
-    char32_t cp = 0;
-    if (!decode_utf8(text, next, cp) || !is_white_space(cp)) break;
-    pos = next;
-  }
-  return pos;
-}
-
-// The byte offset where the trailing white space starts, not before `floor`.
-std::size_t white_space_suffix_start(std::string_view text, std::size_t floor) {
-  std::size_t end = text.size();
-  while (end > floor) {
-    std::size_t start = end - 1;
-    while (start > floor && !utf8::starts_character(text[start])) --start;
-    std::size_t next = start;
-    char32_t cp = 0;
-    if (!decode_utf8(text, next, cp) || next != end || !is_white_space(cp)) break;
-    end = start;
-  }
-  return end;
-}
-
-enum class TrimSides { Leading, Trailing, Both };
-
 Result<Value> trim(std::string_view function, std::span<Value> arguments, TrimSides sides) {
   const std::string* text = arguments[0].as_string();
   if (text == nullptr) return std::unexpected(requires_got(function, "a string", arguments[0]));
-  const std::size_t start = sides == TrimSides::Trailing ? 0 : white_space_prefix_end(*text);
-  const std::size_t end =
-      sides == TrimSides::Leading ? text->size() : white_space_suffix_start(*text, start);
-  if (start == 0 && end == text->size()) return std::move(arguments[0]);  // nothing to cut
-  return Value::string(text->substr(start, end - start));
+  const std::string_view kept = trimmed(*text, sides);
+  if (kept.size() == text->size()) return std::move(arguments[0]);  // nothing to cut
+  return Value::string(std::string(kept));
 }
 
 Result<Value> fn_trim(std::span<Value> arguments, const FunctionEntry& self) {

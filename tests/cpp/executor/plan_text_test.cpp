@@ -50,8 +50,9 @@ constexpr PlanCase kPlanCases[] = {
      "  Match (a)-[:KNOWS]-(f:Person) WHERE … [where-during-search, compiled-expression, "
      "semi-join]\n"},
     // column-scan: a WHERE of in-place leaves of the one node a streamed walk finds, decided
-    // over the store's property columns; not one with a leaf that is no constant's test, nor a
-    // chain with a hop.
+    // over the store's property columns, a leaf testing a property or a text function of it
+    // computed on the bytes; not one with a leaf that is no constant's test, or that tests a
+    // function the bytes do not answer, nor a chain with a hop.
     {"MATCH (p:Person) WHERE NOT p.age IN [1, 2] OR p.name STARTS WITH 'A' RETURN count(*) AS c",
      "Return c [counted-match: chain-count]\n"
      "  Match (p:Person) WHERE … [where-during-search, compiled-expression, column-scan]\n"},
@@ -59,6 +60,14 @@ constexpr PlanCase kPlanCases[] = {
      "Return name [counted-match: stream, compiled-expression]\n"
      "  Match (p) WHERE … [where-during-search, compiled-expression, column-scan]\n"},
     {"MATCH (p:Person) WHERE p.age > size(p.name) RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (p:Person) WHERE … [where-during-search, compiled-expression]\n"},
+    {"MATCH (p:Person) WHERE toUpper(trim(p.name)) STARTS WITH 'A' OR size(p.name) > $lo "
+     "RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (p:Person) WHERE … [where-during-search, compiled-expression, column-scan]\n"},
+    {"MATCH (p:Person) WHERE reverse(p.name) = 'a' OR left(p.name, p.age) = 'a' "
+     "RETURN count(*) AS c",
      "Return c [counted-match: chain-count]\n"
      "  Match (p:Person) WHERE … [where-during-search, compiled-expression]\n"},
     {"MATCH (a:Person), (b:City) RETURN count(*) AS c",
