@@ -3,6 +3,7 @@
 #include "executor/compiled/stored_text_function.h"
 
 #include <array>
+#include <cstring>
 
 #include "executor/functions/utf8_walk.h"
 #include "result/unicode.h"
@@ -94,22 +95,40 @@ std::string_view StoredTextFunction::text_of(std::string_view text) const {
 
 std::string_view StoredTextFunction::case_mapped(std::string_view text) const {
   const bool upper = kind_ == Kind::Upper;
-  buffer_.resize(text.size());
-  // ASCII maps within ASCII one byte to one; the first other byte hands the whole text to
-  // the registry's mapping, which knows the expansions and the final sigma.
-  const char from = upper ? 'a' : 'A';
+  // The buffer only grows: an ASCII text is mapped into its first bytes.
+  if (buffer_.size() < text.size()) buffer_.resize(text.size());
   char* out = buffer_.data();
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  // ASCII maps within ASCII one byte to one, eight bytes at a time; the first other byte hands
+  // the whole text to the registry's mapping, which knows the expansions and the final sigma.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  const std::uint64_t first = static_cast<std::uint64_t>(upper ? 'a' : 'A');
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if ((word & kHigh) != 0) return mapped_in_full(text);
+    // A byte's top bit set where it is at least the first letter, and where it is past the
+    // last: no byte is above 0x7F, so no sum carries into the next byte.
+    const std::uint64_t from_first = word + (0x80 - first) * kOnes;
+    const std::uint64_t past_last = word + (0x80 - first - 26) * kOnes;
+    word ^= ((from_first & ~past_last) & kHigh) >> 2;  // 0x20 flips the case of a letter
+    std::memcpy(out + i, &word, 8);
+  }
+  for (; i < text.size(); ++i) {
     const char byte = text[i];
-    if (static_cast<unsigned char>(byte) >= 0x80) {
-      if (upper) {
-        unicode_upper_into(text, buffer_);
-      } else {
-        unicode_lower_into(text, buffer_);
-      }
-      return buffer_;
-    }
-    out[i] = static_cast<unsigned char>(byte - from) < 26 ? static_cast<char>(byte ^ 0x20) : byte;
+    if (static_cast<unsigned char>(byte) >= 0x80) return mapped_in_full(text);
+    const bool letter = static_cast<unsigned char>(byte - static_cast<char>(first)) < 26;
+    out[i] = letter ? static_cast<char>(byte ^ 0x20) : byte;
+  }
+  return std::string_view(out, text.size());
+}
+
+std::string_view StoredTextFunction::mapped_in_full(std::string_view text) const {
+  if (kind_ == Kind::Upper) {
+    unicode_upper_into(text, buffer_);
+  } else {
+    unicode_lower_into(text, buffer_);
   }
   return buffer_;
 }

@@ -53,11 +53,13 @@ class StoredTextFunction {
       : kind_(kind), first_(first), second_(second) {}
 
   std::string_view case_mapped(std::string_view text) const;
+  // The registry's case mapping of `text` into the buffer.
+  std::string_view mapped_in_full(std::string_view text) const;
 
   Kind kind_;
   std::int64_t first_ = 0;              // left: the count; substring: the start
   std::optional<std::int64_t> second_;  // substring: the length, when given
-  mutable std::string buffer_;          // the last case-mapped text
+  mutable std::string buffer_;          // the last case-mapped text, at its start
 };
 
 }  // namespace tarn
