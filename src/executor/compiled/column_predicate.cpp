@@ -138,6 +138,10 @@ void ColumnPredicate::decide_leaf(Leaf& leaf, std::span<const Slot> slots,
   }
   const PropertyColumn& column = *leaf.column;
   const StoredTest& test = *leaf.test;
+  if (test.computes_function()) {
+    decide_computed_leaf(leaf, slots, truths);
+    return;
+  }
   if (leaf.pieces) {
     const IntegerPieces& pieces = *leaf.pieces;
     for (std::size_t i = 0; i < count; ++i) {
@@ -146,11 +150,22 @@ void ColumnPredicate::decide_leaf(Leaf& leaf, std::span<const Slot> slots,
         truths[i] = pieces.truth(column.integer(slot));
       } else {
         const StoredProperty entry = column.entry(slot);
-        truths[i] = test.decide(&entry);
+        truths[i] = test.decide_in_place(&entry);
       }
     }
     return;
   }
+  for (std::size_t i = 0; i < count; ++i) {
+    const StoredProperty entry = column.entry(slots[i]);
+    truths[i] = test.decide_in_place(&entry);
+  }
+}
+
+void ColumnPredicate::decide_computed_leaf(Leaf& leaf, std::span<const Slot> slots,
+                                           StoredTruth* truths) const {
+  const std::size_t count = slots.size();
+  const PropertyColumn& column = *leaf.column;
+  const StoredTest& test = *leaf.test;
   if (!leaf.by_text_code.empty()) {
     std::uint8_t* known = leaf.by_text_code.data();
     const std::size_t codes = leaf.by_text_code.size();
@@ -159,17 +174,19 @@ void ColumnPredicate::decide_leaf(Leaf& leaf, std::span<const Slot> slots,
       const std::uint32_t code = column.text_code(slot);
       const StoredProperty entry = column.entry(slot);
       if (code >= codes) {  // no text
-        truths[i] = test.decide(&entry);
+        truths[i] = test.decide_computed(&entry);
         continue;
       }
-      if (known[code] == kUnknown) known[code] = static_cast<std::uint8_t>(test.decide(&entry));
+      if (known[code] == kUnknown) {
+        known[code] = static_cast<std::uint8_t>(test.decide_computed(&entry));
+      }
       truths[i] = static_cast<StoredTruth>(known[code]);
     }
     return;
   }
   for (std::size_t i = 0; i < count; ++i) {
     const StoredProperty entry = column.entry(slots[i]);
-    truths[i] = test.decide(&entry);
+    truths[i] = test.decide_computed(&entry);
   }
 }
 

@@ -59,6 +59,8 @@ class ColumnPredicate {
 
   ColumnPredicate() = default;
   void decide_leaf(Leaf& leaf, std::span<const Slot> slots, StoredTruth* truths) const;
+  // decide_leaf for a leaf over a column that computes a function of its text.
+  void decide_computed_leaf(Leaf& leaf, std::span<const Slot> slots, StoredTruth* truths) const;
 
   const GraphStorage* storage_ = nullptr;
   RecordProgram program_;

@@ -38,7 +38,13 @@ class StoredTest {
   static StoredTest of_function(StoredTextFunction function, StoredTest test);
 
   // The leaf's truth for the stored property (nullptr: the key is absent, read as null).
-  [[gnu::always_inline]] StoredTruth decide(const StoredProperty* entry) const;
+  [[gnu::always_inline]] StoredTruth decide(const StoredProperty* entry) const {
+    if (kind_ == Kind::OfFunction) return decide_function(entry);
+    return decide_in_place(entry);
+  }
+  // decide(), for a leaf that does not computes_function(): a loop over many entries of one
+  // leaf that calls it keeps the leaf's kind out of the loop.
+  [[gnu::always_inline]] StoredTruth decide_in_place(const StoredProperty* entry) const;
   // The truth for a property that reads back as the text `text`, or the Integer `number`.
   StoredTruth decide_text(std::string_view text) const;
   StoredTruth decide_integer(std::int64_t number) const;
@@ -48,6 +54,9 @@ class StoredTest {
   // Whether it computes a function of the property before testing: then equal texts are worth
   // deciding once.
   bool computes_function() const { return kind_ == Kind::OfFunction; }
+  // decide(), for a leaf that computes_function(), out of line: the callers of the inline
+  // one stay small.
+  StoredTruth decide_computed(const StoredProperty* entry) const { return decide_function(entry); }
 
  private:
   enum class Kind : std::uint8_t { Comparison, StringTest, Membership, NullTest, OfFunction };
@@ -75,7 +84,8 @@ class StoredTest {
   std::shared_ptr<const StoredTest> inner_;     // OfFunction: the test of its value
 };
 
-[[gnu::always_inline]] inline StoredTruth StoredTest::decide(const StoredProperty* entry) const {
+[[gnu::always_inline]] inline StoredTruth StoredTest::decide_in_place(
+    const StoredProperty* entry) const {
   switch (kind_) {
     case Kind::Comparison:
       return comparison_->compare(entry);
@@ -88,7 +98,7 @@ class StoredTest {
       return absent == is_null_ ? StoredTruth::True : StoredTruth::False;
     }
     case Kind::OfFunction:
-      return decide_function(entry);
+      break;
   }
   return StoredTruth::Undecided;
 }
