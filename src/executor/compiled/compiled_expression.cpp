@@ -887,6 +887,15 @@ bool CompiledExpression::entry_in_place(const Node& property, int from_depth,
       if (too_deep_at(evaluation.base + depth + 1)) return false;
     }
   }
+  if (evaluation.entries != nullptr) {
+    const StoredProperty given = given_entry(property, evaluation);
+    if (given.tag() == PropertyTag::Null) {
+      entry.reset();
+    } else {
+      entry = given;
+    }
+    return true;
+  }
   SlotSource& source = evaluation.source;
   if (property.slot != kNone && source.value(property.slot) != nullptr) return false;
   if (evaluation.block_slot != variable.slot) {
@@ -1180,10 +1189,16 @@ Result<const Value*> CompiledExpression::eval_property(const Node& node, Evaluat
                                                        Value& scratch) const {
   SlotSource& source = evaluation.source;
   const int base = evaluation.base;
+  const Node& object_node = nodes_[node.left];
+  if (evaluation.entries != nullptr && object_node.op == Op::Variable) {
+    if (too_deep_at(base + object_node.depth + 1)) return std::unexpected(nested_too_deeply());
+    const StoredProperty entry = given_entry(node, evaluation);
+    scratch = entry.tag() == PropertyTag::Null ? Value() : entry_value(entry);
+    return &scratch;
+  }
   if (node.slot != kNone) {
     if (const Value* column = source.value(node.slot)) return column;
   }
-  const Node& object_node = nodes_[node.left];
   if (object_node.op == Op::Variable) {
     if (too_deep_at(base + object_node.depth + 1)) return std::unexpected(nested_too_deeply());
     // A record the store holds now was not deleted (deletion removes it at once), and an

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -186,6 +187,24 @@ class CompiledExpression {
     const Node& root = nodes_.front();
     return root.op == Op::Property && nodes_[root.left].op == Op::Variable ? root.name : nullptr;
   }
+  // ---- Reading one variable's stored entries where the caller has them -------------------
+  // For a caller that reads the properties of many stored records bound to `variable` itself
+  // (from the store's property columns), and knows that nothing binds the `variable.key` names
+  // the expression would read first: plans each `variable.key` to read the entry at the place
+  // `place(key)` gives, asked once per key. False, nothing planned and `place` never asked,
+  // unless every part is compiled (none left to the general evaluator, no pattern predicate)
+  // and the expression reads no variable but `variable`, and that only as `variable.key`.
+  bool read_entries_of(const std::string& variable,
+                       const std::function<std::uint32_t(const std::string&)>& place);
+  // evaluate_view() with `variable` bound to a stored record whose entries are `entries` at
+  // the planned places (a Null entry for a key the record lacks), as the record's block would
+  // give them. The value stays valid until the next evaluation of this form.
+  // REQUIRES: read_entries_of held.
+  [[nodiscard]] Result<const Value*> evaluate_entries(const StoredProperty* entries) const;
+  // Whether a call in the expression may answer the same arguments differently (rand(), a
+  // clock read anew): then equal entries need not give equal values.
+  bool has_varying_call() const;
+
   // The Integer evaluate() would give, computed without a Value made or copied, when every
   // operand on the way is an Integer read from a slot, from a stored record or from a
   // constant. None whenever that is not so (another kind, null, a zero divisor, a value not
@@ -261,6 +280,8 @@ class CompiledExpression {
     // Whether no level of the tree can meet the depth guard (see levels_clear): the in-place
     // paths then skip asking it level by level.
     bool shallow = false;
+    // evaluate_entries: the record's entries, by the places read_entries_of planned.
+    const StoredProperty* entries = nullptr;
   };
   // A stored property read in the evaluation of generation `generation`, by (variable, key)
   // pair: the store does not change while an expression is evaluated, so
@@ -410,6 +431,12 @@ class CompiledExpression {
   mutable std::vector<Memo> memos_;             // by (variable, key) pair
   // The texts the root's in-place reads made: each row of a column of repeated texts shares one.
   mutable SharedTexts shared_texts_;
+  // read_entries_of: per node, the place of a `variable.key` node's entry among the caller's.
+  std::vector<std::uint32_t> entry_places_;
+  // The entry a `variable.key` node reads in evaluate_entries (a Null entry for none).
+  StoredProperty given_entry(const Node& property, const Evaluation& evaluation) const {
+    return evaluation.entries[entry_places_[static_cast<std::size_t>(&property - nodes_.data())]];
+  }
   mutable std::uint64_t generation_ = 0;
   mutable bool running_ = false;
   bool integer_form_ = false;

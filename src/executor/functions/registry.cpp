@@ -44,4 +44,9 @@ QueryError unknown_function_error(std::string_view name) {
   return QueryError(QueryErrorKind::UnknownFunction, std::string(name));
 }
 
+bool varies_between_calls(const FunctionEntry& entry) {
+  // The temporal families' "now" forms read the statement clock, one instant per statement.
+  return entry.name == "rand" || entry.name == "timestamp";
+}
+
 }  // namespace tarn

@@ -153,6 +153,10 @@ FunctionRegistry build_function_registry();
 // The error a call of an unregistered name gives, for callers that resolve names themselves.
 QueryError unknown_function_error(std::string_view name);
 
+// Whether a registered function may answer the same arguments differently from one call to
+// the next: it reads a random source or the system clock itself, not the statement clock.
+bool varies_between_calls(const FunctionEntry& entry);
+
 // Whether the Unicode lower case of `name` is one of the ten aggregate names; these are never
 // registry keys (aggregates are computed by accumulators, see aggregate.h).
 bool is_aggregate_function(std::string_view name);

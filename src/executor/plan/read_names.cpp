@@ -91,6 +91,15 @@ bool collect_names(const ast::Expression& expression, std::vector<std::string>& 
       return each(expression.as<ast::FunctionCall>()->arguments);
     case ExpressionKind::List:
       return each(expression.as<ast::ListLiteral>()->items);
+    case ExpressionKind::Case: {
+      const auto& choice = *expression.as<ast::CaseExpression>();
+      if (choice.operand && !all(*choice.operand)) return false;
+      if (choice.default_value && !all(*choice.default_value)) return false;
+      for (const ast::CaseAlternative& alternative : choice.alternatives) {
+        if (!all(alternative.when, alternative.then)) return false;
+      }
+      return true;
+    }
     default:
       return false;
   }

@@ -21,7 +21,7 @@ enum class ReadWalk {
   // reused for rows that give it the same values.
   Plain,
   // Also function calls (which see only their arguments), `count(*)`, label checks, text and
-  // `IN` predicates, index access and list literals: enough to know which names an expression
+  // `IN` predicates, index access, list literals and CASE: enough to know which names an expression
   // reads, not that it gives the same result twice (`rand()`).
   WithCalls,
 };

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ast/statement.h"
+#include "executor/compiled/compiled_expression.h"
 #include "executor/compiled/constant_divisor.h"
 #include "executor/compiled/integer_arithmetic.h"
 #include "executor/compiled/stored_comparison.h"
@@ -143,7 +144,7 @@ struct StoredRead {
 };
 
 struct Reads {
-  const StatementRuntime* runtime = nullptr;
+  StatementRuntime* runtime = nullptr;
   const std::string* variable = nullptr;
   std::vector<const std::string*> keys;  // read as Integers
   std::vector<StoredRead> reads;         // read as stored entries
@@ -187,6 +188,42 @@ struct Reads {
     }
     return false;
   }
+
+  // Compiles `expression` into `program`, as compile(), leaving no integer read behind when
+  // it is not integer arithmetic.
+  bool compile_integers(const ast::Expression& expression, IntegerProgram& program) {
+    const std::size_t known = keys.size();
+    if (compile(expression, program)) {
+      program.settle();
+      return true;
+    }
+    keys.resize(known);
+    program = IntegerProgram{};
+    return false;
+  }
+
+  // The compiled form of `expression` read over the node's stored entries, into `form`; the
+  // distinct reads it takes into `places` and the first of them into `first`. False when it
+  // reads anything but the variable's stored properties, constants and parameters, or more
+  // properties than a node is read for.
+  bool compile_evaluated(const ast::Expression& expression,
+                         std::unique_ptr<CompiledExpression>& form, std::size_t& places,
+                         std::size_t& first) {
+    form = std::make_unique<CompiledExpression>(expression, *runtime);
+    std::vector<std::size_t> taken;
+    const bool compiled = form->read_entries_of(*variable, [&](const std::string& key) {
+      const std::size_t read = stored(key);
+      if (std::ranges::find(taken, read) == taken.end()) taken.push_back(read);
+      return static_cast<std::uint32_t>(read);
+    });
+    if (!compiled || reads.size() > kMaxProperties) {
+      form.reset();
+      return false;
+    }
+    places = taken.size();
+    first = taken.empty() ? 0 : taken.front();
+    return true;
+  }
 };
 
 // What a key part made from one stored entry found before, by that entry: a text by its code
@@ -229,12 +266,15 @@ struct KeyReader {
     Stored,     // `v.key`: the stored entry, of any kind
     Substring,  // substring(v.key, start[, length]) with integer constants
     ToString,   // toString(v.key), or toString(integer arithmetic)
+    Evaluated,  // any other expression of the node's stored properties, in its compiled form
   } kind = Kind::Integer;
   IntegerProgram program;             // Integer, and ToString over arithmetic
   bool over_program = false;          // ToString: of the program rather than of a stored read
   std::size_t read = 0;               // Stored, Substring, ToString of a read: its StoredRead
   std::size_t start = 0;              // Substring: characters skipped
   std::optional<std::size_t> length;  // Substring: characters kept, all of them when none
+  std::unique_ptr<CompiledExpression> form;  // Evaluated
+  std::size_t places = 0;                    // Evaluated: the distinct reads it takes
   // What a part points into until the next node: a made value, the digits of a number.
   Value scratch;
   std::array<char, 24> digits{};
@@ -248,6 +288,9 @@ bool reads_one_entry(const KeyReader& reader) {
       return true;
     case KeyReader::Kind::ToString:
       return !reader.over_program;
+    case KeyReader::Kind::Evaluated:
+      // A CASE maps many entries to one part: worked out once per distinct entry.
+      return reader.places == 1 && !reader.form->has_varying_call();
     case KeyReader::Kind::Integer:
       return false;
   }
@@ -386,6 +429,13 @@ bool read_key(KeyReader& reader, const StoredProperty* entries, const std::int64
           KeyPart::of_text(std::string_view(first, static_cast<std::size_t>(written.ptr - first)));
       return true;
     }
+    case KeyReader::Kind::Evaluated: {
+      // An error is the general road's to report.
+      const Result<const Value*> value = reader.form->evaluate_entries(entries);
+      if (!value) return false;
+      out = KeyPart::of(**value);
+      return true;
+    }
   }
   return false;
 }
@@ -411,9 +461,9 @@ std::optional<std::size_t> character_count(const StatementRuntime& runtime,
   return *integer <= 0 ? 0 : static_cast<std::size_t>(*integer);
 }
 
-// Compiles a grouping item, or the operand of count(DISTINCT ...), into `reader`; false when
-// it is none of the shapes a reader takes.
-bool compile_key(Reads& plan, const ast::Expression& expression, KeyReader& reader) {
+// Compiles a grouping item, or the operand of count(DISTINCT ...), into `reader` when it is
+// one of the shapes read without an evaluation; false otherwise, nothing read for it.
+bool compile_read_key(Reads& plan, const ast::Expression& expression, KeyReader& reader) {
   if (const std::string* key = property_of(expression, *plan.variable)) {
     reader.kind = KeyReader::Kind::Stored;
     reader.read = plan.stored(*key);
@@ -441,21 +491,27 @@ bool compile_key(Reads& plan, const ast::Expression& expression, KeyReader& read
       return plan.reads.size() <= kMaxProperties;
     }
     reader.over_program = true;
-    if (!plan.compile(call->arguments[0], reader.program)) return false;
-    reader.program.settle();
-    return true;
+    return plan.compile_integers(call->arguments[0], reader.program);
   }
   reader.kind = KeyReader::Kind::Integer;
-  if (!plan.compile(expression, reader.program)) return false;
-  reader.program.settle();
-  return true;
+  return plan.compile_integers(expression, reader.program);
+}
+
+// Compiles a grouping item, or the operand of count(DISTINCT ...), into `reader`; false when
+// it reads anything but the node's stored properties, constants and parameters.
+bool compile_key(Reads& plan, const ast::Expression& expression, KeyReader& reader) {
+  if (compile_read_key(plan, expression, reader)) return true;
+  reader = KeyReader{};
+  reader.kind = KeyReader::Kind::Evaluated;
+  return plan.compile_evaluated(expression, reader.form, reader.places, reader.read);
 }
 
 // How one operand is read of each node.
 struct OperandRead {
   ColumnAggregate::OperandKind kind = ColumnAggregate::OperandKind::Rows;
-  IntegerProgram program;  // Integer
-  std::size_t reader = 0;  // Distinct: its reader among distinct_readers
+  IntegerProgram program;                    // Integer
+  std::size_t reader = 0;                    // Distinct: its reader among distinct_readers
+  std::unique_ptr<CompiledExpression> form;  // Evaluated
 };
 
 }  // namespace
@@ -490,6 +546,14 @@ struct ColumnAggregate::Impl {
   std::vector<std::size_t> row_states;
   bool placed = false;
   std::vector<Fed> fed;
+  // The operands evaluated in their compiled form, and each one's value for the node.
+  struct Evaluated {
+    std::size_t operand;
+    const CompiledExpression* form;
+    std::size_t state = 0;
+    const Value* value = nullptr;
+  };
+  std::vector<Evaluated> evaluated;
   std::vector<std::size_t> distinct_fed;  // operands counting distinct values
 
   // The node being read.
@@ -533,6 +597,11 @@ struct ColumnAggregate::Impl {
         return false;
       }
     }
+    for (Evaluated& e : evaluated) {
+      const Result<const Value*> value = e.form->evaluate_entries(entries.data());
+      if (!value) return false;  // the general road's error
+      e.value = *value;
+    }
     unmet = false;
     for (const std::size_t a : distinct_fed) {
       const std::size_t reader = operands[a].reader;
@@ -552,6 +621,26 @@ struct ColumnAggregate::Impl {
     placed = true;
     for (const std::size_t a : row_counts) row_states.push_back(sink.states[a]);
     for (Fed& f : fed) f.state = sink.states[f.operand];
+    for (Evaluated& e : evaluated) e.state = sink.states[e.operand];
+  }
+
+  // Feeds the node's evaluated operands to `group`'s accumulators, as the stream's add_match
+  // feeds a value.
+  [[gnu::noinline]] void feed_evaluated(std::uint32_t group, GroupSink& sink) {
+    std::optional<AggregateAccumulator>* const accumulators =
+        sink.accumulators->data() + group * sink.call_items;
+    for (const Evaluated& e : evaluated) {
+      std::optional<AggregateAccumulator>& accumulator = accumulators[e.state];
+      if (!accumulator || (*sink.failed_at && std::pair(group, e.operand) >= **sink.failed_at)) {
+        continue;
+      }
+      const std::int64_t* integer = e.value->as_integer();
+      if (Result<void> added =
+              integer != nullptr ? accumulator->add_integer(*integer) : accumulator->add(*e.value);
+          !added) {
+        sink.fail(group, e.operand, std::move(added.error()));
+      }
+    }
   }
 
   // Feeds the node's distinct values to `group`'s accumulators.
@@ -624,9 +713,16 @@ std::optional<ColumnAggregate> ColumnAggregate::plan(StatementRuntime& runtime, 
   for (const OperandShape& shape : operands) {
     OperandRead& read = impl.operands.emplace_back();
     read.kind = shape.kind;
-    if (shape.kind == OperandKind::Integer) {
-      if (!impl.reads.compile(*shape.expression, read.program)) return std::nullopt;
-      read.program.settle();
+    if (shape.kind == OperandKind::Integer &&
+        !impl.reads.compile_integers(*shape.expression, read.program)) {
+      read.kind = OperandKind::Evaluated;
+    }
+    if (read.kind == OperandKind::Evaluated) {
+      std::size_t places = 0;
+      std::size_t first = 0;
+      if (!impl.reads.compile_evaluated(*shape.expression, read.form, places, first)) {
+        return std::nullopt;
+      }
     } else if (shape.kind == OperandKind::Distinct) {
       read.reader = impl.distinct_readers.size();
       if (!compile_key(impl.reads, *shape.expression, impl.distinct_readers.emplace_back())) {
@@ -655,6 +751,9 @@ std::optional<ColumnAggregate> ColumnAggregate::plan(StatementRuntime& runtime, 
         break;
       case OperandKind::Distinct:
         impl.distinct_fed.push_back(a);
+        break;
+      case OperandKind::Evaluated:
+        impl.evaluated.push_back(Impl::Evaluated{a, read.form.get()});
         break;
     }
   }
@@ -744,6 +843,7 @@ std::size_t ColumnAggregate::feed(const ChainMatcher::StartRun& run, std::size_t
   const std::size_t row_count = impl.row_states.size();
   const Impl::Fed* const fed = impl.fed.data();
   const std::size_t fed_count = impl.fed.size();
+  const bool evaluating = !impl.evaluated.empty();
   const std::size_t count_items = sink.count_items;
   const std::size_t call_items = sink.call_items;
   std::int64_t* const values = impl.values.data();
@@ -811,6 +911,10 @@ std::size_t ColumnAggregate::feed(const ChainMatcher::StartRun& run, std::size_t
         sink.fail(group, a, std::move(added.error()));
         failing = true;
       }
+    }
+    if (evaluating) {
+      impl.feed_evaluated(group, sink);
+      failing = sink.failed_at->has_value();
     }
     if (unmet) {
       impl.feed_distinct(group, sink);

@@ -56,14 +56,15 @@ class ColumnAggregate {
  public:
   // What one aggregate call reads of each node.
   enum class OperandKind : std::uint8_t {
-    Rows,      // count(*): the group's row count
-    Node,      // count(v) of the scanned node: never null, nothing read
-    Integer,   // integer arithmetic over the node's properties (sum, avg, min, max, count)
-    Distinct,  // count(DISTINCT x): x read as a key is
+    Rows,       // count(*): the group's row count
+    Node,       // count(v) of the scanned node: never null, nothing read
+    Integer,    // integer arithmetic over the node's properties (sum, avg, min, max, count)
+    Distinct,   // count(DISTINCT x): x read as a key is
+    Evaluated,  // any other expression of the node's stored properties, in its compiled form
   };
   struct OperandShape {
     OperandKind kind = OperandKind::Rows;
-    const ast::Expression* expression = nullptr;  // Integer, Distinct
+    const ast::Expression* expression = nullptr;  // Integer, Distinct, Evaluated
   };
 
   // The reads of `keys` and `operands` over nodes bound to `variable`, or none when one of
@@ -74,7 +75,8 @@ class ColumnAggregate {
                                              std::span<const ast::Expression* const> keys,
                                              std::span<const OperandShape> operands);
   // The operand of an aggregating item (count(*) or one call), read of nodes bound to
-  // `variable`; none when the call is no kind this feeds.
+  // `variable`; none when the call is no kind this feeds. An Integer operand that is not
+  // integer arithmetic is planned as Evaluated.
   static std::optional<OperandShape> operand_of(const ast::Expression& item,
                                                 const std::string& variable);
 

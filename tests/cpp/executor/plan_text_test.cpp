@@ -78,8 +78,10 @@ constexpr PlanCase kPlanCases[] = {
      "  Match (a:Person)-[:KNOWS]->(b)\n"},
     // column-aggregate: an aggregating stream over a walk of one node's label reads its keys
     // and operands on the store's columns, the WHERE decided over columns too, and so does a
-    // DISTINCT sorted by its columns; not a key or an aggregate it cannot read so (size(),
-    // collect()), a chain with a hop, nor a DISTINCT stopped by its LIMIT.
+    // DISTINCT sorted by its columns; a key or operand of any compiled shape over the node's
+    // stored properties (CASE, function calls) is evaluated over those columns; not a key that
+    // reads the node itself (id()), an aggregate it cannot feed (collect()), a chain with a
+    // hop, nor a DISTINCT stopped by its LIMIT.
     {"MATCH (p:Person) RETURN p.age % 10 AS k, count(*) AS c",
      "Return k, c [counted-match: stream, compiled-expression]\n"
      "  Match (p:Person) [column-aggregate]\n"},
@@ -93,6 +95,15 @@ constexpr PlanCase kPlanCases[] = {
      "  Match (p:Person) [column-aggregate]\n"},
     {"MATCH (p:Person) RETURN size(p.name) AS k, count(*) AS c",
      "Return k, c [counted-match: stream, compiled-expression]\n"
+     "  Match (p:Person) [column-aggregate]\n"},
+    {"MATCH (p:Person) WHERE p.name STARTS WITH 'a' RETURN CASE WHEN p.age < 40 THEN 'young' "
+     "ELSE 'old' END AS band, sum(CASE WHEN p.age > 60 THEN 1 ELSE 0 END) AS c ORDER BY band",
+     "Return band, c ORDER BY … [counted-match: stream, compiled-expression]\n"
+     "  Match (p:Person) WHERE … [where-during-search, compiled-expression, column-scan, "
+     "column-aggregate]\n"},
+    {"MATCH (p:Person) RETURN CASE WHEN id(p) < 40 THEN 'young' ELSE 'old' END AS band, "
+     "count(*) AS c",
+     "Return band, c [counted-match: stream, compiled-expression]\n"
      "  Match (p:Person)\n"},
     {"MATCH (p:Person) RETURN p.name AS name, collect(p.age) AS ages",
      "Return name, ages [counted-match: stream, compiled-expression]\n"
@@ -589,12 +600,17 @@ constexpr SameRoadCase kSameRoadCases[] = {
     {"MATCH (p:Person) WITH p.age AS age, count(*) AS c RETURN age, c ORDER BY c DESC LIMIT 3",
      "MATCH (p:Person) WITH p.age AS age, count(*) AS c RETURN age, c ORDER BY (c) DESC LIMIT "
      "$three"},
+    {"MATCH (p:Person) RETURN CASE WHEN p.age < 40 THEN 'young' ELSE 'old' END AS band, "
+     "count(*) AS n ORDER BY band",
+     "MATCH (p:Person) RETURN (CASE WHEN (p.age < $cut) THEN 'young' ELSE ('old') END) AS band, "
+     "(count(*)) AS n ORDER BY (band)"},
 };
 
 TEST_F(PlanText, SurfaceFormsShareTheirPlainFormsPlan) {
   parameters_.emplace("one", Value::integer(1));
   parameters_.emplace("three", Value::integer(3));
   parameters_.emplace("five", Value::integer(5));
+  parameters_.emplace("cut", Value::integer(40));
   for (const SameRoadCase& c : kSameRoadCases) {
     SCOPED_TRACE(c.written);
     const std::string plain = plan_of(c.plain, plan_rules(false));
