@@ -80,8 +80,11 @@ QUERIES = [
     "MATCH (p:P) RETURN p.age IN [20, 30, 40.0, 'forty'] AS k, p.name STARTS WITH 'n1' AS s,"
     " count(*) AS n",
     "MATCH (p:P) RETURN p.missing IS NULL AS k, count(*) AS n",
-    # Several keys: a stored one beside a computed one.
+    # Several keys: a stored one beside a computed one, each computed one of one property
+    # worked out once per distinct entry (an integer, a text by its code).
     "MATCH (p:P) RETURN p.w AS w, " + CASE_BAND + " AS band, count(*) AS n ORDER BY w, band",
+    "MATCH (p:P) RETURN toUpper(p.name) AS k, p.w % 2 AS w, max(toLower(p.name)) AS m,"
+    " count(*) AS n",
     # Aggregates of a CASE and of other expressions; distinct counts of them.
     "MATCH (p:P) RETURN sum(CASE WHEN p.age < 40 THEN 1 ELSE 0 END) AS young, count(*) AS n",
     "MATCH (p:P) RETURN p.w AS w, avg(CASE WHEN p.age < 40 THEN p.score END) AS a,"

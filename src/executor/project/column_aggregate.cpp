@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <deque>
 #include <utility>
 
 #include "ast/statement.h"
@@ -259,6 +260,34 @@ class EntryMemo {
   std::array<std::uint32_t, kSmall> by_small_{};
 };
 
+// The values an evaluated expression of one stored entry gave, found again by the entry as
+// EntryMemo finds it (a cell holds a value's place + 1): an expression of one entry gives one
+// value per distinct entry, so the evaluation runs once for each.
+struct ValueMemo {
+  std::size_t read = 0;  // the StoredRead the expression takes
+  EntryMemo cells;
+  std::deque<Value> values;  // a deque: a part points into it while later values are added
+
+  ValueMemo(std::size_t of_read, const DistinctTexts* texts) : read(of_read), cells(texts) {}
+};
+
+// The value `form` gives for a node whose stored reads are `entries` (their text codes
+// `codes`), worked out once per entry through `memo` where there is one. A failure is the
+// general road's to report.
+Result<const Value*> evaluate_node(const CompiledExpression& form, ValueMemo* memo,
+                                   const StoredProperty* entries, const std::uint32_t* codes) {
+  std::uint32_t* cell = nullptr;
+  if (memo != nullptr) {
+    cell = memo->cells.find(entries[memo->read], codes[memo->read]);
+    if (cell != nullptr && *cell != 0) return &memo->values[*cell - 1];
+  }
+  Result<const Value*> value = form.evaluate_entries(entries);
+  if (!value || cell == nullptr) return value;
+  memo->values.push_back(**value);
+  *cell = static_cast<std::uint32_t>(memo->values.size());
+  return &memo->values.back();
+}
+
 // How a grouping item, or the operand of count(DISTINCT ...), gives its key part per node.
 struct KeyReader {
   enum class Kind : std::uint8_t {
@@ -275,6 +304,7 @@ struct KeyReader {
   std::optional<std::size_t> length;  // Substring: characters kept, all of them when none
   std::unique_ptr<CompiledExpression> form;  // Evaluated
   std::size_t places = 0;                    // Evaluated: the distinct reads it takes
+  std::unique_ptr<ValueMemo> memo;           // Evaluated of one entry, once the columns are had
   // What a part points into until the next node: a made value, the digits of a number.
   Value scratch;
   std::array<char, 24> digits{};
@@ -370,8 +400,8 @@ bool entry_text(const StoredProperty& entry, std::string_view& text, bool& null)
 // The key part `reader` gives for a node whose stored reads are `entries` and whose integer
 // properties are `integers`; false where the general run must answer (an error, or a value
 // this loop does not make).
-bool read_key(KeyReader& reader, const StoredProperty* entries, const std::int64_t* integers,
-              KeyPart& out) {
+bool read_key(KeyReader& reader, const StoredProperty* entries, const std::uint32_t* codes,
+              const std::int64_t* integers, KeyPart& out) {
   switch (reader.kind) {
     case KeyReader::Kind::Integer: {
       std::int64_t integer = 0;
@@ -431,9 +461,12 @@ bool read_key(KeyReader& reader, const StoredProperty* entries, const std::int64
     }
     case KeyReader::Kind::Evaluated: {
       // An error is the general road's to report.
-      const Result<const Value*> value = reader.form->evaluate_entries(entries);
+      const Result<const Value*> value =
+          evaluate_node(*reader.form, reader.memo.get(), entries, codes);
       if (!value) return false;
-      out = KeyPart::of(**value);
+      // A text is hashed and compared inline as a text part, as a stored one is.
+      const std::string* text = (*value)->as_string();
+      out = text != nullptr ? KeyPart::of_text(*text) : KeyPart::of(**value);
       return true;
     }
   }
@@ -512,6 +545,9 @@ struct OperandRead {
   IntegerProgram program;                    // Integer
   std::size_t reader = 0;                    // Distinct: its reader among distinct_readers
   std::unique_ptr<CompiledExpression> form;  // Evaluated
+  std::size_t places = 0;                    // Evaluated: the distinct reads it takes
+  std::size_t first = 0;                     // Evaluated: the first of them
+  std::unique_ptr<ValueMemo> memo;           // Evaluated of one entry, once the columns are had
 };
 
 }  // namespace
@@ -549,7 +585,7 @@ struct ColumnAggregate::Impl {
   // The operands evaluated in their compiled form, and each one's value for the node.
   struct Evaluated {
     std::size_t operand;
-    const CompiledExpression* form;
+    const OperandRead* read;
     std::size_t state = 0;
     const Value* value = nullptr;
   };
@@ -583,7 +619,9 @@ struct ColumnAggregate::Impl {
   // go the general road.
   [[gnu::noinline]] bool read_parts() {
     for (std::size_t k = 0; k < key_readers.size(); ++k) {
-      if (!read_key(key_readers[k], entries.data(), values.data(), parts[k])) return false;
+      if (!read_key(key_readers[k], entries.data(), text_codes.data(), values.data(), parts[k])) {
+        return false;
+      }
     }
     return true;
   }
@@ -597,11 +635,6 @@ struct ColumnAggregate::Impl {
         return false;
       }
     }
-    for (Evaluated& e : evaluated) {
-      const Result<const Value*> value = e.form->evaluate_entries(entries.data());
-      if (!value) return false;  // the general road's error
-      e.value = *value;
-    }
     unmet = false;
     for (const std::size_t a : distinct_fed) {
       const std::size_t reader = operands[a].reader;
@@ -609,7 +642,7 @@ struct ColumnAggregate::Impl {
       cell = memo_cell(distinct_memos[reader], distinct_readers[reader]);
       if (cell != nullptr && *cell != 0) continue;  // met already: fed once
       unmet = true;
-      if (!read_key(distinct_readers[reader], entries.data(), values.data(),
+      if (!read_key(distinct_readers[reader], entries.data(), text_codes.data(), values.data(),
                     distinct_parts[reader])) {
         return false;
       }
@@ -622,6 +655,18 @@ struct ColumnAggregate::Impl {
     for (const std::size_t a : row_counts) row_states.push_back(sink.states[a]);
     for (Fed& f : fed) f.state = sink.states[f.operand];
     for (Evaluated& e : evaluated) e.state = sink.states[e.operand];
+  }
+
+  // The node's evaluated operands; false when the node must go the general road, whose error
+  // a failure is.
+  [[gnu::noinline]] bool evaluate_operands() {
+    for (Evaluated& e : evaluated) {
+      const Result<const Value*> value =
+          evaluate_node(*e.read->form, e.read->memo.get(), entries.data(), text_codes.data());
+      if (!value) return false;
+      e.value = *value;
+    }
+    return true;
   }
 
   // Feeds the node's evaluated operands to `group`'s accumulators, as the stream's add_match
@@ -718,9 +763,7 @@ std::optional<ColumnAggregate> ColumnAggregate::plan(StatementRuntime& runtime, 
       read.kind = OperandKind::Evaluated;
     }
     if (read.kind == OperandKind::Evaluated) {
-      std::size_t places = 0;
-      std::size_t first = 0;
-      if (!impl.reads.compile_evaluated(*shape.expression, read.form, places, first)) {
+      if (!impl.reads.compile_evaluated(*shape.expression, read.form, read.places, read.first)) {
         return std::nullopt;
       }
     } else if (shape.kind == OperandKind::Distinct) {
@@ -753,7 +796,7 @@ std::optional<ColumnAggregate> ColumnAggregate::plan(StatementRuntime& runtime, 
         impl.distinct_fed.push_back(a);
         break;
       case OperandKind::Evaluated:
-        impl.evaluated.push_back(Impl::Evaluated{a, read.form.get()});
+        impl.evaluated.push_back(Impl::Evaluated{a, &read});
         break;
     }
   }
@@ -819,6 +862,25 @@ bool ColumnAggregate::take_columns(const GraphStorage& storage, const ChainMatch
       impl.distinct_memos[d] = std::make_unique<EntryMemo>(texts_of(impl.distinct_readers[d]));
     }
   }
+  // An evaluated expression of one entry keeps its values by the entry.
+  const auto value_memo = [&](std::size_t places, std::size_t read, const CompiledExpression& form,
+                              std::unique_ptr<ValueMemo>& memo) {
+    if (places != 1 || form.has_varying_call()) return;
+    const PropertyColumn* column = impl.read_columns[read];
+    memo = std::make_unique<ValueMemo>(read, column != nullptr ? &column->texts() : nullptr);
+  };
+  for (std::vector<KeyReader>* readers : {&impl.key_readers, &impl.distinct_readers}) {
+    for (KeyReader& reader : *readers) {
+      if (reader.kind == KeyReader::Kind::Evaluated) {
+        value_memo(reader.places, reader.read, *reader.form, reader.memo);
+      }
+    }
+  }
+  for (OperandRead& read : impl.operands) {
+    if (read.kind == OperandKind::Evaluated) {
+      value_memo(read.places, read.first, *read.form, read.memo);
+    }
+  }
   impl.columns = Impl::Columns::Held;
   return true;
 }
@@ -827,6 +889,14 @@ std::size_t ColumnAggregate::feed(const ChainMatcher::StartRun& run, std::size_t
                                   GroupSink& sink) {
   Impl& impl = *impl_;
   if (!impl.placed) impl.place(sink);
+  return impl.evaluated.empty() ? feed_nodes<false>(run, from, sink)
+                                : feed_nodes<true>(run, from, sink);
+}
+
+template <bool kEvaluating>
+std::size_t ColumnAggregate::feed_nodes(const ChainMatcher::StartRun& run, std::size_t from,
+                                        GroupSink& sink) {
+  Impl& impl = *impl_;
   // What every node reads, held here so that the loop keeps it in registers.
   const std::size_t count = run.slots.size();
   const Slot* const slots = run.slots.data();
@@ -843,7 +913,6 @@ std::size_t ColumnAggregate::feed(const ChainMatcher::StartRun& run, std::size_t
   const std::size_t row_count = impl.row_states.size();
   const Impl::Fed* const fed = impl.fed.data();
   const std::size_t fed_count = impl.fed.size();
-  const bool evaluating = !impl.evaluated.empty();
   const std::size_t count_items = sink.count_items;
   const std::size_t call_items = sink.call_items;
   std::int64_t* const values = impl.values.data();
@@ -869,6 +938,7 @@ std::size_t ColumnAggregate::feed(const ChainMatcher::StartRun& run, std::size_t
       impl.entries[r] = column->entry(slot);
       impl.text_codes[r] = column->text_code(slot);
     }
+    if (kEvaluating && !impl.evaluate_operands()) break;
     // The group, found after every key and operand was read: a node that needs the general
     // road leaves nothing behind.
     std::uint32_t group = 0;
@@ -912,7 +982,7 @@ std::size_t ColumnAggregate::feed(const ChainMatcher::StartRun& run, std::size_t
         failing = true;
       }
     }
-    if (evaluating) {
+    if (kEvaluating) {
       impl.feed_evaluated(group, sink);
       failing = sink.failed_at->has_value();
     }

@@ -98,6 +98,9 @@ class ColumnAggregate {
 
  private:
   ColumnAggregate();
+  // feed(), made apart for a query with operands to evaluate, so the plain loop asks nothing.
+  template <bool kEvaluating>
+  std::size_t feed_nodes(const ChainMatcher::StartRun& run, std::size_t from, GroupSink& sink);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;
