@@ -59,21 +59,11 @@ void keep_list(std::vector<T>& list, std::vector<T>& kept) {
 void Matcher::take_kept_lists() {
   // A parse begun while another runs on the thread (none does today) finds the lists taken
   // and grows its own.
-  take_list(expected_, kept_lists_.expected);
-  take_list(unexpected_, kept_lists_.unexpected);
-  take_list(memo_, kept_lists_.memo);
-  take_list(list_pool_, kept_lists_.list_pool);
-  take_list(live_memo_, kept_lists_.live_memo);
-  take_list(buried_nodes_, kept_lists_.buried_nodes);
+  each_kept_list([](auto& list, auto& kept) { take_list(list, kept); });
 }
 
 void Matcher::keep_lists() {
-  keep_list(expected_, kept_lists_.expected);
-  keep_list(unexpected_, kept_lists_.unexpected);
-  keep_list(memo_, kept_lists_.memo);
-  keep_list(list_pool_, kept_lists_.list_pool);
-  keep_list(live_memo_, kept_lists_.live_memo);
-  keep_list(buried_nodes_, kept_lists_.buried_nodes);
+  each_kept_list([](auto& list, auto& kept) { keep_list(list, kept); });
   if (!memo_heads_.empty() && memo_heads_[0] && !kept_lists_.first_head_page) {
     std::fill_n(memo_heads_[0].get(), std::size_t{1} << kHeadPageBits, kNone);
     kept_lists_.first_head_page = std::move(memo_heads_[0]);

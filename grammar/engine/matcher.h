@@ -321,6 +321,17 @@ class Matcher {
     std::unique_ptr<std::uint32_t[]> first_head_page;  // every head kNone
   };
   static thread_local KeptLists kept_lists_;
+  // Calls `visit(list, kept)` for each bookkeeping list and its kept twin: taking and keeping
+  // walk the same pairs.
+  template <class Visit>
+  void each_kept_list(Visit&& visit) {
+    visit(expected_, kept_lists_.expected);
+    visit(unexpected_, kept_lists_.unexpected);
+    visit(memo_, kept_lists_.memo);
+    visit(list_pool_, kept_lists_.list_pool);
+    visit(live_memo_, kept_lists_.live_memo);
+    visit(buried_nodes_, kept_lists_.buried_nodes);
+  }
   void take_kept_lists();
   void keep_lists();
 };

@@ -127,16 +127,11 @@ class NodeGroups {
     }
     bool made = false;
     auto make = [&](std::size_t i) {
-      switch (parts_[i].kind) {
-        case KeyPart::Kind::Node:  // the node's id stands in for it until its row is made
-          return Value::integer(static_cast<std::int64_t>(parts_[i].id));
-        case KeyPart::Kind::Integer:
-          return Value::integer(parts_[i].integer);
-        case KeyPart::Kind::Text:
-          return Value::string(std::string(parts_[i].text));
-        default:
-          return values_[i];
+      // The node's id stands in for it until its row is made.
+      if (parts_[i].kind == KeyPart::Kind::Node) {
+        return Value::integer(static_cast<std::int64_t>(parts_[i].id));
       }
+      return parts_[i].scalar_value();
     };
     const std::uint32_t group = node_keyed_ ? table_.find_or_add_of_node(node, parts_, made, make)
                                             : table_.find_or_add(parts_, made, make);

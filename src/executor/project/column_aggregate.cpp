@@ -327,21 +327,6 @@ bool reads_one_entry(const KeyReader& reader) {
   return false;
 }
 
-// The value a key part stands for, made when its group (or distinct value) is new.
-Value part_value(const KeyPart& part) {
-  switch (part.kind) {
-    case KeyPart::Kind::Integer:
-      return Value::integer(part.integer);
-    case KeyPart::Kind::Text:
-      return Value::string(std::string(part.text));
-    case KeyPart::Kind::Value:
-    case KeyPart::Kind::Node:
-    case KeyPart::Kind::Relationship:
-      break;
-  }
-  return *part.value;
-}
-
 const Value& null_value() {
   static const Value kNull;
   return kNull;
@@ -701,7 +686,7 @@ struct ColumnAggregate::Impl {
       const KeyPart& part = distinct_parts[reader];
       // Null is not counted; anything else is fed once, as its value.
       if (part.kind != KeyPart::Kind::Value || !part.value->is_null()) {
-        if (Result<void> added = accumulator->add(part_value(part)); !added) {
+        if (Result<void> added = accumulator->add(part.scalar_value()); !added) {
           sink.fail(group, a, std::move(added.error()));
         }
       }
@@ -958,7 +943,7 @@ std::size_t ColumnAggregate::feed_nodes(const ChainMatcher::StartRun& run, std::
     } else if (keyed) {
       if (!impl.read_parts() || !impl.read_operands(unmet)) break;
       group = table.find_or_add(impl.parts, made,
-                                [&](std::size_t p) { return part_value(impl.parts[p]); });
+                                [&](std::size_t p) { return impl.parts[p].scalar_value(); });
       if (cell != nullptr) *cell = group + 1;
     } else {
       if (!impl.read_operands(unmet)) break;

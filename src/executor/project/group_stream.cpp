@@ -439,16 +439,8 @@ std::optional<std::uint32_t> GroupStream::general_group(const Row* row, ChainMat
   std::optional<QueryError> failure;
   const std::uint32_t group = table_.find_or_add(parts_, made, [&](std::size_t i) -> Value {
     const KeyPart& part = parts_[i];
-    switch (part.kind) {
-      case KeyPart::Kind::Value:
-        return *part.value;
-      case KeyPart::Kind::Integer:
-        return Value::integer(part.integer);
-      case KeyPart::Kind::Text:
-        return Value::string(std::string(part.text));
-      case KeyPart::Kind::Node:
-      case KeyPart::Kind::Relationship:
-        break;
+    if (part.kind != KeyPart::Kind::Node && part.kind != KeyPart::Kind::Relationship) {
+      return part.scalar_value();
     }
     // The record's value, as the item gives it over this match.
     auto value = grouping_forms_[i]->evaluate_view(*matcher);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -52,6 +53,13 @@ struct KeyPart {
     part.kind = kind;
     part.id = id;
     return part;
+  }
+  // The value this part stands for, made when its group is new.
+  // REQUIRES: kind is Value, Integer or Text (a record's value is its caller's to make).
+  Value scalar_value() const {
+    if (kind == Kind::Integer) return Value::integer(integer);
+    if (kind == Kind::Text) return Value::string(std::string(text));
+    return *value;
   }
 };
 
