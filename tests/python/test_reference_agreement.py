@@ -145,6 +145,19 @@ SHORTCUT_QUERIES = [
     "MATCH (a:P {id: 1}), (b:P) WHERE b.id < 4 MATCH p = shortestPath((a)-[:K*]->(b)) "
     "RETURN b.id AS b, length(p) AS l",
     "MATCH (a:P {id: 1}), (b:P {id: 9}), p = allShortestPaths((a)-[*]-(b)) RETURN length(p) AS l",
+    # Shortest paths whose ends a WHERE equality seeks: both ends, one end (the other walked),
+    # a float and a text for the value, a node and itself, an end tested beside its seek, and
+    # near misses the seek stands aside for (an unlabelled end, a conjunct that fails).
+    "MATCH p = shortestPath((a:P)-[:K*]->(b:P)) WHERE a.id = 1 AND b.id = $lo RETURN length(p) AS l",
+    "MATCH p = allShortestPaths((a:P)-[*]-(b:P)) WHERE 9 = b.id AND a.id < 3 "
+    "RETURN a.id AS a, [n IN nodes(p) | n.id] AS ns",
+    "MATCH p = shortestPath((a:P)-[:K*2..]->(b:P)) WHERE a.id = 7.0 AND b.age = 'old' "
+    "RETURN b.id AS b, length(p) AS l",
+    "MATCH p = shortestPath((a:P)-[:K*]-(b:P)) WHERE a.id = 3 AND b.id = 3 RETURN length(p) AS l",
+    "MATCH p = shortestPath((a:P)-[*..4]->(b)) WHERE a.id = 5 AND b.age > 24 "
+    "RETURN b.id AS b, length(p) AS l",
+    "MATCH p = shortestPath((a:P)-[:K*]->(b:P)) WHERE a.id = 2 AND 10 / (b.id - 9) > 1 "
+    "RETURN b.id AS b",
 ]
 
 WRITE_QUERIES = [

@@ -74,7 +74,7 @@ ClauseRows run_match_clause(StatementRuntime& runtime, const ast::MatchClause& c
   // rows of the other parts.
   const bool parts_may_be_skipped = optional && clause.pattern.parts.size() > 1;
   const std::optional<StartSeek> no_seek;
-  std::vector<std::optional<StartSeek>> seeks;  // by part, for the input row
+  std::vector<PartSeeks> seeks;  // by part, for the input row
   for (const Row& input : rows) {
     const Frame input_frame(base, input);
     if (!plan.where_seeks.empty()) {
@@ -82,7 +82,7 @@ ClauseRows run_match_clause(StatementRuntime& runtime, const ast::MatchClause& c
           evaluate_where_seeks(runtime, plan.where_seeks, clause.pattern.parts.size(), input_frame);
     }
     if (filtered) {
-      auto passed = filtered->run(input, input_frame, seeks.empty() ? no_seek : seeks.front(),
+      auto passed = filtered->run(input, input_frame, seeks.empty() ? no_seek : seeks.front().start,
                                   merger, output);
       if (!passed) return std::unexpected(std::move(passed.error()));
       if (!*passed && optional) pad(input);

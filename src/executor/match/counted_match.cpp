@@ -75,7 +75,8 @@ std::optional<std::vector<std::string>> names_read(const ast::MatchClause& match
 // where-index-seek: the one chain's start sought by what the WHERE equates it with over `frame`.
 void seek_start(StatementRuntime& runtime, const std::vector<WhereSeek>& seeks, const Frame& frame,
                 ChainMatcher& matcher) {
-  if (!seeks.empty()) matcher.seek_start(evaluate_where_seeks(runtime, seeks, 1, frame).front());
+  if (!seeks.empty())
+    matcher.seek_start(evaluate_where_seeks(runtime, seeks, 1, frame).front().start);
 }
 
 // The matcher of a MATCH's one chain below the scope, over the unit row as a query's first

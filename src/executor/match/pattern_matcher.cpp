@@ -11,6 +11,7 @@
 #include "executor/plan/part_filters.h"
 #include "executor/plan/planner.h"
 #include "executor/plan/shortest_path_rule.h"
+#include "executor/plan/where_seek.h"
 #include "executor/runtime/runtime.h"
 #include "graph/stored_values.h"
 
@@ -25,12 +26,15 @@ QueryError shortest_path_without_relationship() {
   return QueryError(QueryErrorKind::PathError, "shortestPath requires at least one relationship");
 }
 
-// The candidate rows of a node pattern alone: a chain without steps.
+// The candidate rows of a node pattern alone: a chain without steps, its node sought as
+// `seek` says.
 Result<std::vector<Row>> node_rows(StatementRuntime& runtime, const ast::NodePattern& node,
-                                   const Frame& frame) {
+                                   const Frame& frame, const std::optional<StartSeek>& seek) {
   static const std::optional<std::string> no_path;
   ast::PatternChain chain{node, {}};
-  return ChainMatcher(runtime, chain, no_path, frame).run();
+  ChainMatcher matcher(runtime, chain, no_path, frame);
+  matcher.seek_start(seek);
+  return matcher.run();
 }
 
 // The node where a row's match ends: `__last_node__`, else the first column holding a node.
@@ -88,19 +92,23 @@ bool agrees_with(const Row& left, const Row& row) {
 //
 // With `left`, the rows of the parts before it, each left row is joined at once with the paths
 // between the ends that agree with it, and the joined rows come back: the rows the join of all
-// the part's rows would give, in the same order, with only those ends searched.
+// the part's rows would give, in the same order, with only those ends searched. With `seeks`,
+// the ends' candidates are sought (where-index-seek).
 Result<std::vector<Row>> shortest_path_rows(StatementRuntime& runtime, const ast::PatternPart& part,
                                             bool all, const Frame& frame,
-                                            const std::vector<Row>* left = nullptr) {
+                                            const std::vector<Row>* left = nullptr,
+                                            const PartSeeks* seeks = nullptr) {
   const ast::PatternElement& inner =
       all ? *std::get<ast::AllShortestPaths>(part.element.value).element
           : *std::get<ast::ShortestPath>(part.element.value).element;
   const auto* chain = std::get_if<ast::PatternChain>(&inner.value);
   if (chain == nullptr) return std::unexpected(invalid_shortest_path_element());
   if (chain->chain.empty()) return std::unexpected(shortest_path_without_relationship());
-  auto starts = node_rows(runtime, chain->start, frame);
+  static const PartSeeks no_seeks;
+  const PartSeeks& sought = seeks != nullptr ? *seeks : no_seeks;
+  auto starts = node_rows(runtime, chain->start, frame, sought.start);
   if (!starts) return starts;
-  auto ends = node_rows(runtime, chain->chain.back().node, frame);
+  auto ends = node_rows(runtime, chain->chain.back().node, frame, sought.far_end);
   if (!ends) return ends;
   const GraphStorage& storage = runtime.storage();
   std::optional<ShortestPathRule> one_step;
@@ -200,18 +208,18 @@ bool searches_per_left_row(const StatementRuntime& runtime, const ast::PatternPa
 }
 
 Result<std::vector<Row>> part_rows(StatementRuntime& runtime, const ast::PatternPart& part,
-                                   const Frame& frame, const std::optional<StartSeek>* seek) {
+                                   const Frame& frame, const PartSeeks* seeks) {
   switch (part.element.kind()) {
     case ast::PatternElementKind::Chain: {
       ChainMatcher matcher(runtime, std::get<ast::PatternChain>(part.element.value), part.variable,
                            frame);
-      if (seek != nullptr) matcher.seek_start(*seek);
+      if (seeks != nullptr) matcher.seek_start(seeks->start);
       return matcher.run();
     }
     case ast::PatternElementKind::ShortestPath:
-      return shortest_path_rows(runtime, part, false, frame);
+      return shortest_path_rows(runtime, part, false, frame, nullptr, seeks);
     case ast::PatternElementKind::AllShortestPaths:
-      return shortest_path_rows(runtime, part, true, frame);
+      return shortest_path_rows(runtime, part, true, frame, nullptr, seeks);
   }
   return std::unexpected(invalid_shortest_path_element());
 }
@@ -235,7 +243,7 @@ void narrow(StatementRuntime& runtime, const std::vector<const ast::Expression*>
 Result<std::vector<Row>> match_pattern(StatementRuntime& runtime, const ast::Pattern& pattern,
                                        const Frame& frame, bool optional,
                                        const PartFilters* filters,
-                                       const std::vector<std::optional<StartSeek>>* seeks) {
+                                       const std::vector<PartSeeks>* seeks) {
   std::vector<Row> accumulated = unit_rows();
   for (std::size_t i = 0; i < pattern.parts.size(); ++i) {
     const ast::PatternPart& part = pattern.parts[i];

@@ -20,7 +20,7 @@ namespace tarn {
 
 class StatementRuntime;
 struct PartFilters;
-struct StartSeek;
+struct PartSeeks;
 
 namespace ast {
 struct Pattern;
@@ -31,12 +31,15 @@ struct Pattern;
 // pattern itself binds. With `optional`, a part without matches is skipped and no match at all
 // gives one row without columns. With `filters`, each part's rows are narrowed by its
 // conjuncts before the join (a conjunct that fails to evaluate keeps the row). With `seeks`
-// (by part), a part's start node is sought as ChainMatcher::seek_start says. A search that
+// (by part), a part's start node (a shortest-path part's either end) is sought as
+// ChainMatcher::seek_start says. A search that
 // outgrows its memory budget throws std::bad_alloc, which the statement turns into its
 // out-of-memory error.
-[[nodiscard]] Result<std::vector<Row>> match_pattern(
-    StatementRuntime& runtime, const ast::Pattern& pattern, const Frame& frame, bool optional,
-    const PartFilters* filters, const std::vector<std::optional<StartSeek>>* seeks);
+[[nodiscard]] Result<std::vector<Row>> match_pattern(StatementRuntime& runtime,
+                                                     const ast::Pattern& pattern,
+                                                     const Frame& frame, bool optional,
+                                                     const PartFilters* filters,
+                                                     const std::vector<PartSeeks>* seeks);
 [[nodiscard]] Result<std::vector<Row>> match_pattern(StatementRuntime& runtime,
                                                      const ast::Pattern& pattern,
                                                      const Frame& frame, bool optional);

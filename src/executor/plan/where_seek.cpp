@@ -41,17 +41,45 @@ bool constant_for_input_row(const ast::Expression& e, const std::vector<std::str
   });
 }
 
-// The part whose start node is the labelled node `variable`, not sought already; none if no
-// part starts there.
-std::optional<std::size_t> sought_part(const ast::Pattern& pattern, const std::string& variable,
-                                       const std::vector<WhereSeek>& seeks) {
+// The chain a shortest-path part searches between its ends; none for any other part.
+const ast::PatternChain* shortest_path_chain(const ast::PatternPart& part) {
+  const ast::PatternElement* inner = nullptr;
+  if (const auto* one = std::get_if<ast::ShortestPath>(&part.element.value)) {
+    inner = one->element.get();
+  } else if (const auto* every = std::get_if<ast::AllShortestPaths>(&part.element.value)) {
+    inner = every->element.get();
+  }
+  return inner != nullptr ? std::get_if<ast::PatternChain>(&inner->value) : nullptr;
+}
+
+struct SoughtNode {
+  std::size_t part;
+  bool far_end;
+};
+
+// The node a seek of the labelled node `variable` seeds, not sought already: the start of a
+// chain part, or an end of a shortest-path part; none if no part starts or ends there.
+std::optional<SoughtNode> sought_node(const ast::Pattern& pattern, const std::string& variable,
+                                      const std::vector<WhereSeek>& seeks) {
+  auto is_it = [&](const ast::NodePattern& node) {
+    return node.variable && *node.variable == variable && !node.labels.empty();
+  };
   for (std::size_t i = 0; i < pattern.parts.size(); ++i) {
-    const auto& start = std::get<ast::PatternChain>(pattern.parts[i].element.value).start;
-    if (!start.variable || *start.variable != variable || start.labels.empty()) continue;
-    if (std::ranges::any_of(seeks, [&](const WhereSeek& seek) { return seek.part == i; })) {
+    const ast::PatternPart& part = pattern.parts[i];
+    const auto* chain = std::get_if<ast::PatternChain>(&part.element.value);
+    const ast::PatternChain* between = chain == nullptr ? shortest_path_chain(part) : nullptr;
+    std::optional<SoughtNode> node;
+    if (chain != nullptr && is_it(chain->start)) node = SoughtNode{i, false};
+    if (between != nullptr && is_it(between->start)) node = SoughtNode{i, false};
+    if (between != nullptr && !node && is_it(between->chain.back().node))
+      node = SoughtNode{i, true};
+    if (!node) continue;
+    if (std::ranges::any_of(seeks, [&](const WhereSeek& seek) {
+          return seek.part == i && seek.far_end == node->far_end;
+        })) {
       return std::nullopt;
     }
-    return i;
+    return node;
   }
   return std::nullopt;
 }
@@ -74,9 +102,22 @@ std::vector<WhereSeek> plan_where_seeks(const StatementRuntime& runtime,
   if (optional && pattern.parts.size() > 1) return seeks;
   BoundNames names(nullptr);
   for (const ast::PatternPart& part : pattern.parts) {
-    const auto* chain = std::get_if<ast::PatternChain>(&part.element.value);
-    if (chain == nullptr || !chain_cannot_fail(*chain, BoundNames(nullptr), runtime)) return {};
-    names.bind_chain(*chain, part.variable);
+    if (const auto* chain = std::get_if<ast::PatternChain>(&part.element.value)) {
+      if (!chain_cannot_fail(*chain, BoundNames(nullptr), runtime)) return {};
+      names.bind_chain(*chain, part.variable);
+      continue;
+    }
+    // A shortest-path part's rows hold its ends and its path, no relationship; the searches
+    // the seeks leave out are the ones between ends the WHERE rejects.
+    const ast::PatternChain* between = shortest_path_chain(part);
+    if (between == nullptr || between->chain.empty() ||
+        !chain_cannot_fail(*between, BoundNames(nullptr), runtime)) {
+      return {};
+    }
+    if (between->start.variable) names.bind(*between->start.variable, BoundKind::Node);
+    const ast::NodePattern& end = between->chain.back().node;
+    if (end.variable) names.bind(*end.variable, BoundKind::Node);
+    if (part.variable) names.bind(*part.variable, BoundKind::Path);
   }
   const std::vector<std::string> bound = ast::collect_pattern_variables(pattern);
   std::vector<const ast::Expression*> conjuncts;
@@ -94,9 +135,9 @@ std::vector<WhereSeek> plan_where_seeks(const StatementRuntime& runtime,
       const std::string& variable = variable_of(*access);
       // A name the pattern also gives a relationship or path may hold either.
       if (names.find(variable) != BoundKind::Node || !constant_for_input_row(e, bound)) continue;
-      const std::optional<std::size_t> part = sought_part(pattern, variable, seeks);
-      if (!part) continue;
-      seeks.push_back(WhereSeek{*part, variable, access->key, &e});
+      const std::optional<SoughtNode> node = sought_node(pattern, variable, seeks);
+      if (!node) continue;
+      seeks.push_back(WhereSeek{node->part, variable, access->key, &e, node->far_end});
       sought = true;
     }
     // The conjunct is evaluated on every row the seeks leave out.
@@ -105,18 +146,19 @@ std::vector<WhereSeek> plan_where_seeks(const StatementRuntime& runtime,
   return seeks;
 }
 
-std::vector<std::optional<StartSeek>> evaluate_where_seeks(StatementRuntime& runtime,
-                                                           const std::vector<WhereSeek>& seeks,
-                                                           std::size_t parts, const Frame& frame) {
-  std::vector<std::optional<StartSeek>> by_part(parts);
+std::vector<PartSeeks> evaluate_where_seeks(StatementRuntime& runtime,
+                                            const std::vector<WhereSeek>& seeks, std::size_t parts,
+                                            const Frame& frame) {
+  std::vector<PartSeeks> by_part(parts);
   for (const WhereSeek& seek : seeks) {
     Result<Value> wanted = runtime.evaluator().evaluate(*seek.value, frame);
     // The conjunct could fail on a row the seek leaves out: the search finds every row.
-    if (!wanted) return std::vector<std::optional<StartSeek>>(parts);
+    if (!wanted) return std::vector<PartSeeks>(parts);
     // A column the row holds under the name `v.k` is what the conjunct reads, not the property.
     if (frame.dotted_variable(seek.variable, seek.key) != nullptr) continue;
     if (!index_decides(*wanted)) continue;
-    by_part[seek.part] = StartSeek{seek.key, std::move(*wanted)};
+    PartSeeks& part = by_part[seek.part];
+    (seek.far_end ? part.far_end : part.start) = StartSeek{seek.key, std::move(*wanted)};
   }
   return by_part;
 }

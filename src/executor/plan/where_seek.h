@@ -1,7 +1,9 @@
 // where-index-seek: a WHERE conjunct `v.k = e` (or `e = v.k`, brackets looked through), where v
-// is the labelled start node of a pattern part and e reads nothing the MATCH binds, seeds v's
-// candidates from the store's equality index, the one a property map's seek uses, instead of a
-// walk of the label for every input row. The whole WHERE is still tested on every match.
+// is the labelled start node of a pattern part (or either end of a shortest-path part) and e
+// reads nothing the MATCH binds, seeds v's candidates from the store's equality index, the one
+// a property map's seek uses, instead of a walk of the label for every input row (for a
+// shortest-path part, instead of a search between every two nodes of the ends' labels). The
+// whole WHERE is still tested on every match.
 //
 // The rows the seek leaves out are those on which that conjunct is not true, rows the WHERE
 // rejects; the reference run evaluates the rest of the pattern and of the WHERE on them, so
@@ -32,6 +34,7 @@ struct WhereSeek {
   std::string_view variable;     // v
   std::string_view key;          // k
   const ast::Expression* value;  // e
+  bool far_end = false;          // v is the far end of a shortest-path part, not its start
 };
 
 // The seeks the planner finds in `match`'s WHERE, at most one per part, in part order; none
@@ -45,11 +48,17 @@ struct StartSeek {
   Value wanted;
 };
 
-// By part (`parts` of them), what the seeks give over `frame`: none for a part without a seek,
+// What one input row gives a part's ends: a chain's start, or a shortest-path part's either end.
+struct PartSeeks {
+  std::optional<StartSeek> start;
+  std::optional<StartSeek> far_end;
+};
+
+// By part (`parts` of them), what the seeks give over `frame`: none for a node without a seek,
 // or whose value the index does not decide as `=` does (a list, a map, a temporal value); all
 // none when any value fails to evaluate.
-std::vector<std::optional<StartSeek>> evaluate_where_seeks(StatementRuntime& runtime,
-                                                           const std::vector<WhereSeek>& seeks,
-                                                           std::size_t parts, const Frame& frame);
+std::vector<PartSeeks> evaluate_where_seeks(StatementRuntime& runtime,
+                                            const std::vector<WhereSeek>& seeks, std::size_t parts,
+                                            const Frame& frame);
 
 }  // namespace tarn

@@ -484,6 +484,25 @@ constexpr PlanCase kPlanCases[] = {
      "Return b\n"
      "  OptionalMatch (a:Person), (b:Person) WHERE …\n"
      "    Unwind AS j\n"},
+    // A shortest-path part's ends are sought as a start is, either of them or both; not an
+    // end without a label, nor where a relationship's property map could fail in a search the
+    // seek skips.
+    {"MATCH p = shortestPath((a:Person)-[:KNOWS*]->(b:Person)) WHERE a.id = $lo AND "
+     "b.id = $hi RETURN length(p) AS l",
+     "Return l\n"
+     "  Match p = shortestPath((a:Person)-[:KNOWS*..]->(b:Person)) WHERE … "
+     "[where-index-seek]\n"},
+    {"MATCH p = allShortestPaths((a)-[*]-(b:Person)) WHERE $hi = b.id AND length(p) > 1 "
+     "RETURN p",
+     "Return p\n"
+     "  Match p = allShortestPaths((a)-[*..]-(b:Person)) WHERE … [where-index-seek]\n"},
+    {"MATCH p = shortestPath((a)-[:KNOWS*]->(b)) WHERE a.id = $lo AND b.id = $hi RETURN p",
+     "Return p\n"
+     "  Match p = shortestPath((a)-[:KNOWS*..]->(b)) WHERE …\n"},
+    {"MATCH p = shortestPath((a:Person)-[:KNOWS {since: 1 / $lo}]->(b:Person)) "
+     "WHERE a.id = $lo RETURN p",
+     "Return p\n"
+     "  Match p = shortestPath((a:Person)-[:KNOWS {…}]->(b:Person)) WHERE …\n"},
 
     // semi-join: a pattern predicate of one hop out of a bound node is read on the adjacency;
     // a variable-length hop or a property map on the hop leaves it to the matcher.
