@@ -246,6 +246,25 @@ SEMI_JOIN_QUERIES = [
     "RETURN p.id AS id",
     "MATCH (a:P) WHERE EXISTS { MATCH (a)-[:K]->(b) WHERE b.age > 24 } RETURN count(*) AS n",
     "MATCH (a:P) WHERE EXISTS { MATCH (a)-[:K]->(b) RETURN b } RETURN count(*) AS n",
+    # An EXISTS body's one chain with a WHERE tested during its search: comparing the far node
+    # with the outer row, mixed value kinds; a WHERE error before or after a passing match; a
+    # WHERE whose value is not a Boolean (1 keeps no row there); a RETURN that reads the match;
+    # a later clause; a property map that could fail in the search.
+    "MATCH (p:P) WHERE NOT EXISTS { MATCH (p)-[:K]->(f:P) WHERE f.age < p.age } "
+    "RETURN p.id AS id ORDER BY id",
+    "MATCH (p:P) WHERE EXISTS { MATCH (p)-[r:K]->(f) WHERE r.w > 1 AND f.age >= 22 } "
+    "RETURN count(*) AS n",
+    "MATCH (p:P) WHERE EXISTS { MATCH (p)-[:K]->(f) WHERE 10 / (f.id - 9) > 1 } "
+    "RETURN count(*) AS n",
+    "MATCH (p:P) WHERE EXISTS { MATCH (p)-[:K]->(f) WHERE f.id > 30 OR 1 / (f.id - 9) > 1 } "
+    "RETURN count(*) AS n",
+    "MATCH (p:P) WHERE EXISTS { MATCH (p)-[:K]->(f) WHERE f.id % 2 } RETURN count(*) AS n",
+    "MATCH (p:P) WHERE EXISTS { MATCH (p)-[:K]->(f) WHERE f.age > 24 RETURN 1 / (f.id - 9) } "
+    "RETURN count(*) AS n",
+    "MATCH (p:P) WHERE EXISTS { MATCH (p)-[:K]->(f) WHERE f.age > 24 MATCH (f)-[:K]->(g) "
+    "WHERE g.age < p.age } RETURN p.id AS id ORDER BY id",
+    "MATCH (p:P) WHERE EXISTS { MATCH (p)-[:K {w: 1 / (p.id - 4)}]->(f) WHERE f.age > 20 } "
+    "RETURN count(*) AS n",
     # The first conjunct decided on each start: its null and its errors, later conjuncts that
     # fail, a search that would fail, a start bound earlier.
     "MATCH (a:P)-[:K]->(b)-[:K]->(c) WHERE a.age = 22 AND NOT (c)-[:K]->(a) RETURN count(*) AS n",

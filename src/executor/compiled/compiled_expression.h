@@ -131,6 +131,9 @@ class CompiledExpression {
   bool has_integer_form() const { return integer_form_; }
   // Whether a pattern predicate of the expression is decided on the store's adjacency.
   bool has_semi_join() const { return !semi_joins_.empty(); }
+  // Whether every value is a Boolean or null (a comparison, string predicate, IN or null test,
+  // or AND / OR / XOR / NOT over such), so that test() is true exactly where it is true.
+  bool gives_truth_value() const { return !nodes_.empty() && nodes_.front().truth_valued; }
 
   // ---- Reading one stored record directly ------------------------------------------------
   // For a caller that knows, before any evaluation, that a variable is bound to a stored

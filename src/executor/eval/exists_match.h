@@ -22,9 +22,11 @@ using RowSink = std::function<Result<bool>(Row)>;
 // The clause's rows for `input`, in the clause loop's order, evaluated in the runtime's scope
 // and handed to `sink` until it needs no more: each match merged over the input row and kept
 // by the condition, or, for an optional clause where none is kept, the input row with the
-// pattern's variables null. Whether the sink needed no more.
+// pattern's variables null. Whether the sink needed no more. With `rows_unread` (the sink
+// only asks whether a row comes), a single chain's match the compiled WHERE passed is handed
+// on as an empty row, none of its values made.
 [[nodiscard]] Result<bool> match_rows_for(StatementRuntime& runtime, const ast::MatchClause& clause,
                                           bool optional, const Row& input, RowMerger& merger,
-                                          const RowSink& sink);
+                                          const RowSink& sink, bool rows_unread = false);
 
 }  // namespace tarn

@@ -160,8 +160,10 @@ class SubqueryRun {
       return push(level + 1, std::move(out));
     };
     if (const ast::MatchClause* match = clause.match()) {
+      // The last clause's rows, without a RETURN, only answer that one came.
+      const bool rows_unread = level + 1 == clauses_.size() && final_return_ == nullptr;
       return match_rows_for(runtime_, *match, clause.kind() == ast::ClauseKind::OptionalMatch, row,
-                            mergers_[level], next);
+                            mergers_[level], next, rows_unread);
     }
     if (clause.kind() == ast::ClauseKind::Return) return next(std::move(row));
     std::vector<Row> input;
