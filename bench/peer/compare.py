@@ -29,7 +29,13 @@ import bench_common as bc  # noqa: E402
 # is held to 0.5 whether it is listed here or not.
 ANCHORED = ("point_lookup", "one_hop_neighbors", "two_hop_distinct", "var_path_1_3",
             "shortest_path", "one_hop_undirected", "one_hop_exists_back", "unwind_point_lookups",
-            "two_hop_count")
+            "two_hop_count",
+            "two_hop_where_vars", "three_hop_rel_order", "var_path_far_filter", "var_path_all_rels",
+            "optional_with_count_one", "collect_size_one", "unwind_then_hop",
+            "exists_inner_where_one", "pattern_comprehension_one", "second_match_shared",
+            "shortest_path_where", "two_hop_count_literal", "one_hop_where_brackets",
+            "one_hop_with_match", "two_hop_undirected_distinct", "triangle_one",
+            "collect_unwind_hop")
 WHOLE_GRAPH = ("topk_filter", "top_in_degree", "full_scan_agg", "rel_prop_filter",
                "full_scan_agg_param", "topk_filter_brackets", "topk_filter_with",
                "top_in_degree_with", "rel_prop_filter_or")
