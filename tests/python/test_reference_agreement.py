@@ -282,6 +282,21 @@ SEMI_JOIN_QUERIES = [
 # An OPTIONAL MATCH streamed into the RETURN: rows without a match null, the WHERE's nulls,
 # variables the input binds kept, a null start, first-seen groups, a LIMIT, errors.
 OPTIONAL_STREAM_QUERIES = [
+    # Streamed into a WITH that later clauses follow: grouped by the start, its WHERE on its
+    # columns, a window over the matches, a WITH that keeps no row, an item that fails, a
+    # later MATCH over the WITH's rows.
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) WITH p, count(f) AS d "
+    "RETURN d, count(*) AS n ORDER BY d",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f:P) WHERE f.age > 22 "
+    "WITH p.age AS a, count(f) AS d, max(f.age) AS m WHERE d > 0 RETURN a, d, m ORDER BY a",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) WITH p, f ORDER BY p.id, f.id DESC LIMIT 7 "
+    "RETURN p.id AS p, f.id AS f",
+    "MATCH (p:Q) OPTIONAL MATCH (p)-[:K]->(f) WITH p, count(f) AS d WHERE d > 5 "
+    "RETURN count(*) AS n",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) WITH p, sum(10 / (f.id - 9)) AS s "
+    "RETURN count(*) AS n",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f) WITH p, count(f) AS d MATCH (p)-[:L]->(q) "
+    "RETURN p.id AS p, d, q.id AS q",
     "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f:P) WHERE f.age > 22 "
     "RETURN count(f) AS found, count(*) AS rows",
     "MATCH (p:P) WHERE p.age = 21 OPTIONAL MATCH (p)-[:L]->(f) "

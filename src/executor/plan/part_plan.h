@@ -71,10 +71,13 @@ struct PartPlan {
   // start-node-ids: the part's first MATCH, of one node, hands the streamed OPTIONAL MATCH
   // after it its nodes' ids, no row or node value made for them.
   bool start_node_ids = false;
+  // That OPTIONAL MATCH feeds the WITH after it (clause 2, later clauses following) rather
+  // than the final RETURN: the WITH's rows are made as that RETURN's would be.
+  bool start_node_ids_into_with = false;
   // hop-batches: that OPTIONAL MATCH, one single hop, finds its candidates a window of start
   // nodes at a time.
   bool hop_batches = false;
-  // start-aggregates: the RETURN after it takes each start's matches at once.
+  // start-aggregates: the RETURN (or WITH) after it takes each start's matches at once.
   bool start_aggregates = false;
 };
 

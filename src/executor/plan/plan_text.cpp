@@ -189,6 +189,11 @@ class PlanWriter {
           far_end_rules(plan, *plan.first_with_rows, with.projection, rules);
           if (!plan.unread_with_columns.empty()) add(rules, PlanRule::SkipUnreadColumns);
         }
+        if (j == 2 && plan.start_node_ids_into_with) {
+          add(rules, PlanRule::StreamedMatch);
+          if (allows(PlanRule::CompiledExpression)) add(rules, PlanRule::CompiledExpression);
+          if (plan.start_aggregates) add(rules, PlanRule::StartAggregates);
+        }
         window_rules(with.projection, rules);
         line(depth, projection_text("With", with.projection, with.where_clause.has_value()), rules);
         return;

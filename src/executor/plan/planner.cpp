@@ -271,6 +271,22 @@ PartPlan plan_part(StatementRuntime& runtime, const ast::SingleQuery& query) {
         aggregates_per_start(clauses[1].get<ast::ClauseKind::OptionalMatch>(),
                              clauses[2].get<ast::ClauseKind::Return>().projection);
   }
+  // The same road into a WITH with clauses after it, whose rows a RETURN in its place may give
+  // (first-with-rows' condition); the later clauses take them.
+  if (!plan.streamed_match_at && rules.allows(PlanRule::StreamedMatch) &&
+      rules.allows(PlanRule::StartNodeIds) && clauses.size() > 3 && is(0, ast::ClauseKind::Match) &&
+      is(1, ast::ClauseKind::OptionalMatch) && is(2, ast::ClauseKind::With)) {
+    const ast::MatchClause& optional = clauses[1].get<ast::ClauseKind::OptionalMatch>();
+    const ast::WithClause& with = clauses[2].get<ast::ClauseKind::With>();
+    plan.start_node_ids_into_with =
+        with_rows_may_come_from_match(with) && streams_into_return(optional, with.projection) &&
+        feeds_start_node_ids(clauses[0].get<ast::ClauseKind::Match>(), optional);
+    plan.start_node_ids = plan.start_node_ids_into_with;
+    plan.hop_batches =
+        plan.start_node_ids && rules.allows(PlanRule::HopBatches) && batches_hop(runtime, optional);
+    plan.start_aggregates = plan.hop_batches && rules.allows(PlanRule::StartAggregates) &&
+                            aggregates_per_start(optional, with.projection);
+  }
   return plan;
 }
 

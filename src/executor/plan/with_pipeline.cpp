@@ -416,8 +416,13 @@ std::optional<Result<std::vector<Row>>> first_with_rows(StatementRuntime& runtim
                                                         const ast::MatchClause& match,
                                                         const ast::WithClause& with,
                                                         const std::vector<std::string>& unread) {
-  std::optional<Result<QueryRows>> projected =
-      run_counted_projection(runtime, plan, match, with.projection, unread);
+  return with_rows_from_projection(
+      runtime, with, run_counted_projection(runtime, plan, match, with.projection, unread));
+}
+
+std::optional<Result<std::vector<Row>>> with_rows_from_projection(
+    StatementRuntime& runtime, const ast::WithClause& with,
+    std::optional<Result<QueryRows>> projected) {
   if (!projected) return std::nullopt;
   if (!*projected) return std::unexpected(std::move(projected->error()));
   if ((*projected)->rows.empty()) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "executor/clauses/clauses.h"
 #include "executor/plan/part_plan.h"
 #include "executor/runtime/row.h"
 #include "result/error.h"
@@ -80,5 +81,12 @@ std::optional<Result<std::vector<Row>>> first_with_rows(StatementRuntime& runtim
                                                         const ast::MatchClause& match,
                                                         const ast::WithClause& with,
                                                         const std::vector<std::string>& unread);
+
+// The WITH's rows from what a RETURN in its place gave (`projected`, empty when that road gave
+// its rows up), its WHERE applied. Empty as first_with_rows is: where the road gave up or gave
+// no row; the clauses then run one by one.
+std::optional<Result<std::vector<Row>>> with_rows_from_projection(
+    StatementRuntime& runtime, const ast::WithClause& with,
+    std::optional<Result<QueryRows>> projected);
 
 }  // namespace tarn

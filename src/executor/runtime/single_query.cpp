@@ -42,7 +42,21 @@ Result<QueryRows> execute_single_query(StatementRuntime& runtime, const ast::Sin
         continue;
       }
     }
-    if (i == 0 && plan.start_node_ids) {
+    if (i == 0 && plan.start_node_ids_into_with) {
+      const ast::WithClause& with = query.clauses[2].get<ast::ClauseKind::With>();
+      if (auto projected = with_rows_from_projection(
+              runtime, with,
+              optional_match_over_start_nodes(
+                  runtime, clause.get<ast::ClauseKind::Match>(),
+                  query.clauses[1].get<ast::ClauseKind::OptionalMatch>(), with.projection,
+                  plan.hop_batches, plan.start_aggregates))) {
+        if (!*projected) return std::unexpected(std::move(projected->error()));
+        rows = std::move(**projected);
+        if (!rows.empty()) scope.replace_with_row(rows.front());
+        i += 2;
+        continue;
+      }
+    } else if (i == 0 && plan.start_node_ids) {
       if (auto streamed = optional_match_over_start_nodes(
               runtime, clause.get<ast::ClauseKind::Match>(),
               query.clauses[1].get<ast::ClauseKind::OptionalMatch>(),

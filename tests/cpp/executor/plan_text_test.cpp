@@ -359,6 +359,30 @@ constexpr PlanCase kPlanCases[] = {
      "  OptionalMatch (p)-[:KNOWS]->(f) WHERE … [where-during-search, compiled-expression, "
      "hop-batches]\n"
      "    Match (p:Person) [start-node-ids]\n"},
+    // The same into a WITH that later clauses follow: one that aggregates (its WHERE reading
+    // its columns) or only projects; not one whose WHERE reads the match, nor a WITH *.
+    {"MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(f) WITH p, count(f) AS d "
+     "RETURN d, count(*) AS n ORDER BY d LIMIT 3",
+     "Return d, n ORDER BY … LIMIT … [bounded-selection]\n"
+     "  With p, d [streamed-match, compiled-expression, start-aggregates]\n"
+     "    OptionalMatch (p)-[:KNOWS]->(f) [hop-batches]\n"
+     "      Match (p:Person) [start-node-ids]\n"},
+    {"MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(f) WITH p.age AS a, count(f) AS d "
+     "WHERE d > 1 RETURN a",
+     "Return a\n"
+     "  With a, d WHERE … [streamed-match, compiled-expression, start-aggregates]\n"
+     "    OptionalMatch (p)-[:KNOWS]->(f) [hop-batches]\n"
+     "      Match (p:Person) [start-node-ids]\n"},
+    {"MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(f) WITH f WHERE p.age > 3 RETURN f",
+     "Return f\n"
+     "  With f WHERE …\n"
+     "    OptionalMatch (p)-[:KNOWS]->(f)\n"
+     "      Match (p:Person)\n"},
+    {"MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(f) WITH * RETURN count(f) AS c",
+     "Return c\n"
+     "  With *\n"
+     "    OptionalMatch (p)-[:KNOWS]->(f)\n"
+     "      Match (p:Person)\n"},
     // start-aggregates: groups the start alone decides, aggregates of counts and the far node's
     // stored properties; not a group of the far node, an aggregate of a computed operand, nor
     // a collected node.
