@@ -1,5 +1,6 @@
 // The tarn extension module: PyInit_tarn, the one symbol this shared object exports.
 #include "lib/classes.h"
+#include "lib/collector_pause.h"
 #include "lib/guard.h"
 #include "lib/py_ref.h"
 #include "lib/python.h"
@@ -44,6 +45,7 @@ PyResult<void> init_module(PyObject* module) {
   if (auto graph = setup_graph_type(module); !graph) return graph;
   if (auto result = setup_query_result_type(module); !result) return result;
   if (auto reference = setup_reference_switch(module); !reference) return reference;
+  if (auto pause = setup_collector_pause(); !pause) return pause;
   return add_public_object(module, "__version__", PyUnicode_FromString(kVersion));
 }
 

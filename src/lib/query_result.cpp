@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lib/classes.h"
+#include "lib/collector_pause.h"
 #include "lib/convert.h"
 #include "lib/guard.h"
 #include "lib/type_cell.h"
@@ -19,6 +20,57 @@ constexpr const char* kToListDoc =
     "to_list($self)\n--\n\n"
     "Convert the result to a list of dictionaries.\n\n"
     "Returns:\n    list[dict]: All rows as a list of dictionaries";
+
+// The dicts of rows [first, end) of a result of several rows, through the result's converter,
+// each handed to `take` in order; false at the first row that fails, its error (raised or
+// deferred) in `failure`.
+template <class Take>
+bool converted_rows(QueryResultObject& result, std::size_t first, std::size_t end,
+                    PyFailure& failure, Take&& take) {
+  constexpr std::size_t kValuesAhead = 8;
+  constexpr std::size_t kTextsAhead = 4;
+  if (!result.converter) result.converter.emplace(result.columns);
+  result.converter_busy = true;
+  struct Release {
+    bool& busy;
+    ~Release() { busy = false; }
+  } release{result.converter_busy};
+  for (std::size_t index = first; index < end; ++index) {
+    if (index + kValuesAhead < result.rows.size()) {
+      RowConverter::prefetch_values(result.rows[index + kValuesAhead]);
+    }
+    if (index + kTextsAhead < result.rows.size()) {
+      RowConverter::prefetch_texts(result.rows[index + kTextsAhead]);
+    }
+    PyResult<PyRef> row = result.converter->convert(result.rows[index]);
+    if (!row) {
+      failure = std::move(row.error());
+      return false;
+    }
+    take(std::move(*row));
+  }
+  return true;
+}
+
+// The dicts of rows [first, end), as converted_rows. A result of one row has nothing to share
+// between reads, and a read re-entered while a conversion of the result is under way (from a
+// callback of the collector) must not disturb it: their rows are converted on their own.
+template <class Take>
+bool each_row(QueryResultObject& result, std::size_t first, std::size_t end, PyFailure& failure,
+              Take&& take) {
+  if (result.rows.size() > 1 && !result.converter_busy) {
+    return converted_rows(result, first, end, failure, take);
+  }
+  for (std::size_t index = first; index < end; ++index) {
+    PyResult<PyRef> row = row_to_python(result.columns, result.rows[index]);
+    if (!row) {
+      failure = std::move(row.error());
+      return false;
+    }
+    take(std::move(*row));
+  }
+  return true;
+}
 
 void query_result_dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
@@ -55,10 +107,13 @@ PyObject* query_result_to_list(PyObject* self, PyObject*) {
     const std::size_t count = as_query_result(self).rows.size();
     PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(count)));
     if (!list) return already_raised();
-    for (std::size_t i = 0; i < count; ++i) {
-      PyResult<PyRef> row = query_result_row(self, i);
-      if (!row) return std::unexpected(row.error());
-      PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), row->release());
+    std::optional<CollectorPause> pause;
+    if (count >= kRowsWorthPausing) pause.emplace();
+    Py_ssize_t filled = 0;
+    PyFailure failure = PyFailure::raised();
+    if (!each_row(as_query_result(self), 0, count, failure,
+                  [&](PyRef row) { PyList_SetItem(list.get(), filled++, row.release()); })) {
+      return std::unexpected(std::move(failure));
     }
     return list.release();
   });
@@ -167,26 +222,6 @@ PyType_Spec query_result_spec = {
 
 TypeCell query_result_type(query_result_spec, "QueryResult");
 
-// A row of a result of several rows, through the result's converter. Kept out of line so that
-// the one-row road of query_result_row stays a plain call of row_to_python.
-[[gnu::noinline]] PyResult<PyRef> converted_row(QueryResultObject& result, std::size_t index) {
-  constexpr std::size_t kValuesAhead = 8;
-  constexpr std::size_t kTextsAhead = 4;
-  if (index + kValuesAhead < result.rows.size()) {
-    RowConverter::prefetch_values(result.rows[index + kValuesAhead]);
-  }
-  if (index + kTextsAhead < result.rows.size()) {
-    RowConverter::prefetch_texts(result.rows[index + kTextsAhead]);
-  }
-  if (!result.converter) result.converter.emplace(result.columns);
-  result.converter_busy = true;
-  struct Release {
-    bool& busy;
-    ~Release() { busy = false; }
-  } release{result.converter_busy};
-  return result.converter->convert(result.rows[index]);
-}
-
 }  // namespace
 
 PyObject* refuse_construction(PyTypeObject* type, PyObject*, PyObject*) {
@@ -229,11 +264,25 @@ PyResult<Borrow> borrow_query_result(PyObject* self) {
 }
 
 PyResult<PyRef> query_result_row(PyObject* self, std::size_t index) {
-  QueryResultObject& result = as_query_result(self);
-  if (result.rows.size() == 1 || result.converter_busy) {
-    return row_to_python(result.columns, result.rows[index]);
+  PyRef made;
+  PyFailure failure = PyFailure::raised();
+  if (!each_row(as_query_result(self), index, index + 1, failure,
+                [&](PyRef row) { made = std::move(row); })) {
+    return std::unexpected(std::move(failure));
   }
-  return converted_row(result, index);
+  return made;
+}
+
+void query_result_rows_ahead(PyObject* self, std::size_t first, std::size_t count,
+                             std::vector<PyRef>& out) {
+  QueryResultObject& result = as_query_result(self);
+  std::optional<CollectorPause> pause;
+  if (count >= kRowsWorthPausing) pause.emplace();
+  PyFailure failure = PyFailure::raised();
+  if (!each_row(result, first, first + count, failure,
+                [&](PyRef row) { out.push_back(std::move(row)); })) {
+    PyErr_Clear();  // raised again by the read of this row
+  }
 }
 
 PyResult<void> setup_query_result_type(PyObject* module) {

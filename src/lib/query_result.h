@@ -44,6 +44,13 @@ inline QueryResultObject& as_query_result(PyObject* self) {
 // The row dict of row `index`. REQUIRES: index < rows.size().
 [[nodiscard]] PyResult<PyRef> query_result_row(PyObject* self, std::size_t index);
 
+// Dicts of the rows from `first` on, appended to `out` until it holds `count` (REQUIRES: first +
+// count <= rows.size()), made under one pause of the collector when there are enough of them
+// (collector_pause.h). Stops at the first row that fails and drops its error: whoever reads
+// that row makes it alone, so its exception is raised by the read it belongs to.
+void query_result_rows_ahead(PyObject* self, std::size_t first, std::size_t count,
+                             std::vector<PyRef>& out);
+
 // A new iterator at row 0 holding a strong reference to `result` (iterator type built on
 // first use).
 [[nodiscard]] PyResult<PyRef> new_query_result_iterator(PyObject* result);

@@ -11,7 +11,11 @@ namespace {
 
 bool same_text_or_integer(const Value& a, const Value& b) {
   if (a.kind() != b.kind()) return false;
-  if (const std::string* text = a.as_string()) return *text == *b.as_string();
+  // Equal texts read out of the store share one payload, found by its address alone.
+  if (const std::string* text = a.as_string()) {
+    const std::string* other = b.as_string();
+    return text == other || *text == *other;
+  }
   if (const std::int64_t* integer = a.as_integer()) return *integer == *b.as_integer();
   return false;
 }

@@ -1,6 +1,7 @@
 """QueryResult and its iterator: length, indexing, iteration, to_list, columns, printing,
 and the row dicts every way of reading gives."""
 import gc
+import weakref
 
 import pytest
 
@@ -249,3 +250,100 @@ def test_a_row_read_while_a_row_converts_is_right_for_both():
     assert rows == [MIXED_ROWS] * 4
     assert seen
     assert all(row == MIXED_ROWS[index] for index, row in seen)
+
+
+# An iterator makes its rows a run at a time (8 rows, then as many as it has given, up to 512),
+# and a long run under a pause of the collector: every reading order must see the same rows,
+# whatever the run boundaries.
+def _numbered(count):
+    return tarn.Graph().execute(
+        "UNWIND range(1, $n) AS i RETURN i, 'name ' + toString(i % 7) AS name, [i, i % 3] AS pair",
+        {"n": count})
+
+
+def _want(count):
+    return [{"i": i, "name": "name %d" % (i % 7), "pair": [i, i % 3]} for i in range(1, count + 1)]
+
+
+@pytest.mark.parametrize("count", [0, 1, 2, 7, 8, 9, 17, 63, 64, 65, 129, 700, 1500])
+def test_every_reading_order_of_a_long_result_agrees(count):
+    result, want = _numbered(count), _want(count)
+    assert list(result) == result.to_list() == [result[i] for i in range(count)] == want
+    # Two iterators in turn, reads by index between their steps, one stopping halfway.
+    first, second = iter(result), iter(result)
+    half = []
+    for k in range(count // 2):
+        half.append(next(first))
+        assert next(second) == want[k]
+        assert result[count - 1 - k] == want[count - 1 - k]
+    assert half + list(first) == want
+    assert half + [next(second) for _ in range(count - count // 2)] == want
+    with pytest.raises(StopIteration):
+        next(second)
+
+
+FAILING_ROW = ("UNWIND range(0, 199) AS i RETURN CASE WHEN i = 150 "
+               "THEN reduce(acc = 0, j IN range(1, 1200) | [acc]) ELSE i END AS x")
+
+
+def test_a_row_that_cannot_be_converted_fails_at_its_own_read():
+    result = tarn.Graph().execute(FAILING_ROW)
+    it, got = iter(result), []
+    for _ in range(200):
+        try:
+            got.append(next(it)["x"])
+        except RuntimeError as error:
+            got.append(str(error))
+    assert got[:150] == list(range(150)) and got[151:] == list(range(151, 200))
+    assert "nested deeper than" in got[150]
+    with pytest.raises(StopIteration):
+        next(it)
+    with pytest.raises(RuntimeError, match="nested deeper than"):
+        result.to_list()
+    assert gc.isenabled()
+
+
+@pytest.mark.parametrize("read", [list, tarn.QueryResult.to_list, lambda r: next(iter(r)),
+                                  lambda r: r[5], lambda r: list(zip(range(300), r))],
+                         ids=["list", "to_list", "first", "index", "partly"])
+def test_the_collector_is_left_as_the_caller_had_it(read):
+    result = _numbered(2000)
+    try:
+        for enabled in (True, False, True):
+            gc.enable() if enabled else gc.disable()
+            read(result)
+            assert gc.isenabled() is enabled
+    finally:
+        gc.enable()
+
+
+def test_a_long_read_starts_no_collection_and_leaves_the_due_one_to_the_next_allocation():
+    result = _numbered(5000)
+    starts = []
+
+    def count_starts(phase, info):
+        if phase == "start":
+            starts.append(info["generation"])
+
+    class Cycle:
+        pass
+
+    def allocate():
+        return []
+
+    gc.collect()
+    cycle = Cycle()
+    cycle.itself = cycle
+    alive = weakref.ref(cycle)
+    del cycle
+    gc.callbacks.append(count_starts)
+    try:
+        rows = list(result)
+        during = len(starts)
+        allocate()
+        allocate()
+    finally:
+        gc.callbacks.remove(count_starts)
+    assert rows == _want(5000)
+    assert during == 0
+    assert alive() is None
