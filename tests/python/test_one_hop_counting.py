@@ -43,8 +43,8 @@ CASES = [
     ("MATCH (x)<-[r]-(y) WHERE r.w < 'y' RETURN count(*) AS c", None, 1),
     ("MATCH (x)-[r]->(y) WHERE r.missing <> 1 RETURN count(*) AS c", None, 0),
     ("MATCH (x)-[r]->(y) WHERE r.w <> null RETURN count(*) AS c", None, 0),
-    # Shapes the direct count leaves to the matcher: a node named twice, a property map, a
-    # WHERE reading more than the relationship, and ones that fail.
+    # Shapes the direct count leaves to the matcher (a node named twice, a property map, ones
+    # that fail), and a WHERE reading an end as well, decided on the ends' entries.
     ("MATCH (x)-[r]->(x) RETURN count(*) AS c", None, 3),
     ("MATCH (x {n: 'a'})-[r]->(y) RETURN count(*) AS c", None, 3),
     ("MATCH (x)-[r]->(y) WHERE r.w > 1 AND y.n = 'c' RETURN count(*) AS c", None, 2),

@@ -1,5 +1,6 @@
 // Compiling the common expression shapes, and evaluating them over slots.
 #include "executor/compiled/compiled_expression.h"
+#include "executor/compiled/entry_program.h"
 
 #include <algorithm>
 
@@ -936,34 +937,7 @@ StoredTruth CompiledExpression::compare_entries_in_place(const Node& node,
       !entry_in_place(right, node.depth, evaluation, second) || !second) {
     return StoredTruth::Undecided;
   }
-  const auto is_integer = [](PropertyTag tag) {
-    return tag >= PropertyTag::Int8 && tag <= PropertyTag::Int64;
-  };
-  if (!is_integer(first->tag()) || !is_integer(second->tag())) return StoredTruth::Undecided;
-  const std::int64_t a = first->integer();
-  const std::int64_t b = second->integer();
-  bool holds = false;
-  switch (*node.comparison) {
-    case ComparisonOperator::Equal:
-      holds = a == b;
-      break;
-    case ComparisonOperator::NotEqual:
-      holds = a != b;
-      break;
-    case ComparisonOperator::LessThan:
-      holds = a < b;
-      break;
-    case ComparisonOperator::LessThanOrEqual:
-      holds = a <= b;
-      break;
-    case ComparisonOperator::GreaterThan:
-      holds = a > b;
-      break;
-    case ComparisonOperator::GreaterThanOrEqual:
-      holds = a >= b;
-      break;
-  }
-  return holds ? StoredTruth::True : StoredTruth::False;
+  return compare_integer_entries(*node.comparison, *first, *second);
 }
 
 bool CompiledExpression::set_in_place(const Node& node, Evaluation& evaluation,

@@ -23,10 +23,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "base/stack_headroom.h"
+#include "executor/compiled/entry_program.h"
 #include "executor/compiled/integer_pieces.h"
 #include "executor/compiled/membership_set.h"
 #include "executor/compiled/semi_join.h"
@@ -199,11 +201,23 @@ class CompiledExpression {
   // and the expression reads no variable but `variable`, and that only as `variable.key`.
   bool read_entries_of(const std::string& variable,
                        const std::function<std::uint32_t(const std::string&)>& place);
+  // The same over several records at once: `variable.key` of `variables[v]` reads the entry at
+  // the place `place(v, key)` gives, asked once per variable and key, and the expression may
+  // read no variable but these, each only by its properties.
+  bool read_entries_of(std::span<const std::string* const> variables,
+                       const std::function<std::uint32_t(std::size_t, const std::string&)>& place);
   // evaluate_view() with `variable` bound to a stored record whose entries are `entries` at
   // the planned places (a Null entry for a key the record lacks), as the record's block would
   // give them. The value stays valid until the next evaluation of this form.
   // REQUIRES: read_entries_of held.
   [[nodiscard]] Result<const Value*> evaluate_entries(const StoredProperty* entries) const;
+  // What read_entries_of planned, as steps decided on the entries alone (entry_program.h),
+  // for a caller that decides many records in a row in which the evaluator's depth and the
+  // stack stay as they are: the comparisons, string predicates, IN and null tests of one entry
+  // against constants and comparisons of two entries, under AND, OR, XOR and NOT. None for any
+  // other shape, past kMaxEntrySteps steps, or where the depth guard may answer.
+  // REQUIRES: read_entries_of held.
+  std::optional<std::vector<EntryStep>> entry_program() const;
   // Whether a call in the expression may answer the same arguments differently (rand(), a
   // clock read anew): then equal entries need not give equal values.
   bool has_varying_call() const;

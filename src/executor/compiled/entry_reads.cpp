@@ -2,6 +2,7 @@
 // (from the store's property columns), with no slot asked and no block looked up.
 #include <algorithm>
 
+#include "ast/expression.h"
 #include "executor/compiled/compiled_expression.h"
 #include "executor/runtime/runtime.h"
 
@@ -24,7 +25,20 @@ class NoSlots final : public SlotSource {
 
 bool CompiledExpression::read_entries_of(
     const std::string& variable, const std::function<std::uint32_t(const std::string&)>& place) {
-  // Every variable node must be the object of a property read, of `variable`.
+  const std::string* const variables[] = {&variable};
+  return read_entries_of(variables,
+                         [&](std::size_t, const std::string& key) { return place(key); });
+}
+
+bool CompiledExpression::read_entries_of(
+    std::span<const std::string* const> variables,
+    const std::function<std::uint32_t(std::size_t, const std::string&)>& place) {
+  auto variable_of = [&](const std::string& name) {
+    return static_cast<std::size_t>(
+        std::ranges::find_if(variables, [&](const std::string* known) { return *known == name; }) -
+        variables.begin());
+  };
+  // Every variable node must be the object of a property read, of one of `variables`.
   std::vector<bool> object(nodes_.size(), false);
   for (const Node& node : nodes_) {
     if (node.op == Op::Property && nodes_[node.left].op == Op::Variable) object[node.left] = true;
@@ -36,25 +50,32 @@ bool CompiledExpression::read_entries_of(
       case Op::SemiJoin:
         return false;
       case Op::Variable:
-        if (!object[i] || *node.name != variable) return false;
+        if (!object[i] || variable_of(*node.name) == variables.size()) return false;
         break;
       default:
         break;
     }
   }
   entry_places_.assign(nodes_.size(), kNone);
-  std::vector<std::pair<const std::string*, std::uint32_t>> asked;
+  struct Asked {
+    std::size_t variable;
+    const std::string* key;
+    std::uint32_t place;
+  };
+  std::vector<Asked> asked;
   for (std::size_t i = 0; i < nodes_.size(); ++i) {
     const Node& node = nodes_[i];
     if (node.op != Op::Property || nodes_[node.left].op != Op::Variable) continue;
-    const auto known =
-        std::ranges::find_if(asked, [&](const auto& pair) { return *pair.first == *node.name; });
+    const std::size_t variable = variable_of(*nodes_[node.left].name);
+    const auto known = std::ranges::find_if(asked, [&](const Asked& read) {
+      return read.variable == variable && *read.key == *node.name;
+    });
     if (known != asked.end()) {
-      entry_places_[i] = known->second;
+      entry_places_[i] = known->place;
       continue;
     }
-    entry_places_[i] = place(*node.name);
-    asked.emplace_back(node.name, entry_places_[i]);
+    entry_places_[i] = place(variable, *node.name);
+    asked.push_back(Asked{variable, node.name, entry_places_[i]});
   }
   return true;
 }
@@ -65,6 +86,72 @@ Result<const Value*> CompiledExpression::evaluate_entries(const StoredProperty* 
   Evaluation evaluation(*this, none);
   evaluation.entries = entries;
   return eval(0, evaluation);
+}
+
+std::optional<std::vector<EntryStep>> CompiledExpression::entry_program() const {
+  if (!may_read_directly(max_depth_)) return std::nullopt;
+  auto read_place = [&](std::uint32_t index) -> std::optional<std::uint32_t> {
+    const Node& node = nodes_[index];
+    if (node.op != Op::Property || nodes_[node.left].op != Op::Variable) return std::nullopt;
+    return entry_places_[index];
+  };
+  std::vector<EntryStep> steps;
+  // Postfix order: a node's operands before it, the left one first.
+  std::vector<std::pair<std::uint32_t, bool>> pending{{0, false}};
+  while (!pending.empty()) {
+    const auto [index, expanded] = pending.back();
+    pending.pop_back();
+    if (steps.size() == kMaxEntrySteps) return std::nullopt;
+    const Node& node = nodes_[index];
+    if (!node.truth_valued) return std::nullopt;
+    EntryStep step;
+    if (node.stored_test != kNone) {
+      const std::optional<std::uint32_t> place = read_place(node.stored_property);
+      if (!place) return std::nullopt;
+      step.test = &stored_tests_[node.stored_test];
+      step.place = *place;
+      steps.push_back(step);
+      continue;
+    }
+    if (node.comparison) {
+      const std::optional<std::uint32_t> left = read_place(node.left);
+      const std::optional<std::uint32_t> right = read_place(node.right);
+      if (!left || !right) return std::nullopt;
+      step.kind = EntryStep::Kind::Compare;
+      step.comparison = *node.comparison;
+      step.place = *left;
+      step.other = *right;
+      steps.push_back(step);
+      continue;
+    }
+    const bool unary = node.op == Op::Unary;
+    if (!unary && node.op != Op::Binary) return std::nullopt;
+    if (!expanded) {
+      pending.emplace_back(index, true);
+      if (!unary) pending.emplace_back(node.right, false);
+      pending.emplace_back(node.left, false);
+      continue;
+    }
+    if (unary) {
+      step.kind = EntryStep::Kind::Not;
+    } else {
+      switch (static_cast<ast::BinaryOperator>(node.detail)) {
+        case ast::BinaryOperator::And:
+          step.kind = EntryStep::Kind::And;
+          break;
+        case ast::BinaryOperator::Or:
+          step.kind = EntryStep::Kind::Or;
+          break;
+        case ast::BinaryOperator::Xor:
+          step.kind = EntryStep::Kind::Xor;
+          break;
+        default:
+          return std::nullopt;
+      }
+    }
+    steps.push_back(step);
+  }
+  return steps;
 }
 
 bool CompiledExpression::has_varying_call() const {

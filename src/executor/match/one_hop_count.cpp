@@ -14,7 +14,10 @@
 #include "executor/compiled/slot_sources.h"
 #include "executor/eval/evaluator.h"
 #include "executor/match/one_hop_chain.h"
+#include "executor/match/hop_ends_where.h"
 #include "executor/plan/failure_free.h"
+#include "executor/plan/plan_rule.h"
+#include "executor/plan/where_seek.h"
 #include "executor/runtime/runtime.h"
 #include "graph/storage.h"
 
@@ -56,11 +59,12 @@ constexpr std::size_t kPrefetchDistance = 16;
 class OneHopWalk {
  public:
   OneHopWalk(StatementRuntime& runtime, const ast::PatternChain& chain,
-             const CompiledExpression* where)
+             const CompiledExpression* where, HopEndsWhere* ends = nullptr)
       : runtime_(runtime),
         storage_(runtime.storage()),
         chain_(chain),
         where_(where),
+        ends_(ends),
         types_(storage_.type_filter(chain.chain.front().relationship.types)),
         direction_(chain.chain.front().relationship.direction) {
     const ast::NodePattern& far = chain.chain.front().node;
@@ -83,6 +87,15 @@ class OneHopWalk {
     // filter, a walk reads no types: that is a type test's only (random) load.
     every_type_ = storage_.allows_every_relationship(types_);
     every_start_ = storage_.label_candidate_count(chain.start.labels) == storage_.node_count();
+    if (!every_start_) {
+      for (const std::string& label : chain.start.labels) {
+        if (const std::optional<LabelCode> code = storage_.find_label(label)) {
+          start_labels_.push_back(*code);
+        } else {
+          finds_nothing_ = true;
+        }
+      }
+    }
     if (where_ != nullptr) runs_ = where_->record_integer_runs(runs_key_);
   }
 
@@ -90,19 +103,26 @@ class OneHopWalk {
   bool finds_nothing() const { return finds_nothing_; }
   // Whether every entry of a directed list matches, so its length is its count.
   bool lengths_count() const {
-    return where_ == nullptr && every_type_ && far_labels_.empty() &&
-           direction_ != ast::Direction::Both;
+    return !has_where() && every_type_ && far_labels_.empty() && direction_ != ast::Direction::Both;
   }
   bool every_start() const { return every_start_; }
   // Whether every entry of a far node's directed list towards the starts matches where every
   // node is a start, so its length is its count.
   bool far_lengths_count() const {
-    return where_ == nullptr && every_type_ && direction_ != ast::Direction::Both;
+    return !has_where() && every_type_ && direction_ != ast::Direction::Both;
   }
+
+  // Whether the ends' WHERE failed, so the walk's answer stands for nothing: the query is
+  // handed back.
+  bool handed_back() const { return handed_back_; }
 
   // The count with no order asked for, from the relationship records in slot order; none when
   // the WHERE failed, as only the ordered walk knows which of its errors is the first.
   std::optional<Result<std::size_t>> count_in_slot_order();
+  // The counts per start node from the relationship records in slot order, each start's
+  // tally by its slot, then handed to `per_start` in the matcher's order of starts (the order
+  // of their first matches); none, nothing handed over, when the WHERE failed.
+  std::optional<Result<std::size_t>> count_starts_in_slot_order(StartCounts& per_start);
   // The count of a directed pattern with nothing to test, from the start nodes' list lengths.
   Result<std::size_t> count_lengths(StartCounts* per_start);
   // Each far node with matches, in the store's order, with its list's length towards the
@@ -147,6 +167,33 @@ class OneHopWalk {
     }
     return true;
   }
+  bool start_end(Slot node) const {
+    for (LabelCode code : start_labels_) {
+      if (!storage_.node_has_label_at(node, code)) return false;
+    }
+    return true;
+  }
+  bool has_where() const { return where_ != nullptr || ends_ != nullptr; }
+  // Whether the match from `start` over the relationship (its properties `block`) to `far`
+  // passes the WHERE; false after an error (in `error_`) or a failure of the ends' WHERE
+  // (`handed_back_`).
+  [[gnu::always_inline]] bool passes(Slot start, Slot relationship, const PropertyEntries& block,
+                                     Slot far) {
+    if (ends_ != nullptr) {
+      const std::optional<bool> known = ends_->holds(start, block, far);
+      if (!known) [[unlikely]] {
+        handed_back_ = true;
+        return false;
+      }
+      return *known;
+    }
+    return where_ == nullptr || holds(relationship, block);
+  }
+  // `matched(start, far)` for each match in the relationships' slot order that passes the
+  // WHERE, each relationship taken once for each way round it matches (a self-loop once);
+  // false once the WHERE failed or the statement is stopped.
+  template <class Matched>
+  bool for_each_match_in_slot_order(Matched&& matched);
   // The WHERE on the relationship's properties `block`, by the compiled form's leaves; none
   // where only the general evaluation can tell.
   [[gnu::always_inline]] std::optional<bool> decided(const PropertyEntries& block) const {
@@ -174,12 +221,17 @@ class OneHopWalk {
   const GraphStorage& storage_;
   const ast::PatternChain& chain_;
   const CompiledExpression* where_;
+  // A WHERE over the stored properties of the relationship and its ends, instead of where_.
+  HopEndsWhere* ends_ = nullptr;
+  bool handed_back_ = false;
   // The WHERE's runs over the Integers, when it has them, and the key they read.
   const IntegerPieces* runs_ = nullptr;
   PropertyKey runs_key_ = 0;
   TypeFilter types_;
   ast::Direction direction_;
   std::vector<LabelCode> far_labels_;
+  // The start's labels, where some node lacks them.
+  std::vector<LabelCode> start_labels_;
   bool finds_nothing_ = false;
   bool every_type_ = false;
   bool every_start_ = false;
@@ -264,7 +316,7 @@ bool OneHopWalk::holds_in_general(Slot relationship) {
         return true;
       });
     }
-  } else {
+  } else if (ends_ == nullptr) {
     storage_.for_each_relationship_entries_at(
         [&](Slot relationship, Slot from, Slot to, TypeCode type, const PropertyEntries& block) {
           if (!going()) return false;
@@ -278,13 +330,76 @@ bool OneHopWalk::holds_in_general(Slot relationship) {
           if (ways != 0 && (where_ == nullptr || holds(relationship, block))) counted += ways;
           return true;
         });
+  } else {
+    for_each_match_in_slot_order([&](Slot, Slot) { ++counted; });
   }
   if (stopped_) return Result<std::size_t>(std::unexpected(std::move(*stopped_)));
-  if (error_) {
+  if (error_ || handed_back_) {
     error_.reset();
     return std::nullopt;
   }
   return Result<std::size_t>(counted);
+}
+
+template <class Matched>
+bool OneHopWalk::for_each_match_in_slot_order(Matched&& matched) {
+  const bool every_start = every_start_;
+  const bool every_type = every_type_;
+  const bool every_far = far_labels_.empty();
+  const ast::Direction direction = direction_;
+  auto take = [&](Slot start, Slot relationship, const PropertyEntries& block, Slot far)
+      __attribute__((always_inline)) {
+    if ((!every_start && !start_end(start)) || (!every_far && !far_end(far))) {
+      return true;
+    }
+    if (passes(start, relationship, block, far)) {
+      matched(start, far);
+      return true;
+    }
+    return !error_ && !handed_back_;
+  };
+  storage_.for_each_relationship_entries_at([&](
+      Slot relationship, Slot from, Slot to, TypeCode type,
+      const PropertyEntries& block) __attribute__((always_inline)) {
+    if (!going()) return false;
+    if (!every_type && !types_.allows(type)) return true;
+    if (direction != ast::Direction::Incoming && !take(from, relationship, block, to)) {
+      return false;
+    }
+    if (direction != ast::Direction::Outgoing &&
+        (direction == ast::Direction::Incoming || from != to) &&
+        !take(to, relationship, block, from)) {
+      return false;
+    }
+    return true;
+  });
+  return !stopped_ && !error_ && !handed_back_;
+}
+
+[[gnu::flatten]] std::optional<Result<std::size_t>> OneHopWalk::count_starts_in_slot_order(
+    StartCounts& per_start) {
+  std::vector<std::uint32_t> tallies(storage_.node_slot_count(), 0);
+  std::size_t passed = 0;
+  const bool walked = for_each_match_in_slot_order([&](Slot start, Slot) {
+    ++tallies[start];
+    ++passed;
+  });
+  if (stopped_) return Result<std::size_t>(std::unexpected(std::move(*stopped_)));
+  if (!walked) {
+    error_.reset();
+    return std::nullopt;
+  }
+  // The matcher takes the starts in their label's walk, each start's matches together: the
+  // groups come in the order of the starts.
+  storage_.for_each_node_slot_run_with_labels(chain_.start.labels, [&](std::span<const Slot> run) {
+    if (!going()) return false;
+    for (const Slot start : run) {
+      if (tallies[start] != 0) per_start.add(storage_.node_id_at(start), start, tallies[start]);
+    }
+    return true;
+  });
+  if (stopped_) return Result<std::size_t>(std::unexpected(std::move(*stopped_)));
+  return Result<std::size_t>(passed);
 }
 
 void OneHopWalk::find_starts() {
@@ -308,17 +423,19 @@ void OneHopWalk::find_starts() {
                                                                      FarEndCounts* per_far) {
   find_starts();
   std::size_t passed = 0;
+  Slot start = kNoSlot;
   // A stop ends the walk as an error does, at the end of the node's list.
   auto visit = [&](const GraphStorage::EntryAt& entry) {
-    if (error_) return;
+    if (error_ || handed_back_) return;
     if (!going()) {
       error_ = std::move(stopped_);
       return;
     }
     if (!every_type_ && !types_.allows(entry.type)) return;
     if (!far_end(entry.neighbour)) return;
-    if (where_ == nullptr ||
-        holds(entry.relationship, storage_.relationship_properties_at(entry.relationship))) {
+    if (!has_where() ||
+        passes(start, entry.relationship, storage_.relationship_properties_at(entry.relationship),
+               entry.neighbour)) {
       ++passed;
       if (per_far != nullptr) per_far->add(entry.neighbour);
     }
@@ -331,7 +448,7 @@ void OneHopWalk::find_starts() {
     }
   };
   // Far ends with nothing to test: each directed list is handed over whole, one poll for it.
-  if (per_far != nullptr && per_start == nullptr && where_ == nullptr && every_type_ &&
+  if (per_far != nullptr && per_start == nullptr && !has_where() && every_type_ &&
       far_labels_.empty() && direction_ != ast::Direction::Both) {
     const bool outgoing = direction_ == ast::Direction::Outgoing;
     for (std::size_t i = 0; i < start_slots_.size(); ++i) {
@@ -351,11 +468,12 @@ void OneHopWalk::find_starts() {
     }
     return passed;
   }
-  for (std::size_t i = 0; i < start_slots_.size() && !error_; ++i) {
+  for (std::size_t i = 0; i < start_slots_.size() && !error_ && !handed_back_; ++i) {
     if (i + kPrefetchDistance < start_slots_.size()) {
       storage_.prefetch_relationships_at(start_slots_[i + kPrefetchDistance]);
     }
     const Slot node = start_slots_[i];
+    start = node;
     const std::size_t before = passed;
     if (direction_ != ast::Direction::Incoming) walk(node, true, visit);
     if (direction_ != ast::Direction::Outgoing) {
@@ -365,7 +483,7 @@ void OneHopWalk::find_starts() {
         visit(entry);
       });
     }
-    if (per_start != nullptr && passed != before && !error_) {
+    if (per_start != nullptr && passed != before && !error_ && !handed_back_) {
       per_start->add(starts_[i], node, passed - before);
     }
   }
@@ -427,6 +545,32 @@ bool counts_per_far_node(StatementRuntime& runtime, const ast::MatchClause& matc
          where_of_far_node(runtime, *chain, match.where_clause);
 }
 
+bool counts_over_hop_ends(StatementRuntime& runtime, const ast::MatchClause& match) {
+  if (!runtime.rules().allows(PlanRule::HopEndsWhere) || !match.where_clause) return false;
+  const ast::PatternChain* chain = one_hop_chain(runtime, match);
+  if (chain == nullptr) return false;
+  // A start found in the equality index is the shorter road.
+  if (!plan_where_seeks(runtime, match, false).empty()) return false;
+  if (const std::optional<std::string>& relationship = chain->chain.front().relationship.variable) {
+    const CompiledExpression where(*match.where_clause, runtime);
+    if (tests_relationship_records(runtime, where, *relationship)) return false;
+  }
+  return where_of_hop_ends(runtime, *chain, *match.where_clause);
+}
+
+bool tallies_starts_in_slot_order(StatementRuntime& runtime, const ast::MatchClause& match) {
+  if (!runtime.rules().allows(PlanRule::StartTalliesInSlotOrder) || !match.where_clause) {
+    return false;
+  }
+  const ast::PatternChain* chain = one_hop_chain(runtime, match);
+  if (chain == nullptr) return false;
+  if (const std::optional<std::string>& relationship = chain->chain.front().relationship.variable) {
+    const CompiledExpression where(*match.where_clause, runtime);
+    if (tests_relationship_records(runtime, where, *relationship)) return true;
+  }
+  return counts_over_hop_ends(runtime, match);
+}
+
 std::optional<Result<std::size_t>> count_far_ends_by_lengths(StatementRuntime& runtime,
                                                              const ast::MatchClause& match,
                                                              StartCounts& per_far) {
@@ -456,13 +600,24 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
     }
   }
   std::optional<CompiledExpression> where;
+  std::optional<HopEndsWhere> ends;
   if (match.where_clause) {
     const std::optional<std::string>& relationship = chain->chain.front().relationship.variable;
-    if (!relationship) return std::nullopt;
-    where.emplace(*match.where_clause, runtime);
-    if (!tests_relationship_records(runtime, *where, *relationship)) return std::nullopt;
+    if (relationship) {
+      where.emplace(*match.where_clause, runtime);
+      if (!tests_relationship_records(runtime, *where, *relationship)) where.reset();
+    }
+    if (!where) {
+      if (!counts_over_hop_ends(runtime, match)) return std::nullopt;
+      std::optional<QueryError> stopped;
+      std::optional<HopEndsWhere> made =
+          HopEndsWhere::make(runtime, *chain, *match.where_clause, stopped);
+      if (stopped) return Result<std::size_t>(std::unexpected(std::move(*stopped)));
+      if (!made) return std::nullopt;
+      ends.emplace(std::move(*made));
+    }
   }
-  OneHopWalk walk(runtime, *chain, where ? &*where : nullptr);
+  OneHopWalk walk(runtime, *chain, where ? &*where : nullptr, ends ? &*ends : nullptr);
   if (walk.finds_nothing()) return Result<std::size_t>(0);
   const bool ordered = per_start != nullptr || per_far != nullptr;
   if (walk.lengths_count() && per_far == nullptr) {
@@ -471,10 +626,18 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
     }
     return walk.count_lengths(per_start);
   }
-  if (!ordered && walk.every_start()) {
+  if (!ordered && (walk.every_start() || ends)) {
     if (auto counted = walk.count_in_slot_order()) return counted;
+    if (walk.handed_back()) return std::nullopt;
   }
-  return walk.count_walking_lists(per_start, per_far);
+  if (per_start != nullptr && per_far == nullptr && match.where_clause &&
+      runtime.rules().allows(PlanRule::StartTalliesInSlotOrder)) {
+    if (auto counted = walk.count_starts_in_slot_order(*per_start)) return counted;
+    if (walk.handed_back()) return std::nullopt;
+  }
+  Result<std::size_t> counted = walk.count_walking_lists(per_start, per_far);
+  if (walk.handed_back()) return std::nullopt;
+  return counted;
 }
 
 }  // namespace tarn

@@ -63,16 +63,30 @@ class FarEndCounts {
 // not every relationship passes) and tests the WHERE once per far node with matches.
 bool counts_per_far_node(StatementRuntime& runtime, const ast::MatchClause& match);
 
+// Whether count_one_hop decides `match`'s WHERE on the stored entries of the relationship and
+// both its ends (hop-ends-where, match/hop_ends_where.h): a WHERE that cannot fail, reads the
+// start, relationship and far node only by their properties and is no predicate of the
+// relationship alone; plain counts then walk the relationships in slot order.
+bool counts_over_hop_ends(StatementRuntime& runtime, const ast::MatchClause& match);
+
+// Whether counts of `match` grouped by its start node walk the relationships in slot order
+// (start-tallies-in-slot-order): each start's matches tallied by its slot, then handed over in
+// the matcher's order of starts. It does where count_one_hop takes the WHERE (a predicate of
+// the relationship, or hop-ends-where); without one the starts' lists are walked.
+bool tallies_starts_in_slot_order(StatementRuntime& runtime, const ast::MatchClause& match);
+
 // The number of matches of `match` that pass its WHERE, or the WHERE's first error, when the
 // pattern is one chain `(a:L...)-[r:T|...]-(b:L...)` (any direction) with labels and types
 // only, none of its variables bound before nor repeated, and the WHERE (if any) is a record
 // predicate of `r` in the compiled form (leaves of `r.key` against constants joined by AND, OR,
-// XOR and NOT), decided on the relationship's stored cell, or a plain count takes the far nodes
-// one by one (counts_per_far_node). None when the shape does not fit: the caller matches as
-// usual. With `per_start`, each start node with passing matches is handed over with their
-// number, in the order the matcher takes start nodes, as the walk finds them (so some may be
-// handed over before an error). With `per_far`, so is the far end of each passing match, in the
-// matcher's order.
+// XOR and NOT), decided on the relationship's stored cell, or one over the stored properties of
+// the relationship and its ends (counts_over_hop_ends), or a plain count takes the far nodes
+// one by one (counts_per_far_node). A WHERE of the ends that fails after all hands the query
+// back (none), as where a start's counts were handed over already. None when the shape does not
+// fit: the caller matches as usual. With `per_start`, each start node with passing matches is
+// handed over with their number, in the order the matcher takes start nodes, as the walk finds them
+// (so some may be handed over before an error). With `per_far`, so is the far end of each passing
+// match, in the matcher's order.
 std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
                                                  const ast::MatchClause& match,
                                                  StartCounts* per_start = nullptr,

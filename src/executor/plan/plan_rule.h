@@ -37,6 +37,8 @@ enum class PlanRule : std::uint8_t {
   StartAggregates,
   FarEndsByLengths,
   ColumnAggregate,
+  HopEndsWhere,
+  StartTalliesInSlotOrder,
 };
 
 struct PlanRuleEntry {
@@ -72,6 +74,8 @@ inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::StartAggregates, "start-aggregates"},
     {PlanRule::FarEndsByLengths, "far-ends-by-lengths"},
     {PlanRule::ColumnAggregate, "column-aggregate"},
+    {PlanRule::HopEndsWhere, "hop-ends-where"},
+    {PlanRule::StartTalliesInSlotOrder, "start-tallies-in-slot-order"},
 };
 
 inline constexpr std::size_t kPlanRuleCount = std::size(kPlanRules);

@@ -358,6 +358,24 @@ class PlanWriter {
         if (match.where_clause) compiled_where_rules(*match.where_clause, rules);
         return;
       }
+      // The one-hop counts decide a WHERE of the relationship's and its ends' stored
+      // properties on their entries; counts by start node tally the starts in slot order.
+      const bool one_hop_kernel = j == 0 && counted &&
+                                  (counted->kernel == CountedKernel::ChainCount ||
+                                   counted->kernel == CountedKernel::GroupedOneHop ||
+                                   counted->kernel == CountedKernel::GroupedFarNode);
+      if (one_hop_kernel && counts_over_hop_ends(runtime_, match)) {
+        add(rules, PlanRule::HopEndsWhere);
+        compiled_where_rules(*match.where_clause, rules);
+        if (counted->kernel == CountedKernel::GroupedOneHop) {
+          add(rules, PlanRule::StartTalliesInSlotOrder);
+        }
+        return;
+      }
+      if (one_hop_kernel && counted->kernel == CountedKernel::GroupedOneHop &&
+          tallies_starts_in_slot_order(runtime_, match)) {
+        add(rules, PlanRule::StartTalliesInSlotOrder);
+      }
       // Every kernel over one chain tests the WHERE on each match as the search finds it.
       if (match.where_clause && match.pattern.parts.size() == 1) {
         add(rules, PlanRule::WhereDuringSearch);

@@ -41,7 +41,7 @@ constexpr PlanCase kPlanCases[] = {
      "  Match (a)<-[:KNOWS]-(f:Person) [count-per-far-node]\n"},
     {"MATCH (a:Person)-[:KNOWS]->(b) WHERE b.age > a.age RETURN count(*) AS c",
      "Return c [counted-match: chain-count]\n"
-     "  Match (a:Person)-[:KNOWS]->(b) WHERE … [where-during-search, compiled-expression]\n"},
+     "  Match (a:Person)-[:KNOWS]->(b) WHERE … [hop-ends-where, compiled-expression]\n"},
     {"MATCH (a:Person)-[:KNOWS]->(b) WHERE b.age / 2 > 3 RETURN count(*) AS c",
      "Return c [counted-match: chain-count]\n"
      "  Match (a:Person)-[:KNOWS]->(b) WHERE … [where-during-search, compiled-expression]\n"},
@@ -49,6 +49,48 @@ constexpr PlanCase kPlanCases[] = {
      "Return c [counted-match: chain-count]\n"
      "  Match (a)-[:KNOWS]-(f:Person) WHERE … [where-during-search, compiled-expression, "
      "semi-join]\n"},
+    // hop-ends-where: the one-hop counts decide a WHERE of the relationship's and both ends'
+    // stored properties on their entries (comparisons of two properties or with a constant,
+    // AND / OR / XOR / NOT), either direction, counted or grouped by either end; not a WHERE
+    // that may fail, reads a value that is not a property, or seeks its start in the index.
+    {"MATCH (a:Person)<-[r:KNOWS]-(b:Person) WHERE (r.since > b.age OR NOT a.age < 40) "
+     "RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (a:Person)<-[r:KNOWS]-(b:Person) WHERE … [hop-ends-where, compiled-expression]\n"},
+    {"MATCH (a:Person)-[r:KNOWS]-(b) WHERE a.age < b.age XOR r.since = 3 "
+     "RETURN b.name AS name, count(*) AS c",
+     "Return name, c [counted-match: grouped-far-node-count]\n"
+     "  Match (a:Person)-[r:KNOWS]-(b) WHERE … [hop-ends-where, compiled-expression]\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(b) WHERE a.age < b.age RETURN a.id AS id, count(*) AS c",
+     "Return id, c [counted-match: grouped-one-hop-count]\n"
+     "  Match (a:Person)-[:KNOWS]->(b) WHERE … [hop-ends-where, compiled-expression, "
+     "start-tallies-in-slot-order]\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(b) WHERE a.age + 1 < b.age RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (a:Person)-[:KNOWS]->(b) WHERE … [where-during-search, compiled-expression]\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(b) WHERE a = b RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (a:Person)-[:KNOWS]->(b) WHERE … [where-during-search, compiled-expression]\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(b) WHERE a.id = $x AND a.age < b.age RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (a:Person)-[:KNOWS]->(b) WHERE … [where-index-seek, where-during-search, "
+     "compiled-expression]\n"},
+    // start-tallies-in-slot-order: counts by the start node under a WHERE the one-hop count
+    // decides tally the starts over the relationships in slot order; not without a WHERE (the
+    // lists' lengths answer), nor grouped by the far node.
+    {"MATCH (a:Person)<-[r:KNOWS]-() WHERE r.since > 2015 RETURN a.id AS id, count(*) AS c "
+     "ORDER BY c DESC LIMIT 10",
+     "Return id, c ORDER BY … LIMIT … [counted-match: grouped-one-hop-count, "
+     "bounded-selection]\n"
+     "  Match (a:Person)<-[r:KNOWS]-() WHERE … [start-tallies-in-slot-order, "
+     "where-during-search, compiled-expression]\n"},
+    {"MATCH (a:Person)<-[r:KNOWS]-() RETURN a.id AS id, count(*) AS c ORDER BY c DESC LIMIT 10",
+     "Return id, c ORDER BY … LIMIT … [counted-match: grouped-one-hop-count, "
+     "bounded-selection]\n"
+     "  Match (a:Person)<-[r:KNOWS]-()\n"},
+    {"MATCH ()-[r:KNOWS]->(a:Person) WHERE r.since > 2015 RETURN a.id AS id, count(*) AS c",
+     "Return id, c [counted-match: grouped-far-node-count]\n"
+     "  Match ()-[r:KNOWS]->(a:Person) WHERE … [where-during-search, compiled-expression]\n"},
     // column-scan: a WHERE of in-place leaves of the one node a streamed walk finds, decided
     // over the store's property columns, a leaf testing a property or a text function of it
     // computed on the bytes; not one with a leaf that is no constant's test, or that tests a

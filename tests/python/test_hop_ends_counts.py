@@ -1,0 +1,109 @@
+"""Counts of a one-hop MATCH whose WHERE reads the stored properties of the relationship and of
+both its ends, decided on the entries by slot, and counts by start node tallied over the
+relationships in slot order: rows, their order and errors agree with the interpreter alone, over
+Integers beside Floats, texts and missing keys, unlabelled ends, self-loops, parallel
+relationships, ties in the counts and slots freed by deletions and taken again."""
+import pytest
+
+from query_helpers import graph_of, switched_answer
+
+# Ages of every kind a comparison meets; one P lacks it, q is no P; a and c have self-loops,
+# a -> b twice; since is an Integer, a Float or missing.
+GRAPH = [
+    "CREATE (a:P {id: 1, age: 30}), (b:P {id: 2, age: 40}), (c:P {id: 3, age: 30.5}), "
+    "(d:P {id: 4, age: 'x'}), (e:P {id: 5}), (f:P {id: 6, age: 40}), (q:Q {id: 7, age: 50}) "
+    "CREATE (a)-[:R {since: 2010}]->(b), (a)-[:R {since: 2020}]->(b), (a)-[:R {since: 2015}]->(a), "
+    "(b)-[:R {since: 2012.5}]->(c), (c)-[:R]->(a), (c)-[:R {since: 2030}]->(c), "
+    "(d)-[:R {since: 2000}]->(a), (e)-[:R {since: 2021}]->(f), (f)-[:R {since: 2022}]->(b), "
+    "(b)-[:R {since: 2023}]->(q), (q)-[:R {since: 2024}]->(f), (a)-[:T {since: 2025}]->(f), "
+    "(f)-[:R {since: 2026}]->(a), (b)-[:R {since: 2011}]->(a)",
+]
+# The same with slots freed: a node and its relationships, and relationships alone, deleted;
+# then some taken again by new ones.
+WITH_HOLES = GRAPH + [
+    "MATCH (x:P {id: 4}) DETACH DELETE x",
+    "MATCH (:P {id: 2})-[r:R]->(:P {id: 3}) DELETE r",
+    "MATCH (:P {id: 1})-[r:R {since: 2010}]->() DELETE r",
+]
+REFILLED = WITH_HOLES + [
+    "MATCH (x:P {id: 6}), (y:P {id: 3}) CREATE (x)-[:R {since: 2040}]->(y), (y)-[:R]->(x)",
+    "CREATE (:P {id: 8, age: 35})-[:R {since: 2041}]->(:P {id: 9, age: 20})",
+]
+
+COUNTS = [
+    "MATCH (a:P)-[:R]->(b:P) WHERE a.age < b.age RETURN count(*) AS n",
+    "MATCH (a:P)<-[:R]-(b:P) WHERE a.age < b.age RETURN count(*) AS n",
+    "MATCH (a:P)-[:R]-(b:P) WHERE a.age <= b.age RETURN count(*) AS n",
+    "MATCH (a)-[r]->(b) WHERE a.age <> b.age RETURN count(*) AS n",
+    "MATCH (a:P)-[r:R]->(b) WHERE r.since > b.id * 0 + 2015 RETURN count(*) AS n",
+    "MATCH (a:P)-[r:R|T]->(b:P) WHERE r.since > 2015 OR a.age = b.age RETURN count(*) AS n",
+    "MATCH (a:P)-[r:R]->(b:P) WHERE NOT (a.age >= 35 AND r.since < 2022) RETURN count(*) AS n",
+    "MATCH (a:P)-[r:R]->(b:P) WHERE a.age > 30 XOR b.age IS NULL RETURN count(*) AS n",
+    "MATCH (a:P)-[r:R]->(b:P) WHERE a.id < b.id AND r.since >= a.age RETURN count(r) AS n",
+    "MATCH (a:P)-[r:R]->(b:P) WHERE a.name = b.name RETURN count(*) AS n",
+    "MATCH (a:P)-[r:R]->(b:P) WHERE a.age IN [30, 40] AND b.age STARTS WITH 'x' "
+    "RETURN count(*) AS n",
+    "MATCH (a:Q)-[r]-(b) WHERE a.age > b.age RETURN count(*) AS n",
+    "MATCH (a:P)-[r:Missing]->(b:P) WHERE a.age < b.age RETURN count(*) AS n",
+]
+GROUPED = [
+    # By the start node, its properties, or the node itself; ties in the counts keep the
+    # order of first matches under the sort.
+    "MATCH (a:P)<-[r:R]-() WHERE r.since > 2011 RETURN a.id AS id, count(*) AS c "
+    "ORDER BY c DESC LIMIT 3",
+    "MATCH (a:P)-[r:R]->(b:P) WHERE a.age < b.age OR r.since > 2021 "
+    "RETURN a.id AS id, count(*) AS c ORDER BY c DESC LIMIT 2",
+    "MATCH (a:P)-[r:R]-(b) WHERE a.age <> b.age RETURN a, count(*) AS c",
+    "MATCH (a:P)-[r:R]->(b) WHERE r.since < 2030 RETURN a.age AS age, count(*) AS c",
+    "MATCH (a)<-[r]-(b:P) WHERE b.age >= a.age RETURN a.id AS id, count(*) AS c ORDER BY id",
+    # By the far node: in match order, a list with every entry a match handed over whole
+    # only where nothing is tested.
+    "MATCH (a)-[r]->(b) WHERE a.age < b.age RETURN b.id AS id, count(*) AS c",
+    "MATCH (a:P)-[r:R]->(b:P) WHERE a.age < b.age AND b.age > 20 "
+    "RETURN b.id AS id, count(*) AS c ORDER BY c DESC LIMIT 2",
+    "MATCH (a:P)-[r:R]-(b) WHERE r.since > a.age RETURN b.id AS id, count(*) AS c",
+]
+# A WHERE that can fail is the matcher's, with the interpreter's first error.
+FAILING = [
+    "MATCH (a:P)-[r:R]->(b:P) WHERE a.age - 1 < b.age RETURN count(*) AS n",
+    "MATCH (a:P)<-[r:R]-(b:P) WHERE a.age < b.age + 1 RETURN a.id AS id, count(*) AS c",
+]
+
+
+@pytest.mark.parametrize("setup", [GRAPH, WITH_HOLES, REFILLED], ids=["whole", "holes", "refilled"])
+@pytest.mark.parametrize("query", COUNTS + GROUPED + FAILING)
+def test_counts_over_the_hop_ends_agree_with_the_reference(setup, query):
+    fast = switched_answer(lambda: graph_of(setup), query)
+    assert fast == switched_answer(lambda: graph_of(setup), query, reference=True)
+
+
+def test_failing_where_gives_the_first_error():
+    got = switched_answer(lambda: graph_of(GRAPH), FAILING[0])
+    assert got[0] == "error" and "subtract" in got[1]
+
+
+# One count in several surface forms: brackets, a parameter for the literal, a pass-through
+# WITH, the hop written the other way round.
+SURFACE_FORMS = [
+    "MATCH (a:P)-[r:R]->(b:P) WHERE a.age < b.age AND r.since > 2011 RETURN count(*) AS n",
+    "MATCH (a:P)-[r:R]->(b:P) WHERE ((a.age < b.age) AND (r.since > $since)) RETURN count(*) AS n",
+    "MATCH (a:P)-[r:R]->(b:P) WITH a, r, b WHERE a.age < b.age AND r.since > $since "
+    "RETURN count(*) AS n",
+    "MATCH (b:P)<-[r:R]-(a:P) WHERE b.age > a.age AND 2011 < r.since RETURN count(*) AS n",
+]
+
+
+@pytest.mark.parametrize("setup", [GRAPH, REFILLED], ids=["whole", "refilled"])
+def test_surface_forms_give_one_count(setup):
+    answers = [switched_answer(lambda: graph_of(setup), query, {"since": 2011})
+               for query in SURFACE_FORMS]
+    reference = switched_answer(lambda: graph_of(setup), SURFACE_FORMS[0], reference=True)
+    assert answers == [reference] * len(SURFACE_FORMS)
+
+
+def test_grouped_counts_with_a_pass_through_with_keep_their_order():
+    query = ("MATCH (a:P)<-[r:R]-(b) WITH a, r, b WHERE r.since > $since "
+             "WITH a.id AS id, count(*) AS c RETURN id, c ORDER BY c DESC LIMIT 4")
+    fast = switched_answer(lambda: graph_of(REFILLED), query, {"since": 2011})
+    assert fast == switched_answer(lambda: graph_of(REFILLED), query, {"since": 2011},
+                                   reference=True)
