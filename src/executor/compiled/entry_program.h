@@ -64,6 +64,11 @@ inline constexpr std::size_t kMaxEntrySteps = 32;
 // REQUIRES: a program entry_program() made, of at most kMaxEntrySteps steps.
 [[gnu::always_inline]] inline StoredTruth entry_truth(std::span<const EntryStep> steps,
                                                       const StoredProperty* entries) {
+  // A lone comparison needs no stack.
+  if (steps.size() == 1 && steps[0].kind == EntryStep::Kind::Compare) {
+    return compare_integer_entries(steps[0].comparison, entries[steps[0].place],
+                                   entries[steps[0].other]);
+  }
   StoredTruth truths[kMaxEntrySteps];
   std::size_t top = 0;
   for (const EntryStep& step : steps) {

@@ -82,15 +82,26 @@ std::optional<HopEndsWhere> HopEndsWhere::make(StatementRuntime& runtime,
   };
   std::size_t columns = 0;
   for (const auto& [variable, key] : asked) {
+    const int end = variables.ends[variable];
     Read read;
-    read.end = static_cast<End>(variables.ends[variable]);
-    read.key = storage.find_property_key(*key);
-    if (read.key && read.end != End::Relationship && columns < kMaxColumns) {
+    const std::optional<PropertyKey> code = storage.find_property_key(*key);
+    if (!code) {
+      made.reads_.push_back(read);
+      continue;
+    }
+    read.key = *code;
+    read.source = end == 1   ? Source::Relationship
+                  : end == 0 ? Source::StartBlock
+                             : Source::FarBlock;
+    if (end != 1 && columns < kMaxColumns) {
       const std::vector<std::string>& labels =
-          read.end == End::Start ? chain.start.labels : chain.chain.front().node.labels;
-      read.column = storage.node_property_column(labels, *read.key, proceed);
+          end == 0 ? chain.start.labels : chain.chain.front().node.labels;
+      read.column = storage.node_property_column(labels, *code, proceed);
       if (stopped) return std::nullopt;
-      if (read.column != nullptr) ++columns;
+      if (read.column != nullptr) {
+        ++columns;
+        read.source = end == 0 ? Source::StartColumn : Source::FarColumn;
+      }
     }
     made.reads_.push_back(read);
   }

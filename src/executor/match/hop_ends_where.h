@@ -43,20 +43,35 @@ class HopEndsWhere {
   // pattern's labels; none when the evaluation failed (the caller hands the query back).
   [[gnu::always_inline]] std::optional<bool> holds(Slot start, const PropertyEntries& relationship,
                                                    Slot far) {
-    for (std::size_t i = 0; i < reads_.size(); ++i) {
-      const Read& read = reads_[i];
-      if (read.column != nullptr) {
-        entries_[i] = read.column->entry(read.end == End::Start ? start : far);
-      } else if (!read.key) {
-        entries_[i] = StoredProperty(PropertyTag::Null, nullptr);
-      } else if (read.end == End::Relationship) {
-        entries_[i] = relationship.find_or_null(*read.key);
-      } else {
-        entries_[i] = node_entries(read.end == End::Start ? start : far).find_or_null(*read.key);
+    // Kept in locals: the entries written below could otherwise alias the members read.
+    StoredProperty* const entries = entries_.data();
+    const Read* const reads = reads_.data();
+    const std::size_t count = reads_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      const Read& read = reads[i];
+      switch (read.source) {
+        case Source::StartColumn:
+          entries[i] = read.column->entry(start);
+          break;
+        case Source::FarColumn:
+          entries[i] = read.column->entry(far);
+          break;
+        case Source::Relationship:
+          entries[i] = relationship.find_or_null(read.key);
+          break;
+        case Source::StartBlock:
+          entries[i] = node_entries(start).find_or_null(read.key);
+          break;
+        case Source::FarBlock:
+          entries[i] = node_entries(far).find_or_null(read.key);
+          break;
+        case Source::Absent:
+          entries[i] = StoredProperty(PropertyTag::Null, nullptr);
+          break;
       }
     }
     if (!program_.empty()) {
-      const StoredTruth truth = entry_truth(program_, entries_.data());
+      const StoredTruth truth = entry_truth(program_, entries);
       if (truth != StoredTruth::Undecided) [[likely]]
         return truth == StoredTruth::True;
     }
@@ -68,10 +83,19 @@ class HopEndsWhere {
   }
 
  private:
-  enum class End : std::uint8_t { Start, Relationship, Far };
+  // Where a read's entry comes from: an end's column or block, the relationship's cell, or
+  // nowhere (no record holds the key).
+  enum class Source : std::uint8_t {
+    StartColumn,
+    FarColumn,
+    Relationship,
+    StartBlock,
+    FarBlock,
+    Absent
+  };
   struct Read {
-    End end = End::Start;
-    std::optional<PropertyKey> key;  // none: no record holds the key
+    Source source = Source::Absent;
+    PropertyKey key = 0;
     const PropertyColumn* column = nullptr;
   };
   HopEndsWhere(const GraphStorage& storage, CompiledExpression where)
