@@ -43,6 +43,12 @@ COUNTS = [
     "MATCH (a:P)-[r:R]->(b:P) WHERE a.name = b.name RETURN count(*) AS n",
     "MATCH (a:P)-[r:R]->(b:P) WHERE a.age IN [30, 40] AND b.age STARTS WITH 'x' "
     "RETURN count(*) AS n",
+    # AND after a False and OR after a True pass over a right operand only the general
+    # comparison decides (a Float, a text); nested, under NOT and XOR.
+    "MATCH (a:P)-[r:R]->(b:P) WHERE a.age > 35 AND a.age < b.age RETURN count(*) AS n",
+    "MATCH (a:P)-[r:R]->(b:P) WHERE b.age >= 40 OR a.age < b.age RETURN count(*) AS n",
+    "MATCH (a:P)-[r:R]-(b:P) WHERE (a.age < 35 OR r.since > 2020) "
+    "AND NOT (b.age < a.age XOR r.since IS NULL) RETURN count(*) AS n",
     "MATCH (a:Q)-[r]-(b) WHERE a.age > b.age RETURN count(*) AS n",
     "MATCH (a:P)-[r:Missing]->(b:P) WHERE a.age < b.age RETURN count(*) AS n",
 ]

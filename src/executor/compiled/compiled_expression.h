@@ -350,6 +350,8 @@ class CompiledExpression {
   // The entry `property` reads in `block`; none for an absent record or key.
   std::optional<StoredProperty> entry_of(const Node& property, PropertyEntries block) const;
   void plan_record_test();
+  // entry_program's steps of node `index`, added to `steps`; false for a shape it lacks.
+  bool add_entry_steps(std::uint32_t index, std::vector<EntryStep>& steps) const;
   // The stored entry `property` (a Property node over a Variable) reads; false when the general
   // path must take the read (the variable is no stored record, a `v.key` column binds the name,
   // or a level would meet the depth guard).

@@ -19,11 +19,15 @@
 namespace tarn {
 
 struct EntryStep {
-  enum class Kind : std::uint8_t { Test, Compare, Not, And, Or, Xor };
+  // SkipIfFalse (before an AND's right operand) and SkipIfTrue (before an OR's) pass over
+  // the `other` steps after them, the right operand's and the connective, when the truth
+  // before them decides the connective; the truth stays.
+  enum class Kind : std::uint8_t { Test, Compare, Not, And, Or, Xor, SkipIfFalse, SkipIfTrue };
   Kind kind = Kind::Test;
   ComparisonOperator comparison = ComparisonOperator::Equal;  // Compare
-  std::uint32_t place = 0;           // Test and Compare: the (left) entry's place
-  std::uint32_t other = 0;           // Compare: the right entry's place
+  std::uint32_t place = 0;  // Test and Compare: the (left) entry's place
+  // Compare: the right entry's place; a skip: the steps it passes over.
+  std::uint32_t other = 0;
   const StoredTest* test = nullptr;  // Test: owned by the compiled form
 };
 
@@ -71,8 +75,15 @@ inline constexpr std::size_t kMaxEntrySteps = 32;
   }
   StoredTruth truths[kMaxEntrySteps];
   std::size_t top = 0;
-  for (const EntryStep& step : steps) {
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const EntryStep& step = steps[i];
     switch (step.kind) {
+      case EntryStep::Kind::SkipIfFalse:
+        if (truths[top - 1] == StoredTruth::False) i += step.other;
+        break;
+      case EntryStep::Kind::SkipIfTrue:
+        if (truths[top - 1] == StoredTruth::True) i += step.other;
+        break;
       case EntryStep::Kind::Test: {
         const StoredProperty& entry = entries[step.place];
         truths[top++] = step.test->decide(entry.tag() == PropertyTag::Null ? nullptr : &entry);
@@ -89,8 +100,6 @@ inline constexpr std::size_t kMaxEntrySteps = 32;
         const StoredTruth right = truths[--top];
         const StoredTruth left = truths[top - 1];
         StoredTruth& out = truths[top - 1];
-        if (step.kind == EntryStep::Kind::And && left == StoredTruth::False) break;
-        if (step.kind == EntryStep::Kind::Or && left == StoredTruth::True) break;
         if (left == StoredTruth::Undecided || right == StoredTruth::Undecided) {
           out = StoredTruth::Undecided;
         } else if (step.kind == EntryStep::Kind::And) {

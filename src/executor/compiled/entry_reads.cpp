@@ -90,68 +90,74 @@ Result<const Value*> CompiledExpression::evaluate_entries(const StoredProperty* 
 
 std::optional<std::vector<EntryStep>> CompiledExpression::entry_program() const {
   if (!may_read_directly(max_depth_)) return std::nullopt;
-  auto read_place = [&](std::uint32_t index) -> std::optional<std::uint32_t> {
-    const Node& node = nodes_[index];
-    if (node.op != Op::Property || nodes_[node.left].op != Op::Variable) return std::nullopt;
-    return entry_places_[index];
-  };
   std::vector<EntryStep> steps;
-  // Postfix order: a node's operands before it, the left one first.
-  std::vector<std::pair<std::uint32_t, bool>> pending{{0, false}};
-  while (!pending.empty()) {
-    const auto [index, expanded] = pending.back();
-    pending.pop_back();
-    if (steps.size() == kMaxEntrySteps) return std::nullopt;
-    const Node& node = nodes_[index];
-    if (!node.truth_valued) return std::nullopt;
-    EntryStep step;
-    if (node.stored_test != kNone) {
-      const std::optional<std::uint32_t> place = read_place(node.stored_property);
-      if (!place) return std::nullopt;
-      step.test = &stored_tests_[node.stored_test];
-      step.place = *place;
-      steps.push_back(step);
-      continue;
-    }
-    if (node.comparison) {
-      const std::optional<std::uint32_t> left = read_place(node.left);
-      const std::optional<std::uint32_t> right = read_place(node.right);
-      if (!left || !right) return std::nullopt;
-      step.kind = EntryStep::Kind::Compare;
-      step.comparison = *node.comparison;
-      step.place = *left;
-      step.other = *right;
-      steps.push_back(step);
-      continue;
-    }
-    const bool unary = node.op == Op::Unary;
-    if (!unary && node.op != Op::Binary) return std::nullopt;
-    if (!expanded) {
-      pending.emplace_back(index, true);
-      if (!unary) pending.emplace_back(node.right, false);
-      pending.emplace_back(node.left, false);
-      continue;
-    }
-    if (unary) {
-      step.kind = EntryStep::Kind::Not;
-    } else {
-      switch (static_cast<ast::BinaryOperator>(node.detail)) {
-        case ast::BinaryOperator::And:
-          step.kind = EntryStep::Kind::And;
-          break;
-        case ast::BinaryOperator::Or:
-          step.kind = EntryStep::Kind::Or;
-          break;
-        case ast::BinaryOperator::Xor:
-          step.kind = EntryStep::Kind::Xor;
-          break;
-        default:
-          return std::nullopt;
-      }
-    }
-    steps.push_back(step);
-  }
+  if (!add_entry_steps(0, steps)) return std::nullopt;
   return steps;
+}
+
+bool CompiledExpression::add_entry_steps(std::uint32_t index, std::vector<EntryStep>& steps) const {
+  auto read_place = [&](std::uint32_t at) -> std::optional<std::uint32_t> {
+    const Node& node = nodes_[at];
+    if (node.op != Op::Property || nodes_[node.left].op != Op::Variable) return std::nullopt;
+    return entry_places_[at];
+  };
+  const Node& node = nodes_[index];
+  if (steps.size() >= kMaxEntrySteps || !node.truth_valued) return false;
+  EntryStep step;
+  if (node.stored_test != kNone) {
+    const std::optional<std::uint32_t> place = read_place(node.stored_property);
+    if (!place) return false;
+    step.test = &stored_tests_[node.stored_test];
+    step.place = *place;
+    steps.push_back(step);
+    return true;
+  }
+  if (node.comparison) {
+    const std::optional<std::uint32_t> left = read_place(node.left);
+    const std::optional<std::uint32_t> right = read_place(node.right);
+    if (!left || !right) return false;
+    step.kind = EntryStep::Kind::Compare;
+    step.comparison = *node.comparison;
+    step.place = *left;
+    step.other = *right;
+    steps.push_back(step);
+    return true;
+  }
+  if (node.op == Op::Unary) {
+    if (!add_entry_steps(node.left, steps)) return false;
+    step.kind = EntryStep::Kind::Not;
+    steps.push_back(step);
+    return steps.size() <= kMaxEntrySteps;
+  }
+  if (node.op != Op::Binary) return false;
+  switch (static_cast<ast::BinaryOperator>(node.detail)) {
+    case ast::BinaryOperator::And:
+      step.kind = EntryStep::Kind::And;
+      break;
+    case ast::BinaryOperator::Or:
+      step.kind = EntryStep::Kind::Or;
+      break;
+    case ast::BinaryOperator::Xor:
+      step.kind = EntryStep::Kind::Xor;
+      break;
+    default:
+      return false;
+  }
+  if (!add_entry_steps(node.left, steps)) return false;
+  // AND after a False and OR after a True pass over their right operand's steps.
+  const std::size_t guard = steps.size();
+  if (step.kind != EntryStep::Kind::Xor) {
+    EntryStep over;
+    over.kind = step.kind == EntryStep::Kind::And ? EntryStep::Kind::SkipIfFalse
+                                                  : EntryStep::Kind::SkipIfTrue;
+    steps.push_back(over);
+  }
+  if (!add_entry_steps(node.right, steps)) return false;
+  if (step.kind != EntryStep::Kind::Xor) {
+    steps[guard].other = static_cast<std::uint32_t>(steps.size() - guard);
+  }
+  steps.push_back(step);
+  return steps.size() <= kMaxEntrySteps;
 }
 
 bool CompiledExpression::has_varying_call() const {
