@@ -17,6 +17,7 @@
 #include "executor/functions/utf8_walk.h"
 #include "executor/plan/plain_form.h"
 #include "executor/project/aggregation.h"
+#include "executor/project/key_code_groups.h"
 #include "executor/runtime/frame.h"
 #include "executor/runtime/runtime.h"
 #include "graph/distinct_texts.h"
@@ -228,9 +229,10 @@ struct Reads {
 };
 
 // What a key part made from one stored entry found before, by that entry: a text by its code
-// in its column, a small non-negative integer by its value (0 until set; a group + 1, or 1 for
-// a distinct value met). The part is a function of the entry alone, so its work (a cut, the
-// digits, the hash and the compare) is done once per distinct entry, not once per node.
+// in its column, a small non-negative integer by its value, null and either boolean (0 until
+// set; a group + 1, a key part's code + 1, or 1 for a distinct value met). The part is a function
+// of the entry alone, so its work (a cut, the digits, the hash and the compare) is done once per
+// distinct entry, not once per node.
 class EntryMemo {
  public:
   explicit EntryMemo(const DistinctTexts* texts)
@@ -242,6 +244,12 @@ class EntryMemo {
   [[gnu::always_inline]] std::uint32_t* find(const StoredProperty& entry, std::uint32_t code) {
     if (code != DistinctTexts::kNoCode) return &by_code_[code];
     switch (entry.tag()) {
+      case PropertyTag::Null:
+        return &by_scalar_[0];
+      case PropertyTag::False:
+        return &by_scalar_[1];
+      case PropertyTag::True:
+        return &by_scalar_[2];
       case PropertyTag::Int8:
       case PropertyTag::Int16:
       case PropertyTag::Int32:
@@ -258,6 +266,7 @@ class EntryMemo {
   static constexpr std::size_t kSmall = 1024;
   std::vector<std::uint32_t> by_code_;
   std::array<std::uint32_t, kSmall> by_small_{};
+  std::array<std::uint32_t, 3> by_scalar_{};  // null (a missing property too), false, true
 };
 
 // The values an evaluated expression of one stored entry gave, found again by the entry as
@@ -524,6 +533,31 @@ bool compile_key(Reads& plan, const ast::Expression& expression, KeyReader& read
   return plan.compile_evaluated(expression, reader.form, reader.places, reader.read);
 }
 
+// What codes the parts of a key found by KeyCodeGroups.
+struct CodedKey {
+  struct Part {
+    // Codes the part's entries, each met the first time; null for a part of integer
+    // arithmetic, coded by its Integer.
+    std::unique_ptr<EntryMemo> memo;
+    // The distinct values of a part worked out of its entry, their places its codes; null
+    // for a stored entry, coded in the order entries come.
+    std::unique_ptr<GroupTable> values;
+    std::uint32_t entries_coded = 0;
+  };
+  std::vector<Part> parts;  // per key reader
+  KeyCodeGroups groups;
+  std::array<std::uint32_t, KeyCodeGroups::kMaxParts> codes{};
+
+  explicit CodedKey(std::size_t width) : parts(width), groups(width) {}
+};
+
+// Whether a key part of `reader` can be coded for KeyCodeGroups: by its entry, or by the
+// Integer its arithmetic gives.
+bool codable(const KeyReader& reader) {
+  return reads_one_entry(reader) || reader.kind == KeyReader::Kind::Integer ||
+         (reader.kind == KeyReader::Kind::ToString && reader.over_program);
+}
+
 // How one operand is read of each node.
 struct OperandRead {
   ColumnAggregate::OperandKind kind = ColumnAggregate::OperandKind::Rows;
@@ -554,6 +588,9 @@ struct ColumnAggregate::Impl {
   // is a distinct value of a query of one group.
   std::unique_ptr<EntryMemo> key_memo;
   std::vector<std::unique_ptr<EntryMemo>> distinct_memos;
+  // A key of two or three parts, each coded by what it is made from, is found by the tuple of
+  // its codes once met (KeyCodeGroups).
+  std::unique_ptr<CodedKey> coded_key;
 
   // The operands by what they feed, in operand order, for the loop: count(*)'s, the ones fed
   // an Integer, the distinct counts.
@@ -632,6 +669,52 @@ struct ColumnAggregate::Impl {
         return false;
       }
     }
+    return true;
+  }
+
+  // The cell of the node's key by its parts' codes; null where a part has no code or the
+  // codes are given up, the key then found by its parts.
+  [[gnu::always_inline]] std::uint32_t* coded_cell() {
+    CodedKey& coded = *coded_key;
+    if (coded.groups.given_up()) return nullptr;
+    for (std::size_t k = 0; k < key_readers.size(); ++k) {
+      KeyReader& reader = key_readers[k];
+      CodedKey::Part& part = coded.parts[k];
+      if (part.memo == nullptr) {
+        std::int64_t integer = 0;
+        if (!reader.program.run(values.data(), integer) ||
+            static_cast<std::uint64_t>(integer) >= KeyCodeGroups::kCodeLimit) {
+          return nullptr;
+        }
+        coded.codes[k] = static_cast<std::uint32_t>(integer);
+        continue;
+      }
+      std::uint32_t* const cell = part.memo->find(entries[reader.read], text_codes[reader.read]);
+      if (cell == nullptr) return nullptr;
+      if (*cell == 0 && !code_entry(reader, part, *cell)) return nullptr;
+      coded.codes[k] = *cell - 1;
+    }
+    return coded.groups.find(coded.codes.data());
+  }
+
+  // Gives the node's entry of `reader`, met for the first time, its code in `cell`: a stored
+  // entry its own, a part worked out of it the code of its value (so a CASE's few values take
+  // few codes). False where the part cannot be read so, or the codes ran out.
+  [[gnu::noinline]] bool code_entry(KeyReader& reader, CodedKey::Part& part, std::uint32_t& cell) {
+    std::uint32_t code = part.entries_coded;
+    if (part.values) {
+      KeyPart value;
+      if (!read_key(reader, entries.data(), text_codes.data(), values.data(), value)) {
+        return false;
+      }
+      bool made = false;
+      const KeyPart one[] = {value};
+      code = part.values->find_or_add(one, made, [&](std::size_t) { return value.scalar_value(); });
+    } else {
+      ++part.entries_coded;
+    }
+    if (code >= KeyCodeGroups::kCodeLimit - 1) return false;
+    cell = code + 1;
     return true;
   }
 
@@ -841,6 +924,18 @@ bool ColumnAggregate::take_columns(const GraphStorage& storage, const ChainMatch
       reads_one_entry(impl.key_readers.front())) {
     impl.key_memo = std::make_unique<EntryMemo>(texts_of(impl.key_readers.front()));
   }
+  const std::size_t width = impl.key_readers.size();
+  if (width >= 2 && width <= KeyCodeGroups::kMaxParts &&
+      std::ranges::all_of(impl.key_readers, codable)) {
+    impl.coded_key = std::make_unique<CodedKey>(width);
+    for (std::size_t k = 0; k < width; ++k) {
+      const KeyReader& reader = impl.key_readers[k];
+      CodedKey::Part& part = impl.coded_key->parts[k];
+      if (!reads_one_entry(reader)) continue;  // coded by its Integer
+      part.memo = std::make_unique<EntryMemo>(texts_of(reader));
+      if (reader.kind != KeyReader::Kind::Stored) part.values = std::make_unique<GroupTable>(1);
+    }
+  }
   impl.distinct_memos.resize(impl.distinct_readers.size());
   for (std::size_t d = 0; d < impl.distinct_readers.size() && impl.key_readers.empty(); ++d) {
     if (reads_one_entry(impl.distinct_readers[d])) {
@@ -892,6 +987,7 @@ std::size_t ColumnAggregate::feed_nodes(const ChainMatcher::StartRun& run, std::
   const std::size_t read_count = impl.read_columns.size();
   const IntegerProgram* const integer_key = impl.integer_key;
   EntryMemo* const key_memo = impl.key_memo.get();
+  const bool coded = impl.coded_key != nullptr;
   const std::size_t memo_read = key_memo != nullptr ? impl.key_readers.front().read : 0;
   const bool keyed = !impl.key_readers.empty();
   const std::size_t* const row_states = impl.row_states.data();
@@ -938,6 +1034,9 @@ std::size_t ColumnAggregate::feed_nodes(const ChainMatcher::StartRun& run, std::
                (cell = key_memo->find(impl.entries[memo_read], impl.text_codes[memo_read])) !=
                    nullptr &&
                *cell != 0) {
+      if (!impl.read_operands(unmet)) break;
+      group = *cell - 1;
+    } else if (coded && (cell = impl.coded_cell()) != nullptr && *cell != 0) {
       if (!impl.read_operands(unmet)) break;
       group = *cell - 1;
     } else if (keyed) {
