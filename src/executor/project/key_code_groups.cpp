@@ -19,8 +19,9 @@ std::uint32_t* KeyCodeGroups::find_packed(std::uint64_t packed) {
     slot = (slot + 1) & mask;
   }
   // A new tuple. When most lookups meet new ones, the keys are nearly all distinct and a
-  // second table only adds a probe to the group table's own.
-  if (held_ >= kTuplesBeforeAsking && held_ * 2 > lookups_) {
+  // second table only adds a probe to the group table's own. Asked only once many are held:
+  // the first lookups of any walk meet new tuples.
+  if (held_ >= kTuplesBeforeAsking && held_ * 4 > lookups_ * 3) {
     given_up_ = true;
     return nullptr;
   }

@@ -50,7 +50,7 @@ class KeyCodeGroups {
   static constexpr std::size_t kSmallBits = 4;
   static constexpr std::uint32_t kSmallCodes = std::uint32_t{1} << kSmallBits;
   // Tuples held before the table asks whether they pay for themselves.
-  static constexpr std::size_t kTuplesBeforeAsking = 1024;
+  static constexpr std::size_t kTuplesBeforeAsking = 4096;
 
   std::uint32_t* find_packed(std::uint64_t packed);
   void grow();
