@@ -330,9 +330,23 @@ std::optional<Value> CompiledExpression::constant_list(const ast::Expression& ex
 }
 
 std::uint32_t CompiledExpression::stored_read_through(
-    std::uint32_t index, std::vector<StoredTextFunction>& functions) const {
+    std::uint32_t index, std::vector<StoredTextFunction>& functions,
+    std::vector<StoredArithmetic>& arithmetic) const {
+  std::vector<StoredArithmetic> steps;
+  while (nodes_[index].op == Op::Binary && !nodes_[index].comparison) {
+    const auto op = static_cast<ast::BinaryOperator>(nodes_[index].detail);
+    if (!is_integer_operator(op)) return kNone;
+    const bool constant_first = nodes_[nodes_[index].left].op == Op::Constant;
+    const Node& constant = nodes_[constant_first ? nodes_[index].left : nodes_[index].right];
+    if (constant.op != Op::Constant) return kNone;
+    const std::int64_t* integer = constant.constant->as_integer();
+    if (integer == nullptr) return kNone;
+    steps.push_back(StoredArithmetic{op, *integer, constant_first});
+    index = constant_first ? nodes_[index].right : nodes_[index].left;
+  }
   std::vector<StoredTextFunction> found;
-  // The text a function takes is no count: size is only ever the outermost one.
+  // The text a function takes is no count: size is only ever the outermost one, and the
+  // only one arithmetic takes.
   bool counted = false;
   while (nodes_[index].op == Op::Call) {
     const Compound& compound = compounds_[nodes_[index].compound];
@@ -346,7 +360,7 @@ std::uint32_t CompiledExpression::stored_read_through(
     if (compound.parts.empty()) return kNone;
     std::optional<StoredTextFunction> function =
         StoredTextFunction::of(compound.text_function, constants);
-    if (!function) return kNone;
+    if (!function || (!steps.empty() && found.empty() && !function->counts())) return kNone;
     counted = function->counts();
     found.push_back(std::move(*function));
     index = compound.parts.front();
@@ -355,6 +369,7 @@ std::uint32_t CompiledExpression::stored_read_through(
     return kNone;
   }
   functions = std::move(found);
+  arithmetic = std::move(steps);
   return index;
 }
 
@@ -374,14 +389,15 @@ void CompiledExpression::plan_stored_test(std::uint32_t index) {
   std::optional<StoredTest> test;
   // The property read, and the text functions between it and the test, outermost first.
   std::vector<StoredTextFunction> functions;
+  std::vector<StoredArithmetic> arithmetic;
   std::uint32_t read = kNone;
   bool property_left = true;
   switch (node.op) {
     case Op::Binary:
     case Op::StringTest: {
-      if (constant(node.right)) read = stored_read_through(node.left, functions);
+      if (constant(node.right)) read = stored_read_through(node.left, functions, arithmetic);
       if (read == kNone && constant(node.left)) {
-        read = stored_read_through(node.right, functions);
+        read = stored_read_through(node.right, functions, arithmetic);
         property_left = false;
       }
       if (read == kNone) return;
@@ -401,13 +417,13 @@ void CompiledExpression::plan_stored_test(std::uint32_t index) {
       } else if (!collection.is_null()) {
         return;  // IN over a text, or one that fails, is the general evaluation's
       }
-      read = stored_read_through(node.left, functions);
+      read = stored_read_through(node.left, functions, arithmetic);
       if (read == kNone) return;
       test = StoredTest::membership(node.membership);
       break;
     }
     case Op::NullTest:
-      read = stored_read_through(node.left, functions);
+      read = stored_read_through(node.left, functions, arithmetic);
       if (read == kNone) return;
       test = StoredTest::null_test(node.detail != 0);
       break;
@@ -415,6 +431,9 @@ void CompiledExpression::plan_stored_test(std::uint32_t index) {
       return;
   }
   // The innermost function's value is the one the test reads: wrapped from the outermost in.
+  for (const StoredArithmetic& step : arithmetic) {
+    test = StoredTest::of_arithmetic(step.op, step.constant, step.constant_first, std::move(*test));
+  }
   for (StoredTextFunction& function : functions) {
     test = StoredTest::of_function(std::move(function), std::move(*test));
   }

@@ -380,11 +380,19 @@ class CompiledExpression {
   // A comparison of two stored properties (`a.x < b.y`) decided on their entries where both
   // are Integers; Undecided otherwise, as compare_in_place.
   StoredTruth compare_entries_in_place(const Node& node, Evaluation& evaluation) const;
+  // One step of integer arithmetic with a constant between a stored read and its test.
+  struct StoredArithmetic {
+    ast::BinaryOperator op;
+    std::int64_t constant;
+    bool constant_first;
+  };
   // The Property node of `variable.key` that node `index` is, or computes text functions of
   // (each a call StoredTextFunction takes, its arguments after the first constants), with
-  // those functions into `functions`, outermost first; kNone for any other node.
-  std::uint32_t stored_read_through(std::uint32_t index,
-                                    std::vector<StoredTextFunction>& functions) const;
+  // those functions into `functions`, outermost first; kNone for any other node. Integer
+  // arithmetic with an Integer constant may come outside them, over the property or a size,
+  // its steps into `arithmetic`, outermost first.
+  std::uint32_t stored_read_through(std::uint32_t index, std::vector<StoredTextFunction>& functions,
+                                    std::vector<StoredArithmetic>& arithmetic) const;
   // Makes node `index` an in-place leaf when its shape is one: a comparison, string predicate
   // or IN of `variable.key` (or of text functions of it) and a constant, or a null test of
   // either.

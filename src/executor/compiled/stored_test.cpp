@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "executor/compiled/integer_arithmetic.h"
+
 namespace tarn {
 
 StoredTest StoredTest::comparison(ComparisonOperator op, const Value& constant,
@@ -44,6 +46,16 @@ StoredTest StoredTest::of_function(StoredTextFunction function, StoredTest test)
   return outer;
 }
 
+StoredTest StoredTest::of_arithmetic(ast::BinaryOperator op, std::int64_t constant,
+                                     bool constant_first, StoredTest test) {
+  StoredTest outer(Kind::OfArithmetic);
+  outer.operator_ = op;
+  outer.operand_ = constant;
+  outer.constant_first_ = constant_first;
+  outer.inner_ = std::make_shared<const StoredTest>(std::move(test));
+  return outer;
+}
+
 StoredTruth StoredTest::decide_text(std::string_view text) const {
   switch (kind_) {
     case Kind::Comparison:
@@ -56,6 +68,8 @@ StoredTruth StoredTest::decide_text(std::string_view text) const {
       return is_null_ ? StoredTruth::False : StoredTruth::True;
     case Kind::OfFunction:
       return decide_function_text(text);
+    case Kind::OfArithmetic:  // a text in arithmetic: joined, or an error
+      break;
   }
   return StoredTruth::Undecided;
 }
@@ -72,7 +86,27 @@ StoredTruth StoredTest::decide_function_text(std::string_view text) const {
   return inner_->decide_text(function_->text_of(text));
 }
 
+StoredTruth StoredTest::decide_arithmetic(const StoredProperty* entry) const {
+  // Arithmetic with null is null.
+  if (entry == nullptr || entry->tag() == PropertyTag::Null) return inner_->decide(nullptr);
+  switch (entry->tag()) {
+    case PropertyTag::Int8:
+    case PropertyTag::Int16:
+    case PropertyTag::Int32:
+    case PropertyTag::Int64:
+      break;
+    default:  // a float, a text, a list: the general operators answer or fail
+      return StoredTruth::Undecided;
+  }
+  const std::int64_t property = entry->integer();
+  std::int64_t answer = 0;
+  const bool known = constant_first_ ? integer_answer_into(operator_, operand_, property, answer)
+                                     : integer_answer_into(operator_, property, operand_, answer);
+  return known ? inner_->decide_integer(answer) : inner_->decide(nullptr);
+}
+
 StoredTruth StoredTest::decide_function(const StoredProperty* entry) const {
+  if (kind_ == Kind::OfArithmetic) return decide_arithmetic(entry);
   // Every one of these functions gives null for null.
   if (entry == nullptr || entry->tag() == PropertyTag::Null) return inner_->decide(nullptr);
   if (entry->tag() == PropertyTag::Text) return decide_function_text(entry->text());
@@ -95,7 +129,8 @@ bool StoredTest::integer_changes(std::vector<std::int64_t>& changes) const {
     case Kind::StringTest:  // an Integer is no text: null for every one
     case Kind::NullTest:    // an Integer is never null
       return true;
-    case Kind::OfFunction:  // none of the functions takes an Integer
+    case Kind::OfFunction:    // none of the functions takes an Integer
+    case Kind::OfArithmetic:  // a remainder's truth comes and goes
       return false;
   }
   return false;

@@ -1,7 +1,8 @@
 // One leaf of a compiled predicate decided on a stored property where it lies, against a
 // constant known before any row: a comparison, STARTS WITH / ENDS WITH / CONTAINS, IN over a
-// constant list, IS [NOT] NULL, of the property itself or of a text function of it
-// (stored_text_function.h: `toUpper(p.name) STARTS WITH 'A'`, `size(trim(p.name)) > 3`). No
+// constant list, IS [NOT] NULL, of the property itself, of a text function of it
+// (stored_text_function.h: `toUpper(p.name) STARTS WITH 'A'`, `size(trim(p.name)) > 3`) or of
+// integer arithmetic with constants over it or its size (`p.id % 10 = 0`). No
 // value is built and nothing is allocated per record; the answer is the general evaluation's
 // over the value the property reads back as. A leaf never fails: its truth is True, False or
 // Null, or Undecided where only the general evaluation can tell (a boxed value a comparison or
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ast/expression.h"
 #include "executor/compiled/membership_set.h"
 #include "executor/compiled/stored_comparison.h"
 #include "executor/compiled/stored_text_function.h"
@@ -36,10 +38,15 @@ class StoredTest {
   static StoredTest null_test(bool is_null);
   // `test` of `function(property)`.
   static StoredTest of_function(StoredTextFunction function, StoredTest test);
+  // `test` of `property <op> constant`, or `constant <op> property` with `constant_first`,
+  // over Integers (a property of any other kind but null is the general evaluation's).
+  // REQUIRES: is_integer_operator(op).
+  static StoredTest of_arithmetic(ast::BinaryOperator op, std::int64_t constant,
+                                  bool constant_first, StoredTest test);
 
   // The leaf's truth for the stored property (nullptr: the key is absent, read as null).
   [[gnu::always_inline]] StoredTruth decide(const StoredProperty* entry) const {
-    if (kind_ == Kind::OfFunction) return decide_function(entry);
+    if (computes_function()) return decide_function(entry);
     return decide_in_place(entry);
   }
   // decide(), for a leaf that does not computes_function(): a loop over many entries of one
@@ -53,13 +60,22 @@ class StoredTest {
   bool integer_changes(std::vector<std::int64_t>& changes) const;
   // Whether it computes a function of the property before testing: then equal texts are worth
   // deciding once.
-  bool computes_function() const { return kind_ == Kind::OfFunction; }
+  bool computes_function() const {
+    return kind_ == Kind::OfFunction || kind_ == Kind::OfArithmetic;
+  }
   // decide(), for a leaf that computes_function(), out of line: the callers of the inline
   // one stay small.
   StoredTruth decide_computed(const StoredProperty* entry) const { return decide_function(entry); }
 
  private:
-  enum class Kind : std::uint8_t { Comparison, StringTest, Membership, NullTest, OfFunction };
+  enum class Kind : std::uint8_t {
+    Comparison,
+    StringTest,
+    Membership,
+    NullTest,
+    OfFunction,
+    OfArithmetic
+  };
   explicit StoredTest(Kind kind) : kind_(kind) {}
 
   StoredTruth string_truth(std::string_view property) const {
@@ -71,6 +87,8 @@ class StoredTest {
   StoredTruth decide_function(const StoredProperty* entry) const;
   // OfFunction: the inner test of the function's value of `text`.
   StoredTruth decide_function_text(std::string_view text) const;
+  // OfArithmetic: the inner test of the Integer the arithmetic gives for `entry`.
+  StoredTruth decide_arithmetic(const StoredProperty* entry) const;
 
   Kind kind_;
   bool constant_first_ = false;
@@ -81,7 +99,9 @@ class StoredTest {
   std::string text_;                            // StringTest: the constant text
   std::shared_ptr<const MembershipSet> set_;    // Membership: null for `IN null`
   std::optional<StoredTextFunction> function_;  // OfFunction: the function
-  std::shared_ptr<const StoredTest> inner_;     // OfFunction: the test of its value
+  std::shared_ptr<const StoredTest> inner_;     // OfFunction, OfArithmetic: the test of its value
+  ast::BinaryOperator operator_ = ast::BinaryOperator::Add;  // OfArithmetic
+  std::int64_t operand_ = 0;                                 // OfArithmetic: the constant
 };
 
 [[gnu::always_inline]] inline StoredTruth StoredTest::decide_in_place(
@@ -98,6 +118,7 @@ class StoredTest {
       return absent == is_null_ ? StoredTruth::True : StoredTruth::False;
     }
     case Kind::OfFunction:
+    case Kind::OfArithmetic:
       break;
   }
   return StoredTruth::Undecided;

@@ -112,6 +112,15 @@ constexpr PlanCase kPlanCases[] = {
      "RETURN count(*) AS c",
      "Return c [counted-match: chain-count]\n"
      "  Match (p:Person) WHERE … [where-during-search, compiled-expression]\n"},
+    // Integer arithmetic with constants over a property (or its size) is a leaf of the scan
+    // too; arithmetic over two properties is not.
+    {"MATCH (p:Person) WHERE p.age < $lo OR (p.id % 10) * 2 = 0 OR size(p.name) % 2 = 1 "
+     "RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (p:Person) WHERE … [where-during-search, compiled-expression, column-scan]\n"},
+    {"MATCH (p:Person) WHERE p.age < $lo OR p.id % p.age = 0 RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (p:Person) WHERE … [where-during-search, compiled-expression]\n"},
     {"MATCH (a:Person), (b:City) RETURN count(*) AS c",
      "Return c [counted-match: product-of-unconnected-parts]\n"
      "  Match (a:Person), (b:City)\n"},
