@@ -119,10 +119,10 @@ struct GroupKeyEqual {
 };
 
 class ProjectionStream;
-// The row-by-row form of an aggregating projection (REQUIRES: can_stream_groups).
+// The row-by-row form of an aggregating projection (REQUIRES: can_stream_groups). Its rows
+// are distinct whether the projection is DISTINCT or not: each holds its own group's key.
 std::unique_ptr<ProjectionStream> make_group_stream(StatementRuntime& runtime,
-                                                    const ast::Projection& projection,
-                                                    bool distinct);
+                                                    const ast::Projection& projection);
 
 // Adds the ORDER BY keys to grouped rows as hidden columns, ready for finish_projection. A key
 // never fails: one that cannot be computed is null. Only a stopped statement ends it, with the

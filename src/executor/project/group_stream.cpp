@@ -98,7 +98,7 @@ class StoredRecordValues final : public RecordValues {
 
 class GroupStream final : public ProjectionStream {
  public:
-  GroupStream(StatementRuntime& runtime, const ast::Projection& projection, bool distinct);
+  GroupStream(StatementRuntime& runtime, const ast::Projection& projection);
 
   bool add(const Row& row) override { return accumulate(&row, nullptr); }
   bool reads_matches() const override;
@@ -143,7 +143,6 @@ class GroupStream final : public ProjectionStream {
   StatementRuntime& runtime_;
   const ast::Projection& projection_;
   const std::vector<ast::ProjectionItem>& items_;
-  const bool distinct_;
   const Frame base_;
   std::vector<std::size_t> grouping_;
   // Per grouping item, then per aggregate with an operand: the compiled expression.
@@ -190,12 +189,10 @@ class GroupStream final : public ProjectionStream {
   std::uint64_t rows_fed_ = 0;  // numbers the rows for the shared operands
 };
 
-GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& projection,
-                         bool distinct)
+GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& projection)
     : runtime_(runtime),
       projection_(projection),
       items_(explicit_items(projection)),
-      distinct_(distinct),
       base_(runtime.scope()),
       table_(0),
       record_values_(runtime.storage()) {
@@ -708,7 +705,9 @@ Result<std::vector<Row>> GroupStream::finish(std::vector<std::uint32_t>*) {
       return std::unexpected(std::move(keyed.error()));
     }
   }
-  return finish_projection(runtime_, projection_, std::move(output), distinct_, nullptr);
+  // Each row holds its group's key, and no two groups' keys are alike by the identity a
+  // DISTINCT compares rows by: the rows are distinct already.
+  return finish_projection(runtime_, projection_, std::move(output), /*distinct=*/false, nullptr);
 }
 
 }  // namespace
@@ -750,16 +749,15 @@ std::unique_ptr<ProjectionStream> make_match_stream(StatementRuntime& runtime,
                                                     const ast::Projection& projection,
                                                     const ast::PatternChain& chain) {
   if (chain.chain.empty() && chain.start.variable && groups_distinct_rows(projection)) {
-    auto grouped = std::make_unique<GroupStream>(runtime, projection, true);
+    auto grouped = std::make_unique<GroupStream>(runtime, projection);
     if (grouped->reads_start_columns(*chain.start.variable)) return grouped;
   }
   return make_projection_stream(runtime, projection, projection.distinct);
 }
 
 std::unique_ptr<ProjectionStream> make_group_stream(StatementRuntime& runtime,
-                                                    const ast::Projection& projection,
-                                                    bool distinct) {
-  return std::make_unique<GroupStream>(runtime, projection, distinct);
+                                                    const ast::Projection& projection) {
+  return std::make_unique<GroupStream>(runtime, projection);
 }
 
 }  // namespace tarn

@@ -815,7 +815,7 @@ std::unique_ptr<ProjectionStream> make_projection_stream(StatementRuntime& runti
                                                          bool distinct, bool select) {
   if (is_aggregating_projection(projection)) {
     if (!can_stream_groups(projection)) return nullptr;
-    return make_group_stream(runtime, projection, distinct);
+    return make_group_stream(runtime, projection);
   }
   return std::make_unique<PlainStream>(runtime, projection, distinct, select);
 }
