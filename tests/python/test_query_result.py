@@ -347,3 +347,27 @@ def test_a_long_read_starts_no_collection_and_leaves_the_due_one_to_the_next_all
     assert rows == _want(5000)
     assert during == 0
     assert alive() is None
+
+
+# Every kind of value, with repeats from row to row, read through the result's converter in
+# runs (iteration, to_list, indexing) and through the converter of a one-row result: the
+# same rows, kinds included (repr tells 1 from 1.0 from True).
+EVERY_KIND = ("UNWIND $is AS i MATCH p = (a:K {k: i % 3})-[r:R]->(b) "
+              "RETURN i, i % 2 = 0 AS flag, null AS nothing, 1.5 * i AS f, 0.0 / 0.0 AS nan, "
+              "toString(i % 4) AS t, 'é' + toString(i % 2) + '\\u0000' AS odd, "
+              "[i % 2, 'x', null, [1.0]] AS l, {k: i % 2, s: 'v', n: null} AS m, a, r, p, "
+              "duration({days: i % 3, seconds: 1}) AS d, date('2020-01-01') AS day, "
+              "9223372036854775807 - i % 2 AS big ORDER BY i")
+
+
+def test_every_kind_of_value_reads_alike_in_runs_and_alone():
+    g = tarn.Graph()
+    ends = [g.create_node(["K"], {"k": k, "name": "n%d" % (k % 2)}) for k in range(3)]
+    for k in range(3):
+        g.create_relationship(ends[k], ends[(k + 1) % 3], "R", {"w": k % 2})
+    result = g.execute(EVERY_KIND, {"is": list(range(150))})
+    alone = [repr(g.execute(EVERY_KIND, {"is": [i]})[0]) for i in range(150)]
+    assert len(result) == 150
+    assert [repr(row) for row in result] == alone
+    assert [repr(row) for row in result.to_list()] == alone
+    assert [repr(result[i]) for i in range(149, -1, -1)] == alone[::-1]
