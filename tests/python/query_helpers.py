@@ -76,3 +76,29 @@ def same(got, expected):
     if isinstance(expected, dict):
         return list(got) == list(expected) and all(same(got[k], expected[k]) for k in expected)
     return got == expected
+
+
+# The shapes a scan's WHERE over `p` of label {l} takes, each predicate {c} tried in all: a
+# count, rows in order, after a WITH with a LIMIT, grouped, the label as a conjunct, the
+# predicate as a value, over a relationship's cells, in an OPTIONAL MATCH.
+SCAN_SHAPES = [
+    "MATCH (p:{l}) WHERE {c} RETURN count(*) AS c",
+    "MATCH (p:{l}) WHERE {c} RETURN p.w AS w ORDER BY w",
+    "MATCH (p:{l}) WITH p WHERE {c} RETURN p.w AS w ORDER BY w DESC LIMIT 3",
+    "MATCH (p:{l}) WHERE ({c}) RETURN p.w % 3 AS k, count(*) AS c",
+    "MATCH (p) WHERE {c} AND p:{l} RETURN count(p) AS c",
+    "MATCH (p:{l}) RETURN p.w AS w, {c} AS t",
+    "MATCH (:{l})-[p:R]->() WHERE {c} RETURN count(*) AS c",
+    "MATCH (a:{l}) OPTIONAL MATCH (a)-[:R]->(p) WHERE {c} RETURN a.w AS a, p.w AS w",
+]
+
+
+def filled_graph(fill):
+    """A graph `fill(g)` filled, built the same way whichever executor the suite runs."""
+    previous = tarn._set_reference_executor(False)
+    try:
+        g = tarn.Graph()
+        fill(g)
+    finally:
+        tarn._set_reference_executor(previous)
+    return g

@@ -4,12 +4,12 @@ against the clause-by-clause interpreter alone. The integers hold what the opera
 apart: both signs (a remainder takes the left operand's), the ends of the 64-bit range (where
 +, -, * and / by -1 wrap), zero; beside them, on another label, cells of every other kind,
 where the arithmetic joins texts, computes in floats, gives null, or fails at the first such
-row. Each predicate runs in the shapes a scan takes, with literals, parameters and brackets;
-the columns, the rows in their order and the error text must be the interpreter's."""
+row. Each predicate runs in the shapes a scan takes (over a relationship's cells too), with
+literals, parameters and brackets; the columns, the rows in their order and the error text
+must be the interpreter's."""
 import pytest
 
-import tarn
-from query_helpers import switched_answer
+from query_helpers import SCAN_SHAPES, filled_graph, switched_answer
 
 BIG = 2**63 - 1
 INTEGERS = [0, 1, 2, 3, 7, 10, 11, 20, 99, 100, -1, -3, -7, -10, -11, BIG, -BIG - 1, BIG - 5,
@@ -22,6 +22,8 @@ def fill(g):
     g.execute("CREATE (:I {w: 100})")  # no v at all
     g.execute("UNWIND range(0, size($v) - 1) AS i CREATE (:M {w: i, v: $v[i]})", {"v": OTHERS})
     g.execute("UNWIND range(0, 5) AS i CREATE (:M {w: 50 + i, v: i * 10})")
+    # Each node's properties on a relationship to itself too.
+    g.execute("MATCH (a) CREATE (a)-[r:R]->(a) SET r = properties(a)")
 
 
 PARAMS = {"ten": 10, "zero": 0, "none": None, "r": [0, 1], "one": 1}
@@ -46,25 +48,11 @@ PREDICATES = [
     "(p.v % 2 = 0) XOR p.w > 4", "p.w > 1000 AND p.v % 10 = 0",
 ]
 
-SHAPES = [
-    "MATCH (p:{l}) WHERE {c} RETURN count(*) AS c",
-    "MATCH (p:{l}) WHERE {c} RETURN p.w AS w ORDER BY w",
-    "MATCH (p:{l}) WITH p WHERE {c} RETURN p.w AS w ORDER BY w DESC LIMIT 3",
-    "MATCH (p:{l}) WHERE ({c}) RETURN p.w % 3 AS k, count(*) AS c",
-    "MATCH (p) WHERE {c} AND p:{l} RETURN count(p) AS c",
-    "MATCH (p:{l}) RETURN p.w AS w, {c} AS t",
-]
 
 
 @pytest.fixture(scope="module")
 def graph():
-    previous = tarn._set_reference_executor(False)
-    try:
-        g = tarn.Graph()
-        fill(g)
-    finally:
-        tarn._set_reference_executor(previous)
-    return g
+    return filled_graph(fill)
 
 
 def answer(g, query, reference):
@@ -72,7 +60,7 @@ def answer(g, query, reference):
 
 
 @pytest.mark.parametrize("label", ["I", "M"])
-@pytest.mark.parametrize("shape", SHAPES)
+@pytest.mark.parametrize("shape", SCAN_SHAPES)
 @pytest.mark.parametrize("predicate", PREDICATES)
 def test_arithmetic_gives_the_interpreters_answer(graph, predicate, shape, label):
     query = shape.format(c=predicate, l=label)

@@ -10,7 +10,7 @@ columns, the rows in their order and the error text must be the interpreter's.""
 import pytest
 
 import tarn
-from query_helpers import switched_answer
+from query_helpers import SCAN_SHAPES, filled_graph, switched_answer
 
 LONG = "  Ada " + "x" * 300 + " "  # longer than a text stored inline, white space at both ends
 LONG_WIDE = "ß" * 200  # inline as bytes would not fit it either; upper-cases to 400 letters
@@ -74,27 +74,11 @@ PREDICATES = [
     "toUpper(p.v) = 'ADA' AND p.w > 200", "trim(p.v) = 'Ada' AND trim(p.v) <> ' Ada '",
 ]
 
-SHAPES = [
-    "MATCH (p:{l}) WHERE {c} RETURN count(*) AS c",
-    "MATCH (p:{l}) WHERE {c} RETURN p.w AS w ORDER BY w",
-    "MATCH (p:{l}) WITH p WHERE {c} RETURN p.w AS w ORDER BY w DESC LIMIT 3",
-    "MATCH (p:{l}) WHERE ({c}) RETURN p.w % 3 AS k, count(*) AS c",
-    "MATCH (p) WHERE {c} AND p:{l} RETURN count(p) AS c",
-    "MATCH (p:{l}) RETURN p.w AS w, {c} AS t",
-    "MATCH (:{l})-[p:R]->() WHERE {c} RETURN count(*) AS c",
-    "MATCH (a:{l}) OPTIONAL MATCH (a)-[:R]->(p) WHERE {c} RETURN a.w AS a, p.w AS w",
-]
 
 
 @pytest.fixture(scope="module")
 def graph():
-    previous = tarn._set_reference_executor(False)
-    try:
-        g = tarn.Graph()
-        fill(g)
-    finally:
-        tarn._set_reference_executor(previous)
-    return g
+    return filled_graph(fill)
 
 
 def answer(g, query, reference):
@@ -102,7 +86,7 @@ def answer(g, query, reference):
 
 
 @pytest.mark.parametrize("label", ["T", "M"])
-@pytest.mark.parametrize("shape", SHAPES)
+@pytest.mark.parametrize("shape", SCAN_SHAPES)
 @pytest.mark.parametrize("predicate", PREDICATES)
 def test_text_function_gives_the_interpreters_answer(graph, predicate, shape, label):
     query = shape.format(c=predicate, l=label)

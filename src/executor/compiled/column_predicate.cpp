@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "executor/compiled/integer_arithmetic.h"
 #include "executor/compiled/truth_tables.h"
 
 namespace tarn {
@@ -101,6 +102,7 @@ std::optional<ColumnPredicate> ColumnPredicate::over(const CompiledExpression& w
             return step.test->decide(&entry);
           });
         }
+        if (step.test != nullptr) plan_arithmetic(leaf, *step.test);
         // Worth it where texts repeat: over texts that mostly differ, the look-ups and the
         // table only add to the function's own work.
         if (leaf.column != nullptr && step.test->computes_function() &&
@@ -138,6 +140,10 @@ void ColumnPredicate::decide_leaf(Leaf& leaf, std::span<const Slot> slots,
   }
   const PropertyColumn& column = *leaf.column;
   const StoredTest& test = *leaf.test;
+  if (leaf.answer_pieces) {
+    decide_arithmetic_leaf(leaf, slots, truths);
+    return;
+  }
   if (test.computes_function()) {
     decide_computed_leaf(leaf, slots, truths);
     return;
@@ -158,6 +164,52 @@ void ColumnPredicate::decide_leaf(Leaf& leaf, std::span<const Slot> slots,
   for (std::size_t i = 0; i < count; ++i) {
     const StoredProperty entry = column.entry(slots[i]);
     truths[i] = test.decide_in_place(&entry);
+  }
+}
+
+// Gives a leaf of integer arithmetic with a constant the pieces of its answer's test, where
+// they are known, and a reciprocal for dividing by the constant.
+void ColumnPredicate::plan_arithmetic(Leaf& leaf, const StoredTest& test) {
+  const std::optional<StoredTest::Arithmetic> arithmetic = test.arithmetic();
+  if (!arithmetic) return;
+  std::vector<std::int64_t> changes;
+  if (!arithmetic->of_answer->integer_changes(changes)) return;
+  leaf.answer_pieces = IntegerPieces::of(std::move(changes), [&](const StoredProperty& entry) {
+    return arithmetic->of_answer->decide(&entry);
+  });
+  leaf.arithmetic = arithmetic;
+  leaf.null_answer = arithmetic->of_answer->decide(nullptr);
+  const bool divides = arithmetic->op == ast::BinaryOperator::Modulo ||
+                       arithmetic->op == ast::BinaryOperator::Divide;
+  if (divides && !arithmetic->constant_first)
+    leaf.divisor = ConstantDivisor::of(arithmetic->constant);
+}
+
+void ColumnPredicate::decide_arithmetic_leaf(const Leaf& leaf, std::span<const Slot> slots,
+                                             StoredTruth* truths) const {
+  const std::size_t count = slots.size();
+  const PropertyColumn& column = *leaf.column;
+  const StoredTest::Arithmetic& arithmetic = *leaf.arithmetic;
+  const IntegerPieces& pieces = *leaf.answer_pieces;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Slot slot = slots[i];
+    if (column.tag(slot) != PropertyTag::Int64) {
+      const StoredProperty entry = column.entry(slot);
+      truths[i] = leaf.test->decide_computed(&entry);
+      continue;
+    }
+    const std::int64_t property = column.integer(slot);
+    std::int64_t answer = 0;
+    if (leaf.divisor && property == static_cast<std::int32_t>(property)) {
+      answer = arithmetic.op == ast::BinaryOperator::Modulo ? leaf.divisor->remainder(property)
+                                                            : leaf.divisor->quotient(property);
+    } else if (arithmetic.constant_first
+                   ? !integer_answer_into(arithmetic.op, arithmetic.constant, property, answer)
+                   : !integer_answer_into(arithmetic.op, property, arithmetic.constant, answer)) {
+      truths[i] = leaf.null_answer;
+      continue;
+    }
+    truths[i] = pieces.truth(answer);
   }
 }
 

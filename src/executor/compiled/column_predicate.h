@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "executor/compiled/compiled_expression.h"
+#include "executor/compiled/constant_divisor.h"
 #include "graph/storage.h"
 
 namespace tarn {
@@ -53,12 +54,25 @@ class ColumnPredicate {
     // among the column's texts (kUnknown until a cell of that text is decided), so a column
     // of repeated texts computes each once.
     std::vector<std::uint8_t> by_text_code;
+    // A leaf of integer arithmetic with a constant whose test's truth over Integers is known:
+    // a stored Integer's answer computed here (divided by a reciprocal where it can be) and
+    // its truth read from the pieces, a zero divisor's null answer decided once.
+    std::optional<StoredTest::Arithmetic> arithmetic;
+    std::optional<IntegerPieces> answer_pieces;
+    std::optional<ConstantDivisor> divisor;
+    StoredTruth null_answer = StoredTruth::Null;
   };
   static constexpr std::uint8_t kUnknown = 0xFF;
   using Run = std::array<StoredTruth, GraphStorage::kSlotRun>;
 
   ColumnPredicate() = default;
   void decide_leaf(Leaf& leaf, std::span<const Slot> slots, StoredTruth* truths) const;
+  // Gives a leaf of integer arithmetic with a constant the pieces of its answer's test, where
+  // they are known, and a reciprocal for dividing by the constant.
+  static void plan_arithmetic(Leaf& leaf, const StoredTest& test);
+  // decide_leaf for a leaf of arithmetic whose answer_pieces are known.
+  void decide_arithmetic_leaf(const Leaf& leaf, std::span<const Slot> slots,
+                              StoredTruth* truths) const;
   // decide_leaf for a leaf over a column that computes a function of its text.
   void decide_computed_leaf(Leaf& leaf, std::span<const Slot> slots, StoredTruth* truths) const;
 

@@ -58,6 +58,18 @@ class StoredTest {
   // Adds the integers at which decide() of a stored Integer may change its answer from the
   // integer below (see integer_pieces.h); false when they are not known.
   bool integer_changes(std::vector<std::int64_t>& changes) const;
+  // OfArithmetic: its arithmetic and the test of the answer, for a caller that computes the
+  // answers of many Integers itself. None for any other kind.
+  struct Arithmetic {
+    ast::BinaryOperator op;
+    std::int64_t constant;
+    bool constant_first;
+    const StoredTest* of_answer;
+  };
+  std::optional<Arithmetic> arithmetic() const {
+    if (kind_ != Kind::OfArithmetic) return std::nullopt;
+    return Arithmetic{operator_, operand_, constant_first_, inner_.get()};
+  }
   // Whether it computes a function of the property before testing: then equal texts are worth
   // deciding once.
   bool computes_function() const {

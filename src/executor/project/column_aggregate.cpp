@@ -546,7 +546,6 @@ struct CodedKey {
   };
   std::vector<Part> parts;  // per key reader
   KeyCodeGroups groups;
-  std::array<std::uint32_t, KeyCodeGroups::kMaxParts> codes{};
 
   explicit CodedKey(std::size_t width) : parts(width), groups(width) {}
 };
@@ -677,24 +676,29 @@ struct ColumnAggregate::Impl {
   [[gnu::always_inline]] std::uint32_t* coded_cell() {
     CodedKey& coded = *coded_key;
     if (coded.groups.given_up()) return nullptr;
-    for (std::size_t k = 0; k < key_readers.size(); ++k) {
-      KeyReader& reader = key_readers[k];
-      CodedKey::Part& part = coded.parts[k];
+    // Held here, so that writing a code makes the loop read none of them again.
+    const std::size_t width = coded.parts.size();
+    CodedKey::Part* const parts = coded.parts.data();
+    KeyReader* const readers = key_readers.data();
+    std::array<std::uint32_t, KeyCodeGroups::kMaxParts> codes{};
+    for (std::size_t k = 0; k < width; ++k) {
+      KeyReader& reader = readers[k];
+      CodedKey::Part& part = parts[k];
       if (part.memo == nullptr) {
         std::int64_t integer = 0;
         if (!reader.program.run(values.data(), integer) ||
             static_cast<std::uint64_t>(integer) >= KeyCodeGroups::kCodeLimit) {
           return nullptr;
         }
-        coded.codes[k] = static_cast<std::uint32_t>(integer);
+        codes[k] = static_cast<std::uint32_t>(integer);
         continue;
       }
       std::uint32_t* const cell = part.memo->find(entries[reader.read], text_codes[reader.read]);
       if (cell == nullptr) return nullptr;
       if (*cell == 0 && !code_entry(reader, part, *cell)) return nullptr;
-      coded.codes[k] = *cell - 1;
+      codes[k] = *cell - 1;
     }
-    return coded.groups.find(coded.codes.data());
+    return coded.groups.find(codes.data());
   }
 
   // Gives the node's entry of `reader`, met for the first time, its code in `cell`: a stored

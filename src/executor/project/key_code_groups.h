@@ -21,7 +21,8 @@ class KeyCodeGroups {
   static constexpr std::uint32_t kCodeLimit = std::uint32_t{1} << 21;
 
   // REQUIRES: 2 <= width <= kMaxParts.
-  explicit KeyCodeGroups(std::size_t width) : width_(width) {}
+  explicit KeyCodeGroups(std::size_t width)
+      : width_(width), small_(std::size_t{1} << (kSmallBits * width), 0) {}
   KeyCodeGroups(const KeyCodeGroups&) = delete;
   KeyCodeGroups& operator=(const KeyCodeGroups&) = delete;
 
@@ -38,7 +39,6 @@ class KeyCodeGroups {
     if (small < kSmallCodes) {
       std::size_t index = codes[0] | (codes[1] << kSmallBits);
       if (width_ == 3) index |= codes[2] << (2 * kSmallBits);
-      if (small_.empty()) small_.assign(std::size_t{1} << (kSmallBits * width_), 0);
       return &small_[index];
     }
     std::uint64_t packed = codes[0] | (std::uint64_t{codes[1]} << 21);
