@@ -4,7 +4,8 @@
 // constant counts, toString() of a stored scalar or of integer arithmetic, and integer
 // arithmetic over the node's properties and constants. A key made from one stored entry is
 // found again by that entry (a text by its code in its column, a small integer by its value),
-// so its work is done once per distinct entry, not once per node.
+// so its work is done once per distinct entry, not once per node; a key of two or three such
+// parts, or small Integers, by the tuple of their codes (key_code_groups.h).
 //
 // It decides nothing the general road would answer otherwise: a node whose key or operand it
 // cannot read so (an error, a value of a kind it does not make) is left to the stream's own
