@@ -97,6 +97,8 @@ class Matcher {
   bool match_empty_tail(const Expr& expr);
   bool match_optional(const Expr& expr);
   bool match_zero_or_more(const Expr& expr);
+  // A ZeroOrMore whose table has been consulted and left it to run (or that has none).
+  bool repeat_item(const Expr& expr);
   bool match_one_or_more(const Expr& expr);
   bool match_predicate(const Expr& expr, bool positive);
   bool match_literal(const Expr& expr);

@@ -14,6 +14,10 @@ bool Matcher::match_optional(const Expr& expr) {
 
 bool Matcher::match_zero_or_more(const Expr& expr) {
   if (matches_empty_by_table(expr)) return true;
+  return repeat_item(expr);
+}
+
+bool Matcher::repeat_item(const Expr& expr) {
   if (!eval(expr.a)) return true;
   while (true) {
     const Mark before = mark();

@@ -17,8 +17,9 @@ bool Matcher::match_sequence(const Expr& expr) {
         restore(start);
         return false;
       }
+      // Where the table leaves the item to run, it runs without consulting the table again.
       if (!matches_empty_by_table(item)) {
-        (void)(item.kind == ExprKind::Optional ? match_optional(item) : match_zero_or_more(item));
+        (void)(item.kind == ExprKind::Optional ? eval(item.a) : repeat_item(item));
       }
       continue;
     }
