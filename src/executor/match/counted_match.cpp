@@ -163,11 +163,13 @@ void ask_for_step_properties(const ast::MatchClause& match, const ast::Projectio
 // loop the plan names answers first where it takes the query.
 std::optional<Result<QueryRows>> streamed_match(StatementRuntime& runtime, const CountedPlan& plan,
                                                 const ast::MatchClause& match,
-                                                const ast::Projection& projection) {
+                                                const ast::Projection& projection,
+                                                std::span<const std::string> unread) {
   const auto& pattern_chain =
       std::get<ast::PatternChain>(match.pattern.parts.front().element.value);
   std::unique_ptr<ProjectionStream> stream = make_match_stream(runtime, projection, pattern_chain);
   if (stream == nullptr) return std::nullopt;
+  stream->leave_records_unmade(unread);
   const bool reads_columns =
       pattern_chain.start.variable && stream->reads_start_columns(*pattern_chain.start.variable);
   // A lone node tested by nothing but its labels matches once per node of the smallest label.
@@ -503,16 +505,16 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
   return finished_rows(*stream, projection);
 }
 
-std::optional<Result<QueryRows>> optional_match_over_start_nodes(StatementRuntime& runtime,
-                                                                 const ast::MatchClause& first,
-                                                                 const ast::MatchClause& optional,
-                                                                 const ast::Projection& projection,
-                                                                 bool batched, bool per_start) {
+std::optional<Result<QueryRows>> optional_match_over_start_nodes(
+    StatementRuntime& runtime, const ast::MatchClause& first, const ast::MatchClause& optional,
+    const ast::Projection& projection, bool batched, bool per_start,
+    std::span<const std::string> unread) {
   const std::optional<std::vector<std::string>> read = names_read(optional, projection);
   if (!read) return std::nullopt;
   std::unique_ptr<ProjectionStream> stream =
       make_projection_stream(runtime, projection, projection.distinct);
   if (stream == nullptr || !stream->reads_matches()) return std::nullopt;
+  stream->leave_records_unmade(unread);
   const ast::PatternPart& first_part = first.pattern.parts.front();
   const auto& first_chain = std::get<ast::PatternChain>(first_part.element.value);
   const std::string& start = *first_chain.start.variable;
@@ -700,9 +702,10 @@ std::optional<Result<QueryRows>> run_counted_projection(StatementRuntime& runtim
         return in_place;
       }
       // A chain with a hop and an aggregate: neither scan loop takes it, nor does a LIMIT stop it.
-      return streamed_match(runtime, CountedPlan{CountedKernel::Stream, false}, match, projection);
+      return streamed_match(runtime, CountedPlan{CountedKernel::Stream, false}, match, projection,
+                            unread);
     case CountedKernel::Stream:
-      return streamed_match(runtime, plan, match, projection);
+      return streamed_match(runtime, plan, match, projection, unread);
   }
   return std::nullopt;
 }

@@ -25,8 +25,8 @@ struct Expression;
 // The rows of a projection (a RETURN's or the first WITH's) fed straight from `match`, the
 // first clause of its part, by the kernel the planner chose for it
 // (plan_counted_projection). Empty when the kernel gives up; the part then runs clause by
-// clause. Results and errors are those of the clause-by-clause run. A node column named in
-// `unread` may be left null (nothing reads it).
+// clause. Results and errors are those of the clause-by-clause run. A node or relationship
+// column named in `unread` may be left null (nothing reads it).
 std::optional<Result<QueryRows>> run_counted_projection(StatementRuntime& runtime,
                                                         const CountedPlan& plan,
                                                         const ast::MatchClause& match,
@@ -61,11 +61,11 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
 // gives up; the clauses then run one by one from the first. `batched` (hop-batches, an
 // optional chain of one single hop the plan found fit): the starts' candidates are found a
 // window of starts at a time (match/hop_batch.h); `per_start` (start-aggregates, with
-// `batched`): the RETURN takes each start's matches at once (project/start_aggregates.h).
-std::optional<Result<QueryRows>> optional_match_over_start_nodes(StatementRuntime& runtime,
-                                                                 const ast::MatchClause& first,
-                                                                 const ast::MatchClause& optional,
-                                                                 const ast::Projection& projection,
-                                                                 bool batched, bool per_start);
+// `batched`): the RETURN takes each start's matches at once (project/start_aggregates.h). A
+// node or relationship column named in `unread` may be left null (nothing reads it).
+std::optional<Result<QueryRows>> optional_match_over_start_nodes(
+    StatementRuntime& runtime, const ast::MatchClause& first, const ast::MatchClause& optional,
+    const ast::Projection& projection, bool batched, bool per_start,
+    std::span<const std::string> unread = {});
 
 }  // namespace tarn

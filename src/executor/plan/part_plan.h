@@ -62,8 +62,9 @@ struct PartPlan {
   std::optional<CountedPlan> counted_match;
   // first-with-rows: the rows of the part's first MATCH and the WITH after it.
   std::optional<CountedPlan> first_with_rows;
-  // skip-unread-columns: the node columns of those rows that nothing after the WITH reads,
-  // left null rather than made.
+  // skip-unread-columns: the node and relationship columns of the first WITH's rows (under
+  // first-with-rows or start-node-ids) that nothing after the WITH reads, left null rather
+  // than made.
   std::vector<std::string> unread_with_columns;
   // streamed-match: the clause (a MATCH right before the final RETURN) whose matches feed the
   // RETURN without being kept.

@@ -193,6 +193,7 @@ class PlanWriter {
           add(rules, PlanRule::StreamedMatch);
           if (allows(PlanRule::CompiledExpression)) add(rules, PlanRule::CompiledExpression);
           if (plan.start_aggregates) add(rules, PlanRule::StartAggregates);
+          if (!plan.unread_with_columns.empty()) add(rules, PlanRule::SkipUnreadColumns);
         }
         window_rules(with.projection, rules);
         line(depth, projection_text("With", with.projection, with.where_clause.has_value()), rules);

@@ -103,21 +103,42 @@ bool groups_by_node(const ast::Projection& projection, const std::optional<std::
   });
 }
 
-// The columns of the WITH after the first MATCH that hold a node the grouped one-hop counts
-// keep as an id, which nothing after the WITH reads.
-std::vector<std::string> unread_node_columns(const ast::SingleQuery& query,
-                                             const ast::WithClause& with) {
-  if (with.projection.distinct) return {};  // rows that differ in a node alone stay apart
-  const std::vector<std::string> unread = columns_unread_after_with(query);
-  std::vector<std::string> nodes;
-  for (const ast::ProjectionItem& item : explicit_items(with.projection)) {
-    std::string name = projection_item_name(item);
-    if (without_brackets(item.expression).as<ast::Variable>() != nullptr &&
-        std::find(unread.begin(), unread.end(), name) != unread.end()) {
-      nodes.push_back(std::move(name));
+// The variables the chains of `match` bind to one stored record: their nodes and their
+// relationships of one step (a path or a variable-length step binds a value of its own).
+void add_record_variables(const ast::MatchClause& match, std::vector<std::string>& names) {
+  for (const ast::PatternPart& part : match.pattern.parts) {
+    const auto* chain = std::get_if<ast::PatternChain>(&part.element.value);
+    if (chain == nullptr) continue;
+    if (chain->start.variable) names.push_back(*chain->start.variable);
+    for (const ast::PatternStep& step : chain->chain) {
+      if (step.node.variable) names.push_back(*step.node.variable);
+      if (step.relationship.variable && !step.relationship.length) {
+        names.push_back(*step.relationship.variable);
+      }
     }
   }
-  return nodes;
+}
+
+// skip-unread-columns: the columns of the grouping WITH at `with_at`, whose rows the first
+// clauses' road makes, that hold one of the `records` its groups keep by id and that nothing
+// after the WITH reads.
+std::vector<std::string> unread_record_columns(const ast::SingleQuery& query, std::size_t with_at,
+                                               const std::vector<std::string>& records) {
+  const ast::WithClause& with = query.clauses[with_at].get<ast::ClauseKind::With>();
+  // Rows that differ in a record alone stay apart; a WITH that does not group makes its rows
+  // whole.
+  if (with.projection.distinct || !is_aggregating_projection(with.projection)) return {};
+  const std::vector<std::string> unread = columns_unread_after_with(query, with_at);
+  std::vector<std::string> columns;
+  for (const ast::ProjectionItem& item : explicit_items(with.projection)) {
+    const auto* variable = without_brackets(item.expression).as<ast::Variable>();
+    std::string name = projection_item_name(item);
+    if (variable != nullptr && std::ranges::find(records, variable->name) != records.end() &&
+        std::ranges::find(unread, name) != unread.end()) {
+      columns.push_back(std::move(name));
+    }
+  }
+  return columns;
 }
 
 // A MATCH right before the final RETURN whose matches can feed it: the scope stays the earlier
@@ -247,11 +268,15 @@ PartPlan plan_part(StatementRuntime& runtime, const ast::SingleQuery& query) {
       plan.first_with_rows = plan_counted_projection(
           runtime, clauses[0].get<ast::ClauseKind::Match>(), with.projection);
     }
-    // Only the grouped one-hop counts hold a node as its id until its row is made.
+    // The grouped one-hop counts and the group stream hold a record as its id until its row
+    // is made.
     if (plan.first_with_rows && rules.allows(PlanRule::SkipUnreadColumns) &&
         (plan.first_with_rows->kernel == CountedKernel::GroupedOneHop ||
-         plan.first_with_rows->kernel == CountedKernel::GroupedFarNode)) {
-      plan.unread_with_columns = unread_node_columns(*plan.query, with);
+         plan.first_with_rows->kernel == CountedKernel::GroupedFarNode ||
+         plan.first_with_rows->kernel == CountedKernel::Stream)) {
+      std::vector<std::string> records;
+      add_record_variables(clauses[0].get<ast::ClauseKind::Match>(), records);
+      plan.unread_with_columns = unread_record_columns(*plan.query, 1, records);
     }
   }
   if (const std::size_t last = clauses.size() - 1;
@@ -286,6 +311,12 @@ PartPlan plan_part(StatementRuntime& runtime, const ast::SingleQuery& query) {
         plan.start_node_ids && rules.allows(PlanRule::HopBatches) && batches_hop(runtime, optional);
     plan.start_aggregates = plan.hop_batches && rules.allows(PlanRule::StartAggregates) &&
                             aggregates_per_start(optional, with.projection);
+    if (plan.start_node_ids_into_with && rules.allows(PlanRule::SkipUnreadColumns)) {
+      std::vector<std::string> records;
+      add_record_variables(clauses[0].get<ast::ClauseKind::Match>(), records);
+      add_record_variables(optional, records);
+      plan.unread_with_columns = unread_record_columns(*plan.query, 2, records);
+    }
   }
   return plan;
 }

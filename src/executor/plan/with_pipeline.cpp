@@ -370,7 +370,8 @@ bool with_rows_may_come_from_match(const ast::WithClause& with) {
   return reads_only(*with.where_clause, columns, columns);
 }
 
-std::vector<std::string> columns_unread_after_with(const ast::SingleQuery& query) {
+std::vector<std::string> columns_unread_after_with(const ast::SingleQuery& query,
+                                                   std::size_t with_at) {
   std::vector<std::string> read;
   bool plain = true;
   auto reads = [&](const std::optional<ast::Expression>& expression) {
@@ -383,10 +384,10 @@ std::vector<std::string> columns_unread_after_with(const ast::SingleQuery& query
     reads(projection.skip);
     reads(projection.limit);
   };
-  const ast::WithClause& with = query.clauses[1].get<ast::ClauseKind::With>();
+  const ast::WithClause& with = query.clauses[with_at].get<ast::ClauseKind::With>();
   reads(with.where_clause);
   reads_window(with.projection);
-  for (std::size_t i = 2; i < query.clauses.size() && plain; ++i) {
+  for (std::size_t i = with_at + 1; i < query.clauses.size() && plain; ++i) {
     const ast::Clause& clause = query.clauses[i];
     const ast::Projection* projection = nullptr;
     if (clause.kind() == ast::ClauseKind::With) {

@@ -4,6 +4,7 @@
 // roads a RETURN after the MATCH takes.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,11 +68,12 @@ std::optional<ast::SingleQuery> push_return_window_into_with(const StatementRunt
 // own columns (the scope beneath them is not the reference's while the rows are made).
 bool with_rows_may_come_from_match(const ast::WithClause& with);
 
-// The columns of the WITH that is `query`'s second clause that nothing after it reads: its own
-// WHERE, ORDER BY, SKIP and LIMIT and every later clause, each a WITH or RETURN of explicit items
-// whose expressions read only the names they spell, read other names only. Empty when some later
-// clause may read any name. Such a column's values are never seen (skip-unread-columns).
-std::vector<std::string> columns_unread_after_with(const ast::SingleQuery& query);
+// The columns of the WITH that is `query`'s clause `with_at` that nothing after it reads: its
+// own WHERE, ORDER BY, SKIP and LIMIT and every later clause, each a WITH or RETURN of explicit
+// items whose expressions read only the names they spell, read other names only. Empty when some
+// later clause may read any name. Such a column's values are never seen (skip-unread-columns).
+std::vector<std::string> columns_unread_after_with(const ast::SingleQuery& query,
+                                                   std::size_t with_at);
 
 // Those rows, made by the kernel `plan` names. Empty when the kernel gives its rows up or
 // gives no row (the reference's scope then keeps the MATCH's first row); the clauses then run

@@ -107,6 +107,7 @@ class GroupStream final : public ProjectionStream {
                          std::size_t matches, std::span<const StoredProperty> far_entries) override;
   std::size_t next_shown(const ChainMatcher::StartRun& run, std::size_t from) override;
   bool gave_up() const override { return false; }
+  void leave_records_unmade(std::span<const std::string> columns) override;
   bool reads_start_columns(const std::string& variable) const override {
     return column_reads_ && column_variable_ == variable;
   }
@@ -153,7 +154,10 @@ class GroupStream final : public ProjectionStream {
   std::vector<AggregatePlan> aggregates_;
   GroupTable table_;
   std::vector<Value> key_;
-  std::vector<KeyPart> parts_;    // the current row's key
+  std::vector<KeyPart> parts_;  // the current row's key
+  // Per grouping item: whether a stored record it gives is kept by its id alone, its value
+  // never made (skip-unread-columns). Empty when none is.
+  std::vector<bool> unmade_;
   std::vector<Value> evaluated_;  // the values of its evaluated parts
   // Per group: each count(*)'s count, and each other aggregate's accumulator (empty once
   // failed), at `state` among the group's.
@@ -253,6 +257,15 @@ GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& proje
       return name.find('.') == std::string::npos;
     });
     if (plain != names.end()) plan_column_reads(*plain);
+  }
+}
+
+void GroupStream::leave_records_unmade(std::span<const std::string> columns) {
+  if (projection_.distinct) return;
+  unmade_.assign(grouping_.size(), false);
+  for (std::size_t i = 0; i < grouping_.size(); ++i) {
+    unmade_[i] =
+        std::ranges::find(columns, projection_item_name(items_[grouping_[i]])) != columns.end();
   }
 }
 
@@ -431,7 +444,12 @@ std::optional<std::uint32_t> GroupStream::general_group(const Row* row, ChainMat
     }
     // A view lasts until its form evaluates again: the key keeps its own copy.
     evaluated_[i] = **value;
-    parts_.push_back(KeyPart::of(evaluated_[i]));
+    // A record a row holds, where its value is left unmade, is kept by its id as a stored one
+    // is: within one table an item gives one value per record (the store does not change
+    // while it fills, and a variable bound outside has one value throughout).
+    const std::optional<KeyPart> record =
+        unmade_.empty() || !unmade_[i] ? std::nullopt : KeyPart::of_record_value(evaluated_[i]);
+    parts_.push_back(record ? *record : KeyPart::of(evaluated_[i]));
   }
   std::optional<QueryError> failure;
   const std::uint32_t group = table_.find_or_add(parts_, made, [&](std::size_t i) -> Value {
@@ -439,6 +457,7 @@ std::optional<std::uint32_t> GroupStream::general_group(const Row* row, ChainMat
     if (part.kind != KeyPart::Kind::Node && part.kind != KeyPart::Kind::Relationship) {
       return part.scalar_value();
     }
+    if (!unmade_.empty() && unmade_[i]) return Value();  // nothing reads it: its id is held
     // The record's value, as the item gives it over this match.
     auto value = grouping_forms_[i]->evaluate_view(*matcher);
     if (!value) {

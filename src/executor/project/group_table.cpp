@@ -30,6 +30,11 @@ std::optional<bool> GroupTable::same_part(const Value& held, const Record& recor
                                           const KeyPart& part) {
   switch (part.kind) {
     case KeyPart::Kind::Value:
+      // A record held by its id alone, its value unmade, is that record's value and no other.
+      if (record.kind != KeyPart::Kind::Value && held.is_null()) {
+        const std::optional<KeyPart> other = KeyPart::of_record_value(*part.value);
+        return other && other->kind == record.kind && other->id == record.id;
+      }
       return value_identity_equal(held, *part.value);
     case KeyPart::Kind::Integer: {
       const std::int64_t* integer = held.as_integer();

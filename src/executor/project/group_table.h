@@ -54,6 +54,14 @@ struct KeyPart {
     part.id = id;
     return part;
   }
+  // The stored record `value` is, as a part kept by its id; none for any other value.
+  static std::optional<KeyPart> of_record_value(const Value& value) {
+    if (const NodeValue* node = value.as_node()) return of_record(Kind::Node, node->id);
+    if (const RelationshipValue* relationship = value.as_relationship()) {
+      return of_record(Kind::Relationship, relationship->id);
+    }
+    return std::nullopt;
+  }
   // The value this part stands for, made when its group is new.
   // REQUIRES: kind is Value, Integer or Text (a record's value is its caller's to make).
   Value scalar_value() const {
@@ -82,7 +90,8 @@ class GroupTable {
 
   // The group of the key whose parts are `parts` (`width` of them), made when new; `made`
   // says which. `make(i)` gives part i's value for a new group, and for a stored record
-  // compared with a key that did not come from the store.
+  // compared with a key that did not come from the store. It may give null for a stored
+  // record whose value nothing reads: the key then holds the record by its id alone.
   template <class Make>
   std::uint32_t find_or_add(std::span<const KeyPart> parts, bool& made, Make&& make) {
     if (width_ == 1 && parts.front().kind == KeyPart::Kind::Integer) {

@@ -65,6 +65,11 @@ class ProjectionStream {
                                  std::span<const StoredProperty> /*far_entries*/) {
     return false;
   }
+  // skip-unread-columns: the grouping items named in `columns` (a first WITH's columns nothing
+  // after it reads) keep a stored node or relationship as its id alone, their columns left
+  // null in the rows, so no such value is made. A stream that does not group makes them all.
+  // REQUIRES: no row fed yet, and no DISTINCT (rows that differ in such a column stay apart).
+  virtual void leave_records_unmade(std::span<const std::string> /*columns*/) {}
   // How many rows are coming, where the caller knows: a stream that keeps every row then makes
   // room for them at once instead of doubling its room as they come, which for a moment holds
   // the old room and the new.

@@ -49,7 +49,7 @@ Result<QueryRows> execute_single_query(StatementRuntime& runtime, const ast::Sin
               optional_match_over_start_nodes(
                   runtime, clause.get<ast::ClauseKind::Match>(),
                   query.clauses[1].get<ast::ClauseKind::OptionalMatch>(), with.projection,
-                  plan.hop_batches, plan.start_aggregates))) {
+                  plan.hop_batches, plan.start_aggregates, plan.unread_with_columns))) {
         if (!*projected) return std::unexpected(std::move(projected->error()));
         rows = std::move(**projected);
         if (!rows.empty()) scope.replace_with_row(rows.front());

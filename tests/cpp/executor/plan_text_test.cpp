@@ -331,6 +331,43 @@ constexpr PlanCase kPlanCases[] = {
      "Return g, m\n"
      "  With f, c [first-with-rows: grouped-far-node-count]\n"
      "    Match (a:Person)-[:KNOWS]->(f)\n"},
+    // The group stream's keys hold a record by id too: a relationship or node key of a longer
+    // chain, and the start under start-node-ids into a WITH; near misses: a later RETURN that
+    // reads the column by `*` or through a function, a DISTINCT WITH, a path.
+    {"MATCH (a:Person)-[r:KNOWS]->(b)-[:KNOWS]->(f) WITH r, f, count(*) AS c "
+     "RETURN c, count(*) AS n",
+     "Return c, n\n"
+     "  With r, f, c [first-with-rows: stream, compiled-expression, skip-unread-columns]\n"
+     "    Match (a:Person)-[r:KNOWS]->(b)-[:KNOWS]->(f)\n"},
+    {"MATCH (a:Person)-[r:KNOWS]->(b)-[:KNOWS]->(f) WITH r, f, count(*) AS c RETURN *",
+     "Return *\n"
+     "  With r, f, c [first-with-rows: stream, compiled-expression]\n"
+     "    Match (a:Person)-[r:KNOWS]->(b)-[:KNOWS]->(f)\n"},
+    {"MATCH (a:Person)-[r:KNOWS]->(b)-[:KNOWS]->(f) WITH r, f, count(*) AS c "
+     "RETURN c, type(r) AS t, id(f) AS i",
+     "Return c, t, i\n"
+     "  With r, f, c [first-with-rows: stream, compiled-expression]\n"
+     "    Match (a:Person)-[r:KNOWS]->(b)-[:KNOWS]->(f)\n"},
+    {"MATCH (a:Person)-[r:KNOWS]->(b)-[:KNOWS]->(f) WITH DISTINCT r, f, count(*) AS c RETURN c",
+     "Return c\n"
+     "  With DISTINCT r, f, c [first-with-rows: stream, compiled-expression]\n"
+     "    Match (a:Person)-[r:KNOWS]->(b)-[:KNOWS]->(f)\n"},
+    {"MATCH q = (a:Person)-[:KNOWS]->(b)-[:KNOWS]->(f) WITH q, count(*) AS c RETURN c",
+     "Return c\n"
+     "  With q, c [first-with-rows: stream, compiled-expression]\n"
+     "    Match q = (a:Person)-[:KNOWS]->(b)-[:KNOWS]->(f)\n"},
+    {"MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(f) WITH p, f, count(*) AS d "
+     "RETURN d, f.age AS a",
+     "Return d, a\n"
+     "  With p, f, d [streamed-match, compiled-expression, skip-unread-columns]\n"
+     "    OptionalMatch (p)-[:KNOWS]->(f) [hop-batches]\n"
+     "      Match (p:Person) [start-node-ids]\n"},
+    {"MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(f) WITH p, count(f) AS d "
+     "RETURN d, p.age AS a",
+     "Return d, a\n"
+     "  With p, d [streamed-match, compiled-expression, start-aggregates]\n"
+     "    OptionalMatch (p)-[:KNOWS]->(f) [hop-batches]\n"
+     "      Match (p:Person) [start-node-ids]\n"},
     {"MATCH (p:Person) WITH p.age AS age, count(*) AS c RETURN age, c / 0 AS r ORDER BY c LIMIT 3",
      "Return age, r ORDER BY … LIMIT … [bounded-selection]\n"
      "  With age, c [first-with-rows: stream, compiled-expression]\n"
@@ -415,7 +452,7 @@ constexpr PlanCase kPlanCases[] = {
     {"MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(f) WITH p, count(f) AS d "
      "RETURN d, count(*) AS n ORDER BY d LIMIT 3",
      "Return d, n ORDER BY … LIMIT … [bounded-selection]\n"
-     "  With p, d [streamed-match, compiled-expression, start-aggregates]\n"
+     "  With p, d [streamed-match, compiled-expression, start-aggregates, skip-unread-columns]\n"
      "    OptionalMatch (p)-[:KNOWS]->(f) [hop-batches]\n"
      "      Match (p:Person) [start-node-ids]\n"},
     {"MATCH (p:Person) OPTIONAL MATCH (p)-[:KNOWS]->(f) WITH p.age AS a, count(f) AS d "
