@@ -484,6 +484,10 @@ class GraphStorage {
   void prefetch_node_slot(NodeId id) const {
     if (id < node_slots_.size()) __builtin_prefetch(&node_slots_[id]);
   }
+  // A prefetch instruction for a relationship's property cell, for loops that read it later.
+  void prefetch_relationship_properties_at(Slot relationship) const {
+    relationship_properties_.prefetch(relationship);
+  }
   void prefetch_relationship_record_at(Slot relationship) const {
     __builtin_prefetch(&graph_.relationship(relationship));
   }

@@ -147,3 +147,97 @@ def test_distinct_far_nodes_count_each_node_once():
               "CREATE (a)-[:K]->(b), (a)-[:K]->(b), (a)-[:K]->(a), (b)-[:K]->(c), (c)-[:K]->(b)")
     rows = g.execute("MATCH (a:P)-[:K]->(f) RETURN count(DISTINCT f) AS n, count(*) AS m").to_list()
     assert rows == [{"n": 3, "m": 4}]
+
+
+def integer_graph():
+    """Integers (and nulls, missing keys) alone, so the matches may be taken in the
+    relationships' slot order: relationships deleted and their slots taken again by later
+    ones out of creation order, self-loops, parallel relationships, a second type, an
+    unlabelled far node."""
+    g = tarn.Graph()
+    g.execute("UNWIND range(0, 11) AS i CREATE (:P {id: i, age: 20 + i % 4})")
+    g.execute("CREATE (:P {id: 12}), ({id: 13, age: 7})")
+    g.execute("MATCH (a), (b) WHERE b.id = (a.id * 5 + 2) % 14 "
+              "CREATE (a)-[:K {since: 2000 + a.id % 3, w: a.id}]->(b)")
+    g.execute("MATCH (a)-[r:K]->() WHERE a.id % 4 = 1 DELETE r")
+    g.execute("MATCH (a), (b) WHERE b.id = (a.id * 3 + 1) % 14 AND a.id > 5 "
+              "CREATE (b)-[:K {since: 1990 + a.id}]->(a)")
+    g.execute("MATCH (a {id: 3}), (b {id: 4}) CREATE (a)-[:K {since: 2001}]->(b), "
+              "(a)-[:K {since: 2001}]->(b), (a)-[:K {since: null}]->(a), (a)-[:L {since: 1}]->(b), "
+              "(b)-[:K]->(b)")
+    g.execute("MATCH (a {id: 13}), (b {id: 2}) CREATE (a)-[:K {since: 1980}]->(b), "
+              "(b)-[:K {since: 9223372036854775807}]->(a)")
+    return g
+
+
+def overflow_graph():
+    """Two groups whose sums pass 64 bits, and one that does not."""
+    g = tarn.Graph()
+    g.execute("UNWIND range(0, 5) AS i CREATE (:P {id: i, g: i % 3})")
+    g.execute("MATCH (a:P), (b:P) WHERE a.id < b.id "
+              "CREATE (a)-[:K {big: 9223372036854775000 - a.g * (1 - a.g)}]->(b)")
+    return g
+
+
+# Aggregates taken a run of matches at a time (hop-aggregate), first in the relationships' slot
+# order where the answer cannot show it (hop-slot-order): over each graph, each surface form.
+RUN_QUERIES = [
+    "MATCH (:P)-[r:K]->(:P) RETURN min(r.since) AS lo, max(r.since) AS hi, avg(r.since) AS mean",
+    "MATCH (a:P)-[r:K]->(b:P) WITH a, r, b RETURN min((r.since)) AS lo, max(r.since) AS hi, "
+    "avg(r.since) AS mean, sum(r.since) AS total, count(r.since) AS n, count(*) AS rows",
+    "MATCH (:P)-[r:K]->() RETURN r.since AS year, count(*) AS n ORDER BY year",
+    "MATCH (:P)-[r:K]->() RETURN r.since AS year, count(*) AS n ORDER BY year DESC SKIP 1 LIMIT $n",
+    "MATCH (:P)-[r:K]->() RETURN r.since AS year, count(*) AS n",
+    "MATCH (:P)-[r:K]->() RETURN r.since AS year, count(*) AS n ORDER BY n DESC",
+    "MATCH (a:P)-[:K]->(b:P) RETURN a.age AS age, sum(b.age) AS total ORDER BY age",
+    "MATCH (a:P)-[:K]->(b) RETURN b.age AS age, sum(a.age) AS total, max(a.id) AS top, "
+    "min(b.id) AS low ORDER BY age",
+    "MATCH (a:P)-[:K]->(b) RETURN b.age AS age, a.age AS from, count(*) AS n ORDER BY from, age",
+    "MATCH (a:P)-[:K]->(b) RETURN b.age AS age, a.age AS from, count(*) AS n ORDER BY from",
+    "MATCH (a)-[r]-(b) RETURN a.age AS age, avg(r.since) AS mean, count(DISTINCT b) AS far "
+    "ORDER BY age",
+    "MATCH (a)<-[r:K|L]-(b:P) RETURN sum(r.w) AS w, count(DISTINCT r.since) AS years, "
+    "count(DISTINCT a) AS ends, count(r) AS rels",
+    "MATCH (a:P)-[:K]->(f) RETURN count(DISTINCT f) AS n",
+    "MATCH ()-[r:K]->(f) RETURN f AS f, sum(r.since) AS total, count(*) AS n",
+    "MATCH (a:P)-[r:K]-() RETURN r AS r, count(*) AS n",
+    "MATCH (a:P)-[r:K]->(b) RETURN DISTINCT a.age % 2 AS odd, count(*) AS n",
+    "MATCH (a:P)-[r:K]->(b) RETURN DISTINCT a.age AS age, count(*) AS n ORDER BY age",
+    "MATCH (a:P)-[r:K]->(b) RETURN sum(DISTINCT r.since) AS total, min(DISTINCT r.since) AS lo, "
+    "avg(DISTINCT b.age) AS mean",
+    "MATCH (a:P)-[r:X]->(b) RETURN min(r.since) AS lo, count(*) AS n",
+    "MATCH (a:Q)-[r:K]->(b) RETURN a.age AS age, count(*) AS n ORDER BY age",
+    "MATCH (a:P)-[r:K]->(b) RETURN a.nothing AS k, max(r.nothing) AS m, count(*) AS n ORDER BY k",
+]
+
+
+@pytest.mark.parametrize("make_graph", [integer_graph, hop_graph, text_graph],
+                         ids=["integers", "mixed", "texts"])
+@pytest.mark.parametrize("query", RUN_QUERIES)
+def test_hop_runs_give_the_interpreters_answer(query, make_graph):
+    fast = switched_answer(make_graph, query, {"n": 3})
+    assert fast == switched_answer(make_graph, query, {"n": 3}, reference=True)
+
+
+@pytest.mark.parametrize("query", [
+    "MATCH (a:P)-[r:K]->(b) RETURN a.g AS g, sum(r.big) AS total ORDER BY g",
+    "MATCH (a:P)-[r:K]->(b) RETURN a.g AS g, avg(r.big) AS mean, sum(r.big) AS total ORDER BY g",
+    "MATCH (a:P)-[r:K]-(b) RETURN sum(r.big) AS total",
+])
+def test_hop_run_sum_overflows_are_the_interpreters(query):
+    fast = switched_answer(overflow_graph, query)
+    assert fast[0] == "error"
+    assert fast == switched_answer(overflow_graph, query, reference=True)
+
+
+def test_hop_runs_follow_match_order_where_it_shows():
+    # The group of 2001.0 comes before the group of 2001 in match order; a Float sums in
+    # match order too.
+    g = tarn.Graph()
+    g.execute("CREATE (a:P {id: 1}), (b:P {id: 2}) "
+              "CREATE (a)-[:K {since: 2001}]->(b), (a)-[:K {since: 0.1}]->(b), "
+              "(b)-[:K {since: 2001.0}]->(a), (b)-[:K {since: 0.2}]->(a), (b)-[:K {since: 0.3}]->(a)")
+    rows = g.execute("MATCH (s:P)-[r:K]->() RETURN r.since AS year, count(*) AS n").to_list()
+    assert [row["year"] for row in rows] == [0.1, 2001, 0.3, 0.2, 2001.0]
+    total = g.execute("MATCH (s:P)-[r:K]->() RETURN sum(r.since) AS t").to_list()[0]["t"]
+    assert total == ((((0.1 + 2001) + 0.3) + 0.2) + 2001.0)

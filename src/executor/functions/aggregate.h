@@ -79,6 +79,25 @@ class AggregateAccumulator {
     return add_other_integer(value);
   }
 
+  // The same as add_integer over `values` Integers whose sum is `sum`, where that is one
+  // exact addition: a sum or avg without DISTINCT fed only Integers so far. False, with nothing
+  // fed, otherwise (the caller then feeds the values one by one).
+  bool add_integer_sum(__int128 sum, std::uint64_t values) {
+    if (distinct_ || values == 0) return values == 0 && !distinct_;
+    if (AvgState* avg = std::get_if<AvgState>(&state_); avg != nullptr && avg->sum.all_integers()) {
+      avg->sum.add_exact(sum);
+      avg->count += values;
+      return true;
+    }
+    if (SumState* total = std::get_if<SumState>(&state_);
+        total != nullptr && total->sum.all_integers()) {
+      total->sum.add_exact(sum);
+      total->has_value = true;
+      return true;
+    }
+    return false;
+  }
+
   // count(DISTINCT ...) of a stored record, by its id: the same as add(the record's value as
   // `values` gives it), without the value made. A node or relationship value fed by add later
   // is compared with the records fed so far through their values.
@@ -120,6 +139,8 @@ class AggregateAccumulator {
         floating_ += static_cast<double>(value);
       }
     }
+    // REQUIRES: all_integers().
+    void add_exact(__int128 sum) { integers_ += sum; }
     void add_float(double value) {
       if (all_integers_) {
         floating_ = static_cast<double>(integers_);

@@ -11,6 +11,7 @@
 #include "ast/statement.h"
 #include "executor/match/chain_matcher.h"
 #include "executor/match/grouped_one_hop.h"
+#include "executor/match/hop_aggregate.h"
 #include "executor/match/hop_batch.h"
 #include "executor/match/one_hop_count.h"
 #include "executor/plan/failure_free.h"
@@ -31,16 +32,6 @@
 
 namespace tarn {
 namespace {
-
-// The rows a stream fed to its end, under the projection's column names.
-Result<QueryRows> finished_rows(ProjectionStream& stream, const ast::Projection& projection) {
-  auto finished = stream.finish(nullptr);
-  if (!finished) return std::unexpected(std::move(finished.error()));
-  QueryRows result;
-  result.columns = projection_column_names(explicit_items(projection));
-  result.rows = std::move(*finished);
-  return result;
-}
 
 // The names the match's rows must hold for the WHERE and the projection, or none when some
 // expression may read more than the names it spells (the rows then hold every column).
@@ -366,6 +357,15 @@ bool reads_far_node(const ast::Projection& projection, const ast::PatternStep& s
 }
 
 }  // namespace
+
+Result<QueryRows> finished_rows(ProjectionStream& stream, const ast::Projection& projection) {
+  auto finished = stream.finish(nullptr);
+  if (!finished) return std::unexpected(std::move(finished.error()));
+  QueryRows result;
+  result.columns = projection_column_names(explicit_items(projection));
+  result.rows = std::move(*finished);
+  return result;
+}
 
 bool is_plain_count(const ast::Expression& written, const std::vector<std::string>& bound) {
   const ast::Expression& expression = without_brackets(written);
@@ -702,6 +702,12 @@ std::optional<Result<QueryRows>> run_counted_projection(StatementRuntime& runtim
         return in_place;
       }
       // A chain with a hop and an aggregate: neither scan loop takes it, nor does a LIMIT stop it.
+      return streamed_match(runtime, CountedPlan{CountedKernel::Stream, false}, match, projection,
+                            unread);
+    case CountedKernel::HopAggregate:
+      if (auto in_runs = hop_aggregate(runtime, match, projection, plan.slot_order)) {
+        return in_runs;
+      }
       return streamed_match(runtime, CountedPlan{CountedKernel::Stream, false}, match, projection,
                             unread);
     case CountedKernel::Stream:

@@ -14,6 +14,7 @@
 
 namespace tarn {
 
+class ProjectionStream;
 class StatementRuntime;
 
 namespace ast {
@@ -51,6 +52,9 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
                                                     const ast::MatchClause& match,
                                                     const ast::Projection& projection,
                                                     const std::vector<Row>& rows, bool optional);
+
+// The rows `stream` fed to its end, under the projection's column names, or its error.
+Result<QueryRows> finished_rows(ProjectionStream& stream, const ast::Projection& projection);
 
 // start-node-ids: the query `first` (a MATCH of one node v) `optional` (an OPTIONAL MATCH of a
 // chain from v) and the final RETURN, as try_streamed_match over the first MATCH's rows would

@@ -15,6 +15,8 @@ std::string_view counted_kernel_name(CountedKernel kernel) {
       return "grouped-one-hop-count";
     case CountedKernel::GroupedFarNode:
       return "grouped-far-node-count";
+    case CountedKernel::HopAggregate:
+      return "hop-aggregate";
     case CountedKernel::Stream:
       return "stream";
   }

@@ -30,6 +30,7 @@ enum class CountedKernel : std::uint8_t {
   ChainCount,          // plain counts of one chain: one-hop count from adjacency, else matcher
   GroupedOneHop,       // counts grouped by a one-hop chain's start: counted in place, else stream
   GroupedFarNode,      // counts grouped by a one-hop chain's far node: in place, else stream
+  HopAggregate,        // aggregates over a one-hop chain's records: runs of matches, else stream
   Stream,              // the projection fed each match as the matcher finds it
 };
 
@@ -39,6 +40,8 @@ struct CountedPlan {
   CountedKernel kernel = CountedKernel::Stream;
   // The stream ends the search once the LIMIT has its rows (limit-stops-search).
   bool limit_stops_search = false;
+  // hop-aggregate takes the matches in the relationships' slot order first (hop-slot-order).
+  bool slot_order = false;
 };
 
 // What a MATCH clause does besides finding matches and testing its WHERE on the joined rows.

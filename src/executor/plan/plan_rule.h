@@ -39,6 +39,8 @@ enum class PlanRule : std::uint8_t {
   ColumnAggregate,
   HopEndsWhere,
   StartTalliesInSlotOrder,
+  HopAggregate,
+  HopSlotOrder,
 };
 
 struct PlanRuleEntry {
@@ -76,6 +78,8 @@ inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::ColumnAggregate, "column-aggregate"},
     {PlanRule::HopEndsWhere, "hop-ends-where"},
     {PlanRule::StartTalliesInSlotOrder, "start-tallies-in-slot-order"},
+    {PlanRule::HopAggregate, "hop-aggregate"},
+    {PlanRule::HopSlotOrder, "hop-slot-order"},
 };
 
 inline constexpr std::size_t kPlanRuleCount = std::size(kPlanRules);

@@ -131,6 +131,7 @@ bool streams_items(CountedKernel kernel) {
     case CountedKernel::ChainCount:
     case CountedKernel::GroupedOneHop:
     case CountedKernel::GroupedFarNode:
+    case CountedKernel::HopAggregate:
       return false;
   }
   return false;
@@ -245,6 +246,7 @@ class PlanWriter {
     rules.push_back(std::string(plan_rule_name(road)) + ": " +
                     std::string(counted_kernel_name(counted.kernel)));
     if (counted.limit_stops_search) add(rules, PlanRule::LimitStopsSearch);
+    if (counted.slot_order) add(rules, PlanRule::HopSlotOrder);
     if (streams_items(counted.kernel) && allows(PlanRule::CompiledExpression)) {
       add(rules, PlanRule::CompiledExpression);
     }

@@ -8,6 +8,7 @@
 
 #include "ast/statement.h"
 #include "executor/match/counted_match.h"
+#include "executor/match/hop_aggregate.h"
 #include "executor/plan/failure_free.h"
 #include "executor/plan/inline_with.h"
 #include "executor/plan/plain_form.h"
@@ -86,6 +87,17 @@ std::optional<CountedPlan> stream_plan(StatementRuntime& runtime, const ast::Mat
   const Row unit{empty_schema(), {}};
   plan.limit_stops_search = limit_stops_search(runtime, match, projection, Frame(base, unit));
   return plan;
+}
+
+// hop-aggregate where it takes the projection over the MATCH, else the stream.
+std::optional<CountedPlan> aggregate_or_stream_plan(StatementRuntime& runtime,
+                                                    const ast::MatchClause& match,
+                                                    const ast::Projection& projection) {
+  if (aggregates_over_hop(runtime, match, projection)) {
+    return CountedPlan{CountedKernel::HopAggregate, false,
+                       aggregates_in_slot_order(runtime, match, projection)};
+  }
+  return stream_plan(runtime, match, projection);
 }
 
 // Whether each item is a plain count, the node `variable` or a property of it.
@@ -343,7 +355,7 @@ std::optional<CountedPlan> plan_counted_projection(StatementRuntime& runtime,
     if (is_plain_count(item.expression, bound)) {
       counted = true;
     } else if (is_aggregate_expression(item.expression)) {
-      return stream_plan(runtime, match, projection);
+      return aggregate_or_stream_plan(runtime, match, projection);
     } else {
       grouped = true;
     }
@@ -365,7 +377,7 @@ std::optional<CountedPlan> plan_counted_projection(StatementRuntime& runtime,
       return CountedPlan{CountedKernel::GroupedFarNode, false};
     }
   }
-  return stream_plan(runtime, match, projection);
+  return aggregate_or_stream_plan(runtime, match, projection);
 }
 
 MatchPlan plan_match(const StatementRuntime& runtime, const ast::MatchClause& clause,

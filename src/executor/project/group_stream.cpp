@@ -9,6 +9,7 @@
 // the first row's within it. A (group, aggregate) past the earliest failed one needs no work.
 #include <algorithm>
 #include <deque>
+#include <limits>
 
 #include "ast/statement.h"
 #include "base/hash.h"
@@ -66,6 +67,10 @@ struct AggregatePlan {
   std::int64_t integer = 0;
   std::size_t state = 0;  // its place among the groups' counts (count(*)) or accumulators
   std::string name;       // the call's full name
+  // How a stretch of one group's stored entries may be fed at once (add_hop_run): a count
+  // without DISTINCT by their number, a sum or avg of Integers by their exact sum, a min or max
+  // of Integers by their extreme.
+  enum class HopFold : std::uint8_t { None, Count, Sum, Min, Max } hop_fold = HopFold::None;
 };
 
 // `v.key` of a variable, brackets looked through: the variable's name and the key.
@@ -105,6 +110,12 @@ class GroupStream final : public ProjectionStream {
   bool add_match(ChainMatcher& matcher) override { return accumulate(nullptr, &matcher); }
   bool add_start_matches(ChainMatcher& matcher, const std::vector<StartAggregate>& aggregates,
                          std::size_t matches, std::span<const StoredProperty> far_entries) override;
+  bool add_hop_run(const HopItems& items, const HopRun& run) override;
+  // add_hop_run: each match's group, into hop_groups_.
+  void file_hop_groups(const HopItems& items, const HopRun& run);
+  // add_hop_run: aggregate `a` of `group` fed the run's matches [from, to), all of that group.
+  void feed_hop_stretch(const HopItems& items, const HopRun& run, std::size_t a,
+                        std::uint32_t group, std::size_t from, std::size_t to);
   std::size_t next_shown(const ChainMatcher::StartRun& run, std::size_t from) override;
   bool gave_up() const override { return false; }
   void leave_records_unmade(std::span<const std::string> columns) override;
@@ -190,7 +201,15 @@ class GroupStream final : public ProjectionStream {
   std::optional<QueryError> interrupted_;  // a column's build was stopped
 
   StoredRecordValues record_values_;
-  std::uint64_t rows_fed_ = 0;  // numbers the rows for the shared operands
+  std::uint64_t rows_fed_ = 0;                 // numbers the rows for the shared operands
+  std::vector<std::uint32_t> hop_groups_;      // add_hop_run: each match's group
+  std::vector<std::size_t> hop_stretch_ends_;  // where each stretch of one group ends
+  // add_hop_run: per property an aggregate folds, its entries' numbers laid out as the run's
+  // entries (0 for null), whether each is present, and whether the run's entries of it are
+  // all Integers or null (hop_integer_only_, by property).
+  std::vector<std::int64_t> hop_numbers_;
+  std::vector<std::uint8_t> hop_present_;
+  std::vector<std::uint8_t> hop_integer_only_;
 };
 
 GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& projection)
@@ -219,6 +238,16 @@ GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& proje
         const bool counts = aggregate_kind(plan.name) == AggregateKind::Count;
         plan.counts_presence = !call->distinct && counts;
         plan.counts_distinct_records = call->distinct && counts;
+        const std::optional<AggregateKind> kind = aggregate_kind(plan.name);
+        if (!call->distinct && kind == AggregateKind::Count)
+          plan.hop_fold = AggregatePlan::HopFold::Count;
+        if (!call->distinct && kind == AggregateKind::Min)
+          plan.hop_fold = AggregatePlan::HopFold::Min;
+        if (!call->distinct && (kind == AggregateKind::Sum || kind == AggregateKind::Avg)) {
+          plan.hop_fold = AggregatePlan::HopFold::Sum;
+        }
+        if (!call->distinct && kind == AggregateKind::Max)
+          plan.hop_fold = AggregatePlan::HopFold::Max;
         const auto read = variable_property(call->arguments.front());
         for (std::size_t earlier = 0; read && earlier < aggregates_.size(); ++earlier) {
           const AggregatePlan& other = aggregates_[earlier];
@@ -390,6 +419,32 @@ std::optional<std::uint32_t> GroupStream::group_of(const Row* row, ChainMatcher*
   return group;
 }
 
+// The null a key part of a null entry points to.
+const Value& null_value() {
+  static const Value null;
+  return null;
+}
+
+// The key part of a stored entry read in place (null, an Integer, a text, a boxed value); none
+// for one whose part must be made from its value.
+std::optional<KeyPart> stored_entry_part(const StoredProperty& entry) {
+  switch (entry.tag()) {
+    case PropertyTag::Null:
+      return KeyPart::of(null_value());
+    case PropertyTag::Int8:
+    case PropertyTag::Int16:
+    case PropertyTag::Int32:
+    case PropertyTag::Int64:
+      return KeyPart::of_integer(entry.integer());
+    case PropertyTag::Text:
+      return KeyPart::of_text(entry.text());
+    case PropertyTag::Boxed:
+      return KeyPart::of(entry.boxed());
+    default:
+      return std::nullopt;
+  }
+}
+
 // The part of the key item `item` gives over the match `matcher` is visiting, read from the
 // store where the item is a stored record or a plain property of one; none when it must be
 // evaluated.
@@ -403,23 +458,8 @@ std::optional<KeyPart> stored_part(RowExpression& item, ChainMatcher& matcher) {
   }
   std::optional<StoredProperty> entry;
   if (!item.root_entry(matcher, entry)) return std::nullopt;
-  static const Value kNull;
-  if (!entry) return KeyPart::of(kNull);
-  switch (entry->tag()) {
-    case PropertyTag::Null:
-      return KeyPart::of(kNull);
-    case PropertyTag::Int8:
-    case PropertyTag::Int16:
-    case PropertyTag::Int32:
-    case PropertyTag::Int64:
-      return KeyPart::of_integer(entry->integer());
-    case PropertyTag::Text:
-      return KeyPart::of_text(entry->text());
-    case PropertyTag::Boxed:
-      return KeyPart::of(entry->boxed());
-    default:
-      return std::nullopt;
-  }
+  if (!entry) return KeyPart::of(null_value());
+  return stored_entry_part(*entry);
 }
 
 // The group of the row by its key's parts, or none after a grouping error. Over a match, a
@@ -666,6 +706,250 @@ bool GroupStream::add_start_matches(ChainMatcher& matcher,
     }
   }
   return true;
+}
+
+// The key part of a stored entry, as stored_part reads it over a match; `held` keeps the value
+// of an entry the part must see as a value.
+KeyPart entry_part(const StoredProperty& entry, Value& held) {
+  if (const std::optional<KeyPart> part = stored_entry_part(entry)) return *part;
+  held = entry.value();
+  return KeyPart::of(held);
+}
+
+// Every match's group first, in match order (a new group's accumulators made as add_match
+// makes them), then each aggregate fed the run's matches in match order, a stretch of matches
+// of one group at a time: each accumulator takes the values add_match would give it in the
+// same order, and a failure is kept by its (group, aggregate) whenever it comes, so the first
+// in that order is the one reported.
+bool GroupStream::add_hop_run(const HopItems& items, const HopRun& run) {
+  if (grouping_error_) return false;
+  const std::size_t matches = run.matches;
+  if (matches == 0) return true;
+  any_row_ = true;
+  hop_groups_.resize(matches);
+  if (items.keys.empty()) {
+    if (table_.size() == 0) {
+      bool made = false;
+      table_.find_or_add(std::span<const KeyPart>(), made, [](std::size_t) { return Value(); });
+      make_accumulators(0);
+    }
+    std::ranges::fill(hop_groups_, 0u);
+  } else {
+    file_hop_groups(items, run);
+  }
+  // The entries an aggregate folds are read as numbers once for every aggregate of them.
+  const std::size_t properties = items.properties.size();
+  hop_integer_only_.assign(properties, 0);
+  hop_numbers_.resize(properties * matches);
+  hop_present_.resize(properties * matches);
+  for (std::size_t a = 0; a < aggregates_.size(); ++a) {
+    const HopRead& read = items.aggregates[a];
+    if (read.kind != HopRead::Kind::Property || hop_integer_only_[read.at] != 0 ||
+        aggregates_[a].hop_fold == AggregatePlan::HopFold::None) {
+      continue;
+    }
+    const StoredProperty* entries = run.entries.data() + read.at * matches;
+    std::int64_t* numbers = hop_numbers_.data() + read.at * matches;
+    std::uint8_t* present = hop_present_.data() + read.at * matches;
+    bool integers = true;
+    for (std::size_t m = 0; m < matches && integers; ++m) {
+      const PropertyTag tag = entries[m].tag();
+      present[m] = tag != PropertyTag::Null;
+      numbers[m] = tag >= PropertyTag::Int8 && tag <= PropertyTag::Int64 ? entries[m].integer() : 0;
+      integers =
+          tag == PropertyTag::Null || (tag >= PropertyTag::Int8 && tag <= PropertyTag::Int64);
+    }
+    hop_integer_only_[read.at] = integers ? 1 : 2;
+  }
+  hop_stretch_ends_.clear();
+  for (std::size_t m = 1; m < matches; ++m) {
+    if (hop_groups_[m] != hop_groups_[m - 1]) hop_stretch_ends_.push_back(m);
+  }
+  hop_stretch_ends_.push_back(matches);
+  for (std::size_t a = 0; a < aggregates_.size(); ++a) {
+    std::size_t from = 0;
+    for (std::size_t to : hop_stretch_ends_) {
+      feed_hop_stretch(items, run, a, hop_groups_[from], from, to);
+      from = to;
+    }
+  }
+  return true;
+}
+
+void GroupStream::file_hop_groups(const HopItems& items, const HopRun& run) {
+  const std::size_t matches = run.matches;
+  // The previous match's key, when of one Integer, and its group.
+  std::optional<std::int64_t> last;
+  std::uint32_t last_group = 0;
+  parts_.resize(items.keys.size());
+  evaluated_.resize(items.keys.size());
+  for (std::size_t m = 0; m < matches; ++m) {
+    bool plain = true;
+    for (std::size_t k = 0; k < items.keys.size(); ++k) {
+      const HopRead& read = items.keys[k];
+      if (read.kind == HopRead::Kind::Record) {
+        parts_[k] = KeyPart::of_record(items.records[read.at] == HopEnd::Relationship
+                                           ? KeyPart::Kind::Relationship
+                                           : KeyPart::Kind::Node,
+                                       run.ids[read.at * matches + m]);
+      } else {
+        parts_[k] = entry_part(run.entries[read.at * matches + m], evaluated_[k]);
+      }
+      plain = plain && parts_[k].kind == KeyPart::Kind::Integer;
+    }
+    // Consecutive matches of one start often share a key of one Integer.
+    const bool one_integer = plain && parts_.size() == 1;
+    if (one_integer && last == parts_[0].integer) {
+      hop_groups_[m] = last_group;
+      continue;
+    }
+    bool made = false;
+    const std::uint32_t group = table_.find_or_add(parts_, made, [&](std::size_t i) -> Value {
+      const KeyPart& part = parts_[i];
+      if (part.kind == KeyPart::Kind::Node) return record_values_.node(part.id);
+      if (part.kind == KeyPart::Kind::Relationship) return record_values_.relationship(part.id);
+      return part.scalar_value();
+    });
+    if (made) make_accumulators(group);
+    hop_groups_[m] = group;
+    last = one_integer ? std::optional<std::int64_t>(parts_[0].integer) : std::nullopt;
+    last_group = group;
+  }
+}
+
+void GroupStream::feed_hop_stretch(const HopItems& items, const HopRun& run, std::size_t a,
+                                   std::uint32_t group, std::size_t from, std::size_t to) {
+  const AggregatePlan& plan = aggregates_[a];
+  if (plan.call == nullptr) {
+    counts_[group * count_items_ + plan.state] += static_cast<std::int64_t>(to - from);
+    return;
+  }
+  std::optional<AggregateAccumulator>& held = accumulators_[group * call_items_ + plan.state];
+  if (!held || past_failure(group, a)) return;
+  AggregateAccumulator& accumulator = *held;
+  // A failure ends the call's accumulator, and the stretch with it.
+  const auto fed = [&](Result<void> added) {
+    if (added) return true;
+    fail(group, a, std::move(added.error()));
+    return false;
+  };
+  const HopRead& read = items.aggregates[a];
+  if (read.kind == HopRead::Kind::Record) {
+    const std::uint64_t* ids = run.ids.data() + read.at * run.matches;
+    if (plan.counts_distinct_records) {
+      const bool relationship = items.records[read.at] == HopEnd::Relationship;
+      for (std::size_t m = from; m < to; ++m) {
+        accumulator.add_record(relationship, ids[m], record_values_);
+      }
+    } else if (!accumulator.add_count(to - from)) {
+      for (std::size_t m = from; m < to; ++m) {
+        if (!fed(accumulator.add_integer(1))) return;
+      }
+    }
+    return;
+  }
+  const StoredProperty* entries = run.entries.data() + read.at * run.matches;
+  const auto is_integer = [](PropertyTag tag) {
+    return tag >= PropertyTag::Int8 && tag <= PropertyTag::Int64;
+  };
+  if (hop_integer_only_[read.at] == 1) {
+    // Integers and nulls alone: folded over their numbers.
+    const std::int64_t* numbers = hop_numbers_.data() + read.at * run.matches;
+    const std::uint8_t* present = hop_present_.data() + read.at * run.matches;
+    std::uint64_t values = 0;
+    for (std::size_t m = from; m < to; ++m) values += present[m];
+    if (values == 0) return;
+    switch (plan.hop_fold) {
+      case AggregatePlan::HopFold::Count:
+        accumulator.add_count(values);
+        return;
+      case AggregatePlan::HopFold::Sum: {
+        __int128 sum = 0;
+        for (std::size_t m = from; m < to; ++m) sum += numbers[m];  // a null's number is 0
+        if (accumulator.add_integer_sum(sum, values)) return;
+        for (std::size_t m = from; m < to; ++m) {
+          if (present[m] && !fed(accumulator.add_integer(numbers[m]))) return;
+        }
+        return;
+      }
+      case AggregatePlan::HopFold::Min:
+      case AggregatePlan::HopFold::Max: {
+        const bool lowest = plan.hop_fold == AggregatePlan::HopFold::Min;
+        std::int64_t best = lowest ? std::numeric_limits<std::int64_t>::max()
+                                   : std::numeric_limits<std::int64_t>::min();
+        for (std::size_t m = from; m < to; ++m) {
+          const std::int64_t number = present[m] ? numbers[m] : best;
+          best = lowest ? std::min(best, number) : std::max(best, number);
+        }
+        fed(accumulator.add_integer(best));
+        return;
+      }
+      case AggregatePlan::HopFold::None:
+        break;
+    }
+  }
+  if (plan.hop_fold == AggregatePlan::HopFold::Count) {
+    std::uint64_t present = 0;
+    for (std::size_t m = from; m < to; ++m) present += entries[m].tag() != PropertyTag::Null;
+    accumulator.add_count(present);
+    return;
+  }
+  if (plan.hop_fold == AggregatePlan::HopFold::Sum) {
+    // A stretch of Integers is added up exactly, then fed as one sum; from the first value of
+    // another kind on, one by one.
+    __int128 sum = 0;
+    std::uint64_t values = 0;
+    std::size_t m = from;
+    for (; m < to; ++m) {
+      const PropertyTag tag = entries[m].tag();
+      if (tag == PropertyTag::Null) continue;
+      if (!is_integer(tag)) break;
+      sum += entries[m].integer();
+      ++values;
+    }
+    if (!accumulator.add_integer_sum(sum, values)) {
+      m = from;  // nothing was fed
+    }
+    for (; m < to; ++m) {
+      const StoredProperty& entry = entries[m];
+      if (entry.tag() == PropertyTag::Null) continue;
+      if (!fed(is_integer(entry.tag()) ? accumulator.add_integer(entry.integer())
+                                       : accumulator.add(entry.value()))) {
+        return;
+      }
+    }
+    return;
+  }
+  if (plan.hop_fold == AggregatePlan::HopFold::None) {
+    for (std::size_t m = from; m < to; ++m) {
+      const StoredProperty& entry = entries[m];
+      if (entry.tag() == PropertyTag::Null) continue;  // null is ignored by every aggregate
+      if (!fed(is_integer(entry.tag()) ? accumulator.add_integer(entry.integer())
+                                       : accumulator.add(entry.value()))) {
+        return;
+      }
+    }
+    return;
+  }
+  // A min or max fed a stretch of Integers takes their extreme alone: equal Integers are the
+  // same value, so the one it keeps is the same.
+  const bool lowest = plan.hop_fold == AggregatePlan::HopFold::Min;
+  bool holds_best = false;
+  std::int64_t best = 0;
+  for (std::size_t m = from; m < to; ++m) {
+    const StoredProperty& entry = entries[m];
+    if (entry.tag() == PropertyTag::Null) continue;
+    if (is_integer(entry.tag())) {
+      const std::int64_t number = entry.integer();
+      best = !holds_best ? number : lowest ? std::min(best, number) : std::max(best, number);
+      holds_best = true;
+      continue;
+    }
+    if (holds_best && !fed(accumulator.add_integer(best))) return;
+    holds_best = false;
+    if (!fed(accumulator.add(entry.value()))) return;
+  }
+  if (holds_best) fed(accumulator.add_integer(best));
 }
 
 Result<std::vector<Row>> GroupStream::finish(std::vector<std::uint32_t>*) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "executor/match/chain_matcher.h"
+#include "executor/project/hop_items.h"
 #include "executor/project/projection.h"
 #include "executor/project/start_aggregates.h"
 #include "executor/runtime/row.h"
@@ -70,6 +71,10 @@ class ProjectionStream {
   // null in the rows, so no such value is made. A stream that does not group makes them all.
   // REQUIRES: no row fed yet, and no DISTINCT (rows that differ in such a column stay apart).
   virtual void leave_records_unmade(std::span<const std::string> /*columns*/) {}
+  // hop-aggregate (project/hop_items.h): projects a run of one hop's matches, in match order,
+  // each read through `items`: the same as add_match over each match in turn.
+  // REQUIRES: `items` is hop_items of the stream's projection.
+  virtual bool add_hop_run(const HopItems& /*items*/, const HopRun& /*run*/) { return false; }
   // How many rows are coming, where the caller knows: a stream that keeps every row then makes
   // room for them at once instead of doubling its room as they come, which for a moment holds
   // the old room and the new.

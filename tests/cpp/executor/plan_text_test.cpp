@@ -127,6 +127,33 @@ constexpr PlanCase kPlanCases[] = {
     {"MATCH (a:Person)-[:KNOWS]->(b) RETURN a, count(*) AS c",
      "Return a, c [counted-match: grouped-one-hop-count]\n"
      "  Match (a:Person)-[:KNOWS]->(b)\n"},
+    // hop-aggregate: aggregates over one hop's records and their stored properties take runs
+    // of matches; hop-slot-order takes them in slot order first where no order can show (no
+    // grouping item, or each one sorted by). Not a key of first-seen groups left unsorted, a
+    // sort by the counts alone, a WHERE, a collect or a computed key.
+    {"MATCH (:Person)-[r:KNOWS]->(:Person) RETURN min(r.since) AS lo, max(r.since) AS hi, "
+     "avg(r.since) AS mean",
+     "Return lo, hi, mean [counted-match: hop-aggregate, hop-slot-order]\n"
+     "  Match (:Person)-[r:KNOWS]->(:Person)\n"},
+    {"MATCH (a:Person)-[:KNOWS]-(b) RETURN b.age AS age, sum(a.age) AS s, count(DISTINCT b) AS d "
+     "ORDER BY age DESC",
+     "Return age, s, d ORDER BY … [counted-match: hop-aggregate, hop-slot-order]\n"
+     "  Match (a:Person)-[:KNOWS]-(b)\n"},
+    {"MATCH (:Person)-[r:KNOWS]->() RETURN r.since AS year, count(*) AS n",
+     "Return year, n [counted-match: hop-aggregate]\n"
+     "  Match (:Person)-[r:KNOWS]->()\n"},
+    {"MATCH (:Person)-[r:KNOWS]->() RETURN r.since AS year, count(*) AS n ORDER BY n",
+     "Return year, n ORDER BY … [counted-match: hop-aggregate]\n"
+     "  Match (:Person)-[r:KNOWS]->()\n"},
+    {"MATCH (a:Person)-[r:KNOWS]->(b) WHERE r.since > 3 RETURN min(b.age) AS lo",
+     "Return lo [counted-match: stream, compiled-expression]\n"
+     "  Match (a:Person)-[r:KNOWS]->(b) WHERE … [where-during-search, compiled-expression]\n"},
+    {"MATCH (a:Person)-[r:KNOWS]->(b) RETURN collect(r.since) AS all",
+     "Return all [counted-match: stream, compiled-expression]\n"
+     "  Match (a:Person)-[r:KNOWS]->(b)\n"},
+    {"MATCH (a:Person)-[r:KNOWS]->(b) RETURN a.age % 2 AS odd, sum(r.since) AS s",
+     "Return odd, s [counted-match: stream, compiled-expression]\n"
+     "  Match (a:Person)-[r:KNOWS]->(b)\n"},
     // column-aggregate: an aggregating stream over a walk of one node's label reads its keys
     // and operands on the store's columns, the WHERE decided over columns too, and so does a
     // DISTINCT sorted by its columns; a key or operand of any compiled shape over the node's
@@ -215,7 +242,7 @@ constexpr PlanCase kPlanCases[] = {
      "  Match (a:Person)-[:KNOWS]-(f)\n"},
     // Near misses: grouped by both ends; a key that is more than a property of the far node.
     {"MATCH (a:Person)-[:KNOWS]->(b) RETURN a, b, count(*) AS c",
-     "Return a, b, c [counted-match: stream, compiled-expression]\n"
+     "Return a, b, c [counted-match: hop-aggregate]\n"
      "  Match (a:Person)-[:KNOWS]->(b)\n"},
     {"MATCH (a:Person)-[:KNOWS]->(b) RETURN b.id + 1 AS k, count(*) AS c",
      "Return k, c [counted-match: stream, compiled-expression]\n"
@@ -731,6 +758,10 @@ constexpr SameRoadCase kSameRoadCases[] = {
     {"MATCH (p:Person) WITH p.age AS age, count(*) AS c RETURN age, c ORDER BY c DESC LIMIT 3",
      "MATCH (p:Person) WITH p.age AS age, count(*) AS c RETURN age, c ORDER BY (c) DESC LIMIT "
      "$three"},
+    {"MATCH (a:Person)-[r:KNOWS]->(b) RETURN a.age AS age, max(r.since) AS m ORDER BY age "
+     "LIMIT 3",
+     "MATCH (a:Person)-[r:KNOWS]->(b) RETURN (a.age) AS age, max((r).since) AS m "
+     "ORDER BY (age) LIMIT $three"},
     {"MATCH (p:Person) RETURN CASE WHEN p.age < 40 THEN 'young' ELSE 'old' END AS band, "
      "count(*) AS n ORDER BY band",
      "MATCH (p:Person) RETURN (CASE WHEN (p.age < $cut) THEN 'young' ELSE ('old') END) AS band, "

@@ -1,0 +1,369 @@
+// The matcher takes the start nodes in the label walk's order and walks each one's outgoing
+// list, then its incoming list, newest first (an undirected pattern takes a self-loop once):
+// the walk here does the same, testing only what the pattern names (the relationship's type,
+// the far node's labels), which cannot fail. Every error of the query is then the aggregating
+// stream's, which it reports as the matcher-fed stream would.
+#include "executor/match/hop_aggregate.h"
+
+#include <algorithm>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ast/statement.h"
+#include "executor/match/counted_match.h"
+#include "executor/match/one_hop_chain.h"
+#include "executor/plan/plan_rule.h"
+#include "executor/project/hop_items.h"
+#include "executor/project/projection_stream.h"
+#include "executor/project/start_aggregates.h"
+#include "executor/runtime/runtime.h"
+#include "graph/property_column.h"
+#include "graph/storage.h"
+
+namespace tarn {
+namespace {
+
+// The matches gathered before their properties are read and the stream takes them.
+constexpr std::size_t kRunMatches = 256;
+// Each start's lists are asked for some starts ahead.
+constexpr std::size_t kListsAhead = 8;
+
+HopNames hop_names(const ast::PatternChain& chain) {
+  const ast::PatternStep& step = chain.chain.front();
+  return HopNames{chain.start.variable.value_or(std::string()), step.relationship.variable,
+                  step.node.variable, std::nullopt};
+}
+
+// Where one property of HopItems::properties is read: the key's code (none when no record
+// holds the key: null on every match) and, for a node's, the store's column of the key over
+// the node pattern's labels, when it could be had (else each node's block).
+struct PropertySource {
+  HopEnd end = HopEnd::Start;
+  std::optional<PropertyKey> key;
+  const PropertyColumn* column = nullptr;
+};
+
+class HopWalk {
+ public:
+  HopWalk(StatementRuntime& runtime, const ast::PatternChain& chain, const HopItems& items,
+          ProjectionStream& stream)
+      : runtime_(runtime),
+        storage_(runtime.storage()),
+        chain_(chain),
+        items_(items),
+        stream_(stream),
+        types_(storage_.type_filter(chain.chain.front().relationship.types)),
+        direction_(chain.chain.front().relationship.direction) {
+    const ast::NodePattern& far = chain.chain.front().node;
+    for (const std::string& label : far.labels) {
+      const std::optional<LabelCode> code = storage_.find_label(label);
+      if (!code) {
+        finds_nothing_ = true;
+        return;
+      }
+      far_labels_.push_back(*code);
+    }
+    // When every live node carries the far end's labels, no entry needs the test.
+    if (!far_labels_.empty() &&
+        storage_.label_candidate_count(far.labels) == storage_.node_count()) {
+      far_labels_.clear();
+    }
+    if (types_.lets_nothing_through()) finds_nothing_ = true;
+    every_type_ = storage_.allows_every_relationship(types_);
+  }
+
+  // Feeds every match to the stream in match order; the statement's stop, if it came.
+  Result<void> walk();
+  // hop-slot-order: feeds every match to the stream in the relationships' slot order (each
+  // relationship once for each way round it matches), no start's lists walked; false, with
+  // the stream's state of no use, once an entry HopItems::integers names reads other than an
+  // Integer or null (the order could show then).
+  Result<bool> walk_slot_order();
+
+ private:
+  Result<void> take_sources();
+  static bool has_labels(const GraphStorage& storage, Slot node,
+                         std::span<const LabelCode> labels) {
+    for (LabelCode code : labels) {
+      if (!storage.node_has_label_at(node, code)) return false;
+    }
+    return true;
+  }
+  bool far_end(Slot node) const { return has_labels(storage_, node, far_labels_); }
+  void add(Slot start, Slot relationship, Slot far, const PropertyEntries& cell) {
+    cells_[held_] = cell;
+    add(start, relationship, far);
+  }
+  void add(Slot start, Slot relationship, Slot far) {
+    starts_[held_] = start;
+    relationships_[held_] = relationship;
+    fars_[held_] = far;
+    if (++held_ == kRunMatches) flush();
+  }
+  // The entries of `source` over the held matches, into `out`.
+  void read_entries(const PropertySource& source, std::size_t matches, StoredProperty* out) const {
+    if (!source.key) {  // null throughout
+      std::fill(out, out + matches, StoredProperty(PropertyTag::Null, nullptr));
+      return;
+    }
+    const PropertyKey key = *source.key;
+    if (source.end == HopEnd::Relationship) {
+      // The slot walk hands each relationship's cell over as it meets it.
+      for (std::size_t m = 0; m < matches; ++m) {
+        out[m] = (slot_order_ ? cells_[m] : storage_.relationship_properties_at(relationships_[m]))
+                     .find_or_null(key);
+      }
+      return;
+    }
+    const Slot* nodes = source.end == HopEnd::Start ? starts_ : fars_;
+    if (source.column != nullptr) {
+      for (std::size_t m = 0; m < matches; ++m) out[m] = source.column->entry(nodes[m]);
+      return;
+    }
+    for (std::size_t m = 0; m < matches; ++m) {
+      out[m] = storage_.node_properties_at(nodes[m]).find_or_null(key);
+    }
+  }
+  // The ids of `end`'s records over the held matches, into `out`.
+  void read_ids(HopEnd end, std::size_t matches, std::uint64_t* out) const {
+    if (end == HopEnd::Relationship) {
+      for (std::size_t m = 0; m < matches; ++m)
+        out[m] = storage_.relationship_id_at(relationships_[m]);
+      return;
+    }
+    const Slot* nodes = end == HopEnd::Start ? starts_ : fars_;
+    for (std::size_t m = 0; m < matches; ++m) out[m] = storage_.node_id_at(nodes[m]);
+  }
+  // Reads the held matches' properties and ids and hands them to the stream.
+  void flush();
+
+  StatementRuntime& runtime_;
+  const GraphStorage& storage_;
+  const ast::PatternChain& chain_;
+  const HopItems& items_;
+  ProjectionStream& stream_;
+  TypeFilter types_;
+  ast::Direction direction_;
+  std::vector<LabelCode> far_labels_;
+  bool finds_nothing_ = false;
+  bool every_type_ = false;
+  bool projecting_ = true;
+  bool slot_order_ = false;
+  bool out_of_order_ = false;  // slot order met an entry whose order could show
+  std::vector<PropertySource> sources_;
+  std::size_t held_ = 0;
+  Slot starts_[kRunMatches];
+  Slot relationships_[kRunMatches];
+  Slot fars_[kRunMatches];
+  PropertyEntries cells_[kRunMatches];  // slot order: each relationship's properties
+  std::vector<StoredProperty> entries_;
+  std::vector<std::uint64_t> ids_;
+};
+
+Result<void> HopWalk::take_sources() {
+  std::optional<QueryError> stopped;
+  const Proceed proceed = [&] {
+    auto polled = runtime_.poll_interrupt();
+    if (!polled) stopped = std::move(polled.error());
+    return polled.has_value();
+  };
+  // A column built drops only the least recently asked one: with no more than kMaxColumns
+  // asked here, none of these.
+  std::size_t asked = 0;
+  for (const HopProperty& property : items_.properties) {
+    PropertySource& source = sources_.emplace_back();
+    source.end = property.end;
+    source.key = storage_.find_property_key(property.key);
+    if (!source.key || property.end == HopEnd::Relationship) continue;
+    const std::vector<std::string>& labels =
+        property.end == HopEnd::Start ? chain_.start.labels : chain_.chain.front().node.labels;
+    for (std::size_t i = 0; i + 1 < sources_.size(); ++i) {
+      const PropertySource& other = sources_[i];
+      const std::vector<std::string>& other_labels =
+          other.end == HopEnd::Start ? chain_.start.labels : chain_.chain.front().node.labels;
+      if (other.end != HopEnd::Relationship && other.key == source.key && other_labels == labels) {
+        source.column = other.column;
+      }
+    }
+    if (source.column != nullptr || asked == kMaxColumns) continue;
+    ++asked;
+    source.column = storage_.node_property_column(labels, *source.key, proceed);
+    if (stopped) return std::unexpected(std::move(*stopped));
+  }
+  return {};
+}
+
+void HopWalk::flush() {
+  const std::size_t matches = std::exchange(held_, 0);
+  if (!projecting_ || out_of_order_ || matches == 0) return;
+  // Every cell of the run is asked for before any is read, so their loads overlap.
+  for (const PropertySource& source : sources_) {
+    if (!source.key) continue;
+    if (source.end == HopEnd::Relationship) {
+      if (slot_order_) continue;  // read in slot order, one after another
+      for (std::size_t m = 0; m < matches; ++m) {
+        storage_.prefetch_relationship_properties_at(relationships_[m]);
+      }
+    } else if (source.end == HopEnd::Far && source.column != nullptr) {
+      for (std::size_t m = 0; m < matches; ++m) source.column->prefetch(fars_[m]);
+    }
+  }
+  entries_.resize(matches * sources_.size(), StoredProperty(PropertyTag::Null, nullptr));
+  ids_.resize(matches * items_.records.size());
+  for (std::size_t p = 0; p < sources_.size(); ++p) {
+    read_entries(sources_[p], matches, entries_.data() + p * matches);
+  }
+  for (std::size_t r = 0; r < items_.records.size(); ++r) {
+    read_ids(items_.records[r], matches, ids_.data() + r * matches);
+  }
+  if (slot_order_) {
+    for (std::size_t p : items_.integers) {
+      for (const StoredProperty& entry : std::span(entries_).subspan(p * matches, matches)) {
+        const PropertyTag tag = entry.tag();
+        if (tag != PropertyTag::Null && (tag < PropertyTag::Int8 || tag > PropertyTag::Int64)) {
+          out_of_order_ = true;
+          return;
+        }
+      }
+    }
+  }
+  projecting_ = stream_.add_hop_run(items_, HopRun{matches, entries_, ids_});
+}
+
+Result<bool> HopWalk::walk_slot_order() {
+  if (finds_nothing_) return true;
+  std::vector<LabelCode> start_labels;
+  for (const std::string& label : chain_.start.labels) {
+    const std::optional<LabelCode> code = storage_.find_label(label);
+    if (!code) return true;
+    start_labels.push_back(*code);
+  }
+  if (storage_.label_candidate_count(chain_.start.labels) == storage_.node_count()) {
+    start_labels.clear();
+  }
+  if (auto taken = take_sources(); !taken) return std::unexpected(std::move(taken.error()));
+  slot_order_ = true;
+  std::optional<QueryError> stopped;
+  const bool outgoing = direction_ != ast::Direction::Incoming;
+  const bool incoming = direction_ != ast::Direction::Outgoing;
+  storage_.for_each_relationship_entries_at(
+      [&](Slot relationship, Slot from, Slot to, TypeCode type, const PropertyEntries& cell) {
+        if (!projecting_ || out_of_order_) return false;
+        if (auto polled = runtime_.poll_interrupt(); !polled) {
+          stopped = std::move(polled.error());
+          return false;
+        }
+        if (!every_type_ && !types_.allows(type)) return true;
+        if (outgoing && has_labels(storage_, from, start_labels) && far_end(to)) {
+          add(from, relationship, to, cell);
+        }
+        // A self-loop matches an undirected pattern once.
+        if (incoming && (outgoing ? from != to : true) && has_labels(storage_, to, start_labels) &&
+            far_end(from)) {
+          add(to, relationship, from, cell);
+        }
+        return true;
+      });
+  if (stopped) return std::unexpected(std::move(*stopped));
+  flush();
+  return !out_of_order_;
+}
+
+Result<void> HopWalk::walk() {
+  if (finds_nothing_) return {};
+  if (auto taken = take_sources(); !taken) return taken;
+  entries_.reserve(kRunMatches * sources_.size());
+  ids_.reserve(kRunMatches * items_.records.size());
+  const std::vector<NodeId> starts = storage_.nodes_with_labels(chain_.start.labels);
+  std::vector<Slot> slots;
+  slots.reserve(starts.size());
+  for (NodeId id : starts) slots.push_back(storage_.slot_of_node(id));
+  const bool outgoing = direction_ != ast::Direction::Incoming;
+  const bool incoming = direction_ != ast::Direction::Outgoing;
+  const bool both = direction_ == ast::Direction::Both;
+  for (std::size_t i = 0; i < slots.size() && projecting_; ++i) {
+    if (i + kListsAhead < slots.size()) storage_.prefetch_relationships_at(slots[i + kListsAhead]);
+    const Slot node = slots[i];
+    const std::uint32_t length = (outgoing ? storage_.out_degree_at(node) : 0) +
+                                 (incoming ? storage_.in_degree_at(node) : 0);
+    if (auto polled = runtime_.poll_interrupt(length + 1); !polled) {
+      return std::unexpected(std::move(polled.error()));
+    }
+    auto visit = [&](const GraphStorage::EntryAt& entry, bool from_incoming) {
+      // A self-loop is in both lists; an undirected pattern takes it once.
+      if (from_incoming && both && entry.neighbour == node) return;
+      if (!every_type_ && !types_.allows(entry.type)) return;
+      if (!far_end(entry.neighbour)) return;
+      add(node, entry.relationship, entry.neighbour);
+    };
+    // When every relationship passes, the walk reads no types.
+    const auto walk_list = [&](bool out) {
+      const auto each = [&](const GraphStorage::EntryAt& entry) { visit(entry, !out); };
+      if (every_type_) {
+        storage_.for_each_untyped_entry_at(node, out, each);
+      } else {
+        storage_.for_each_entry_at(node, out, each);
+      }
+    };
+    if (outgoing) walk_list(true);
+    if (incoming) walk_list(false);
+  }
+  flush();
+  return {};
+}
+
+}  // namespace
+
+bool aggregates_over_hop(StatementRuntime& runtime, const ast::MatchClause& match,
+                         const ast::Projection& projection) {
+  if (!runtime.rules().allows(PlanRule::HopAggregate) || match.where_clause) return false;
+  const ast::PatternChain* chain = one_hop_chain(runtime, match);
+  return chain != nullptr && hop_items(runtime, projection, hop_names(*chain)).has_value();
+}
+
+bool aggregates_in_slot_order(StatementRuntime& runtime, const ast::MatchClause& match,
+                              const ast::Projection& projection) {
+  if (!runtime.rules().allows(PlanRule::HopSlotOrder) || match.where_clause) return false;
+  const ast::PatternChain* chain = one_hop_chain(runtime, match);
+  if (chain == nullptr) return false;
+  const std::optional<HopItems> items = hop_items(runtime, projection, hop_names(*chain));
+  return items && items->order_free;
+}
+
+std::optional<Result<QueryRows>> hop_aggregate(StatementRuntime& runtime,
+                                               const ast::MatchClause& match,
+                                               const ast::Projection& projection, bool slot_order) {
+  if (match.where_clause) return std::nullopt;
+  const ast::PatternChain* chain = one_hop_chain(runtime, match);
+  if (chain == nullptr) return std::nullopt;
+  const std::optional<HopItems> items = hop_items(runtime, projection, hop_names(*chain));
+  if (!items) return std::nullopt;
+  const auto stream_of = [&] {
+    std::unique_ptr<ProjectionStream> stream =
+        make_projection_stream(runtime, projection, projection.distinct);
+    // A stream that cannot take runs of matches says so over an empty one.
+    if (stream != nullptr && !stream->add_hop_run(*items, HopRun{})) stream.reset();
+    return stream;
+  };
+  if (slot_order && items->order_free) {
+    std::unique_ptr<ProjectionStream> stream = stream_of();
+    if (stream == nullptr) return std::nullopt;
+    HopWalk walk(runtime, *chain, *items, *stream);
+    const Result<bool> walked = walk.walk_slot_order();
+    if (!walked) return std::unexpected(walked.error());
+    // A sum past 64 bits fails as its group finishes: which group's failure comes first is
+    // the match order's to say.
+    if (*walked) {
+      if (Result<QueryRows> rows = finished_rows(*stream, projection)) return rows;
+    }
+  }
+  std::unique_ptr<ProjectionStream> stream = stream_of();
+  if (stream == nullptr) return std::nullopt;
+  HopWalk walk(runtime, *chain, *items, *stream);
+  if (Result<void> walked = walk.walk(); !walked) return std::unexpected(std::move(walked.error()));
+  return finished_rows(*stream, projection);
+}
+
+}  // namespace tarn
