@@ -204,6 +204,11 @@ class GroupStream final : public ProjectionStream {
   std::uint64_t rows_fed_ = 0;                 // numbers the rows for the shared operands
   std::vector<std::uint32_t> hop_groups_;      // add_hop_run: each match's group
   std::vector<std::size_t> hop_stretch_ends_;  // where each stretch of one group ends
+  // add_hop_run: the group (plus one, 0 for none yet) of each key of one Integer within
+  // kHopNearKeys of hop_near_base_, the first such key met less half of them.
+  static constexpr std::size_t kHopNearKeys = 4096;
+  std::vector<std::uint32_t> hop_near_groups_;
+  std::uint64_t hop_near_base_ = 0;
   // add_hop_run: per property an aggregate folds, its entries' numbers laid out as the run's
   // entries (0 for null), whether each is present, and whether the run's entries of it are
   // all Integers or null (hop_integer_only_, by property).
@@ -797,11 +802,29 @@ void GroupStream::file_hop_groups(const HopItems& items, const HopRun& run) {
       }
       plain = plain && parts_[k].kind == KeyPart::Kind::Integer;
     }
-    // Consecutive matches of one start often share a key of one Integer.
+    // Consecutive matches of one start often share a key of one Integer; keys of one Integer
+    // near the first one met are found again by their offset from it.
     const bool one_integer = plain && parts_.size() == 1;
     if (one_integer && last == parts_[0].integer) {
       hop_groups_[m] = last_group;
       continue;
+    }
+    std::uint32_t* near = nullptr;
+    if (one_integer) {
+      const auto number = static_cast<std::uint64_t>(parts_[0].integer);
+      if (hop_near_groups_.empty()) {
+        hop_near_groups_.assign(kHopNearKeys, 0);
+        hop_near_base_ = number - kHopNearKeys / 2;
+      }
+      if (const std::uint64_t offset = number - hop_near_base_; offset < kHopNearKeys) {
+        near = &hop_near_groups_[offset];
+        if (*near != 0) {
+          hop_groups_[m] = *near - 1;
+          last = parts_[0].integer;
+          last_group = *near - 1;
+          continue;
+        }
+      }
     }
     bool made = false;
     const std::uint32_t group = table_.find_or_add(parts_, made, [&](std::size_t i) -> Value {
@@ -811,6 +834,7 @@ void GroupStream::file_hop_groups(const HopItems& items, const HopRun& run) {
       return part.scalar_value();
     });
     if (made) make_accumulators(group);
+    if (near != nullptr) *near = group + 1;
     hop_groups_[m] = group;
     last = one_integer ? std::optional<std::int64_t>(parts_[0].integer) : std::nullopt;
     last_group = group;
