@@ -96,6 +96,10 @@ class GraphStorage {
   // ---- Counts ----------------------------------------------------------------------------
   std::uint64_t node_count() const { return graph_.node_count(); }
   std::uint64_t relationship_count() const { return graph_.relationship_count(); }
+  // Grows with every change of which nodes and relationships there are, their labels or the
+  // names they use (not their properties): a reader that keeps what it worked out from those
+  // across a statement's rows asks whether it still holds.
+  std::uint64_t shape_changes() const { return shape_changes_; }
   // One past the highest node slot: an array by node slot has this many entries.
   Slot node_slot_count() const { return graph_.node_slot_count(); }
 
@@ -678,6 +682,7 @@ class GraphStorage {
   }
 
   StoreGraph graph_;
+  std::uint64_t shape_changes_ = 0;
   // Id to slot, indexed by id (ids are dense and never reused); kNoSlot for ids not live.
   std::vector<Slot> node_slots_;
   // Relationship ids to slots, mostly as runs of one offset: relationships far outnumber nodes.

@@ -103,6 +103,7 @@ void replace_properties(PropertyKeys& keys, Home home, const PropertyMap& map) {
 Result<void> GraphStorage::add_label(NodeId id, std::string_view label) {
   const Slot slot = node_slot(id);
   if (slot == kNoSlot) return std::unexpected(node_not_found(id));
+  ++shape_changes_;
   NodeLabels& labels = graph_.node(slot).data.labels;
   if (auto known = labels_.find(label); known && labels.find(*known) != labels.size()) return {};
 
@@ -120,6 +121,7 @@ Result<void> GraphStorage::add_label(NodeId id, std::string_view label) {
 Result<bool> GraphStorage::remove_label(NodeId id, std::string_view label) {
   const Slot slot = node_slot(id);
   if (slot == kNoSlot) return std::unexpected(node_not_found(id));
+  ++shape_changes_;
   auto code = labels_.find(label);
   if (!code) return false;
   NodeLabels& labels = graph_.node(slot).data.labels;

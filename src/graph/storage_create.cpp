@@ -40,6 +40,7 @@ template <class CodeOf>
 NodeId GraphStorage::add_encoded_node(std::size_t count, CodeOf&& code_of, PropertyBlock block) {
   if (graph_.next_node_slot() == kNoSlot) throw SlotLimitError("node");
   const NodeId id = next_node_id_;
+  ++shape_changes_;
 
   // Reserve. Each step may throw std::bad_alloc and leaves nothing behind that matters:
   // spare capacity is invisible, and new index entries are dropped by `fresh`.
@@ -99,6 +100,7 @@ Result<RelationshipId> GraphStorage::add_encoded_relationship(NodeId start, Node
                                                               TypeOf&& type_of) {
   const Slot start_slot = node_slot(start);
   if (start_slot == kNoSlot) return std::unexpected(node_not_found(start));
+  ++shape_changes_;
   const Slot end_slot = node_slot(end);
   if (end_slot == kNoSlot) return std::unexpected(node_not_found(end));
   if (graph_.next_relationship_slot() == kNoSlot) throw SlotLimitError("relationship");

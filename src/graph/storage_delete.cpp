@@ -20,6 +20,7 @@ void GraphStorage::leave_label_index(Slot slot) noexcept {
 void GraphStorage::remove_relationship_slot(Slot slot) noexcept {
   auto& record = graph_.relationship(slot);
   const RelationshipId id = graph_.relationship_id(slot);
+  ++shape_changes_;
   relationship_values_.forget(slot);
   --relationships_of_type_[record.data.type];
   relationship_properties_.put(slot, PropertyBlock{});
@@ -29,6 +30,7 @@ void GraphStorage::remove_relationship_slot(Slot slot) noexcept {
 
 void GraphStorage::remove_node_slot(Slot slot) noexcept {
   const NodeId id = graph_.node(slot).id.get();
+  ++shape_changes_;
   unindex_node(slot);
   leave_label_index(slot);
   node_values_.forget(slot);

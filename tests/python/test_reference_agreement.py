@@ -580,6 +580,44 @@ def test_pattern_predicate_gives_the_interpreters_answer(query):
     assert_agrees(PEOPLE, query)
 
 
+# An EXISTS body's first MATCH is searched by one matcher kept across the rows: rows whose start
+# is null or not a node, a WHERE reading the outer row, an error met on a later row, a nested
+# EXISTS, an optional first clause, a first clause run whole, self-loops; and writes between
+# the rows (a label the store had not seen, a label taken away, new relationships), after which
+# the kept search must not answer from the store as it was.
+KEPT_MATCH_QUERIES = [
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:L]->(q) WITH p, q "
+    "WHERE NOT EXISTS { MATCH (q)-[:K]->(f) WHERE f.age > 21 } RETURN p.id AS id ORDER BY id",
+    "MATCH (p:P) WITH CASE WHEN p.id < 3 THEN p WHEN p.id < 6 THEN p.id END AS q "
+    "RETURN EXISTS { MATCH (q)-[:K]->(f) WHERE f.age > 21 } AS e",
+    "UNWIND [0, 1, 2, 3] AS i MATCH (p:P {id: i}) "
+    "RETURN i, EXISTS { MATCH (p)-[r:K]->(f) WHERE r.w = i } AS e",
+    "MATCH (p:P) WHERE EXISTS { MATCH (p)-[:K]->(f) WHERE "
+    "f.age > CASE WHEN p.id = 17 THEN p.id.x ELSE 0 END } RETURN count(*) AS n",
+    "MATCH (p:P) WHERE EXISTS { MATCH (p)-[:K]->(f) WHERE "
+    "EXISTS { MATCH (f)-[:K]->(g) WHERE g.age > p.age } } RETURN p.id AS id ORDER BY id",
+    "MATCH (p:P) WHERE EXISTS { OPTIONAL MATCH (p)-[:L]->(f) WHERE f.age > 0 RETURN f } "
+    "RETURN count(*) AS n",
+    "MATCH (p:P) WHERE EXISTS { MATCH (p)-[:K]->(f) WHERE f.age > 21 WITH count(*) AS c "
+    "WHERE c > 1 RETURN c } RETURN p.id AS id ORDER BY id",
+    "MATCH (p:P) WHERE EXISTS { MATCH (p)-[:K]->(f) WHERE f = p } RETURN p.id AS id",
+    "UNWIND [0, 1, 3] AS i MATCH (p:P {id: i}) FOREACH (x IN [1] | SET p.had = EXISTS "
+    "{ MATCH (p)<-[:K]-(f:Done) WHERE f.id <> p.id }, p:Done) RETURN p.id AS id, p.had AS had",
+    "MATCH (p:P) WHERE p.id < 8 REMOVE p:P SET p.had = EXISTS { MATCH (p)-[:K]->(f:P) "
+    "WHERE f.id > p.id } RETURN p.id AS id, p.had AS had ORDER BY id",
+    "MATCH (p:P) WHERE p.id < 6 CREATE (p)-[:M]->(:New {i: p.id}) "
+    "SET p.had = EXISTS { MATCH (p)-[:M]->(f:New) WHERE f.i >= 0 } RETURN count(*) AS n",
+    "UNWIND range(0, 3) AS i MATCH (p:P {id: i}) "
+    "FOREACH (j IN [1, 2] | CREATE (p)-[:T {j: j}]->(:Made {k: EXISTS "
+    "{ MATCH (p)-[t:T]->(m:Made) WHERE t.j < j }})) RETURN count(*) AS n",
+]
+
+
+@pytest.mark.parametrize("query", KEPT_MATCH_QUERIES)
+def test_kept_subquery_match_gives_the_interpreters_answer(query):
+    assert_agrees(PEOPLE, query)
+
+
 # One relationship type, so a hop of that type (or of any) reads no relationship record: nodes
 # without outgoing or without any relationships, self-loops, parallel relationships, a far node
 # the row binds, labels on the far node, a far node deleted earlier.

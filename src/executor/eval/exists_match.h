@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "executor/runtime/frame.h"
 #include "executor/runtime/row.h"
 #include "result/error.h"
 
@@ -14,6 +15,7 @@ class StatementRuntime;
 
 namespace ast {
 struct MatchClause;
+struct Query;
 }  // namespace ast
 
 // Takes one row; true when the taker needs no more rows.
@@ -28,5 +30,18 @@ using RowSink = std::function<Result<bool>(Row)>;
 [[nodiscard]] Result<bool> match_rows_for(StatementRuntime& runtime, const ast::MatchClause& clause,
                                           bool optional, const Row& input, RowMerger& merger,
                                           const RowSink& sink, bool rows_unread = false);
+
+// Whether a part of the EXISTS body `body` starts with a MATCH of one chain, whose matcher
+// first_match_rows_for keeps (kept-subquery-match).
+bool keeps_first_match(const ast::Query& body);
+
+// match_rows_for for the first clause of an EXISTS body evaluated for the row `outer` binds,
+// run in a scope that holds nothing but reaches `outer`, and the unit row as input.
+// kept-subquery-match: a single chain's matcher and compiled WHERE are made once for the
+// clause and kept across the rows of the statement, rebound to each row's frame.
+[[nodiscard]] Result<bool> first_match_rows_for(StatementRuntime& runtime,
+                                                const ast::MatchClause& clause, bool optional,
+                                                const Frame& outer, RowMerger& merger,
+                                                const RowSink& sink, bool rows_unread = false);
 
 }  // namespace tarn

@@ -142,6 +142,12 @@ class SubqueryRun {
       return false;
     };
     const bool optional = clause.kind() == ast::ClauseKind::OptionalMatch;
+    if (level == 0) {
+      // The unit row alone comes into the first clause.
+      auto ran = first_match_rows_for(runtime_, *match, optional, outer_, mergers_[0], collect);
+      if (!ran) return std::unexpected(std::move(ran.error()));
+      return output;
+    }
     for (const Row& input : rows) {
       auto ran = match_rows_for(runtime_, *match, optional, input, mergers_[level], collect);
       if (!ran) return std::unexpected(std::move(ran.error()));
@@ -162,6 +168,11 @@ class SubqueryRun {
     if (const ast::MatchClause* match = clause.match()) {
       // The last clause's rows, without a RETURN, only answer that one came.
       const bool rows_unread = level + 1 == clauses_.size() && final_return_ == nullptr;
+      const bool optional = clause.kind() == ast::ClauseKind::OptionalMatch;
+      if (level == 0) {
+        return first_match_rows_for(runtime_, *match, optional, outer_, mergers_[0], next,
+                                    rows_unread);
+      }
       return match_rows_for(runtime_, *match, clause.kind() == ast::ClauseKind::OptionalMatch, row,
                             mergers_[level], next, rows_unread);
     }

@@ -7,6 +7,8 @@
 
 #include "ast/statement.h"
 #include "executor/compiled/compiled_expression.h"
+#include "executor/compiled/semi_join.h"
+#include "executor/eval/exists_match.h"
 #include "executor/match/chain_matcher.h"
 #include "executor/match/grouped_one_hop.h"
 #include "executor/match/one_hop_count.h"
@@ -342,6 +344,31 @@ class PlanWriter {
     if (!allows(PlanRule::CompiledExpression)) return;
     add(rules, PlanRule::CompiledExpression);
     if (CompiledExpression(where, runtime_).has_semi_join()) add(rules, PlanRule::SemiJoin);
+    if (allows(PlanRule::KeptSubqueryMatch) && runs_kept_subquery(where)) {
+      add(rules, PlanRule::KeptSubqueryMatch);
+    }
+  }
+
+  // Whether an EXISTS among the WHERE's conditions (under NOT, AND, OR, XOR and brackets) runs
+  // its body, not decided on adjacency, starting with a MATCH whose matcher is kept.
+  bool runs_kept_subquery(const ast::Expression& where) const {
+    switch (where.kind()) {
+      case ast::ExpressionKind::Parenthesized:
+        return runs_kept_subquery(*where.as<ast::Parenthesized>()->inner);
+      case ast::ExpressionKind::UnaryOp:
+        return runs_kept_subquery(*where.as<ast::UnaryOp>()->operand);
+      case ast::ExpressionKind::BinaryOp: {
+        const auto* binary = where.as<ast::BinaryOp>();
+        return runs_kept_subquery(*binary->left) || runs_kept_subquery(*binary->right);
+      }
+      case ast::ExpressionKind::ExistsSubquery: {
+        const auto* exists = where.as<ast::ExistsSubquery>();
+        const bool on_adjacency = allows(PlanRule::SemiJoin) && SemiJoin::of(*exists).has_value();
+        return !on_adjacency && keeps_first_match(*exists->query);
+      }
+      default:
+        return false;
+    }
   }
 
   void match_rules(const PartPlan& plan, std::size_t j, const ast::MatchClause& match,

@@ -34,6 +34,9 @@ class Scope {
   // Empties the scope and binds the row's columns into it (the clause loop, after a clause
   // that produced rows, with its first row).
   void replace_with_row(const Row& row) { row_ = row; }
+  // Searches `outer` after the scope's own row from now on, for a scope kept across the rows
+  // a subquery runs for. REQUIRES: `outer` outlives its use.
+  void reach_outer(const Frame* outer) { outer_ = outer; }
 
  private:
   Row row_;

@@ -21,7 +21,10 @@ StatementRuntime::StatementRuntime(GraphStorage& storage, const FunctionRegistry
       statistics_(new_query_statistics()),
       evaluator_(*this, functions) {}
 
-StatementRuntime::~StatementRuntime() { storage_.end_statement(); }
+StatementRuntime::~StatementRuntime() {
+  site_states_.clear();
+  storage_.end_statement();
+}
 
 const Value* StatementRuntime::parameter(std::string_view name) const {
   auto found = parameters_.find(name);

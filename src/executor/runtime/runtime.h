@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -92,6 +94,15 @@ class StatementRuntime {
   [[nodiscard]] Result<std::vector<Row>> match_pattern(const ast::Pattern& pattern,
                                                        const Frame& frame, bool optional);
 
+  // What an evaluation site (a node of the statement's syntax tree) keeps across the rows it
+  // is evaluated for: work that does not depend on the row, made once.
+  class SiteState {
+   public:
+    virtual ~SiteState() = default;
+  };
+  // The state kept for `site`, empty until the site puts one there.
+  std::unique_ptr<SiteState>& site_state(const void* site) { return site_states_[site]; }
+
   // Makes `scope` the runtime's scope for its lifetime (a single query, a subquery), then
   // puts the previous one back.
   class ScopeEntry {
@@ -123,7 +134,9 @@ class StatementRuntime {
   std::unordered_set<std::uint64_t> deleted_relationships_;
   Scope statement_scope_;
   Scope* scope_ = &statement_scope_;
-  ExpressionEvaluator evaluator_;  // last: it is built over the members above
+  ExpressionEvaluator evaluator_;  // built over the members above
+  // Emptied before the store ends the statement: states may hold values it shares.
+  std::unordered_map<const void*, std::unique_ptr<SiteState>> site_states_;
 };
 
 }  // namespace tarn

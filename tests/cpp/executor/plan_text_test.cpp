@@ -91,6 +91,21 @@ constexpr PlanCase kPlanCases[] = {
     {"MATCH ()-[r:KNOWS]->(a:Person) WHERE r.since > 2015 RETURN a.id AS id, count(*) AS c",
      "Return id, c [counted-match: grouped-far-node-count]\n"
      "  Match ()-[r:KNOWS]->(a:Person) WHERE … [where-during-search, compiled-expression]\n"},
+    // kept-subquery-match: an EXISTS the WHERE runs keeps its body's first MATCH of one chain
+    // across the rows, under NOT and beside other conditions; not one decided on adjacency, nor
+    // a body that starts with another clause.
+    {"MATCH (p:Person) WHERE p.age > 3 AND NOT EXISTS { MATCH (p)-[:KNOWS]->(f) "
+     "WHERE f.age < p.age } RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (p:Person) WHERE … [where-during-search, compiled-expression, "
+     "kept-subquery-match]\n"},
+    {"MATCH (p:Person) WHERE EXISTS { MATCH (p)-[:KNOWS]->(f) } RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (p:Person) WHERE … [where-during-search, compiled-expression, semi-join]\n"},
+    {"MATCH (p:Person) WHERE EXISTS { UNWIND [1] AS x MATCH (p)-[:KNOWS]->(f) "
+     "WHERE f.age > x } RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (p:Person) WHERE … [where-during-search, compiled-expression]\n"},
     // column-scan: a WHERE of in-place leaves of the one node a streamed walk finds, decided
     // over the store's property columns, a leaf testing a property or a text function of it
     // computed on the bytes; not one with a leaf that is no constant's test, or that tests a
@@ -676,7 +691,8 @@ constexpr PlanCase kPlanCases[] = {
     {"MATCH (p:Person) WHERE EXISTS { MATCH (p)<-[:KNOWS]-(f) WHERE f.age > 3 } "
      "RETURN count(*) AS c",
      "Return c [counted-match: chain-count]\n"
-     "  Match (p:Person) WHERE … [where-during-search, compiled-expression]\n"},
+     "  Match (p:Person) WHERE … [where-during-search, compiled-expression, "
+     "kept-subquery-match]\n"},
 
     // start-decides-where: a counted chain's first conjunct on its start node's properties is
     // tested on each start; not one that reads another node, nor a chain whose search can fail.
