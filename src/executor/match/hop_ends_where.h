@@ -4,6 +4,7 @@
 // a node or relationship made.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -37,6 +38,13 @@ class HopEndsWhere {
                                           const ast::Expression& where,
                                           std::optional<QueryError>& stopped);
   HopEndsWhere(HopEndsWhere&&) = default;
+
+  // Whether the WHERE reads a property of the relationship: else holds() never reads its
+  // properties, and a caller need not find them.
+  bool reads_relationship() const {
+    return std::ranges::any_of(
+        reads_, [](const Read& read) { return read.source == Source::Relationship; });
+  }
 
   // The WHERE's truth for the match from the start node in slot `start` over the relationship
   // whose properties are `relationship` to the far node in slot `far`, both ends carrying their

@@ -424,6 +424,7 @@ void OneHopWalk::find_starts() {
   find_starts();
   std::size_t passed = 0;
   Slot start = kNoSlot;
+  const bool reads_relationship = ends_ == nullptr || ends_->reads_relationship();
   // A stop ends the walk as an error does, at the end of the node's list.
   auto visit = [&](const GraphStorage::EntryAt& entry) {
     if (error_ || handed_back_) return;
@@ -433,8 +434,11 @@ void OneHopWalk::find_starts() {
     }
     if (!every_type_ && !types_.allows(entry.type)) return;
     if (!far_end(entry.neighbour)) return;
+    // The relationship's cell is a random load: read only where the WHERE reads it.
     if (!has_where() ||
-        passes(start, entry.relationship, storage_.relationship_properties_at(entry.relationship),
+        passes(start, entry.relationship,
+               reads_relationship ? storage_.relationship_properties_at(entry.relationship)
+                                  : PropertyEntries(nullptr),
                entry.neighbour)) {
       ++passed;
       if (per_far != nullptr) per_far->add(entry.neighbour);
