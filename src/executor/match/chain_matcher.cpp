@@ -220,7 +220,9 @@ Result<std::size_t> ChainMatcher::stream(const RowVisitor* visit,
   return streamed_;
 }
 
-void ChainMatcher::filter(const CompiledExpression& where) {
+void ChainMatcher::filter(const CompiledExpression& given) {
+  if (filter_path_relationships(given) && !rest_where_) return;
+  const CompiledExpression& where = rest_where_ ? *rest_where_ : given;
   where_ = &where;
   where_slots_ = std::make_unique<MatchSlots>(where, *this, frame_);
   // The search from a start it skips could have met no error.

@@ -167,6 +167,10 @@ class ChainMatcher {
   // Whether the filter's first conjunct is tested on each start (start-decides-where), for a
   // caller that keeps no rows.
   bool start_decides_where() const { return start_conjunct_.has_value(); }
+  // path-relationship-filter: whether filter() took conjuncts of the WHERE that the search
+  // tests on each relationship of a variable-length step as it extends a path (a path is not
+  // extended by one that fails them); only the WHERE's other conjuncts are tested on matches.
+  bool filters_path_relationships() const { return !relationship_filters_.empty(); }
   // column-scan: whether a streamed walk of the start's label would decide the filter over
   // the store's property columns, a run of nodes at a time (a chain of one node with no
   // property map, and a WHERE of in-place leaves of that node alone), for the plan's text.
@@ -217,6 +221,7 @@ class ChainMatcher {
     bool variable_length = false;
     bool node_properties_read = false;          // each candidate's properties are read (prefetched)
     bool relationship_properties_read = false;  // and its relationship's
+    bool relationships_filtered = false;        // path-relationship-filter tests its candidates
     std::uint32_t min = 1;
     std::uint32_t max = 1;
     Holder relationship_holder;
@@ -270,6 +275,11 @@ class ChainMatcher {
   Result<void> follow_bound_list(std::size_t step, const std::vector<Value>& list);
   Result<void> search(std::size_t step, NodeId from);
   bool reverse_found_first(std::uint32_t entry);
+  // Takes the WHERE's path-relationship-filter conjuncts, if the plan has any: what is left of
+  // the WHERE goes into rest_where_ (nothing when no conjunct is left). Whether it took any.
+  bool filter_path_relationships(const CompiledExpression& where);
+  // Whether a candidate relationship of variable-length step `step` passes its filters.
+  Result<bool> relationship_passes(std::size_t step, RelationshipId id);
   bool used_before(std::size_t step, RelationshipId id) const;
   std::optional<NodeId> required_node(std::size_t step) const;
   NodeId node_at(int step) const;  // -1: the start
@@ -337,6 +347,19 @@ class ChainMatcher {
   std::size_t passed_ = 0;
   const RowVisitor* visit_ = nullptr;
   const MatchVisitor* visit_match_ = nullptr;
+  // path-relationship-filter: each taken conjunct's pred, compiled, tested on its step's
+  // stored relationship records (the general evaluator where the compiled form cannot say);
+  // the WHERE's other conjuncts, when there are any, are the filter of matches.
+  struct RelationshipFilter {
+    std::size_t step;
+    const ast::Expression* predicate;
+    std::string variable;
+    CompiledExpression compiled;
+    bool reads_record;  // a root record predicate of the relationship
+  };
+  std::vector<RelationshipFilter> relationship_filters_;
+  std::shared_ptr<const ast::Expression> rest_where_text_;  // shared: its type is incomplete here
+  std::optional<CompiledExpression> rest_where_;
   const CompiledExpression* where_ = nullptr;
   const StartCheck* passes_over_ = nullptr;
   const RunCheck* pass_over_runs_ = nullptr;

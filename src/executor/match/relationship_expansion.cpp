@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <new>
 
+#include "ast/expression.h"
+#include "executor/eval/evaluator.h"
 #include "executor/match/chain_matcher.h"
+#include "executor/plan/planner.h"
 #include "executor/runtime/runtime.h"
 
 namespace tarn {
@@ -23,6 +26,48 @@ constexpr std::size_t kMaxArenaEntries = std::size_t{1} << 22;
 constexpr std::uint32_t kNoParent = 0xFFFFFFFFu;
 
 }  // namespace
+
+bool ChainMatcher::filter_path_relationships(const CompiledExpression& where) {
+  std::optional<PathRelationshipFilters> planned =
+      plan_path_relationship_filters(runtime_, chain_, path_variable_, where.expression(), frame_);
+  if (!planned) return false;
+  for (const PathRelationshipFilter& taken : planned->filters) {
+    CompiledExpression compiled(*taken.predicate, runtime_);
+    const std::string* record = compiled.record_variable();
+    const bool reads_record = record != nullptr && *record == taken.variable;
+    relationship_filters_.push_back(RelationshipFilter{taken.step, taken.predicate, taken.variable,
+                                                       std::move(compiled), reads_record});
+    steps_[taken.step].relationships_filtered = true;
+  }
+  // The conjuncts left, ANDed again in their order.
+  if (planned->rest.empty()) return true;
+  ast::Expression rest = *planned->rest.front();
+  for (std::size_t i = 1; i < planned->rest.size(); ++i) {
+    rest = ast::BinaryOp{std::move(rest), ast::BinaryOperator::And, *planned->rest[i]};
+  }
+  rest_where_text_ = std::make_shared<const ast::Expression>(std::move(rest));
+  rest_where_.emplace(*rest_where_text_, runtime_);
+  return true;
+}
+
+Result<bool> ChainMatcher::relationship_passes(std::size_t step, RelationshipId id) {
+  for (const RelationshipFilter& filter : relationship_filters_) {
+    if (filter.step != step) continue;
+    std::optional<bool> holds;
+    if (filter.reads_record) {
+      holds = filter.compiled.test_record(storage_.relationship_property_block(id));
+    }
+    if (!holds) {
+      const Value relationship = relationship_of(id);
+      const Frame frame(frame_, filter.variable, relationship);
+      auto value = runtime_.evaluator().evaluate(*filter.predicate, frame);
+      if (!value) return std::unexpected(std::move(value.error()));
+      holds = is_truthy(*value);
+    }
+    if (!*holds) return false;
+  }
+  return true;
+}
 
 Result<void> ChainMatcher::expand_variable(std::size_t step) {
   StepPlan& plan = steps_[step];
@@ -183,6 +228,11 @@ Result<void> ChainMatcher::search(std::size_t step, NodeId from) {
         if (!plan.relationship_test.type_passes(candidate.type)) continue;
         auto passes = plan.relationship_test.properties_pass(candidate.relationship);
         if (!passes) return std::unexpected(std::move(passes.error()));
+        if (*passes && plan.relationships_filtered) {
+          // A path through a relationship the WHERE's quantifier fails on cannot pass.
+          passes = relationship_passes(step, candidate.relationship);
+          if (!passes) return std::unexpected(std::move(passes.error()));
+        }
         if (*passes) plan.frontier[kept++] = candidate;
       }
       plan.frontier.resize(kept);

@@ -42,6 +42,7 @@ enum class PlanRule : std::uint8_t {
   StartTalliesInSlotOrder,
   HopAggregate,
   HopSlotOrder,
+  PathRelationshipFilter,
 };
 
 struct PlanRuleEntry {
@@ -82,6 +83,7 @@ inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::StartTalliesInSlotOrder, "start-tallies-in-slot-order"},
     {PlanRule::HopAggregate, "hop-aggregate"},
     {PlanRule::HopSlotOrder, "hop-slot-order"},
+    {PlanRule::PathRelationshipFilter, "path-relationship-filter"},
 };
 
 inline constexpr std::size_t kPlanRuleCount = std::size(kPlanRules);

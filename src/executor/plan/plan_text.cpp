@@ -289,6 +289,11 @@ class PlanWriter {
         match, [](const ChainMatcher& matcher) { return matcher.start_decides_where(); });
   }
 
+  bool path_relationship_filter(const ast::MatchClause& match) const {
+    return filtered_matcher_says(
+        match, [](const ChainMatcher& matcher) { return matcher.filters_path_relationships(); });
+  }
+
   // The projection the first MATCH feeds on the counted-match or first-with-rows road.
   static const ast::Projection& fed_projection(const PartPlan& plan) {
     const ast::Clause& next = plan.query->clauses[1];
@@ -410,6 +415,7 @@ class PlanWriter {
       if (match.where_clause && match.pattern.parts.size() == 1) {
         add(rules, PlanRule::WhereDuringSearch);
         compiled_where_rules(*match.where_clause, rules);
+        if (path_relationship_filter(match)) add(rules, PlanRule::PathRelationshipFilter);
         // The matcher that counts a chain keeps no rows.
         if (j == 0 && plan.counted_match &&
             plan.counted_match->kernel == CountedKernel::ChainCount && start_decides_where(match)) {
@@ -431,6 +437,7 @@ class PlanWriter {
     if (match_plan.where_during_search) {
       add(rules, PlanRule::WhereDuringSearch);
       compiled_where_rules(*match.where_clause, rules);
+      if (path_relationship_filter(match)) add(rules, PlanRule::PathRelationshipFilter);
     }
     const bool narrowed = match_plan.part_filters.any();
     if (narrowed) add(rules, PlanRule::NarrowPart);

@@ -415,6 +415,14 @@ bool limit_stops_search(const StatementRuntime& runtime, const ast::MatchClause&
   });
 }
 
+std::optional<PathRelationshipFilters> plan_path_relationship_filters(
+    const StatementRuntime& runtime, const ast::PatternChain& chain,
+    const std::optional<std::string>& path_variable, const ast::Expression& where,
+    const Frame& frame) {
+  if (!runtime.rules().allows(PlanRule::PathRelationshipFilter)) return std::nullopt;
+  return path_relationship_filters(runtime, chain, path_variable, where, frame);
+}
+
 bool may_search_shortest_path_per_row(const StatementRuntime& runtime, const ast::Pattern& pattern,
                                       std::size_t part, bool optional, const PartFilters* filters) {
   const ast::PatternElementKind kind = pattern.parts[part].element.kind();

@@ -10,8 +10,10 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 
 #include "executor/plan/part_plan.h"
+#include "executor/plan/path_relationship_filter.h"
 #include "executor/plan/plan_rule.h"
 
 namespace tarn {
@@ -20,7 +22,9 @@ class Frame;
 class StatementRuntime;
 
 namespace ast {
+struct Expression;
 struct MatchClause;
+struct PatternChain;
 struct Pattern;
 struct Projection;
 struct SingleQuery;
@@ -56,5 +60,13 @@ bool limit_stops_search(const StatementRuntime& runtime, const ast::MatchClause&
 // matcher still checks that each earlier row binds one of its ends.
 bool may_search_shortest_path_per_row(const StatementRuntime& runtime, const ast::Pattern& pattern,
                                       std::size_t part, bool optional, const PartFilters* filters);
+
+// path-relationship-filter: the WHERE conjuncts over a variable-length step's relationships
+// that the search of `chain` below `frame` tests per relationship as it extends a path
+// (plan/path_relationship_filter.h); none where the statement or the shape rules it out.
+std::optional<PathRelationshipFilters> plan_path_relationship_filters(
+    const StatementRuntime& runtime, const ast::PatternChain& chain,
+    const std::optional<std::string>& path_variable, const ast::Expression& where,
+    const Frame& frame);
 
 }  // namespace tarn

@@ -710,6 +710,45 @@ constexpr PlanCase kPlanCases[] = {
      "Return n [counted-match: chain-count]\n"
      "  Match (a:Person)-[:KNOWS {…}]->(b) WHERE … [where-during-search, compiled-expression]\n"},
 
+    // path-relationship-filter: a quantifier over a variable-length step's relationships is
+    // tested per relationship; not one whose predicate may fail or reads another variable, nor
+    // any(), nor a WHERE with a conjunct that may fail, nor a path of more than that step.
+    {"MATCH p = (a:Person)-[:KNOWS*1..3]->(b:Person) WHERE all(r IN relationships(p) WHERE "
+     "r.since >= $lo) RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match p = (a:Person)-[:KNOWS*1..3]->(b:Person) WHERE … [where-during-search, "
+     "compiled-expression, path-relationship-filter]\n"},
+    {"MATCH (a:Person)-[rs:KNOWS*0..2]-(b) WHERE b.age > 3 AND (none(r IN rs WHERE NOT "
+     "(r.since > 2000))) RETURN a.name AS a, b.name AS b",
+     "Return a, b [counted-match: stream, compiled-expression]\n"
+     "  Match (a:Person)-[rs:KNOWS*0..2]-(b) WHERE … [where-during-search, "
+     "compiled-expression, path-relationship-filter]\n"},
+    {"MATCH p = (a:Person)-[:KNOWS*1..3]->(b) WHERE all(r IN relationships(p) WHERE "
+     "r.since / 0 > 1) RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match p = (a:Person)-[:KNOWS*1..3]->(b) WHERE … [where-during-search, "
+     "compiled-expression]\n"},
+    {"MATCH p = (a:Person)-[:KNOWS*1..3]->(b) WHERE all(r IN relationships(p) WHERE "
+     "r.since > a.age) RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match p = (a:Person)-[:KNOWS*1..3]->(b) WHERE … [where-during-search, "
+     "compiled-expression]\n"},
+    {"MATCH p = (a:Person)-[:KNOWS*1..3]->(b) WHERE any(r IN relationships(p) WHERE "
+     "r.since > 3) RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match p = (a:Person)-[:KNOWS*1..3]->(b) WHERE … [where-during-search, "
+     "compiled-expression]\n"},
+    {"MATCH p = (a:Person)-[:KNOWS*1..3]->(b) WHERE all(r IN relationships(p) WHERE "
+     "r.since > 3) AND b.age / 0 > 1 RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match p = (a:Person)-[:KNOWS*1..3]->(b) WHERE … [where-during-search, "
+     "compiled-expression]\n"},
+    {"MATCH p = (a:Person)-[:KNOWS]->(c)-[:KNOWS*1..3]->(b) WHERE all(r IN relationships(p) "
+     "WHERE r.since > 3) RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match p = (a:Person)-[:KNOWS]->(c)-[:KNOWS*1..3]->(b) WHERE … [where-during-search, "
+     "compiled-expression]\n"},
+
     // bounded-selection: ORDER BY with a LIMIT, in the clause loop too.
     {"UNWIND range(1, 10) AS x RETURN x ORDER BY x DESC LIMIT 3",
      "Return x ORDER BY … LIMIT … [bounded-selection]\n"
