@@ -5,6 +5,7 @@
 
 #include "ast/statement.h"
 #include "executor/runtime/runtime.h"
+#include "graph/storage.h"
 
 namespace tarn {
 
@@ -32,6 +33,31 @@ const ast::PatternChain* one_hop_chain(StatementRuntime& runtime, const ast::Mat
     names.push_back(&**variable);
   }
   return &chain;
+}
+
+HopEntryTests hop_entry_tests(const GraphStorage& storage, const ast::PatternChain& chain,
+                              const TypeFilter& types) {
+  const ast::PatternStep& step = chain.chain.front();
+  HopEntryTests tests;
+  for (const std::string& label : step.node.labels) {
+    const std::optional<LabelCode> code = storage.find_label(label);
+    if (!code) {
+      tests.finds_nothing = true;
+      return tests;
+    }
+    tests.far_labels.push_back(*code);
+  }
+  // When every live node carries the far end's labels, no entry needs the test.
+  if (!tests.far_labels.empty() &&
+      storage.label_candidate_count(step.node.labels) == storage.node_count()) {
+    tests.far_labels.clear();
+  }
+  if (types.lets_nothing_through()) tests.finds_nothing = true;
+  // Adjacency entries always lead to live nodes (a node goes only once its relationships
+  // have), so the far end needs no liveness test. When every relationship passes the type
+  // filter, a walk reads no types: that is a type test's only (random) load.
+  tests.every_type = storage.allows_every_relationship(types);
+  return tests;
 }
 
 }  // namespace tarn

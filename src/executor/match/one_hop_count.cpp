@@ -67,25 +67,10 @@ class OneHopWalk {
         ends_(ends),
         types_(storage_.type_filter(chain.chain.front().relationship.types)),
         direction_(chain.chain.front().relationship.direction) {
-    const ast::NodePattern& far = chain.chain.front().node;
-    for (const std::string& label : far.labels) {
-      const std::optional<LabelCode> code = storage_.find_label(label);
-      if (!code) {
-        finds_nothing_ = true;
-        return;
-      }
-      far_labels_.push_back(*code);
-    }
-    // When every live node carries the far end's labels, no entry needs the test.
-    if (!far_labels_.empty() &&
-        storage_.label_candidate_count(far.labels) == storage_.node_count()) {
-      far_labels_.clear();
-    }
-    if (types_.lets_nothing_through()) finds_nothing_ = true;
-    // Adjacency entries always lead to live nodes (a node goes only once its relationships
-    // have), so the far end needs no liveness test. When every relationship passes the type
-    // filter, a walk reads no types: that is a type test's only (random) load.
-    every_type_ = storage_.allows_every_relationship(types_);
+    HopEntryTests tests = hop_entry_tests(storage_, chain, types_);
+    far_labels_ = std::move(tests.far_labels);
+    finds_nothing_ = tests.finds_nothing;
+    every_type_ = tests.every_type;
     every_start_ = storage_.label_candidate_count(chain.start.labels) == storage_.node_count();
     if (!every_start_) {
       for (const std::string& label : chain.start.labels) {
