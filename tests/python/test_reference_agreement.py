@@ -789,6 +789,36 @@ def test_distinct_aggregates_give_the_interpreters_answer(query):
     assert_agrees(PEOPLE, query)
 
 
+# count(x) without DISTINCT kept as a plain count per group: nulls from an optional match and
+# from missing properties, records, an operand that fails on one value (which failure comes
+# first among the aggregates and groups), through a start a time, runs of one hop and the rows
+# of a grouping WITH.
+PLAIN_COUNT_QUERIES = [
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f:P) WITH p, count(f) AS deg "
+    "RETURN deg, count(*) AS persons ORDER BY deg",
+    "MATCH (p) OPTIONAL MATCH (p)-[:K]->(f) WITH p, count(f.age) AS aged, count(f) AS c "
+    "RETURN aged, c, count(*) AS n ORDER BY aged, c",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f:P) WHERE f.age > 22 WITH p, count(f) AS deg "
+    "WITH deg, count(p) AS persons, count(CASE WHEN deg > 1 THEN deg END) AS many "
+    "RETURN deg, persons, many ORDER BY deg",
+    "MATCH (a:P)-[r:K]->(b) RETURN a.age AS age, count(b.age) AS aged, count(r) AS rels, "
+    "count(b) AS bs ORDER BY age",
+    "MATCH (a:P)-[:K]->(b) WITH a, count(b) AS c WHERE c > 1 RETURN count(c) AS n, count(*) AS m",
+    "UNWIND [1, null, 2.5, 'x', [], null, 3] AS v RETURN v IS NULL AS k, count(v) AS c "
+    "ORDER BY k",
+    "UNWIND [1, null, 2.5, 'x', [], null, 3] AS v RETURN v IS NULL AS k, count(v * 2) AS c",
+    "UNWIND [1, 'x', 2, null] AS v RETURN toString(v) AS k, count(v * 2) AS c, sum(v) AS s",
+    "UNWIND [1, 'x', 2, null] AS v RETURN v IS NULL AS k, sum(v) AS s, count(v * 2) AS c",
+    "MATCH (p:P) WITH p, p.age AS age MATCH (p)-[:K]->(f) "
+    "RETURN age, count(f.age * 2) AS c ORDER BY age",
+]
+
+
+@pytest.mark.parametrize("query", PLAIN_COUNT_QUERIES)
+def test_plain_counts_give_the_interpreters_answer(query):
+    assert_agrees(PEOPLE, query)
+
+
 # Function calls and CASE in the compiled form, over stored values of every kind the graph
 # holds (a missing age, a Float one, a text one): in a WHERE, items, grouping keys and sort
 # keys; nested, with many arguments, over a node or relationship value, a call that fails on

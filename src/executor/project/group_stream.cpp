@@ -58,6 +58,9 @@ struct AggregatePlan {
   bool counts_presence = false;
   // count(DISTINCT v): a stored record the operand is bound to is told apart by its id.
   bool counts_distinct_records = false;
+  // count(x) without DISTINCT, outside the column reads: a plain count among the groups'
+  // counts (as count(*)'s), grown by each operand that is not null, with no accumulator made.
+  bool plain_count = false;
   // An earlier aggregate whose first operand reads the same stored property (`v.key` both):
   // its integer over the match serves this one too. kNoShare when there is none.
   static constexpr std::size_t kNoShare = static_cast<std::size_t>(-1);
@@ -116,6 +119,8 @@ class GroupStream final : public ProjectionStream {
   // add_hop_run: aggregate `a` of `group` fed the run's matches [from, to), all of that group.
   void feed_hop_stretch(const HopItems& items, const HopRun& run, std::size_t a,
                         std::uint32_t group, std::size_t from, std::size_t to);
+  void feed_hop_plain_count(const HopItems& items, const HopRun& run, std::size_t a,
+                            std::uint32_t group, std::size_t from, std::size_t to);
   std::size_t next_shown(const ChainMatcher::StartRun& run, std::size_t from) override;
   bool gave_up() const override { return false; }
   void leave_records_unmade(std::span<const std::string> columns) override;
@@ -146,6 +151,12 @@ class GroupStream final : public ProjectionStream {
   std::optional<std::uint32_t> group_of(const Row* row, ChainMatcher* matcher);
   std::optional<std::uint32_t> general_group(const Row* row, ChainMatcher* matcher, bool& made);
   void make_accumulators(std::uint32_t group);
+  // Every count(x) without DISTINCT becomes a plain count (AggregatePlan::plain_count).
+  void count_plainly();
+  // Grows plain count `plan` of `group` by one if `matcher`'s match or `row` gives its operand
+  // a value that is not null; false after a failure (recorded).
+  bool grow_plain_count(const AggregatePlan& plan, std::size_t a, std::uint32_t group,
+                        const Row* row, ChainMatcher* matcher);
   // Records a failure of aggregate `a` in `group`; the earliest (group, aggregate) wins.
   void fail(std::uint32_t group, std::size_t a, QueryError error);
   bool past_failure(std::uint32_t group, std::size_t a) const {
@@ -292,6 +303,44 @@ GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& proje
     });
     if (plain != names.end()) plan_column_reads(*plain);
   }
+  if (!column_reads_) count_plainly();
+}
+
+void GroupStream::count_plainly() {
+  count_items_ = 0;
+  call_items_ = 0;
+  for (AggregatePlan& plan : aggregates_) {
+    plan.plain_count =
+        plan.call != nullptr && plan.call->arguments.size() == 1 && plan.counts_presence;
+    const bool counted = plan.call == nullptr || plan.plain_count;
+    plan.state = counted ? count_items_++ : call_items_++;
+  }
+}
+
+bool GroupStream::grow_plain_count(const AggregatePlan& plan, std::size_t a, std::uint32_t group,
+                                   const Row* row, ChainMatcher* matcher) {
+  std::int64_t& count = counts_[group * count_items_ + plan.state];
+  if (matcher != nullptr && plan.compiled->root_record(*matcher).kind != StoredEntity::Kind::None) {
+    ++count;
+    return true;
+  }
+  if (plan.integer_form.on) {
+    const std::optional<std::int64_t> integer = row != nullptr
+                                                    ? plan.compiled->integer_value(*row)
+                                                    : plan.compiled->integer_value(*matcher);
+    if (integer) {
+      ++count;
+      return true;
+    }
+  }
+  auto value =
+      row != nullptr ? plan.compiled->evaluate_view(*row) : plan.compiled->evaluate_view(*matcher);
+  if (!value) {
+    fail(group, a, std::move(value.error()));
+    return false;
+  }
+  if (!(*value)->is_null()) ++count;
+  return true;
 }
 
 void GroupStream::leave_records_unmade(std::span<const std::string> columns) {
@@ -536,7 +585,7 @@ void GroupStream::make_accumulators(std::uint32_t group) {
   accumulators_.resize(accumulators_.size() + call_items_);
   for (std::size_t a = 0; a < aggregates_.size(); ++a) {
     const AggregatePlan& plan = aggregates_[a];
-    if (plan.call == nullptr || past_failure(group, a)) continue;
+    if (plan.call == nullptr || plan.plain_count || past_failure(group, a)) continue;
     Result<AggregateAccumulator> made = accumulator_for(runtime_.evaluator(), plan, base_);
     if (made) {
       accumulators_[group * call_items_ + plan.state].emplace(std::move(*made));
@@ -547,7 +596,8 @@ void GroupStream::make_accumulators(std::uint32_t group) {
 }
 
 void GroupStream::fail(std::uint32_t group, std::size_t a, QueryError error) {
-  accumulators_[group * call_items_ + aggregates_[a].state].reset();
+  if (!aggregates_[a].plain_count)
+    accumulators_[group * call_items_ + aggregates_[a].state].reset();
   if (past_failure(group, a)) return;
   failed_at_ = std::pair(group, a);
   aggregate_error_ = std::move(error);
@@ -580,6 +630,10 @@ bool GroupStream::accumulate(const Row* row, ChainMatcher* matcher) {
     AggregatePlan& plan = aggregates_[a];
     if (plan.call == nullptr) {
       ++counts[plan.state];
+      continue;
+    }
+    if (plan.plain_count) {
+      if (!past_failure(*group, a)) grow_plain_count(plan, a, *group, row, matcher);
       continue;
     }
     std::optional<AggregateAccumulator>& accumulator = accumulators[plan.state];
@@ -666,7 +720,7 @@ bool GroupStream::add_start_matches(ChainMatcher& matcher,
       const AggregatePlan& plan = aggregates_[a];
       const StartAggregate& aggregate = aggregates[a];
       if (aggregate.kind != StartAggregate::Kind::Matches || !aggregate.counts_padded_row) continue;
-      if (plan.call == nullptr) {
+      if (plan.call == nullptr || plan.plain_count) {
         ++counts[plan.state];
         continue;
       }
@@ -684,8 +738,14 @@ bool GroupStream::add_start_matches(ChainMatcher& matcher,
     const AggregatePlan& plan = aggregates_[a];
     const bool far_property = aggregates[a].kind == StartAggregate::Kind::FarProperty;
     const std::size_t at = far_property ? key++ : 0;
-    if (plan.call == nullptr) {
+    if (plan.call == nullptr || (plan.plain_count && !far_property)) {
       counts[plan.state] += static_cast<std::int64_t>(matches);
+      continue;
+    }
+    if (plan.plain_count) {
+      for (std::size_t m = 0; m < matches; ++m) {
+        counts[plan.state] += far_entries[m * keys + at].tag() != PropertyTag::Null;
+      }
       continue;
     }
     std::optional<AggregateAccumulator>& accumulator = accumulators[plan.state];
@@ -848,6 +908,10 @@ void GroupStream::feed_hop_stretch(const HopItems& items, const HopRun& run, std
     counts_[group * count_items_ + plan.state] += static_cast<std::int64_t>(to - from);
     return;
   }
+  if (plan.plain_count) {
+    feed_hop_plain_count(items, run, a, group, from, to);
+    return;
+  }
   std::optional<AggregateAccumulator>& held = accumulators_[group * call_items_ + plan.state];
   if (!held || past_failure(group, a)) return;
   AggregateAccumulator& accumulator = *held;
@@ -976,6 +1040,20 @@ void GroupStream::feed_hop_stretch(const HopItems& items, const HopRun& run, std
   if (holds_best) fed(accumulator.add_integer(best));
 }
 
+// A plain count over a stretch: a record is never null, a stored entry counts unless null.
+void GroupStream::feed_hop_plain_count(const HopItems& items, const HopRun& run, std::size_t a,
+                                       std::uint32_t group, std::size_t from, std::size_t to) {
+  const AggregatePlan& plan = aggregates_[a];
+  std::int64_t& count = counts_[group * count_items_ + plan.state];
+  const HopRead& read = items.aggregates[a];
+  if (read.kind == HopRead::Kind::Record) {
+    count += static_cast<std::int64_t>(to - from);
+    return;
+  }
+  const StoredProperty* entries = run.entries.data() + read.at * run.matches;
+  for (std::size_t m = from; m < to; ++m) count += entries[m].tag() != PropertyTag::Null;
+}
+
 Result<std::vector<Row>> GroupStream::finish(std::vector<std::uint32_t>*) {
   if (interrupted_) return std::unexpected(std::move(*interrupted_));
   if (grouping_error_) return std::unexpected(std::move(*grouping_error_));
@@ -1013,13 +1091,15 @@ Result<std::vector<Row>> GroupStream::finish(std::vector<std::uint32_t>*) {
     for (std::size_t a = 0; a < aggregates_.size(); ++a) {
       const AggregatePlan& plan = aggregates_[a];
       Value& out = row.values[slot_of_item[plan.item]];
-      if (plan.call == nullptr) {
+      // The first failure in group and item order wins, whether a value failed to feed or
+      // a sum failed to finish, as when each group's items are evaluated in turn.
+      if (plan.call != nullptr && past_failure(g, a)) {
+        return std::unexpected(std::move(*aggregate_error_));
+      }
+      if (plan.call == nullptr || plan.plain_count) {
         out = Value::integer(counts_[g * count_items_ + plan.state]);
         continue;
       }
-      // The first failure in group and item order wins, whether a value failed to feed or
-      // a sum failed to finish, as when each group's items are evaluated in turn.
-      if (past_failure(g, a)) return std::unexpected(std::move(*aggregate_error_));
       auto finished = std::move(*accumulators_[g * call_items_ + plan.state]).finish();
       if (!finished) return std::unexpected(std::move(finished.error()));
       out = std::move(*finished);
