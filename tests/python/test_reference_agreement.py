@@ -819,6 +819,24 @@ def test_plain_counts_give_the_interpreters_answer(query):
     assert_agrees(PEOPLE, query)
 
 
+# collect() over a walk of one label's columns: values in the walk's order, a missing, Float
+# and text age going the general road between column runs, integer arithmetic and evaluated
+# operands, no grouping key, a WHERE, a WITH whose list is read only by size().
+COLUMN_COLLECT_QUERIES = [
+    "MATCH (p:P) WITH p.age AS age, collect(p.id) AS ids RETURN age, size(ids) AS n, ids "
+    "ORDER BY age",
+    "MATCH (p) RETURN p.name AS n, collect(p.age) AS ages, count(*) AS c ORDER BY n",
+    "MATCH (p:P) WHERE p.id > 5 RETURN p.age % 3 AS k, collect(p.id * 2) AS d ORDER BY k",
+    "MATCH (p:P) RETURN collect(toString(p.age)) AS ages, collect(p.name) AS names",
+    "MATCH (p:P) RETURN p.id % 4 AS k, collect(p.age * 2) AS d ORDER BY k",
+]
+
+
+@pytest.mark.parametrize("query", COLUMN_COLLECT_QUERIES)
+def test_collect_over_columns_gives_the_interpreters_answer(query):
+    assert_agrees(PEOPLE, query)
+
+
 # Function calls and CASE in the compiled form, over stored values of every kind the graph
 # holds (a missing age, a Float one, a text one): in a WHERE, items, grouping keys and sort
 # keys; nested, with many arguments, over a node or relationship value, a call that fails on

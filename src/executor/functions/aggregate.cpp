@@ -231,7 +231,12 @@ Result<void> AggregateAccumulator::add_other_integer(std::int64_t value) {
       std::get<NumbersState>(state_).values.push_back(static_cast<double>(value));
       return {};
     case AggregateKind::Collect:
-      break;
+      if (std::vector<Value>& values = std::get<CollectState>(state_).values;
+          !distinct_ && values.size() < kMaxListElements) {
+        values.push_back(Value::integer(value));
+        return {};
+      }
+      break;  // past the bound, the general road's error
   }
   return add(Value::integer(value));
 }

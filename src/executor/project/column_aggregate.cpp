@@ -796,12 +796,14 @@ std::optional<ColumnAggregate::OperandShape> ColumnAggregate::operand_of(
     return std::nullopt;
   }
   const std::optional<AggregateKind> kind = aggregate_kind(ast::function_full_name(*call));
-  if (!kind ||
-      (*kind != AggregateKind::Count && *kind != AggregateKind::Sum &&
-       *kind != AggregateKind::Avg && *kind != AggregateKind::Min && *kind != AggregateKind::Max)) {
+  if (!kind || (*kind != AggregateKind::Count && *kind != AggregateKind::Sum &&
+                *kind != AggregateKind::Avg && *kind != AggregateKind::Min &&
+                *kind != AggregateKind::Max && *kind != AggregateKind::Collect)) {
     return std::nullopt;
   }
   const ast::Expression& operand = call->arguments.front();
+  // A collect keeps its values in feeding order, which the walk keeps: fed as the others are.
+  if (*kind == AggregateKind::Collect && call->distinct) return std::nullopt;
   if (call->distinct) {
     if (*kind != AggregateKind::Count) return std::nullopt;
     return OperandShape{OperandKind::Distinct, &operand};

@@ -173,8 +173,8 @@ constexpr PlanCase kPlanCases[] = {
     // and operands on the store's columns, the WHERE decided over columns too, and so does a
     // DISTINCT sorted by its columns; a key or operand of any compiled shape over the node's
     // stored properties (CASE, function calls) is evaluated over those columns; not a key that
-    // reads the node itself (id()), an aggregate it cannot feed (collect()), a chain with a
-    // hop, nor a DISTINCT stopped by its LIMIT.
+    // reads the node itself (id()), an aggregate it cannot feed (collect(DISTINCT ...)), a
+    // chain with a hop, nor a DISTINCT stopped by its LIMIT.
     {"MATCH (p:Person) RETURN p.age % 10 AS k, count(*) AS c",
      "Return k, c [counted-match: stream, compiled-expression]\n"
      "  Match (p:Person) [column-aggregate]\n"},
@@ -199,6 +199,9 @@ constexpr PlanCase kPlanCases[] = {
      "Return band, c [counted-match: stream, compiled-expression]\n"
      "  Match (p:Person)\n"},
     {"MATCH (p:Person) RETURN p.name AS name, collect(p.age) AS ages",
+     "Return name, ages [counted-match: stream, compiled-expression]\n"
+     "  Match (p:Person) [column-aggregate]\n"},
+    {"MATCH (p:Person) RETURN p.name AS name, collect(DISTINCT p.age) AS ages",
      "Return name, ages [counted-match: stream, compiled-expression]\n"
      "  Match (p:Person)\n"},
     {"MATCH (p:Person) RETURN DISTINCT p.name AS name LIMIT 3",
