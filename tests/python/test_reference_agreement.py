@@ -792,7 +792,7 @@ def test_distinct_aggregates_give_the_interpreters_answer(query):
 # count(x) without DISTINCT kept as a plain count per group: nulls from an optional match and
 # from missing properties, records, an operand that fails on one value (which failure comes
 # first among the aggregates and groups), through a start a time, runs of one hop and the rows
-# of a grouping WITH.
+# of a grouping WITH; then collect().
 PLAIN_COUNT_QUERIES = [
     "MATCH (p:P) OPTIONAL MATCH (p)-[:K]->(f:P) WITH p, count(f) AS deg "
     "RETURN deg, count(*) AS persons ORDER BY deg",
@@ -811,18 +811,9 @@ PLAIN_COUNT_QUERIES = [
     "UNWIND [1, 'x', 2, null] AS v RETURN v IS NULL AS k, sum(v) AS s, count(v * 2) AS c",
     "MATCH (p:P) WITH p, p.age AS age MATCH (p)-[:K]->(f) "
     "RETURN age, count(f.age * 2) AS c ORDER BY age",
-]
-
-
-@pytest.mark.parametrize("query", PLAIN_COUNT_QUERIES)
-def test_plain_counts_give_the_interpreters_answer(query):
-    assert_agrees(PEOPLE, query)
-
-
-# collect() over a walk of one label's columns: values in the walk's order, a missing, Float
-# and text age going the general road between column runs, integer arithmetic and evaluated
-# operands, no grouping key, a WHERE, a WITH whose list is read only by size().
-COLUMN_COLLECT_QUERIES = [
+    # collect() over a walk of one label's columns: values in the walk's order, a missing,
+    # Float and text age going the general road between column runs, integer arithmetic and
+    # evaluated operands, no grouping key, a WHERE, a WITH whose list is read only by size().
     "MATCH (p:P) WITH p.age AS age, collect(p.id) AS ids RETURN age, size(ids) AS n, ids "
     "ORDER BY age",
     "MATCH (p) RETURN p.name AS n, collect(p.age) AS ages, count(*) AS c ORDER BY n",
@@ -832,8 +823,8 @@ COLUMN_COLLECT_QUERIES = [
 ]
 
 
-@pytest.mark.parametrize("query", COLUMN_COLLECT_QUERIES)
-def test_collect_over_columns_gives_the_interpreters_answer(query):
+@pytest.mark.parametrize("query", PLAIN_COUNT_QUERIES)
+def test_plain_counts_and_collects_give_the_interpreters_answer(query):
     assert_agrees(PEOPLE, query)
 
 
