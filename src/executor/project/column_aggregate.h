@@ -59,7 +59,7 @@ class ColumnAggregate {
   enum class OperandKind : std::uint8_t {
     Rows,       // count(*): the group's row count
     Node,       // count(v) of the scanned node: never null, nothing read
-    Integer,    // integer arithmetic over the node's properties (sum, avg, min, max, count, collect)
+    Integer,    // integer arithmetic over the node's properties (any call without DISTINCT)
     Distinct,   // count(DISTINCT x): x read as a key is
     Evaluated,  // any other expression of the node's stored properties, in its compiled form
   };
