@@ -30,7 +30,7 @@ Adjacency::Block* Adjacency::copy_to(std::uint32_t capacity, bool nothrow) const
   return grown;
 }
 
-void Adjacency::reserve(std::uint32_t more) {
+void Adjacency::grow(std::uint32_t more) {
   const Block* b = block();
   const std::uint64_t count = b == nullptr ? 0 : std::uint64_t{b->out_count} + b->in_count;
   const std::uint64_t capacity = b == nullptr ? 0 : b->capacity;

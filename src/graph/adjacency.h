@@ -89,7 +89,11 @@ class Adjacency {
 
   // Makes sure `more` pushes neither allocate nor fail. May throw std::bad_alloc; changes no
   // entry either way.
-  void reserve(std::uint32_t more);
+  void reserve(std::uint32_t more) {
+    const Block* b = block();
+    if (b != nullptr && std::uint64_t{b->out_count} + b->in_count + more <= b->capacity) return;
+    grow(more);
+  }
   // REQUIRES: room reserved since the last push.
   void push_outgoing(AdjacencyEntry entry) noexcept {
     Block* b = block();
@@ -133,6 +137,8 @@ class Adjacency {
   // A block of `capacity` entries holding this one's entries, or nullptr when `nothrow` and
   // memory ran out. REQUIRES: capacity >= the entry count.
   Block* copy_to(std::uint32_t capacity, bool nothrow) const;
+  // reserve(more) where the block lacks the room.
+  void grow(std::uint32_t more);
   void after_erase() noexcept;
   void release() noexcept;
   void take(Adjacency& other) noexcept {

@@ -260,6 +260,10 @@ std::string PropertyBlock::fault(std::size_t key_count) const {
 PropertyBlockWriter::~PropertyBlockWriter() { free_boxed(); }
 
 void PropertyBlockWriter::free_boxed() noexcept {
+  if (!boxed_) {
+    size_ = 0;
+    return;
+  }
   const unsigned char* p = data_;
   const unsigned char* end = data_ + size_;
   while (p < end) {
@@ -270,6 +274,7 @@ void PropertyBlockWriter::free_boxed() noexcept {
     p = payload + property_block_detail::payload_size(tag, payload);
   }
   size_ = 0;
+  boxed_ = false;
 }
 
 unsigned char* PropertyBlockWriter::room(std::size_t bytes) {
@@ -323,11 +328,50 @@ void PropertyBlockWriter::add(PropertyKey key, const Value& value) {
       break;
     case PropertyTag::Boxed:
       store(p, boxed);
+      boxed_ = true;
       break;
     default:
       break;
   }
   size_ += key_size(key) + 1 + payload;
+}
+
+void PropertyBlockWriter::add_integer(PropertyKey key, std::int64_t value) {
+  const PropertyTag tag = integer_tag(value);
+  const std::size_t payload = property_block_detail::payload_size(tag, nullptr);
+  unsigned char* p = room(key_size(key) + 1 + payload);
+  put_key(p, key);
+  *p++ = static_cast<unsigned char>(tag);
+  switch (tag) {
+    case PropertyTag::Int8:
+      store(p, static_cast<std::int8_t>(value));
+      break;
+    case PropertyTag::Int16:
+      store(p, static_cast<std::int16_t>(value));
+      break;
+    case PropertyTag::Int32:
+      store(p, static_cast<std::int32_t>(value));
+      break;
+    default:
+      store(p, value);
+      break;
+  }
+  size_ += key_size(key) + 1 + payload;
+}
+
+void PropertyBlockWriter::add_float(PropertyKey key, double value) {
+  unsigned char* p = room(key_size(key) + 1 + sizeof(double));
+  put_key(p, key);
+  *p++ = static_cast<unsigned char>(PropertyTag::Float);
+  store(p, value);
+  size_ += key_size(key) + 1 + sizeof(double);
+}
+
+void PropertyBlockWriter::add_tag(PropertyKey key, PropertyTag tag) {
+  unsigned char* p = room(key_size(key) + 1);
+  put_key(p, key);
+  *p = static_cast<unsigned char>(tag);
+  size_ += key_size(key) + 1;
 }
 
 void PropertyBlockWriter::add(PropertyKey key, StoredProperty property) {
@@ -373,6 +417,7 @@ PropertyBlock PropertyBlockWriter::finish() {
     block.raw_[PropertyBlock::kLengthByte] = PropertyBlock::kOnHeap;
   }
   size_ = 0;  // the block owns the boxed values now
+  boxed_ = false;
   return block;
 }
 

@@ -246,12 +246,21 @@ class PropertyBlockWriter {
   void add(PropertyKey key, StoredProperty property);  // a copy of another block's entry
   // add(key, Value::string(text)), without the value when the text is stored inline.
   void add_text(PropertyKey key, std::string_view text);
+  // add(key, Value::integer(value)), add(key, Value::floating(value)), add(key, Value::null())
+  // and add(key, Value::boolean(value)), without the value.
+  void add_integer(PropertyKey key, std::int64_t value);
+  void add_float(PropertyKey key, double value);
+  void add_null(PropertyKey key) { add_tag(key, PropertyTag::Null); }
+  void add_boolean(PropertyKey key, bool value) {
+    add_tag(key, value ? PropertyTag::True : PropertyTag::False);
+  }
   // May throw std::bad_alloc, the writer keeping what it wrote.
   PropertyBlock finish();
 
  private:
   unsigned char* room(std::size_t bytes);
   void put_key(unsigned char*& p, PropertyKey key);
+  void add_tag(PropertyKey key, PropertyTag tag);
   void free_boxed() noexcept;
 
   std::unique_ptr<unsigned char[]> grown_;
@@ -259,6 +268,7 @@ class PropertyBlockWriter {
   unsigned char* data_ = small_;
   std::size_t size_ = 0;
   std::size_t capacity_ = sizeof(small_);
+  bool boxed_ = false;  // whether an entry written since the last finish() is boxed
 };
 
 // ---- Conversions --------------------------------------------------------------------------

@@ -146,15 +146,15 @@ PyObject* graph_clear(PyObject* self, PyObject*) {
 
 PyMethodDef graph_methods[] = {
     {"execute", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(graph_execute)),
-     METH_VARARGS | METH_KEYWORDS, kExecuteDoc},
+     kFastCallWithKeywords, kExecuteDoc},
     {"node_count", graph_node_count, METH_NOARGS, kNodeCountDoc},
     {"edge_count", graph_edge_count, METH_NOARGS, kEdgeCountDoc},
     {"clear", graph_clear, METH_NOARGS, kClearDoc},
     {"create_node", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(graph_create_node)),
-     METH_VARARGS | METH_KEYWORDS, kCreateNodeDoc},
+     kFastCallWithKeywords, kCreateNodeDoc},
     {"create_relationship",
      reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(graph_create_relationship)),
-     METH_VARARGS | METH_KEYWORDS, kCreateRelationshipDoc},
+     kFastCallWithKeywords, kCreateRelationshipDoc},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -4,6 +4,7 @@
 // a type or label text met before is found by its str object; anything else takes the general
 // conversion, which gives the same record or the error.
 #include <array>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +16,7 @@
 #include "lib/graph_object.h"
 #include "lib/guard.h"
 #include "lib/plain_properties.h"
+#include "lib/py_ref.h"
 
 namespace tarn::py {
 namespace {
@@ -131,30 +133,38 @@ PyResult<std::string> text_argument(PyObject* object, std::string_view parameter
   return utf8_of(object);
 }
 
-PyObject* checked_id(std::uint64_t id) { return PyLong_FromUnsignedLongLong(id); }
+// The signed form makes an int of one digit without the unsigned form's count of digits.
+PyObject* checked_id(std::uint64_t id) {
+  if (id <= static_cast<std::uint64_t>(std::numeric_limits<long long>::max())) {
+    return PyLong_FromLongLong(static_cast<long long>(id));
+  }
+  return PyLong_FromUnsignedLongLong(id);
+}
 
 }  // namespace
 
-PyObject* graph_create_node(PyObject* self, PyObject* args, PyObject* kwargs) {
+PyObject* graph_create_node(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                            PyObject* kwnames) {
   return guarded([&]() -> PyResult<PyObject*> {
-    PyRef bound[2];
-    if (auto binding = bind_arguments(kCreateNodeSignature, args, kwargs, bound); !binding) {
+    PyObject* bound[2];
+    if (auto binding = bind_arguments(kCreateNodeSignature, args, nargs, kwnames, bound);
+        !binding) {
       return std::unexpected(binding.error());
     }
     PyResult<Borrow> borrow = borrow_graph_mut(self);
     if (!borrow) return std::unexpected(borrow.error());
     GraphObject& graph = as_graph(self);
-    const std::optional<KnownLabels> known = known_labels(bound[0].get(), graph.codes.labels);
+    const std::optional<KnownLabels> known = known_labels(bound[0], graph.codes.labels);
     PyResult<std::vector<std::string>> labels;
     if (!known) {
-      labels = labels_from_python(bound[0].get());
+      labels = labels_from_python(bound[0]);
       if (!labels) return std::unexpected(with_argument_prefix(labels.error(), "labels"));
     }
-    if (auto checked = check_properties(bound[1].get()); !checked) {
+    if (auto checked = check_properties(bound[1]); !checked) {
       return std::unexpected(checked.error());
     }
     std::optional<PropertyBlock> block =
-        bound[1] ? plain_property_block(bound[1].get(), graph.storage, graph.codes.property_keys)
+        bound[1] ? plain_property_block(bound[1], graph.storage, graph.codes.property_keys)
                  : PropertyBlock();
     Result<NodeId> id;
     if (block && known) {
@@ -162,14 +172,14 @@ PyObject* graph_create_node(PyObject* self, PyObject* args, PyObject* kwargs) {
                                              std::move(*block));
     } else if (block) {
       id = graph.storage.insert_encoded_node(*labels, std::move(*block));
-      remember_labels(bound[0].get(), *labels, graph.storage, graph.codes.labels);
+      remember_labels(bound[0], *labels, graph.storage, graph.codes.labels);
     } else {
       if (known) {
         // The texts themselves, read before any Python code can run, as when they were unknown.
-        labels = labels_from_python(bound[0].get());
+        labels = labels_from_python(bound[0]);
         if (!labels) return std::unexpected(with_argument_prefix(labels.error(), "labels"));
       }
-      PyResult<PropertyMap> properties = convert_properties(bound[1].get());
+      PyResult<PropertyMap> properties = convert_properties(bound[1]);
       if (!properties) return std::unexpected(properties.error());
       id = graph.storage.insert_node(*labels, std::move(*properties));
     }
@@ -181,22 +191,23 @@ PyObject* graph_create_node(PyObject* self, PyObject* args, PyObject* kwargs) {
   });
 }
 
-PyObject* graph_create_relationship(PyObject* self, PyObject* args, PyObject* kwargs) {
+PyObject* graph_create_relationship(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                    PyObject* kwnames) {
   return guarded([&]() -> PyResult<PyObject*> {
-    PyRef bound[4];
-    if (auto binding = bind_arguments(kCreateRelationshipSignature, args, kwargs, bound);
+    PyObject* bound[4];
+    if (auto binding = bind_arguments(kCreateRelationshipSignature, args, nargs, kwnames, bound);
         !binding) {
       return std::unexpected(binding.error());
     }
     PyResult<Borrow> borrow = borrow_graph_mut(self);
     if (!borrow) return std::unexpected(borrow.error());
-    PyResult<std::uint64_t> from_id = id_from_python(bound[0].get(), "from_id");
+    PyResult<std::uint64_t> from_id = id_from_python(bound[0], "from_id");
     if (!from_id) return std::unexpected(from_id.error());
-    PyResult<std::uint64_t> to_id = id_from_python(bound[1].get(), "to_id");
+    PyResult<std::uint64_t> to_id = id_from_python(bound[1], "to_id");
     if (!to_id) return std::unexpected(to_id.error());
     GraphObject& graph = as_graph(self);
     GraphStorage& storage = graph.storage;
-    PyObject* type_object = bound[2].get();
+    PyObject* type_object = bound[2];
     const std::optional<TypeCode> known_type =
         PyUnicode_CheckExact(type_object) ? graph.codes.types.find(type_object) : std::nullopt;
     PyResult<std::string> rel_type;
@@ -204,7 +215,7 @@ PyObject* graph_create_relationship(PyObject* self, PyObject* args, PyObject* kw
       rel_type = text_argument(type_object, "rel_type");
       if (!rel_type) return std::unexpected(rel_type.error());
     }
-    if (auto checked = check_properties(bound[3].get()); !checked) {
+    if (auto checked = check_properties(bound[3]); !checked) {
       return std::unexpected(checked.error());
     }
     // Absent ends take the general road, which refuses them without interning a key.
@@ -212,7 +223,7 @@ PyObject* graph_create_relationship(PyObject* self, PyObject* args, PyObject* kw
     if (!bound[3]) {
       block = PropertyBlock();
     } else if (storage.contains_node(*from_id) && storage.contains_node(*to_id)) {
-      block = plain_property_block(bound[3].get(), storage, graph.codes.property_keys);
+      block = plain_property_block(bound[3], storage, graph.codes.property_keys);
     }
     Result<RelationshipId> id;
     if (block && known_type) {
@@ -220,7 +231,7 @@ PyObject* graph_create_relationship(PyObject* self, PyObject* args, PyObject* kw
     } else if (block) {
       id = storage.insert_encoded_relationship(*from_id, *to_id, *rel_type, std::move(*block));
     } else {
-      PyResult<PropertyMap> properties = convert_properties(bound[3].get());
+      PyResult<PropertyMap> properties = convert_properties(bound[3]);
       if (!properties) return std::unexpected(properties.error());
       id = storage.insert_relationship(*from_id, *to_id,
                                        known_type ? storage.type_name(*known_type) : *rel_type,

@@ -32,22 +32,23 @@ PyResult<ParameterMap> parameters_argument(PyObject* params) {
 
 }  // namespace
 
-PyObject* graph_execute(PyObject* self, PyObject* args, PyObject* kwargs) {
+PyObject* graph_execute(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                        PyObject* kwnames) {
   return guarded([&]() -> PyResult<PyObject*> {
-    PyRef bound[2];
-    if (auto binding = bind_arguments(kExecuteSignature, args, kwargs, bound); !binding) {
+    PyObject* bound[2];
+    if (auto binding = bind_arguments(kExecuteSignature, args, nargs, kwnames, bound); !binding) {
       return std::unexpected(binding.error());
     }
     // Borrowed before the arguments are looked at: a re-entrant call fails here first.
     PyResult<Borrow> borrow = borrow_graph_mut(self);
     if (!borrow) return std::unexpected(borrow.error());
-    if (!PyUnicode_Check(bound[0].get())) {
+    if (!PyUnicode_Check(bound[0])) {
       return std::unexpected(
-          with_argument_prefix(cannot_convert(bound[0].get(), WantedType::Text), "query"));
+          with_argument_prefix(cannot_convert(bound[0], WantedType::Text), "query"));
     }
-    PyResult<std::string> query = utf8_of(bound[0].get());
+    PyResult<std::string> query = utf8_of(bound[0]);
     if (!query) return std::unexpected(query.error());
-    PyResult<ParameterMap> parameters = parameters_argument(bound[1].get());
+    PyResult<ParameterMap> parameters = parameters_argument(bound[1]);
     if (!parameters) return std::unexpected(parameters.error());
 
     auto executed =

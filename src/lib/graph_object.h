@@ -26,8 +26,11 @@ struct GraphObject {
 inline GraphObject& as_graph(PyObject* self) { return *reinterpret_cast<GraphObject*>(self); }
 
 // The method bodies that live in their own files (graph_create.cpp, graph_execute.cpp).
-PyObject* graph_create_node(PyObject* self, PyObject* args, PyObject* kwargs);
-PyObject* graph_create_relationship(PyObject* self, PyObject* args, PyObject* kwargs);
-PyObject* graph_execute(PyObject* self, PyObject* args, PyObject* kwargs);
+// They take the fast-call form (arg_binder.h).
+PyObject* graph_create_node(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                            PyObject* kwnames);
+PyObject* graph_create_relationship(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                    PyObject* kwnames);
+PyObject* graph_execute(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
 
 }  // namespace tarn::py

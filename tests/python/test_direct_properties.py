@@ -57,6 +57,8 @@ def test_plain_dicts_are_stored_as_the_general_conversion_stores_them(dicts):
 
 @pytest.mark.parametrize("props", [
     {"k": "\ud800"},
+    {"k": "ab\udfffcd"},
+    {"k": "x" * 60 + "\ud800"},
     {"\ud800": 1},
     {"a": 1, "k": 2 ** 1100},
     {"a": 1, "k": [1, "x"], "b": 2},
