@@ -433,6 +433,39 @@ def test_whole_sort_gives_the_interpreters_answer(query):
     assert_agrees(WORDS, query)
 
 
+# WORDS with a list where a text would be and a text past ASCII that repeats.
+WORDS_AND_MORE = WORDS + [
+    "CREATE (:W {i: 73, t: ['ab', 'c'], u: 1})",
+    "UNWIND range(0, 7) AS i CREATE (:W {i: 80 + i, t: 'Åsa Öberg', u: i % 2})",
+]
+
+# String predicates over a column of repeated texts (decided once per distinct text), and
+# size() of a text read as an Integer by the grouping scan; a number, a list or no text at all
+# in some rows, so the general road answers or fails there.
+TEXT_COLUMN_QUERIES = [
+    ("MATCH (w:W) WHERE w.t STARTS WITH 'Milo' RETURN w.i AS i ORDER BY i", None),
+    ("MATCH (w:W) WHERE w.t ENDS WITH 'eau' OR w.u = 2 RETURN count(*) AS n", None),
+    ("MATCH (w:W) WHERE NOT w.t CONTAINS 'o M' RETURN w.i AS i", None),
+    ("MATCH (w:W) WHERE $p STARTS WITH w.t RETURN w.i AS i", {"p": "Ada Abel"}),
+    ("MATCH (w:W) WHERE w.t STARTS WITH $p RETURN w.i AS i", {"p": "Åsa"}),
+    ("MATCH (w:W) WHERE w.t ENDS WITH $p RETURN count(*) AS n", {"p": None}),
+    ("MATCH (w:W) WHERE w.t CONTAINS $p RETURN count(*) AS n", {"p": 5}),
+    ("MATCH (w:W) WHERE w.i < 70 OR w.i >= 80 RETURN sum(size(w.t)) AS s, count(*) AS n", None),
+    ("MATCH (w:W) WHERE w.i < 70 OR w.i >= 80 RETURN size(w.t) AS k, count(*) AS c ORDER BY k",
+     None),
+    ("MATCH (w:W) RETURN w.u AS u, max(size(w.t) * 2 - w.i) AS m, min(size(w.t)) AS lo "
+     "ORDER BY u", None),
+    ("MATCH (w:W) WHERE w.i <> 70 RETURN avg(size(w.t)) AS a, collect(size(w.t)) AS all", None),
+    ("MATCH (w:W) RETURN sum(size(w.t)) AS s", None),
+    ("MATCH (w:W) RETURN size(w.t) % 3 AS k, size(w.t) + w.u AS j, count(*) AS c", None),
+]
+
+
+@pytest.mark.parametrize("query, params", TEXT_COLUMN_QUERIES)
+def test_text_columns_give_the_interpreters_answer(query, params):
+    assert_agrees(WORDS_AND_MORE, query, params)
+
+
 @pytest.mark.parametrize("query", OPTIONAL_STREAM_QUERIES)
 def test_streamed_optional_match_gives_the_interpreters_answer(query):
     assert_agrees(PEOPLE, query)

@@ -11,8 +11,8 @@ namespace {
 
 constexpr std::size_t kTruths = 4;  // False, True, Null, Undecided
 
-// A text function's leaf decides each distinct text once where the column's cells are at
-// least this many per distinct text.
+// A text function's or string predicate's leaf decides each distinct text once where the
+// column's cells are at least this many per distinct text.
 constexpr std::size_t kRepeatsForCodes = 4;
 
 constexpr std::size_t index_of(StoredTruth truth) { return static_cast<std::size_t>(truth); }
@@ -105,7 +105,7 @@ std::optional<ColumnPredicate> ColumnPredicate::over(const CompiledExpression& w
         if (step.test != nullptr) plan_arithmetic(leaf, *step.test);
         // Worth it where texts repeat: over texts that mostly differ, the look-ups and the
         // table only add to the function's own work.
-        if (leaf.column != nullptr && step.test->computes_function() &&
+        if (leaf.column != nullptr && (step.test->computes_function() || step.test->walks_text()) &&
             leaf.column->texts().live() * kRepeatsForCodes <= leaf.column->size()) {
           leaf.by_text_code.assign(leaf.column->texts().size(), kUnknown);
         }
@@ -144,7 +144,7 @@ void ColumnPredicate::decide_leaf(Leaf& leaf, std::span<const Slot> slots,
     decide_arithmetic_leaf(leaf, slots, truths);
     return;
   }
-  if (test.computes_function()) {
+  if (test.computes_function() || !leaf.by_text_code.empty()) {
     decide_computed_leaf(leaf, slots, truths);
     return;
   }
@@ -219,6 +219,7 @@ void ColumnPredicate::decide_computed_leaf(Leaf& leaf, std::span<const Slot> slo
   const PropertyColumn& column = *leaf.column;
   const StoredTest& test = *leaf.test;
   if (!leaf.by_text_code.empty()) {
+    // decide() answers either kind of leaf: one of a text's walk comes here only by its codes.
     std::uint8_t* known = leaf.by_text_code.data();
     const std::size_t codes = leaf.by_text_code.size();
     for (std::size_t i = 0; i < count; ++i) {
@@ -226,12 +227,10 @@ void ColumnPredicate::decide_computed_leaf(Leaf& leaf, std::span<const Slot> slo
       const std::uint32_t code = column.text_code(slot);
       const StoredProperty entry = column.entry(slot);
       if (code >= codes) {  // no text
-        truths[i] = test.decide_computed(&entry);
+        truths[i] = test.decide(&entry);
         continue;
       }
-      if (known[code] == kUnknown) {
-        known[code] = static_cast<std::uint8_t>(test.decide_computed(&entry));
-      }
+      if (known[code] == kUnknown) known[code] = static_cast<std::uint8_t>(test.decide(&entry));
       truths[i] = static_cast<StoredTruth>(known[code]);
     }
     return;

@@ -50,7 +50,8 @@ class ColumnPredicate {
     const SemiJoin* semi_join = nullptr;     // in place of a test: decided on the adjacency
     const PropertyColumn* column = nullptr;  // null for a key no record holds
     std::optional<IntegerPieces> pieces;     // the leaf's truth over Integers, when known
-    // A leaf that computes a function of a text: its truth by the code of the cell's text
+    // A leaf that computes a function of a text or walks it (STARTS WITH, ENDS WITH,
+    // CONTAINS): its truth by the code of the cell's text
     // among the column's texts (kUnknown until a cell of that text is decided), so a column
     // of repeated texts computes each once.
     std::vector<std::uint8_t> by_text_code;
@@ -73,7 +74,8 @@ class ColumnPredicate {
   // decide_leaf for a leaf of arithmetic whose answer_pieces are known.
   void decide_arithmetic_leaf(const Leaf& leaf, std::span<const Slot> slots,
                               StoredTruth* truths) const;
-  // decide_leaf for a leaf over a column that computes a function of its text.
+  // decide_leaf for a leaf over a column that computes a function of its text, or decides
+  // its texts by their codes.
   void decide_computed_leaf(Leaf& leaf, std::span<const Slot> slots, StoredTruth* truths) const;
 
   const GraphStorage* storage_ = nullptr;

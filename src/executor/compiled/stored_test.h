@@ -75,6 +75,9 @@ class StoredTest {
   bool computes_function() const {
     return kind_ == Kind::OfFunction || kind_ == Kind::OfArithmetic;
   }
+  // Whether it is STARTS WITH, ENDS WITH or CONTAINS: a walk of the bytes, which equal texts
+  // are worth sparing too.
+  bool walks_text() const { return kind_ == Kind::StringTest; }
   // decide(), for a leaf that computes_function(), out of line: the callers of the inline
   // one stay small.
   StoredTruth decide_computed(const StoredProperty* entry) const { return decide_function(entry); }

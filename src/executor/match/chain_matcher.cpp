@@ -502,6 +502,8 @@ Result<void> ChainMatcher::scan_start_runs(const ColumnPredicate* predicate) {
       } else {
         const StartRun shown{run, truths.data(), chain_.start.labels, free_columns};
         for (std::size_t i = 0; i < run.size() && !stopped_; ++i) {
+          // A node the WHERE rejects is passed by here: the pass-over would only step past it.
+          if (truths[i] == StoredTruth::False || truths[i] == StoredTruth::Null) continue;
           if (pass_over_runs_ != nullptr && !where_error_) {
             i = (*pass_over_runs_)(shown, i);
             if (i == run.size()) break;

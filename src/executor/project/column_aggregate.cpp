@@ -139,6 +139,16 @@ struct IntegerProgram {
   }
 };
 
+// A call `name(arguments...)` of a built-in function, written without a namespace or DISTINCT.
+const ast::FunctionCall* plain_call(const ast::Expression& expression, std::string_view name) {
+  const auto* call = without_brackets(expression).as<ast::FunctionCall>();
+  if (call == nullptr || call->distinct || !call->namespace_parts.empty() ||
+      unicode_lower(call->name) != name) {
+    return nullptr;
+  }
+  return call;
+}
+
 // A property read as its stored entry, whatever kind it holds.
 struct StoredRead {
   const std::string* key = nullptr;
@@ -149,7 +159,9 @@ struct Reads {
   StatementRuntime* runtime = nullptr;
   const std::string* variable = nullptr;
   std::vector<const std::string*> keys;  // read as Integers
-  std::vector<StoredRead> reads;         // read as stored entries
+  // Per key: read as the size() of its text rather than as an Integer of its own.
+  std::vector<bool> text_sizes;
+  std::vector<StoredRead> reads;  // read as stored entries
 
   std::size_t stored(const std::string& key) {
     for (std::size_t i = 0; i < reads.size(); ++i) {
@@ -159,11 +171,12 @@ struct Reads {
     return reads.size() - 1;
   }
 
-  std::uint32_t property(const std::string& key) {
+  std::uint32_t property(const std::string& key, bool text_size) {
     for (std::uint32_t i = 0; i < keys.size(); ++i) {
-      if (*keys[i] == key) return i;
+      if (*keys[i] == key && text_sizes[i] == text_size) return i;
     }
     keys.push_back(&key);
+    text_sizes.push_back(text_size);
     return static_cast<std::uint32_t>(keys.size() - 1);
   }
 
@@ -179,7 +192,15 @@ struct Reads {
       return true;
     }
     if (const std::string* key = property_of(expression, *variable)) {
-      program.steps.push_back(Step{Step::Kind::Property, {}, property(*key), 0});
+      program.steps.push_back(Step{Step::Kind::Property, {}, property(*key, false), 0});
+      return keys.size() <= kMaxProperties;
+    }
+    // size() of a stored text is an Integer read with it; of anything else, the general road.
+    if (const ast::FunctionCall* call = plain_call(expression, "size");
+        call != nullptr && call->arguments.size() == 1) {
+      const std::string* key = property_of(call->arguments[0], *variable);
+      if (key == nullptr) return false;
+      program.steps.push_back(Step{Step::Kind::Property, {}, property(*key, true), 0});
       return keys.size() <= kMaxProperties;
     }
     if (const auto* binary = without_brackets(expression).as<ast::BinaryOp>()) {
@@ -200,6 +221,7 @@ struct Reads {
       return true;
     }
     keys.resize(known);
+    text_sizes.resize(known);
     program = IntegerProgram{};
     return false;
   }
@@ -467,16 +489,6 @@ bool read_key(KeyReader& reader, const StoredProperty* entries, const std::uint3
   return false;
 }
 
-// A call `name(arguments...)` of a built-in function, written without a namespace or DISTINCT.
-const ast::FunctionCall* plain_call(const ast::Expression& expression, std::string_view name) {
-  const auto* call = without_brackets(expression).as<ast::FunctionCall>();
-  if (call == nullptr || call->distinct || !call->namespace_parts.empty() ||
-      unicode_lower(call->name) != name) {
-    return nullptr;
-  }
-  return call;
-}
-
 // A count of characters given as a constant of the statement, as substring() clamps it; none
 // when it is not an Integer (null or another kind: the general run answers).
 std::optional<std::size_t> character_count(const StatementRuntime& runtime,
@@ -579,7 +591,11 @@ struct ColumnAggregate::Impl {
 
   enum class Columns : std::uint8_t { Unasked, Held, Refused } columns = Columns::Unasked;
   std::vector<const PropertyColumn*> integer_columns;  // per reads.keys (never null when held)
-  std::vector<const PropertyColumn*> read_columns;     // per reads.reads (null: every node null)
+  // Per reads.keys read as a text's size: the size by the text's code in its column, -1 until
+  // a cell of that text was read; empty for a key read as an Integer.
+  std::vector<std::vector<std::int64_t>> sizes_by_code;
+  bool reads_sizes = false;
+  std::vector<const PropertyColumn*> read_columns;  // per reads.reads (null: every node null)
 
   // A key of one Integer goes to the table as the integer, with no part made and read back.
   const IntegerProgram* integer_key = nullptr;
@@ -634,6 +650,29 @@ struct ColumnAggregate::Impl {
   std::uint32_t* memo_cell(const std::unique_ptr<EntryMemo>& memo, const KeyReader& reader) {
     if (!memo) return nullptr;
     return memo->find(entries[reader.read], text_codes[reader.read]);
+  }
+
+  // The node's Integer reads into `values`, some of them the size() of a text, each text's
+  // size counted once by its code; false when one is neither (the general road's).
+  [[gnu::noinline]] bool read_integers_and_sizes(Slot slot) {
+    for (std::size_t k = 0; k < integer_columns.size(); ++k) {
+      const PropertyColumn& column = *integer_columns[k];
+      std::vector<std::int64_t>& sizes = sizes_by_code[k];
+      if (sizes.empty()) {
+        if (column.tag(slot) != PropertyTag::Int64) return false;
+        values[k] = column.integer(slot);
+        continue;
+      }
+      if (column.tag(slot) != PropertyTag::Text) return false;
+      const std::uint32_t code = column.text_code(slot);
+      if (code < sizes.size() && sizes[code] >= 0) {
+        values[k] = sizes[code];
+        continue;
+      }
+      values[k] = static_cast<std::int64_t>(utf8::length(column.entry(slot).text()));
+      if (code < sizes.size()) sizes[code] = values[k];
+    }
+    return true;
   }
 
   // The parts of the node's key, read from `entries` and `values`; false when the node must
@@ -918,6 +957,13 @@ bool ColumnAggregate::take_columns(const GraphStorage& storage, const ChainMatch
     if (!code) return false;
     impl.integer_columns.push_back(column_of(code));
   }
+  impl.sizes_by_code.resize(impl.reads.keys.size());
+  for (std::size_t k = 0; k < impl.reads.keys.size(); ++k) {
+    const PropertyColumn* column = impl.integer_columns[k];
+    if (!impl.reads.text_sizes[k] || column == nullptr) continue;
+    impl.reads_sizes = true;
+    impl.sizes_by_code[k].assign(std::max<std::size_t>(column->texts().size(), 1), -1);
+  }
   for (const StoredRead& read : impl.reads.reads) {
     impl.read_columns.push_back(column_of(storage.find_property_key(*read.key)));
   }
@@ -1014,9 +1060,13 @@ std::size_t ColumnAggregate::feed_nodes(const ChainMatcher::StartRun& run, std::
     const Slot slot = slots[i];
     // A column holds every Integer as an Int64.
     bool integers = true;
-    for (std::size_t k = 0; k < integer_count; ++k) {
-      integers = integers && integer_columns[k]->tag(slot) == PropertyTag::Int64;
-      values[k] = integer_columns[k]->integer(slot);
+    if (!impl.reads_sizes) {
+      for (std::size_t k = 0; k < integer_count; ++k) {
+        integers = integers && integer_columns[k]->tag(slot) == PropertyTag::Int64;
+        values[k] = integer_columns[k]->integer(slot);
+      }
+    } else {
+      integers = impl.read_integers_and_sizes(slot);
     }
     if (!integers) break;
     for (std::size_t r = 0; r < read_count; ++r) {
