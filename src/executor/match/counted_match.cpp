@@ -33,12 +33,14 @@
 namespace tarn {
 namespace {
 
-// The names the match's rows must hold for the WHERE and the projection, or none when some
-// expression may read more than the names it spells (the rows then hold every column).
+// The names the match's rows must hold for the WHERE and the projection (the projection alone
+// without `with_where`), or none when some expression may read more than the names it spells
+// (the rows then hold every column).
 std::optional<std::vector<std::string>> names_read(const ast::MatchClause& match,
-                                                   const ast::Projection& projection) {
+                                                   const ast::Projection& projection,
+                                                   bool with_where = true) {
   std::vector<std::string> read;
-  bool plain = !match.where_clause || collect_read_names(*match.where_clause, read);
+  bool plain = !with_where || !match.where_clause || collect_read_names(*match.where_clause, read);
   const bool aggregating = is_aggregating_projection(projection);
   for (const ast::ProjectionItem& item : explicit_items(projection)) {
     const ast::Expression& expression = without_brackets(item.expression);
@@ -481,8 +483,10 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
       input_frame.emplace(base, row);
       matcher.emplace(runtime, chain, part.variable, *input_frame);
       if (where) matcher->filter(*where);
-      reads_matches =
-          stream->reads_matches() && match_reads_as_merged_row(*matcher, *row.schema, *read);
+      // The matcher tests the WHERE over its own frame: only the projection reads the match.
+      const auto projected = names_read(match, projection, false);
+      reads_matches = stream->reads_matches() && projected &&
+                      match_reads_as_merged_row(*matcher, *row.schema, *projected);
     } else {
       input_frame->rebind_row(row);
       matcher->rebind();

@@ -43,6 +43,7 @@ enum class PlanRule : std::uint8_t {
   HopAggregate,
   HopSlotOrder,
   PathRelationshipFilter,
+  SplitUnconnectedMatch,
 };
 
 struct PlanRuleEntry {
@@ -84,6 +85,7 @@ inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::HopAggregate, "hop-aggregate"},
     {PlanRule::HopSlotOrder, "hop-slot-order"},
     {PlanRule::PathRelationshipFilter, "path-relationship-filter"},
+    {PlanRule::SplitUnconnectedMatch, "split-unconnected-match"},
 };
 
 inline constexpr std::size_t kPlanRuleCount = std::size(kPlanRules);

@@ -13,6 +13,7 @@
 #include "executor/plan/inline_with.h"
 #include "executor/plan/plain_form.h"
 #include "executor/plan/read_names.h"
+#include "executor/plan/split_unconnected_match.h"
 #include "executor/plan/unconnected_parts.h"
 #include "executor/plan/with_pipeline.h"
 #include "executor/project/column_names.h"
@@ -257,6 +258,10 @@ PartPlan plan_part(StatementRuntime& runtime, const ast::SingleQuery& query) {
     if (!rewritten && rules.allows(PlanRule::InlineRenamingWith)) {
       rewritten = inline_renaming_with(runtime, *plan.query);
       rule = PlanRule::InlineRenamingWith;
+    }
+    if (!rewritten && rules.allows(PlanRule::SplitUnconnectedMatch)) {
+      rewritten = split_unconnected_match(runtime, *plan.query);
+      rule = PlanRule::SplitUnconnectedMatch;
     }
     if (!rewritten) break;
     plan.rewrites.push_back(rule);

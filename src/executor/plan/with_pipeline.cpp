@@ -56,41 +56,6 @@ std::optional<std::vector<std::string>> kept_variables(const ast::Projection& pr
   return kept;
 }
 
-// Whether the RETURN reads the same in both forms (see the header): `visible` holds the names
-// its rows bind in both (the kept variables and those the reading clauses between bind), and
-// `dropped` the variables the WITH drops.
-bool return_reads_kept(const ast::Projection& projection, const std::vector<std::string>& visible,
-                       const std::vector<std::string>& dropped) {
-  if (projection.has_star || is_star_only(projection)) return false;
-  const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
-  const std::vector<std::string> none;
-  // Columns a sort key may name; one named as a dropped variable is left alone.
-  std::vector<std::string> columns;
-  for (const ast::ProjectionItem& item : items) {
-    std::string name = projection_item_name(item);
-    if (contains(dropped, name)) return false;
-    columns.push_back(std::move(name));
-  }
-  for (const ast::ProjectionItem& item : items) {
-    if (!reads_only(item.expression, visible, visible) ||
-        !later_aggregate_arguments_read_nothing(item.expression)) {
-      return false;
-    }
-  }
-  for (const std::optional<ast::Expression>* window : {&projection.skip, &projection.limit}) {
-    if (*window && !reads_only(**window, none, none)) return false;
-  }
-  if (!projection.order_by) return true;
-  // Grouped sort keys see the grouped rows and the scope beneath them; plain ones see each row.
-  const bool grouped = is_aggregating_projection(projection);
-  std::vector<std::string> sortable = columns;
-  if (!grouped) sortable.insert(sortable.end(), visible.begin(), visible.end());
-  for (const ast::OrderItem& key : *projection.order_by) {
-    if (!reads_only(key.expression, sortable, grouped ? none : visible)) return false;
-  }
-  return true;
-}
-
 // Adds the names a property map may read; false when it may read more than it spells.
 bool properties_read(const std::optional<ast::Properties>& properties,
                      std::vector<std::string>& names) {
@@ -131,6 +96,38 @@ bool later_aggregate_arguments_read_nothing(const ast::Expression& expression) {
   const std::vector<std::string> none;
   for (std::size_t i = 1; i < call->arguments.size(); ++i) {
     if (!reads_only(call->arguments[i], none, none)) return false;
+  }
+  return true;
+}
+
+bool return_reads_kept(const ast::Projection& projection, const std::vector<std::string>& visible,
+                       const std::vector<std::string>& dropped) {
+  if (projection.has_star || is_star_only(projection)) return false;
+  const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
+  const std::vector<std::string> none;
+  // Columns a sort key may name; one named as a dropped variable is left alone.
+  std::vector<std::string> columns;
+  for (const ast::ProjectionItem& item : items) {
+    std::string name = projection_item_name(item);
+    if (contains(dropped, name)) return false;
+    columns.push_back(std::move(name));
+  }
+  for (const ast::ProjectionItem& item : items) {
+    if (!reads_only(item.expression, visible, visible) ||
+        !later_aggregate_arguments_read_nothing(item.expression)) {
+      return false;
+    }
+  }
+  for (const std::optional<ast::Expression>* window : {&projection.skip, &projection.limit}) {
+    if (*window && !reads_only(**window, none, none)) return false;
+  }
+  if (!projection.order_by) return true;
+  // Grouped sort keys see the grouped rows and the scope beneath them; plain ones see each row.
+  const bool grouped = is_aggregating_projection(projection);
+  std::vector<std::string> sortable = columns;
+  if (!grouped) sortable.insert(sortable.end(), visible.begin(), visible.end());
+  for (const ast::OrderItem& key : *projection.order_by) {
+    if (!reads_only(key.expression, sortable, grouped ? none : visible)) return false;
   }
   return true;
 }

@@ -17,6 +17,7 @@
 namespace tarn::ast {
 struct Expression;
 struct MatchClause;
+struct Projection;
 struct SingleQuery;
 struct WithClause;
 }  // namespace tarn::ast
@@ -47,6 +48,14 @@ std::optional<ast::SingleQuery> fold_pass_through_with(const ast::SingleQuery& q
 // Whether, for an aggregate call, the arguments after the first (evaluated once per group, over
 // the scope alone) read no name: a rewrite that changes which row the scope holds keeps them.
 bool later_aggregate_arguments_read_nothing(const ast::Expression& expression);
+
+// Whether a RETURN reads the same over the rows of two forms of a query whose rows bind the
+// names in `visible` in both, and whose scopes may hold different rows: it has no `*`, names
+// no column as a name in `dropped`, its items read only `visible` (and properties of them), and
+// its SKIP, LIMIT, grouped sort keys and the later arguments of its aggregates read nothing the
+// scope could answer.
+bool return_reads_kept(const ast::Projection& projection, const std::vector<std::string>& visible,
+                       const std::vector<std::string>& dropped);
 
 // `MATCH P WITH <keys>, <aggregates> RETURN <items> ORDER BY <sort> [SKIP s] [LIMIT l]` as
 // `MATCH P WITH <keys>, <hidden keys>, <aggregates> ORDER BY <sort> [SKIP s] [LIMIT l] RETURN

@@ -268,17 +268,45 @@ constexpr PlanCase kPlanCases[] = {
     {"MATCH (a:Person)-[:KNOWS*2]->(b) RETURN a.name AS name, count(*) AS c",
      "Return name, c [counted-match: stream, compiled-expression]\n"
      "  Match (a:Person)-[:KNOWS*2]->(b)\n"},
-    // Near misses: an optional first MATCH; parts joined by their WHERE; an aggregate inside
-    // an expression, which no stream accumulates row by row.
+    // Near misses: an optional first MATCH; an aggregate inside an expression, which no
+    // stream accumulates row by row.
     {"OPTIONAL MATCH (p:Person) RETURN count(*) AS c",
      "Return c\n"
      "  OptionalMatch (p:Person)\n"},
-    {"MATCH (a:Person), (b) WHERE a.id = b.id RETURN count(*) AS c",
-     "Return c\n"
-     "  Match (a:Person), (b) WHERE …\n"},
     {"MATCH (a:Person)-[:KNOWS]->(b) RETURN count(*) + 1 AS c",
      "Return c\n"
      "  Match (a:Person)-[:KNOWS]->(b)\n"},
+
+    // split-unconnected-match: parts that share no variable under a WHERE that cannot fail
+    // become one MATCH per part, the first part's own conjuncts with it, the last part streamed
+    // into the RETURN (seeking its start where the WHERE equates it); not an OPTIONAL MATCH, a
+    // WHERE that may fail, a later part's property map that reads the pattern, or a WITH
+    // after it that is not folded into the RETURN.
+    {"MATCH (a:Person), (b) WHERE a.id = b.id RETURN count(*) AS c",
+     "Rewritten [split-unconnected-match]\n"
+     "  Return c [streamed-match, compiled-expression]\n"
+     "    Match (b) WHERE … [where-during-search, compiled-expression]\n"
+     "      Match (a:Person)\n"},
+    {"MATCH (a:Person), (b:City), (c) WHERE a.age < 30 AND b.size > a.age AND c.id = b.id "
+     "RETURN a.name AS n",
+     "Rewritten [split-unconnected-match, split-unconnected-match]\n"
+     "  Return n [streamed-match, compiled-expression]\n"
+     "    Match (c) WHERE … [where-during-search, compiled-expression]\n"
+     "      Match (b:City) WHERE … [where-during-search, compiled-expression]\n"
+     "        Match (a:Person) WHERE … [where-during-search, compiled-expression]\n"},
+    {"OPTIONAL MATCH (a:Person), (b:City) WHERE a.age = b.size RETURN a.name AS n",
+     "Return n\n"
+     "  OptionalMatch (a:Person), (b:City) WHERE …\n"},
+    {"MATCH (a:Person), (b:City) WHERE a.age / b.size = 1 RETURN a.name AS n",
+     "Return n\n"
+     "  Match (a:Person), (b:City) WHERE …\n"},
+    {"MATCH (a:Person), (b:City {size: a.age}) WHERE a.age = b.size RETURN a.name AS n",
+     "Return n\n"
+     "  Match (a:Person), (b:City {…}) WHERE … [index-seek]\n"},
+    {"MATCH (a:Person), (b:City) WHERE a.age = b.size WITH a, count(*) AS c RETURN c",
+     "Return c\n"
+     "  With a, c\n"
+     "    Match (a:Person), (b:City) WHERE …\n"},
 
     // limit-stops-search: only where nothing a later match would meet can fail; under DISTINCT
     // too, but not with an ORDER BY.
@@ -805,6 +833,9 @@ struct SameRoadCase {
 };
 
 constexpr SameRoadCase kSameRoadCases[] = {
+    {"MATCH (a:Person), (b:City) WHERE a.age < 30 AND a.age = b.size RETURN a.name AS n",
+     "MATCH (a:Person), (b:City) WHERE ((a.age < $lo)) AND (a.age = (b.size)) "
+     "RETURN (a.name) AS n"},
     {"MATCH (p:Person) RETURN p.name AS name LIMIT 1",
      "MATCH (p:Person) RETURN (p.name) AS name LIMIT $one"},
     {"MATCH (p:Person) WHERE p.age >= 30 RETURN p.name AS name ORDER BY p.age LIMIT 3",
