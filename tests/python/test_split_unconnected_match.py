@@ -65,10 +65,21 @@ QUERIES = [
     "MATCH (a:A), (b:B) WHERE a.x = b.x WITH a, b RETURN a.n, b.n",
 ]
 
-PARAMS = {"p": 1, "flag": True, "nan": float("nan"), "two": 2}
+# A later MATCH's start sought by a WHERE equality, beside conjuncts that read the input rows:
+# the seek leaves out rows only where every input row holds a node (or relationship) there.
+SEEKS_OVER_INPUT_ROWS = [
+    "MATCH (a:A {k: 2}) MATCH (b:B) WHERE b.id = a.k AND b.x <> a.x RETURN a.n, b.n",
+    "MATCH (a:A) MATCH (b:B) WHERE b.id = a.k AND b.n > a.n RETURN a.n, b.n",
+    "MATCH (a:A)-[r:R]->() MATCH (b:B) WHERE b.id = r.w AND b.x > r.w RETURN b.n",
+    "OPTIONAL MATCH (a:A {k: 9}) MATCH (b:B) WHERE b.id = 2 AND a.x IS NULL RETURN b.n",
+    "UNWIND [1, 'x'] AS a MATCH (b:B) WHERE b.id = 2 AND a.x = 1 RETURN b.n",
+    "MATCH (a:A {k: 2}) WITH [a, 1][$i] AS a MATCH (b:B) WHERE b.id = 2 AND a.x = 1 RETURN b.n",
+]
+
+PARAMS = {"p": 1, "flag": True, "nan": float("nan"), "two": 2, "i": 1}
 
 
-@pytest.mark.parametrize("query", QUERIES)
+@pytest.mark.parametrize("query", QUERIES + SEEKS_OVER_INPUT_ROWS)
 def test_split_match_gives_the_interpreters_answer(query):
     expected = switched_answer(make_graph, query, PARAMS, reference=True)
     assert switched_answer(make_graph, query, PARAMS) == expected

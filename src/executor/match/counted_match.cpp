@@ -99,6 +99,30 @@ class UnitChainMatch {
   ChainMatcher matcher_;
 };
 
+// The names the input rows bind, each a node or relationship where every row holds one there
+// (a name a row holds anything else under may hold any value).
+BoundNames names_every_row_binds(const std::vector<Row>& rows) {
+  BoundNames names(nullptr);
+  if (rows.empty()) return names;
+  const ColumnSchema& schema = *rows.front().schema;
+  for (std::size_t column = 0; column < schema.size(); ++column) {
+    const std::string& name = schema.names()[column];
+    if (is_hidden_column(name)) continue;
+    bool nodes = true;
+    bool relationships = true;
+    for (const Row& row : rows) {
+      const Value* value = row.schema == rows.front().schema ? &row.values[column] : row.find(name);
+      nodes = nodes && value != nullptr && value->as_node() != nullptr;
+      relationships = relationships && value != nullptr && value->as_relationship() != nullptr;
+      if (!nodes && !relationships) break;
+    }
+    names.bind(name, nodes           ? BoundKind::Node
+                     : relationships ? BoundKind::Relationship
+                                     : BoundKind::Value);
+  }
+  return names;
+}
+
 // Whether the names `read` read the same over the match `matcher` visits as over the input
 // row merged with the match's row: a name the input row holds must be the chain's start, which
 // the match binds to the input's own value; any other the input lacks.
@@ -425,7 +449,8 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
   const Frame base(runtime.scope());
   std::optional<CompiledExpression> where;
   if (match.where_clause) where.emplace(*match.where_clause, runtime);
-  const std::vector<WhereSeek> seeks = plan_where_seeks(runtime, match, optional);
+  const BoundNames input_names = names_every_row_binds(rows);
+  const std::vector<WhereSeek> seeks = plan_where_seeks(runtime, match, optional, &input_names);
   RowMerger merger;
   RowMerger first_merger;
   std::optional<Row> first;

@@ -12,6 +12,7 @@
 #include "executor/match/chain_matcher.h"
 #include "executor/match/grouped_one_hop.h"
 #include "executor/match/one_hop_count.h"
+#include "executor/plan/failure_free.h"
 #include "executor/plan/planner.h"
 #include "executor/project/column_names.h"
 #include "executor/project/projection.h"
@@ -383,7 +384,19 @@ class PlanWriter {
         (j == 0 && (plan.counted_match || plan.first_with_rows)) || plan.streamed_match_at == j;
     const std::optional<CountedPlan>& counted =
         plan.counted_match ? plan.counted_match : plan.first_with_rows;
-    const bool seeks = !plan_where_seeks(runtime_, match, optional).empty();
+    // Plain MATCHes of chains before this one bind their nodes and relationships in every row
+    // (the search knows it from the rows themselves).
+    BoundNames earlier(nullptr);
+    for (std::size_t i = 0; i < j; ++i) {
+      const ast::Clause& clause = plan.query->clauses[i];
+      if (clause.kind() != ast::ClauseKind::Match) break;
+      for (const ast::PatternPart& part : clause.get<ast::ClauseKind::Match>().pattern.parts) {
+        if (const auto* chain = std::get_if<ast::PatternChain>(&part.element.value)) {
+          earlier.bind_chain(*chain, part.variable);
+        }
+      }
+    }
+    const bool seeks = !plan_where_seeks(runtime_, match, optional, &earlier).empty();
     if (seeks) add(rules, PlanRule::WhereIndexSeek);
     if (fed) {
       // A plain count far node by far node tests the WHERE once per far node, no search.

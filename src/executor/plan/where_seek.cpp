@@ -94,13 +94,14 @@ bool index_decides(const Value& value) {
 }  // namespace
 
 std::vector<WhereSeek> plan_where_seeks(const StatementRuntime& runtime,
-                                        const ast::MatchClause& match, bool optional) {
+                                        const ast::MatchClause& match, bool optional,
+                                        const BoundNames* input) {
   std::vector<WhereSeek> seeks;
   if (!runtime.rules().allows(PlanRule::WhereIndexSeek) || !match.where_clause) return seeks;
   const ast::Pattern& pattern = match.pattern;
   // An optional part that matches nothing is skipped, padding its variables with nulls.
   if (optional && pattern.parts.size() > 1) return seeks;
-  BoundNames names(nullptr);
+  BoundNames names = input != nullptr ? *input : BoundNames(nullptr);
   for (const ast::PatternPart& part : pattern.parts) {
     if (const auto* chain = std::get_if<ast::PatternChain>(&part.element.value)) {
       if (!chain_cannot_fail(*chain, BoundNames(nullptr), runtime)) return {};

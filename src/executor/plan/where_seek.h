@@ -21,6 +21,7 @@
 
 namespace tarn {
 
+class BoundNames;
 class Frame;
 class StatementRuntime;
 
@@ -38,9 +39,11 @@ struct WhereSeek {
 };
 
 // The seeks the planner finds in `match`'s WHERE, at most one per part, in part order; none
-// where the rule is off or what the seek would skip could fail.
+// where the rule is off or what the seek would skip could fail. `input` (optional) holds what
+// every input row binds, with what each name holds in all of them.
 std::vector<WhereSeek> plan_where_seeks(const StatementRuntime& runtime,
-                                        const ast::MatchClause& match, bool optional);
+                                        const ast::MatchClause& match, bool optional,
+                                        const BoundNames* input = nullptr);
 
 // The key and value one input row gives a part's start node.
 struct StartSeek {

@@ -278,22 +278,29 @@ constexpr PlanCase kPlanCases[] = {
      "  Match (a:Person)-[:KNOWS]->(b)\n"},
 
     // split-unconnected-match: parts that share no variable under a WHERE that cannot fail
-    // become one MATCH per part, the first part's own conjuncts with it, the last part streamed
-    // into the RETURN (seeking its start where the WHERE equates it); not an OPTIONAL MATCH, a
-    // WHERE that may fail, a later part's property map that reads the pattern, or a WITH
-    // after it that is not folded into the RETURN.
-    {"MATCH (a:Person), (b) WHERE a.id = b.id RETURN count(*) AS c",
+    // become one MATCH per part where each later part's start is sought by an equality its
+    // earlier parts answer, the first part's own conjuncts with it, the last part streamed into
+    // the RETURN; not a later part that would be walked whole per row (no label, no equality),
+    // an OPTIONAL MATCH, a WHERE that may fail, a later part's property map that reads the
+    // pattern, or a WITH after it that is not folded into the RETURN.
+    {"MATCH (a:Person), (b:City) WHERE a.id = b.size RETURN count(*) AS c",
      "Rewritten [split-unconnected-match]\n"
      "  Return c [streamed-match, compiled-expression]\n"
-     "    Match (b) WHERE … [where-during-search, compiled-expression]\n"
+     "    Match (b:City) WHERE … [where-index-seek, where-during-search, compiled-expression]\n"
      "      Match (a:Person)\n"},
-    {"MATCH (a:Person), (b:City), (c) WHERE a.age < 30 AND b.size > a.age AND c.id = b.id "
-     "RETURN a.name AS n",
+    {"MATCH (a:Person), (b:City), (c:Person) WHERE a.age < 30 AND b.size = a.age AND "
+     "c.id = b.id AND c.age > a.age RETURN a.name AS n",
      "Rewritten [split-unconnected-match, split-unconnected-match]\n"
      "  Return n [streamed-match, compiled-expression]\n"
-     "    Match (c) WHERE … [where-during-search, compiled-expression]\n"
-     "      Match (b:City) WHERE … [where-during-search, compiled-expression]\n"
+     "    Match (c:Person) WHERE … [where-index-seek, where-during-search, compiled-expression]\n"
+     "      Match (b:City) WHERE … [where-index-seek, where-during-search, compiled-expression]\n"
      "        Match (a:Person) WHERE … [where-during-search, compiled-expression]\n"},
+    {"MATCH (a:Person), (b) WHERE a.id = b.id RETURN count(*) AS c",
+     "Return c\n"
+     "  Match (a:Person), (b) WHERE …\n"},
+    {"MATCH (a:Person), (b:City) WHERE a.age < b.size RETURN count(*) AS c",
+     "Return c\n"
+     "  Match (a:Person), (b:City) WHERE …\n"},
     {"OPTIONAL MATCH (a:Person), (b:City) WHERE a.age = b.size RETURN a.name AS n",
      "Return n\n"
      "  OptionalMatch (a:Person), (b:City) WHERE …\n"},
