@@ -613,6 +613,62 @@ def test_pattern_predicate_gives_the_interpreters_answer(query):
     assert_agrees(PEOPLE, query)
 
 
+# One hop out of a bound node with a WHERE of its own over the hop's stored properties, inside
+# EXISTS and in the size of a pattern comprehension, decided on the start's lists: ages of mixed
+# kinds (a float, a text: the evaluation over the entries), the hop under AND, OR, XOR and NOT
+# beside the scan's own leaves, every direction with its self-loops, types and far labels, a
+# start that is null or no node, names the row binds (the relationship, the far node, a `v.key`
+# column), a WHERE or projection that may fail or gives no Boolean, parameters, and a write
+# before the hop is walked.
+HOP_CONDITION_QUERIES = [
+    "MATCH (p:P) WHERE EXISTS { MATCH (p)-[r:K]->(f:P) WHERE r.w = 2 AND f.age > p.age } "
+    "RETURN p.id AS id ORDER BY id",
+    "MATCH (p:P) WHERE NOT EXISTS { MATCH (p)-[r:K]-(f) WHERE f.age <= p.age OR r.w = 0 } "
+    "RETURN p.id AS id ORDER BY id",
+    "MATCH (p:P) WHERE p.age = 22 AND EXISTS { MATCH (p)<-[r:K|L]-(f) WHERE r.w > $w } "
+    "RETURN count(*) AS n",
+    "MATCH (p:P) WHERE p.age < 22 OR NOT EXISTS { (p)-[r]->(f:P) WHERE f.name = 'p1' } "
+    "RETURN count(*) AS n",
+    "MATCH (p:P) WHERE p.id > 30 XOR (p.age = 21 AND EXISTS { (p)-->(f) WHERE f.age IN [20, 26] }) "
+    "RETURN p.id AS id ORDER BY id",
+    "MATCH (p:P) WHERE EXISTS { MATCH (p)-[r:L]-(f) WHERE f.id = p.id } RETURN p.id AS id",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:L]->(q) WITH p, q "
+    "WHERE EXISTS { MATCH (q)-[r:K]->(f) WHERE r.w = 1 } RETURN p.id AS id ORDER BY id",
+    "MATCH (p:P)-[r:K]->(x) WHERE EXISTS { MATCH (p)-[r:K]->(f) WHERE f.age > 24 } "
+    "RETURN count(*) AS n",
+    "MATCH (p:P)-[:K]->(f) WHERE EXISTS { MATCH (p)-[r:K]->(f) WHERE r.w = 0 } "
+    "RETURN count(*) AS n",
+    "MATCH (f:P) WITH f.age, f AS p WHERE EXISTS { MATCH (p)-->(f) WHERE f.age > 24 } "
+    "RETURN count(*) AS n",
+    "MATCH (p:P) WHERE EXISTS { MATCH (p)-[r:K]->(f) WHERE r.w > 0 AND 6 / (f.id - 9) > 0 } "
+    "RETURN count(*) AS n",
+    "MATCH (p:P) WHERE EXISTS { MATCH (p)-[r:K]->(f) WHERE r.w } RETURN count(*) AS n",
+    "MATCH (p:P) RETURN p.id AS id, size([(p)-[r:K]-(f) WHERE r.w = 2 | f]) AS a, "
+    "size([(p)<--(f:P) WHERE f.age > p.age | f.id]) AS b, size([(p)-[:K|L]->(f) | r]) AS c, "
+    "size(([(p)--(:Q) | 1])) AS d ORDER BY a DESC, id",
+    "MATCH (p:P) WHERE p.age = $age RETURN p.id AS id, size([(p)-[:K]->(f) | f]) AS deg "
+    "ORDER BY deg DESC, id LIMIT 4",
+    "MATCH (p:P) WITH p WHERE p.age = $age RETURN p.id AS id, "
+    "size([(p)-[r:K]->(f) WHERE r.w >= $w | f.name]) AS deg ORDER BY deg DESC, id LIMIT 4",
+    "MATCH (p:P) OPTIONAL MATCH (p)-[:L]->(q) RETURN p.id AS id, size([(q)-[:K]-(f) | f]) AS n "
+    "ORDER BY id",
+    "UNWIND [1, 'x'] AS q RETURN size([(q)-->(f) | f]) AS n",
+    "MATCH (p:P)-[r:K]->() RETURN sum(size([(p)-[r:K]->(f) | f])) AS n",
+    "MATCH (p:P) RETURN sum(size([(p)-[:K]->(f) | f.age.x])) AS n",
+    "MATCH (p:P) RETURN sum(size([(p)-[:K]->(f) WHERE f.age | f])) AS n",
+    "MATCH (p:P {id: 1}) CREATE (p)-[:K {w: 9}]->(:New {age: 99}) WITH p "
+    "RETURN size([(p)-[r:K]->(f) WHERE r.w = 9 | f]) AS n, "
+    "EXISTS { MATCH (p)-[r:K]->(f:New) WHERE f.age > 98 } AS e",
+    "MATCH (p:P) WHERE p.id < 4 SET p.age = 30 WITH p "
+    "RETURN p.id AS id, EXISTS { MATCH (p)<-[r:K]-(f) WHERE f.age < p.age } AS e ORDER BY id",
+]
+
+
+@pytest.mark.parametrize("query", HOP_CONDITION_QUERIES)
+def test_hop_with_a_condition_gives_the_interpreters_answer(query):
+    assert_agrees(PEOPLE, query, {"w": 1, "age": 22})
+
+
 # An EXISTS body's first MATCH is searched by one matcher kept across the rows: rows whose start
 # is null or not a node, a WHERE reading the outer row, an error met on a later row, a nested
 # EXISTS, an optional first clause, a first clause run whole, self-loops; and writes between

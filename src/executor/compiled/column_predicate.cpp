@@ -123,7 +123,83 @@ std::optional<ColumnPredicate> ColumnPredicate::over(const CompiledExpression& w
   if (program->pieces != nullptr) predicate.whole_column_ = columns.front();
   predicate.program_ = std::move(*program);
   predicate.stack_.resize(deepest);
+  predicate.plan_guards();
   return predicate;
+}
+
+void ColumnPredicate::plan_guards() {
+  constexpr std::size_t kNoStep = static_cast<std::size_t>(-1);
+  // The program's tree: each step's parent and operands, and the stack place of its truth.
+  struct Built {
+    std::size_t parent = kNoStep;
+    std::size_t left = kNoStep;
+    std::size_t right = kNoStep;
+    std::uint32_t place = 0;
+  };
+  const std::vector<RecordStep>& steps = program_.steps;
+  std::vector<Built> tree(steps.size());
+  std::vector<std::size_t> open;  // the steps whose truths are on the stack, bottom first
+  std::vector<std::size_t> leaf_steps;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    switch (steps[i].kind) {
+      case RecordStep::Kind::Leaf:
+        tree[i].place = static_cast<std::uint32_t>(open.size());
+        open.push_back(i);
+        leaf_steps.push_back(i);
+        break;
+      case RecordStep::Kind::Not:
+        tree[open.back()].parent = i;
+        tree[i].place = tree[open.back()].place;
+        open.back() = i;
+        break;
+      default: {
+        const std::size_t right = open.back();
+        open.pop_back();
+        const std::size_t left = open.back();
+        tree[left].parent = i;
+        tree[right].parent = i;
+        tree[i].left = left;
+        tree[i].right = right;
+        tree[i].place = tree[left].place;
+        open.back() = i;
+        break;
+      }
+    }
+  }
+  for (std::size_t leaf = 0; leaf < leaves_.size(); ++leaf) {
+    if (leaves_[leaf].semi_join == nullptr) continue;
+    for (std::size_t at = leaf_steps[leaf]; tree[at].parent != kNoStep; at = tree[at].parent) {
+      const std::size_t parent = tree[at].parent;
+      const RecordStep::Kind kind = steps[parent].kind;
+      if ((kind == RecordStep::Kind::And || kind == RecordStep::Kind::Or) &&
+          tree[parent].right == at) {
+        leaves_[leaf].guards.push_back(Leaf::Guard{tree[tree[parent].left].place, kind});
+      }
+    }
+  }
+}
+
+void ColumnPredicate::decide_guarded_leaf(Leaf& leaf, std::span<const Slot> slots,
+                                          StoredTruth* truths) const {
+  std::array<Slot, GraphStorage::kSlotRun> needed;
+  std::array<std::uint16_t, GraphStorage::kSlotRun> places;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    bool decided = false;
+    for (const Leaf::Guard& guard : leaf.guards) {
+      const StoredTruth left = stack_[guard.place][i];
+      decided |= guard.kind == RecordStep::Kind::And ? left == StoredTruth::False
+                                                     : left == StoredTruth::True;
+    }
+    truths[i] = StoredTruth::False;
+    needed[count] = slots[i];
+    places[count] = static_cast<std::uint16_t>(i);
+    count += decided ? 0 : 1;
+  }
+  if (count == 0) return;
+  leaf.semi_join->decide_run(*storage_, std::span<const Slot>(needed.data(), count),
+                             guarded_truths_.data());
+  for (std::size_t k = 0; k < count; ++k) truths[places[k]] = guarded_truths_[k];
 }
 
 void ColumnPredicate::decide_leaf(Leaf& leaf, std::span<const Slot> slots,
@@ -260,9 +336,15 @@ void ColumnPredicate::decide(std::span<const Slot> slots, StoredTruth* truths) c
   std::size_t leaf = 0;
   for (const RecordStep& step : program_.steps) {
     switch (step.kind) {
-      case RecordStep::Kind::Leaf:
-        decide_leaf(leaves_[leaf++], slots, stack_[top++].data());
+      case RecordStep::Kind::Leaf: {
+        Leaf& decided = leaves_[leaf++];
+        if (decided.guards.empty()) {
+          decide_leaf(decided, slots, stack_[top++].data());
+        } else {
+          decide_guarded_leaf(decided, slots, stack_[top++].data());
+        }
         break;
+      }
       case RecordStep::Kind::Not: {
         StoredTruth* operand = stack_[top - 1].data();
         for (std::size_t i = 0; i < count; ++i) operand[i] = tables.negation[index_of(operand[i])];

@@ -62,12 +62,25 @@ class ColumnPredicate {
     std::optional<IntegerPieces> answer_pieces;
     std::optional<ConstantDivisor> divisor;
     StoredTruth null_answer = StoredTruth::Null;
+    // A semi-join leaf under the right operand of an AND or OR: the stack places of those
+    // connectives' left operands, each with its connective. A node whose left operand decides
+    // the connective (False for AND, True for OR) needs no walk of its lists.
+    struct Guard {
+      std::uint32_t place = 0;
+      RecordStep::Kind kind = RecordStep::Kind::And;
+    };
+    std::vector<Guard> guards;
   };
   static constexpr std::uint8_t kUnknown = 0xFF;
   using Run = std::array<StoredTruth, GraphStorage::kSlotRun>;
 
   ColumnPredicate() = default;
   void decide_leaf(Leaf& leaf, std::span<const Slot> slots, StoredTruth* truths) const;
+  // decide_leaf for a guarded semi-join leaf: only the nodes whose truth some connective still
+  // needs are decided; the others are given False, which the connectives then ignore.
+  void decide_guarded_leaf(Leaf& leaf, std::span<const Slot> slots, StoredTruth* truths) const;
+  // Each semi-join leaf's guards, from the program's shape.
+  void plan_guards();
   // Gives a leaf of integer arithmetic with a constant the pieces of its answer's test, where
   // they are known, and a reciprocal for dividing by the constant.
   static void plan_arithmetic(Leaf& leaf, const StoredTest& test);
@@ -83,6 +96,7 @@ class ColumnPredicate {
   mutable std::vector<Leaf> leaves_;              // by leaf step, in program order
   const PropertyColumn* whole_column_ = nullptr;  // the one read's, for program_.pieces
   mutable std::vector<Run> stack_;                // the truths of the steps not yet combined
+  mutable Run guarded_truths_;                    // decide_guarded_leaf's, before placing them
   std::size_t column_count_ = 0;
 };
 

@@ -231,18 +231,23 @@ std::uint32_t CompiledExpression::compile(const ast::Expression& expression, int
       std::optional<SemiJoin> semi_join =
           expression.kind() == ExpressionKind::PatternPredicate
               ? SemiJoin::of(*expression.as<ast::PatternPredicate>())
-              : SemiJoin::of(*expression.as<ast::ExistsSubquery>());
+              : SemiJoin::of(*expression.as<ast::ExistsSubquery>(), runtime_);
       if (!semi_join) return index;
-      const std::uint32_t start = slot_of(semi_join->start_variable());
-      const std::string* end = semi_join->end_variable();
-      const std::uint32_t end_slot = end != nullptr ? slot_of(*end) : kNone;
-      nodes_[index].semi_join = static_cast<std::uint32_t>(semi_joins_.size());
-      semi_joins_.push_back(SemiJoinLeaf{std::move(*semi_join), start, end_slot});
+      nodes_[index].semi_join = add_semi_join(std::move(*semi_join));
       nodes_[index].truth_valued = true;
       set(Op::SemiJoin);
       return index;
     }
     case ExpressionKind::FunctionCall: {
+      if (const ast::PatternComprehension* counted = sized_comprehension(expression)) {
+        nodes_[index].general = &expression;
+        if (!runtime_.rules().allows(PlanRule::SemiJoin)) return index;
+        if (std::optional<SemiJoin> counter = SemiJoin::of(*counted, runtime_)) {
+          nodes_[index].semi_join = add_semi_join(std::move(*counter));
+          set(Op::HopCount);
+          return index;
+        }
+      }
       const BuiltinFunction function = compiled_function(expression);
       if (function == nullptr) {
         nodes_[index].general = &expression;
@@ -285,6 +290,30 @@ std::uint32_t CompiledExpression::compile(const ast::Expression& expression, int
       nodes_[index].general = &expression;
       return index;
   }
+}
+
+std::uint32_t CompiledExpression::add_semi_join(SemiJoin semi_join) {
+  const std::uint32_t start = slot_of(semi_join.start_variable());
+  const std::string* end = semi_join.end_variable();
+  const std::uint32_t end_slot = end != nullptr ? slot_of(*end) : kNone;
+  std::vector<std::uint32_t> own_slots;
+  for (const std::string& name : semi_join.own_names()) own_slots.push_back(slot_of(name));
+  semi_joins_.push_back(SemiJoinLeaf{std::move(semi_join), start, end_slot, std::move(own_slots)});
+  return static_cast<std::uint32_t>(semi_joins_.size() - 1);
+}
+
+const ast::PatternComprehension* CompiledExpression::sized_comprehension(
+    const ast::Expression& expression) const {
+  const auto& call = *expression.as<ast::FunctionCall>();
+  if (call.distinct || !call.namespace_parts.empty() || call.arguments.size() != 1) {
+    return nullptr;
+  }
+  if (runtime_.evaluator().call_sites().resolve(call).lower_name != "size") return nullptr;
+  const ast::Expression* argument = &call.arguments.front();
+  while (argument->kind() == ast::ExpressionKind::Parenthesized) {
+    argument = &*argument->as<ast::Parenthesized>()->inner;
+  }
+  return argument->as<ast::PatternComprehension>();
 }
 
 BuiltinFunction CompiledExpression::compiled_function(const ast::Expression& expression) const {
@@ -466,12 +495,18 @@ void CompiledExpression::plan_record_test() {
       continue;
     }
     if (node.op == Op::SemiJoin && node.semi_join != kNone) {
-      // A hop out of the record's node to any node reads nothing else.
+      // A hop out of the record's node to any node reads nothing else; its own names must be
+      // unbound, as the `v.key` names the record's reads would take first.
       const SemiJoinLeaf& leaf = semi_joins_[node.semi_join];
       if (!leaf.test.decided_by_start()) return;
       if (variable != kNone && leaf.start_slot != variable) return;
       variable = leaf.start_slot;
       semi_joins = true;
+      for (std::uint32_t own : leaf.own_slots) {
+        if (std::find(columns.begin(), columns.end(), own) == columns.end()) {
+          columns.push_back(own);
+        }
+      }
       continue;
     }
     if (node.stored_property == kNone) return;
@@ -773,9 +808,10 @@ StoredTruth CompiledExpression::record_truth(std::uint32_t index, const Property
   }
   if (node.op == Op::SemiJoin) {
     if (reads.node == kNoSlot) return StoredTruth::Undecided;
-    return semi_joins_[node.semi_join].test.holds_at(runtime_.storage(), reads.node)
-               ? StoredTruth::True
-               : StoredTruth::False;
+    const std::optional<bool> holds =
+        semi_joins_[node.semi_join].test.holds_at(runtime_.storage(), reads.node);
+    if (!holds) return StoredTruth::Undecided;
+    return *holds ? StoredTruth::True : StoredTruth::False;
   }
   const StoredTruth left = record_truth(node.left, block, reads);
   if (left == StoredTruth::Undecided) return left;
@@ -1098,6 +1134,13 @@ Result<const Value*> CompiledExpression::eval(std::uint32_t index, Evaluation& e
       }
       return eval_general(node, evaluation, scratch);
     }
+    case Op::HopCount: {
+      if (const std::optional<std::int64_t> count = hop_count(node, source)) {
+        scratch = Value::integer(*count);
+        return &scratch;
+      }
+      return eval_general(node, evaluation, scratch);
+    }
     case Op::Call:
       return eval_call(node, evaluation, scratch);
     case Op::Case:
@@ -1163,17 +1206,38 @@ std::optional<NodeId> bound_node(SlotSource& source, std::uint32_t slot) {
 
 }  // namespace
 
+std::optional<NodeId> CompiledExpression::semi_join_start(const SemiJoinLeaf& leaf,
+                                                          SlotSource& source) const {
+  for (std::uint32_t own : leaf.own_slots) {
+    if (source.value(own) != nullptr) return std::nullopt;
+  }
+  if (!leaf.test.reads_start()) return bound_node(source, leaf.start_slot);
+  // The condition reads the start's properties from the store: a node value (of a deleted
+  // node, say) reads otherwise.
+  const StoredEntity stored = source.stored(leaf.start_slot);
+  if (stored.kind != StoredEntity::Kind::Node) return std::nullopt;
+  return stored.id;
+}
+
 std::optional<bool> CompiledExpression::semi_join_holds(const Node& node,
                                                         SlotSource& source) const {
   const SemiJoinLeaf& leaf = semi_joins_[node.semi_join];
-  const std::optional<NodeId> start = bound_node(source, leaf.start_slot);
+  const std::optional<NodeId> start = semi_join_start(leaf, source);
   if (!start) return std::nullopt;
   std::optional<NodeId> end;
-  if (leaf.end_slot != kNone) {
+  if (leaf.end_slot != kNone && !leaf.test.end_is_own()) {
     end = bound_node(source, leaf.end_slot);
     if (!end) return std::nullopt;
   }
   return leaf.test.holds(runtime_.storage(), *start, end);
+}
+
+std::optional<std::int64_t> CompiledExpression::hop_count(const Node& node,
+                                                          SlotSource& source) const {
+  const SemiJoinLeaf& leaf = semi_joins_[node.semi_join];
+  const std::optional<NodeId> start = semi_join_start(leaf, source);
+  if (!start) return std::nullopt;
+  return leaf.test.count(runtime_.storage(), *start);
 }
 
 // As the general evaluator reads `object.key`: the projected `v.key` column first, then the

@@ -52,6 +52,7 @@ class StatementRuntime;
 
 namespace ast {
 struct Expression;
+struct PatternComprehension;
 }  // namespace ast
 
 // One step of a record predicate in postfix order: a leaf pushes its truth for the record (a
@@ -241,6 +242,7 @@ class CompiledExpression {
     In,
     StringTest,  // detail: the ast::StringOperator
     SemiJoin,    // a pattern predicate: semi_join, else the general evaluation of `general`
+    HopCount,    // size() of a pattern comprehension: semi_join's count, else as SemiJoin
     Call,        // a registry function over its compiled arguments: compound
     Case,        // CASE over its compiled parts: compound
     General,
@@ -271,7 +273,7 @@ class CompiledExpression {
     std::uint8_t read = 0;                 // in a record predicate: the read of its key
     // In with a constant list on the right: the list's items sorted into sets.
     std::shared_ptr<const MembershipSet> membership;
-    std::uint32_t semi_join = kNone;  // SemiJoin: in semi_joins_
+    std::uint32_t semi_join = kNone;  // SemiJoin and HopCount: in semi_joins_
     std::uint32_t compound = kNone;   // Call and Case: in compounds_
     // Whether truth() may take it apart: a comparison, string predicate, IN or null test
     // (always a Boolean or null, or an error), or AND / OR / XOR / NOT over such nodes, whose
@@ -433,8 +435,17 @@ class CompiledExpression {
     SemiJoin test;
     std::uint32_t start_slot;
     std::uint32_t end_slot;
+    std::vector<std::uint32_t> own_slots;  // of test.own_names(), which must be unbound
   };
   std::vector<SemiJoinLeaf> semi_joins_;
+  std::uint32_t add_semi_join(SemiJoin semi_join);
+  // The pattern comprehension `size()` is taken of in the call `expression`, else nullptr.
+  const ast::PatternComprehension* sized_comprehension(const ast::Expression& expression) const;
+  // The start node the leaf's walk begins at; none when the general evaluation must answer
+  // (the row binds one of the hop's own names, or no node where the walk needs one).
+  std::optional<NodeId> semi_join_start(const SemiJoinLeaf& leaf, SlotSource& source) const;
+  // The number of matches a HopCount node's comprehension has; none as semi_join_holds.
+  std::optional<std::int64_t> hop_count(const Node& node, SlotSource& source) const;
   // A function call or CASE: its parts' nodes in the order the evaluator takes them (a call's
   // arguments; a CASE's operand if it has one, each WHEN then its THEN, its ELSE if it has one).
   struct Compound {

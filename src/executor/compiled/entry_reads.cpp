@@ -48,6 +48,7 @@ bool CompiledExpression::read_entries_of(
     switch (node.op) {
       case Op::General:
       case Op::SemiJoin:
+      case Op::HopCount:
         return false;
       case Op::Variable:
         if (!object[i] || variable_of(*node.name) == variables.size()) return false;

@@ -5,45 +5,103 @@
 
 #include "ast/expression.h"
 #include "ast/statement.h"
+#include "executor/compiled/hop_condition.h"
 #include "executor/match/store_direction.h"
+#include "executor/plan/failure_free.h"
 #include "graph/storage.h"
 
 namespace tarn {
 SemiJoin::SemiJoin(const ast::PatternChain& chain)
     : chain_(&chain), direction_(store_direction(chain.chain.front().relationship.direction)) {}
 
+SemiJoin::SemiJoin(SemiJoin&&) noexcept = default;
+SemiJoin& SemiJoin::operator=(SemiJoin&&) noexcept = default;
+SemiJoin::~SemiJoin() = default;
+
 std::optional<SemiJoin> SemiJoin::of(const ast::PatternPredicate& predicate) {
-  return of_pattern(predicate.pattern);
+  return of_pattern(predicate.pattern, false);
 }
 
-std::optional<SemiJoin> SemiJoin::of(const ast::ExistsSubquery& subquery) {
+std::optional<SemiJoin> SemiJoin::of(const ast::ExistsSubquery& subquery,
+                                     StatementRuntime& runtime) {
   const ast::Query& query = *subquery.query;
   if (query.parts.size() != 1 || query.parts.front().clauses.size() != 1) return std::nullopt;
   const ast::Clause& clause = query.parts.front().clauses.front();
   if (clause.kind() != ast::ClauseKind::Match) return std::nullopt;
   const ast::MatchClause& match = clause.get<ast::ClauseKind::Match>();
-  if (match.where_clause) return std::nullopt;
-  return of_pattern(match.pattern);
+  std::optional<SemiJoin> semi_join = of_pattern(match.pattern, true);
+  if (!semi_join ||
+      !semi_join->take_condition(match.where_clause ? &*match.where_clause : nullptr, runtime)) {
+    return std::nullopt;
+  }
+  return semi_join;
 }
 
-std::optional<SemiJoin> SemiJoin::of_pattern(const ast::Pattern& pattern) {
+std::optional<SemiJoin> SemiJoin::of(const ast::PatternComprehension& comprehension,
+                                     StatementRuntime& runtime) {
+  if (comprehension.variable) return std::nullopt;
+  std::optional<SemiJoin> semi_join = of_pattern(comprehension.pattern, true);
+  if (!semi_join) return std::nullopt;
+  const ast::PatternChain& chain = *semi_join->chain_;
+  // The list's elements are never made, so making them must not be able to fail.
+  BoundNames names(nullptr);
+  names.bind_chain(chain, std::nullopt);
+  if (!cannot_fail(*comprehension.projection, names, runtime)) return std::nullopt;
+  if (!semi_join->take_condition(comprehension.filter ? &**comprehension.filter : nullptr,
+                                 runtime)) {
+    return std::nullopt;
+  }
+  // Every match counts, so the far node is the hop's own even with nothing to test.
+  if (const std::string* end = semi_join->end_variable();
+      end != nullptr && !semi_join->end_is_own_) {
+    semi_join->end_is_own_ = true;
+    semi_join->own_names_.push_back(*end);
+  }
+  return semi_join;
+}
+
+std::optional<SemiJoin> SemiJoin::of_pattern(const ast::Pattern& pattern, bool own_variables) {
   if (pattern.parts.size() != 1 || pattern.parts.front().variable) return std::nullopt;
   const auto* chain = std::get_if<ast::PatternChain>(&pattern.parts.front().element.value);
   if (chain == nullptr || chain->chain.size() != 1) return std::nullopt;
   const ast::NodePattern& start = chain->start;
   if (!start.variable || !start.labels.empty() || start.properties) return std::nullopt;
   const ast::RelationshipPattern& relationship = chain->chain.front().relationship;
-  if (relationship.variable || relationship.length || relationship.properties) {
+  if ((relationship.variable && !own_variables) || relationship.length || relationship.properties) {
     return std::nullopt;
   }
   if (chain->chain.front().node.properties) return std::nullopt;
   return SemiJoin(*chain);
 }
 
+bool SemiJoin::take_condition(const ast::Expression* where, StatementRuntime& runtime) {
+  const ast::PatternStep& step = chain_->chain.front();
+  if (where != nullptr) {
+    condition_ = HopCondition::make(*chain_, *where, runtime);
+    if (condition_ == nullptr) return false;
+    own_names_ = condition_->read_names();
+  }
+  if (step.relationship.variable) {
+    if (*step.relationship.variable == start_variable()) return false;
+    own_names_.push_back(*step.relationship.variable);
+  }
+  // With a relationship variable or a condition the far node is the hop's own; a far node the
+  // row binds is left to the search then.
+  if (const std::string* end = end_variable();
+      end != nullptr && (condition_ != nullptr || step.relationship.variable)) {
+    if (*end == start_variable() || *end == step.relationship.variable) return false;
+    end_is_own_ = true;
+    own_names_.push_back(*end);
+  }
+  return true;
+}
+
 const std::string* SemiJoin::end_variable() const {
   const std::optional<std::string>& variable = chain_->chain.front().node.variable;
   return variable ? &*variable : nullptr;
 }
+
+bool SemiJoin::reads_start() const { return condition_ != nullptr && condition_->reads_start(); }
 
 void SemiJoin::resolve(const GraphStorage& storage) const {
   const ast::PatternStep& step = chain_->chain.front();
@@ -64,23 +122,71 @@ void SemiJoin::resolve(const GraphStorage& storage) const {
   }
 }
 
-bool SemiJoin::holds(const GraphStorage& storage, NodeId start, std::optional<NodeId> end) const {
-  if (!resolved_) resolve(storage);
-  if (impossible_ || types_.lets_nothing_through()) return false;
-  if (storage.allows_every_relationship(types_)) return holds_untyped(storage, start, end);
+bool SemiJoin::far_labels_tested(const GraphStorage& storage) const {
+  return !labels_.empty() &&
+         storage.label_candidate_count(chain_->chain.front().node.labels) != storage.node_count();
+}
+
+template <class Visit>
+bool SemiJoin::walk_fitting(const GraphStorage& storage, Slot from, Slot wanted, bool typed,
+                            Visit&& visit) const {
+  const bool labelled = far_labels_tested(storage);
+  HopCondition* const condition = condition_.get();
+  if (condition != nullptr) condition->begin_walk(storage, from);
+  bool failed = false;
+  bool more = true;
+  auto list = [&](bool outgoing, bool skip_self_loops) {
+    storage.walk_entries_at(from, outgoing, typed, 0, [&](const GraphStorage::EntryAt& entry) {
+      if (typed && !types_.allows(entry.type)) return true;
+      if (wanted != kNoSlot && entry.neighbour != wanted) return true;
+      if (skip_self_loops && entry.neighbour == from) return true;
+      if (labelled && !std::ranges::all_of(labels_, [&](LabelCode label) {
+            return storage.node_has_label_at(entry.neighbour, label);
+          })) {
+        return true;
+      }
+      if (condition != nullptr) {
+        const std::optional<bool> holds =
+            condition->holds(storage, entry.relationship, entry.neighbour);
+        if (!holds) {
+          failed = true;
+          more = false;
+          return false;
+        }
+        if (!*holds) return true;
+      }
+      more = visit(entry);
+      return more;
+    });
+  };
+  if (direction_ != Direction::Incoming) list(true, false);
+  // An undirected hop meets a self-loop once, in the outgoing list.
+  if (more && direction_ != Direction::Outgoing) list(false, direction_ == Direction::Both);
+  return !failed;
+}
+
+std::optional<bool> SemiJoin::holds_from(const GraphStorage& storage, Slot from,
+                                         Slot wanted) const {
+  const bool typed = !storage.allows_every_relationship(types_);
+  // Any entry fits when nothing is asked of it: the list's length answers.
+  if (!typed && wanted == kNoSlot && condition_ == nullptr && !far_labels_tested(storage)) {
+    return (direction_ != Direction::Incoming && storage.out_degree_at(from) > 0) ||
+           (direction_ != Direction::Outgoing && storage.in_degree_at(from) > 0);
+  }
   bool found = false;
-  storage.for_each_relationship(start, direction_, types_, [&](const Incident& incident) {
-    const NodeId far = incident.start == start ? incident.end : incident.start;
-    if (end && far != *end) return true;
-    found = std::ranges::all_of(
-        labels_, [&](LabelCode label) { return storage.node_has_label(far, label); });
-    return !found;
-  });
+  if (!walk_fitting(storage, from, wanted, typed, [&](const GraphStorage::EntryAt&) {
+        found = true;
+        return false;
+      })) {
+    return std::nullopt;
+  }
   return found;
 }
 
-bool SemiJoin::holds_untyped(const GraphStorage& storage, NodeId start,
-                             std::optional<NodeId> end) const {
+std::optional<bool> SemiJoin::holds(const GraphStorage& storage, NodeId start,
+                                    std::optional<NodeId> end) const {
+  if (!resolved_) resolve(storage);
+  if (impossible_ || types_.lets_nothing_through()) return false;
   const Slot from = storage.slot_of_node(start);
   if (from == kNoSlot) return false;
   Slot wanted = kNoSlot;
@@ -88,36 +194,34 @@ bool SemiJoin::holds_untyped(const GraphStorage& storage, NodeId start,
     wanted = storage.slot_of_node(*end);
     if (wanted == kNoSlot) return false;
   }
-  return entry_fits_at(storage, from, wanted, false);
+  return holds_from(storage, from, wanted);
 }
 
-bool SemiJoin::entry_fits_at(const GraphStorage& storage, Slot from, Slot wanted,
-                             bool typed) const {
-  // Any entry fits when nothing is asked of it: the list's length answers.
-  const bool any_entry = !typed && wanted == kNoSlot && labels_.empty();
-  auto list_holds = [&](bool outgoing) {
-    if (any_entry) {
-      return (outgoing ? storage.out_degree_at(from) : storage.in_degree_at(from)) > 0;
-    }
-    bool found = false;
-    storage.walk_entries_at(from, outgoing, typed, 0, [&](const GraphStorage::EntryAt& entry) {
-      found = (!typed || types_.allows(entry.type)) &&
-              (wanted == kNoSlot || entry.neighbour == wanted) &&
-              std::ranges::all_of(labels_, [&](LabelCode label) {
-                return storage.node_has_label_at(entry.neighbour, label);
-              });
-      return !found;
-    });
-    return found;
-  };
-  if (direction_ != Direction::Incoming && list_holds(true)) return true;
-  return direction_ != Direction::Outgoing && list_holds(false);
+std::optional<std::int64_t> SemiJoin::count(const GraphStorage& storage, NodeId start) const {
+  if (!resolved_) resolve(storage);
+  if (impossible_ || types_.lets_nothing_through()) return 0;
+  const Slot from = storage.slot_of_node(start);
+  if (from == kNoSlot) return 0;
+  const bool typed = !storage.allows_every_relationship(types_);
+  if (!typed && condition_ == nullptr && !far_labels_tested(storage) &&
+      direction_ != Direction::Both) {
+    return direction_ == Direction::Outgoing ? storage.out_degree_at(from)
+                                             : storage.in_degree_at(from);
+  }
+  std::int64_t matches = 0;
+  if (!walk_fitting(storage, from, kNoSlot, typed, [&](const GraphStorage::EntryAt&) {
+        ++matches;
+        return true;
+      })) {
+    return std::nullopt;
+  }
+  return matches;
 }
 
-bool SemiJoin::holds_at(const GraphStorage& storage, Slot start) const {
+std::optional<bool> SemiJoin::holds_at(const GraphStorage& storage, Slot start) const {
   if (!resolved_) resolve(storage);
   if (impossible_ || types_.lets_nothing_through()) return false;
-  return entry_fits_at(storage, start, kNoSlot, !storage.allows_every_relationship(types_));
+  return holds_from(storage, start, kNoSlot);
 }
 
 void SemiJoin::decide_run(const GraphStorage& storage, std::span<const Slot> starts,
@@ -129,10 +233,10 @@ void SemiJoin::decide_run(const GraphStorage& storage, std::span<const Slot> sta
     return;
   }
   const bool typed = !storage.allows_every_relationship(types_);
-  if (typed || !labels_.empty()) {
+  if (typed || condition_ != nullptr || far_labels_tested(storage)) {
     for (std::size_t i = 0; i < count; ++i) {
-      truths[i] = entry_fits_at(storage, starts[i], kNoSlot, typed) ? StoredTruth::True
-                                                                    : StoredTruth::False;
+      const std::optional<bool> holds = holds_from(storage, starts[i], kNoSlot);
+      truths[i] = !holds ? StoredTruth::Undecided : *holds ? StoredTruth::True : StoredTruth::False;
     }
     return;
   }

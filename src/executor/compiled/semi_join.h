@@ -1,14 +1,20 @@
 // A pattern predicate of one hop out of a node the row binds, such as `(f)-[:KNOWS]->()`,
 // `(c)-[:KNOWS]->(a)` or `(p)<-[:IN]-(:City)`, answered on the store's adjacency: the start's
-// lists are walked until the first relationship that fits, and no row or value is made.
+// lists are walked until the first relationship that fits, and no row or value is made. The
+// same walk answers `EXISTS { MATCH <such a hop> WHERE w }` and counts the matches of a
+// pattern comprehension whose list only has its size taken (`size([(p)-->(f) | f])`), where
+// w reads only the hop's stored properties and parameters and cannot fail (hop_condition.h).
 //
-// The shape taken: one chain of one hop, without a path variable, relationship variable,
-// property map or variable length, whose start is a variable with no label, and whose far node
-// is anonymous (labels allowed) or a variable. Matching such a hop can meet no error, so its
-// first match answers as the whole search would.
+// The shape taken: one chain of one hop, without a path variable, property map or variable
+// length, whose start is a variable with no label, and whose far node is anonymous (labels
+// allowed) or a variable; a relationship variable only in an EXISTS body or a comprehension,
+// where it and the far node are the hop's own (not bound by the row). Matching such a hop
+// can meet no error, so its first match answers as the whole search would, and its matches
+// are the list entries that fit.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,10 +28,13 @@
 namespace tarn {
 
 class GraphStorage;
+class HopCondition;
+class StatementRuntime;
 
 namespace ast {
 struct ExistsSubquery;
 struct Pattern;
+struct PatternComprehension;
 struct PatternPredicate;
 }  // namespace ast
 
@@ -34,45 +43,79 @@ class SemiJoin {
   // The semi-join that decides `predicate`, or none for another shape.
   // REQUIRES: `predicate` outlives the semi-join.
   static std::optional<SemiJoin> of(const ast::PatternPredicate& predicate);
-  // The same for `EXISTS { MATCH <pattern> }` with nothing else in its body (no WHERE, no
-  // other clause), which asks what the pattern predicate does.
-  static std::optional<SemiJoin> of(const ast::ExistsSubquery& subquery);
+  // The same for `EXISTS { MATCH <pattern> [WHERE w] }` with no other clause in its body, the
+  // WHERE a condition HopCondition::make takes. REQUIRES: `subquery` outlives the semi-join.
+  static std::optional<SemiJoin> of(const ast::ExistsSubquery& subquery, StatementRuntime& runtime);
+  // The counter of the matches of `comprehension` (count()), its WHERE such a condition and
+  // its projection one that cannot fail over any match, for `size()` of it: the list's other
+  // elements are never read. REQUIRES: `comprehension` outlives the semi-join.
+  static std::optional<SemiJoin> of(const ast::PatternComprehension& comprehension,
+                                    StatementRuntime& runtime);
+  SemiJoin(SemiJoin&&) noexcept;
+  SemiJoin& operator=(SemiJoin&&) noexcept;
+  ~SemiJoin();
 
   const std::string& start_variable() const { return *chain_->start.variable; }
   // The far node's variable; nullptr when the far node is anonymous.
   const std::string* end_variable() const;
+  // The names the answer needs unbound by the row: the hop's own variables (where the far
+  // node is one, end_variable() among them) and the `v.key` names the condition reads. A row
+  // that binds one is left to the general evaluation.
+  const std::vector<std::string>& own_names() const { return own_names_; }
+  // Whether end_variable() is among own_names(); else a bound far node is one the hop must
+  // reach, and an unbound one (in an EXISTS body) is any node.
+  bool end_is_own() const { return end_is_own_; }
+  // Whether the condition reads the start's properties: then the start must be the stored
+  // record itself, not a node value that may differ from it.
+  bool reads_start() const;
 
-  // Whether a relationship of `start` fits the hop and leads to `end` (any node when none).
-  bool holds(const GraphStorage& storage, NodeId start, std::optional<NodeId> end) const;
+  // Whether a relationship of `start` fits the hop and leads to `end` (any node when none);
+  // none when the condition's evaluation failed.
+  std::optional<bool> holds(const GraphStorage& storage, NodeId start,
+                            std::optional<NodeId> end) const;
+  // The number of the hop's matches from `start` (a self-loop of an undirected hop once, as
+  // the matcher meets it); none when the condition's evaluation failed.
+  std::optional<std::int64_t> count(const GraphStorage& storage, NodeId start) const;
 
-  // ---- Decided from the start alone, for a hop whose far node is anonymous ---------------
-  // Such a hop reads no variable but its start, so a record predicate of the start may hold it
-  // as a leaf beside its stored-property tests.
-  bool decided_by_start() const { return end_variable() == nullptr; }
+  // ---- Decided from the start alone, for a hop whose far node is anonymous or its own -----
+  // Such a hop reads no variable of the row but its start, so a record predicate of the start
+  // may hold it as a leaf beside its stored-property tests.
+  bool decided_by_start() const { return end_variable() == nullptr || end_is_own_; }
   // holds() for the live node in slot `start`. REQUIRES: decided_by_start().
-  bool holds_at(const GraphStorage& storage, Slot start) const;
-  // truths[i]: holds_at(starts[i]) as True or False, for a scan over many starts: where the
-  // types let every live relationship through and the far node has no label, each start's
-  // list lengths answer alone. REQUIRES: decided_by_start(); live nodes' slots.
+  std::optional<bool> holds_at(const GraphStorage& storage, Slot start) const;
+  // truths[i]: holds_at(starts[i]) as True or False (Undecided where the condition's
+  // evaluation failed), for a scan over many starts: where the types let every live
+  // relationship through, the far node has no label and nothing is tested, each start's list
+  // lengths answer alone. REQUIRES: decided_by_start(); live nodes' slots.
   void decide_run(const GraphStorage& storage, std::span<const Slot> starts,
                   StoredTruth* truths) const;
 
  private:
   explicit SemiJoin(const ast::PatternChain& chain);
-  static std::optional<SemiJoin> of_pattern(const ast::Pattern& pattern);
+  static std::optional<SemiJoin> of_pattern(const ast::Pattern& pattern, bool own_variables);
+  // Takes `where` (none: no condition) as the condition and names the hop's own variables;
+  // false when the condition is not one HopCondition takes.
+  bool take_condition(const ast::Expression* where, StatementRuntime& runtime);
   // Looks the hop's type and label names up in the store. Codes are never reused, so once
   // every name is found the codes stay right; a name not found is looked for again on the
   // next call, in case a write has made it since.
   void resolve(const GraphStorage& storage) const;
-  // holds() when the types let every live relationship through: the walk reads slots from
-  // the start's block alone, no relationship record, and no far node unless one is asked for.
-  bool holds_untyped(const GraphStorage& storage, NodeId start, std::optional<NodeId> end) const;
-  // Whether an entry of the start in slot `from` fits, its far node `wanted` (any node when
-  // kNoSlot); `typed` when the walk must read each relationship's type.
-  bool entry_fits_at(const GraphStorage& storage, Slot from, Slot wanted, bool typed) const;
+  // Whether the far node's labels need a test per entry: not when every live node has them.
+  bool far_labels_tested(const GraphStorage& storage) const;
+  // The entries of the start in slot `from` that fit, far node `wanted` (any node when
+  // kNoSlot), until `visit(...)` returns false: `typed` when the walk must read each
+  // relationship's type; a self-loop of an undirected hop is shown once. False when the
+  // condition's evaluation failed.
+  template <class Visit>
+  bool walk_fitting(const GraphStorage& storage, Slot from, Slot wanted, bool typed,
+                    Visit&& visit) const;
+  std::optional<bool> holds_from(const GraphStorage& storage, Slot from, Slot wanted) const;
 
   const ast::PatternChain* chain_;
   Direction direction_;
+  std::unique_ptr<HopCondition> condition_;  // none: every relationship that fits matches
+  std::vector<std::string> own_names_;
+  bool end_is_own_ = false;
   mutable bool resolved_ = false;
   mutable bool impossible_ = false;  // a label no node carries yet
   mutable TypeFilter types_ = TypeFilter::any();

@@ -1,6 +1,7 @@
 // Renders the planner's choices for each part of a query, root operator first.
 #include "executor/plan/plan_text.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -189,7 +190,7 @@ class PlanWriter {
       case ast::ClauseKind::With: {
         const ast::WithClause& with = clause.get<ast::ClauseKind::With>();
         if (j == 1 && plan.first_with_rows) {
-          fed_rules(PlanRule::FirstWithRows, *plan.first_with_rows, rules);
+          fed_rules(PlanRule::FirstWithRows, *plan.first_with_rows, with.projection, rules);
           far_end_rules(plan, *plan.first_with_rows, with.projection, rules);
           if (!plan.unread_with_columns.empty()) add(rules, PlanRule::SkipUnreadColumns);
         }
@@ -206,7 +207,7 @@ class PlanWriter {
       case ast::ClauseKind::Return: {
         const ast::Projection& projection = clause.get<ast::ClauseKind::Return>().projection;
         if (j == 1 && plan.counted_match) {
-          fed_rules(PlanRule::CountedMatch, *plan.counted_match, rules);
+          fed_rules(PlanRule::CountedMatch, *plan.counted_match, projection, rules);
           far_end_rules(plan, *plan.counted_match, projection, rules);
         } else if (j > 0 && plan.streamed_match_at == j - 1) {
           add(rules, PlanRule::StreamedMatch);
@@ -245,13 +246,20 @@ class PlanWriter {
   }
 
   // The road rule of a projection fed straight from the first MATCH, with its kernel.
-  void fed_rules(PlanRule road, const CountedPlan& counted, std::vector<std::string>& rules) const {
+  // The compiled items may count a pattern comprehension's matches on the adjacency.
+  void fed_rules(PlanRule road, const CountedPlan& counted, const ast::Projection& projection,
+                 std::vector<std::string>& rules) const {
     rules.push_back(std::string(plan_rule_name(road)) + ": " +
                     std::string(counted_kernel_name(counted.kernel)));
     if (counted.limit_stops_search) add(rules, PlanRule::LimitStopsSearch);
     if (counted.slot_order) add(rules, PlanRule::HopSlotOrder);
     if (streams_items(counted.kernel) && allows(PlanRule::CompiledExpression)) {
       add(rules, PlanRule::CompiledExpression);
+      const bool on_adjacency =
+          std::ranges::any_of(explicit_items(projection), [&](const ast::ProjectionItem& item) {
+            return CompiledExpression(item.expression, runtime_).has_semi_join();
+          });
+      if (on_adjacency) add(rules, PlanRule::SemiJoin);
     }
   }
 
@@ -369,7 +377,8 @@ class PlanWriter {
       }
       case ast::ExpressionKind::ExistsSubquery: {
         const auto* exists = where.as<ast::ExistsSubquery>();
-        const bool on_adjacency = allows(PlanRule::SemiJoin) && SemiJoin::of(*exists).has_value();
+        const bool on_adjacency =
+            allows(PlanRule::SemiJoin) && SemiJoin::of(*exists, runtime_).has_value();
         return !on_adjacency && keeps_first_match(*exists->query);
       }
       default:

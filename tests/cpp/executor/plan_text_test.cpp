@@ -95,7 +95,7 @@ constexpr PlanCase kPlanCases[] = {
     // across the rows, under NOT and beside other conditions; not one decided on adjacency, nor
     // a body that starts with another clause.
     {"MATCH (p:Person) WHERE p.age > 3 AND NOT EXISTS { MATCH (p)-[:KNOWS]->(f) "
-     "WHERE f.age < p.age } RETURN count(*) AS c",
+     "WHERE f.age < p.age + 1 / (f.age - 3) } RETURN count(*) AS c",
      "Return c [counted-match: chain-count]\n"
      "  Match (p:Person) WHERE … [where-during-search, compiled-expression, "
      "kept-subquery-match]\n"},
@@ -712,8 +712,9 @@ constexpr PlanCase kPlanCases[] = {
     {"MATCH (a:Person)-[:KNOWS]->(f) WHERE (f)-[:KNOWS {since: 1}]->() RETURN count(*) AS c",
      "Return c [counted-match: chain-count]\n"
      "  Match (a:Person)-[:KNOWS]->(f) WHERE … [where-during-search, compiled-expression]\n"},
-    // An EXISTS whose body is that MATCH alone asks the same; not one with a WHERE of its own.
-    // Out of a lone node to an anonymous one it is a leaf of the node's column-scan beside
+    // An EXISTS whose body is that MATCH alone asks the same, with a WHERE of its own over the
+    // hop's stored properties too; not one whose WHERE may fail. Out of a lone node to an
+    // anonymous node or one of its own it is a leaf of the node's column-scan beside
     // stored-property leaves; not a hop to a node the row binds (itself here).
     {"MATCH (p:Person) WHERE NOT EXISTS { MATCH (p)<-[:KNOWS]-() } RETURN count(*) AS c",
      "Return c [counted-match: chain-count]\n"
@@ -729,8 +730,32 @@ constexpr PlanCase kPlanCases[] = {
     {"MATCH (p:Person) WHERE EXISTS { MATCH (p)<-[:KNOWS]-(f) WHERE f.age > 3 } "
      "RETURN count(*) AS c",
      "Return c [counted-match: chain-count]\n"
+     "  Match (p:Person) WHERE … [where-during-search, compiled-expression, semi-join, "
+     "column-scan]\n"},
+    {"MATCH (p:Person) WHERE p.age = $lo AND EXISTS { MATCH (p)-[r:KNOWS]->(f:Person) "
+     "WHERE r.since > 2015 AND f.age < p.age } RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (p:Person) WHERE … [where-during-search, compiled-expression, semi-join, "
+     "column-scan]\n"},
+    {"MATCH (p:Person) WHERE EXISTS { MATCH (p)<-[:KNOWS]-(f) WHERE 10 / (f.age - 3) > 1 } "
+     "RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
      "  Match (p:Person) WHERE … [where-during-search, compiled-expression, "
      "kept-subquery-match]\n"},
+    // The size of a pattern comprehension over one such hop (a WHERE of its own as above, a
+    // projection that cannot fail) counts the hop's matches on the adjacency; not one whose
+    // projection may fail, nor one of two hops.
+    {"MATCH (p:Person) WHERE p.age = $lo RETURN p.id AS id, "
+     "size([(p)-[r:KNOWS]->(f) WHERE r.since > 3 | f]) AS n ORDER BY n DESC, id LIMIT 3",
+     "Return id, n ORDER BY … LIMIT … [counted-match: stream, compiled-expression, semi-join, "
+     "bounded-selection]\n"
+     "  Match (p:Person) WHERE … [where-index-seek, where-during-search, compiled-expression]\n"},
+    {"MATCH (p:Person) RETURN size([(p)-[:KNOWS]->(f) | f.age.x]) AS n",
+     "Return n [counted-match: stream, compiled-expression]\n"
+     "  Match (p:Person)\n"},
+    {"MATCH (p:Person) RETURN size([(p)-[:KNOWS]->()-->(f) | f]) AS n",
+     "Return n [counted-match: stream, compiled-expression]\n"
+     "  Match (p:Person)\n"},
 
     // start-decides-where: a counted chain's first conjunct on its start node's properties is
     // tested on each start; not one that reads another node, nor a chain whose search can fail.
