@@ -661,6 +661,16 @@ HOP_CONDITION_QUERIES = [
     "EXISTS { MATCH (p)-[r:K]->(f:New) WHERE f.age > 98 } AS e",
     "MATCH (p:P) WHERE p.id < 4 SET p.age = 30 WITH p "
     "RETURN p.id AS id, EXISTS { MATCH (p)<-[r:K]-(f) WHERE f.age < p.age } AS e ORDER BY id",
+    # Property maps of constants on the hop: an Integer matching a float, a text, a parameter,
+    # a key no record has, a far node the row binds; a float or null value is the matcher's.
+    "MATCH (p:P) WHERE (p)-[:K {w: 1}]->(:P {age: 22}) RETURN p.id AS id ORDER BY id",
+    "MATCH (p:P) WHERE NOT (p)-[{w: $w}]-({name: 'p2'}) RETURN count(*) AS n",
+    "MATCH (p) WHERE (p)-->({age: 23}) OR (p)<--({nope: 1}) RETURN p.id AS id ORDER BY id",
+    "MATCH (p) WHERE (p)-->({age: 23.0}) OR (p)<--({age: null}) RETURN p.id AS id ORDER BY id",
+    "MATCH (a:P)-[:K]->(b) WHERE (b)-[:K {w: 2}]->(a) RETURN count(*) AS n",
+    "MATCH (p:P) WHERE EXISTS { MATCH (p)-[r:K {w: 1}]->(f {age: 21}) WHERE f.id > p.id } "
+    "RETURN p.id AS id ORDER BY id",
+    "MATCH (p:P) RETURN p.id AS id, size([(p)-[:K {w: 1}]-(f {age: 24}) | f]) AS n ORDER BY id",
 ]
 
 

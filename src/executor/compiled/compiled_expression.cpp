@@ -230,7 +230,7 @@ std::uint32_t CompiledExpression::compile(const ast::Expression& expression, int
       if (!runtime_.rules().allows(PlanRule::SemiJoin)) return index;
       std::optional<SemiJoin> semi_join =
           expression.kind() == ExpressionKind::PatternPredicate
-              ? SemiJoin::of(*expression.as<ast::PatternPredicate>())
+              ? SemiJoin::of(*expression.as<ast::PatternPredicate>(), runtime_)
               : SemiJoin::of(*expression.as<ast::ExistsSubquery>(), runtime_);
       if (!semi_join) return index;
       nodes_[index].semi_join = add_semi_join(std::move(*semi_join));

@@ -8,6 +8,7 @@
 #include "executor/compiled/hop_condition.h"
 #include "executor/match/store_direction.h"
 #include "executor/plan/failure_free.h"
+#include "executor/plan/plain_form.h"
 #include "graph/storage.h"
 
 namespace tarn {
@@ -22,6 +23,11 @@ std::optional<SemiJoin> SemiJoin::of(const ast::PatternPredicate& predicate) {
   return of_pattern(predicate.pattern, false);
 }
 
+std::optional<SemiJoin> SemiJoin::of(const ast::PatternPredicate& predicate,
+                                     const StatementRuntime& runtime) {
+  return of_pattern(predicate.pattern, false, &runtime);
+}
+
 std::optional<SemiJoin> SemiJoin::of(const ast::ExistsSubquery& subquery,
                                      StatementRuntime& runtime) {
   const ast::Query& query = *subquery.query;
@@ -29,7 +35,7 @@ std::optional<SemiJoin> SemiJoin::of(const ast::ExistsSubquery& subquery,
   const ast::Clause& clause = query.parts.front().clauses.front();
   if (clause.kind() != ast::ClauseKind::Match) return std::nullopt;
   const ast::MatchClause& match = clause.get<ast::ClauseKind::Match>();
-  std::optional<SemiJoin> semi_join = of_pattern(match.pattern, true);
+  std::optional<SemiJoin> semi_join = of_pattern(match.pattern, true, &runtime);
   if (!semi_join ||
       !semi_join->take_condition(match.where_clause ? &*match.where_clause : nullptr, runtime)) {
     return std::nullopt;
@@ -40,7 +46,7 @@ std::optional<SemiJoin> SemiJoin::of(const ast::ExistsSubquery& subquery,
 std::optional<SemiJoin> SemiJoin::of(const ast::PatternComprehension& comprehension,
                                      StatementRuntime& runtime) {
   if (comprehension.variable) return std::nullopt;
-  std::optional<SemiJoin> semi_join = of_pattern(comprehension.pattern, true);
+  std::optional<SemiJoin> semi_join = of_pattern(comprehension.pattern, true, &runtime);
   if (!semi_join) return std::nullopt;
   const ast::PatternChain& chain = *semi_join->chain_;
   // The list's elements are never made, so making them must not be able to fail.
@@ -60,18 +66,42 @@ std::optional<SemiJoin> SemiJoin::of(const ast::PatternComprehension& comprehens
   return semi_join;
 }
 
-std::optional<SemiJoin> SemiJoin::of_pattern(const ast::Pattern& pattern, bool own_variables) {
+std::optional<SemiJoin> SemiJoin::of_pattern(const ast::Pattern& pattern, bool own_variables,
+                                             const StatementRuntime* runtime) {
   if (pattern.parts.size() != 1 || pattern.parts.front().variable) return std::nullopt;
   const auto* chain = std::get_if<ast::PatternChain>(&pattern.parts.front().element.value);
   if (chain == nullptr || chain->chain.size() != 1) return std::nullopt;
   const ast::NodePattern& start = chain->start;
   if (!start.variable || !start.labels.empty() || start.properties) return std::nullopt;
   const ast::RelationshipPattern& relationship = chain->chain.front().relationship;
-  if ((relationship.variable && !own_variables) || relationship.length || relationship.properties) {
+  if ((relationship.variable && !own_variables) || relationship.length) return std::nullopt;
+  const std::optional<ast::Properties>& far = chain->chain.front().node.properties;
+  if ((relationship.properties || far) && runtime == nullptr) return std::nullopt;
+  SemiJoin semi_join(*chain);
+  if (relationship.properties && !semi_join.take_map(relationship.properties, false, *runtime)) {
     return std::nullopt;
   }
-  if (chain->chain.front().node.properties) return std::nullopt;
-  return SemiJoin(*chain);
+  if (far && !semi_join.take_map(far, true, *runtime)) return std::nullopt;
+  return semi_join;
+}
+
+bool SemiJoin::take_map(const std::optional<ast::Properties>& properties, bool far,
+                        const StatementRuntime& runtime) {
+  const auto* map = std::get_if<ast::Properties::Map>(&properties->value);
+  if (map == nullptr) return false;
+  for (std::size_t i = 0; i < map->entries.size(); ++i) {
+    const std::optional<Value> constant = statement_constant(runtime, map->entries.values()[i]);
+    // A map compares as equality does on these kinds, and a stored value of any other kind
+    // never equals one of them; a null, a float or a composite value is the matcher's.
+    if (!constant || !(constant->as_boolean() != nullptr || constant->as_integer() != nullptr ||
+                       constant->as_string() != nullptr)) {
+      return false;
+    }
+    map_tests_.push_back(MapTest{far, &map->entries.keys()[i], std::nullopt,
+                                 std::make_shared<const StoredTest>(StoredTest::comparison(
+                                     ComparisonOperator::Equal, *constant, false))});
+  }
+  return true;
 }
 
 bool SemiJoin::take_condition(const ast::Expression* where, StatementRuntime& runtime) {
@@ -145,6 +175,17 @@ bool SemiJoin::walk_fitting(const GraphStorage& storage, Slot from, Slot wanted,
           })) {
         return true;
       }
+      for (const MapTest& test : map_tests_) {
+        if (!test.key) test.key = storage.find_property_key(*test.key_name);
+        if (!test.key) return true;
+        const StoredProperty found =
+            test.far
+                ? storage.node_properties_at(entry.neighbour).find_or_null(*test.key)
+                : storage.relationship_properties_at(entry.relationship).find_or_null(*test.key);
+        if (found.tag() == PropertyTag::Null || test.test->decide(&found) != StoredTruth::True) {
+          return true;
+        }
+      }
       if (condition != nullptr) {
         const std::optional<bool> holds =
             condition->holds(storage, entry.relationship, entry.neighbour);
@@ -169,7 +210,7 @@ std::optional<bool> SemiJoin::holds_from(const GraphStorage& storage, Slot from,
                                          Slot wanted) const {
   const bool typed = !storage.allows_every_relationship(types_);
   // Any entry fits when nothing is asked of it: the list's length answers.
-  if (!typed && wanted == kNoSlot && condition_ == nullptr && !far_labels_tested(storage)) {
+  if (!typed && wanted == kNoSlot && !tests_entries() && !far_labels_tested(storage)) {
     return (direction_ != Direction::Incoming && storage.out_degree_at(from) > 0) ||
            (direction_ != Direction::Outgoing && storage.in_degree_at(from) > 0);
   }
@@ -203,8 +244,7 @@ std::optional<std::int64_t> SemiJoin::count(const GraphStorage& storage, NodeId 
   const Slot from = storage.slot_of_node(start);
   if (from == kNoSlot) return 0;
   const bool typed = !storage.allows_every_relationship(types_);
-  if (!typed && condition_ == nullptr && !far_labels_tested(storage) &&
-      direction_ != Direction::Both) {
+  if (!typed && !tests_entries() && !far_labels_tested(storage) && direction_ != Direction::Both) {
     return direction_ == Direction::Outgoing ? storage.out_degree_at(from)
                                              : storage.in_degree_at(from);
   }
@@ -233,7 +273,7 @@ void SemiJoin::decide_run(const GraphStorage& storage, std::span<const Slot> sta
     return;
   }
   const bool typed = !storage.allows_every_relationship(types_);
-  if (typed || condition_ != nullptr || far_labels_tested(storage)) {
+  if (typed || tests_entries() || far_labels_tested(storage)) {
     for (std::size_t i = 0; i < count; ++i) {
       const std::optional<bool> holds = holds_from(storage, starts[i], kNoSlot);
       truths[i] = !holds ? StoredTruth::Undecided : *holds ? StoredTruth::True : StoredTruth::False;

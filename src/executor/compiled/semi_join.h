@@ -22,6 +22,7 @@
 
 #include "ast/pattern.h"
 #include "executor/compiled/stored_comparison.h"
+#include "executor/compiled/stored_test.h"
 #include "graph/ids.h"
 #include "graph/traversal.h"
 
@@ -43,6 +44,10 @@ class SemiJoin {
   // The semi-join that decides `predicate`, or none for another shape.
   // REQUIRES: `predicate` outlives the semi-join.
   static std::optional<SemiJoin> of(const ast::PatternPredicate& predicate);
+  // The same, with property maps of constants on the relationship and the far node (`{age:
+  // 30}`, `{since: $y}`: a boolean, an Integer or a text each) tested on each entry.
+  static std::optional<SemiJoin> of(const ast::PatternPredicate& predicate,
+                                    const StatementRuntime& runtime);
   // The same for `EXISTS { MATCH <pattern> [WHERE w] }` with no other clause in its body, the
   // WHERE a condition HopCondition::make takes. REQUIRES: `subquery` outlives the semi-join.
   static std::optional<SemiJoin> of(const ast::ExistsSubquery& subquery, StatementRuntime& runtime);
@@ -92,7 +97,14 @@ class SemiJoin {
 
  private:
   explicit SemiJoin(const ast::PatternChain& chain);
-  static std::optional<SemiJoin> of_pattern(const ast::Pattern& pattern, bool own_variables);
+  // `runtime`: where property maps of constants are taken (none: no property map).
+  static std::optional<SemiJoin> of_pattern(const ast::Pattern& pattern, bool own_variables,
+                                            const StatementRuntime* runtime = nullptr);
+  // A property map's tests; false when a value is no constant the tests take.
+  bool take_map(const std::optional<ast::Properties>& properties, bool far,
+                const StatementRuntime& runtime);
+  // Whether anything is asked of an entry beyond its type, far node and labels.
+  bool tests_entries() const { return condition_ != nullptr || !map_tests_.empty(); }
   // Takes `where` (none: no condition) as the condition and names the hop's own variables;
   // false when the condition is not one HopCondition takes.
   bool take_condition(const ast::Expression* where, StatementRuntime& runtime);
@@ -114,6 +126,14 @@ class SemiJoin {
   const ast::PatternChain* chain_;
   Direction direction_;
   std::unique_ptr<HopCondition> condition_;  // none: every relationship that fits matches
+  // A property map's entry, `key = constant` as a map compares (an absent key never matches).
+  struct MapTest {
+    bool far = true;  // the far node's, else the relationship's
+    const std::string* key_name = nullptr;
+    mutable std::optional<PropertyKey> key;  // looked for again while the store lacks it
+    std::shared_ptr<const StoredTest> test;
+  };
+  std::vector<MapTest> map_tests_;
   std::vector<std::string> own_names_;
   bool end_is_own_ = false;
   mutable bool resolved_ = false;

@@ -101,9 +101,9 @@ class Checker {
   }
 
   // A pattern predicate of one hop out of a bound node to an anonymous or bound node, with no
-  // property map or length: its search meets nothing that can fail.
+  // length and no property map but of constants: its search meets nothing that can fail.
   bool one_hop_predicate(const ast::PatternPredicate& predicate) const {
-    if (!SemiJoin::of(predicate)) return false;
+    if (!SemiJoin::of(predicate, runtime_)) return false;
     const auto& chain = std::get<ast::PatternChain>(predicate.pattern.parts.front().element.value);
     auto bound_node = [&](const std::string& name) {
       return bound(ast::Variable{name}, names_.find(name) == BoundKind::Node);

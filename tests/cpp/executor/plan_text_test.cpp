@@ -696,8 +696,9 @@ constexpr PlanCase kPlanCases[] = {
      "Return p\n"
      "  Match p = shortestPath((a:Person)-[:KNOWS {…}]->(b:Person)) WHERE …\n"},
 
-    // semi-join: a pattern predicate of one hop out of a bound node is read on the adjacency;
-    // a variable-length hop or a property map on the hop leaves it to the matcher.
+    // semi-join: a pattern predicate of one hop out of a bound node is read on the adjacency,
+    // a property map of constants tested on each entry; a variable-length hop or a property
+    // map that reads the row leaves it to the matcher.
     {"MATCH (a:Person)-[:KNOWS]->(f) WHERE (f)-[:KNOWS]->() RETURN count(*) AS c",
      "Return c [counted-match: chain-count]\n"
      "  Match (a:Person)-[:KNOWS]->(f) WHERE … [count-per-far-node, compiled-expression, "
@@ -710,6 +711,10 @@ constexpr PlanCase kPlanCases[] = {
      "Return c [counted-match: chain-count]\n"
      "  Match (a:Person)-[:KNOWS]->(f) WHERE … [where-during-search, compiled-expression]\n"},
     {"MATCH (a:Person)-[:KNOWS]->(f) WHERE (f)-[:KNOWS {since: 1}]->() RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (a:Person)-[:KNOWS]->(f) WHERE … [count-per-far-node, compiled-expression, "
+     "semi-join]\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(f) WHERE (f)-[:KNOWS {since: a.age}]->() RETURN count(*) AS c",
      "Return c [counted-match: chain-count]\n"
      "  Match (a:Person)-[:KNOWS]->(f) WHERE … [where-during-search, compiled-expression]\n"},
     // An EXISTS whose body is that MATCH alone asks the same, with a WHERE of its own over the
