@@ -14,6 +14,7 @@
 #include "executor/match/hop_aggregate.h"
 #include "executor/match/hop_batch.h"
 #include "executor/match/one_hop_count.h"
+#include "executor/match/two_hop_count.h"
 #include "executor/plan/failure_free.h"
 #include "executor/plan/plain_form.h"
 #include "executor/plan/planner.h"
@@ -339,9 +340,15 @@ std::optional<Result<QueryRows>> counted_per_input_row(StatementRuntime& runtime
 
 // Plain counts of one chain: from the adjacency blocks where the one-hop counter takes the
 // chain, else the matcher counts its matches (testing a WHERE on each before any row is built).
-std::optional<Result<QueryRows>> chain_count(StatementRuntime& runtime,
+std::optional<Result<QueryRows>> chain_count(StatementRuntime& runtime, const CountedPlan& plan,
                                              const ast::MatchClause& match,
                                              const ast::Projection& projection) {
+  if (plan.two_hops) {
+    if (auto counted = count_two_hops(runtime, match, plan.fixed_length_as_hops)) {
+      if (!*counted) return std::unexpected(std::move(counted->error()));
+      return count_row(projection, **counted);
+    }
+  }
   if (auto counted_in_place = count_one_hop(runtime, match)) {
     if (!*counted_in_place) return std::unexpected(std::move(counted_in_place->error()));
     return count_row(projection, **counted_in_place);
@@ -723,7 +730,7 @@ std::optional<Result<QueryRows>> run_counted_projection(StatementRuntime& runtim
     case CountedKernel::UnconnectedLimit:
       return limit_unconnected_parts(runtime, match, projection);
     case CountedKernel::ChainCount:
-      return chain_count(runtime, match, projection);
+      return chain_count(runtime, plan, match, projection);
     case CountedKernel::GroupedOneHop:
     case CountedKernel::GroupedFarNode:
       if (auto in_place = grouped_one_hop(runtime, match, projection,

@@ -42,6 +42,10 @@ struct CountedPlan {
   bool limit_stops_search = false;
   // hop-aggregate takes the matches in the relationships' slot order first (hop-slot-order).
   bool slot_order = false;
+  // chain-count takes a chain of two hops without the matcher (two-hop-count), a step of
+  // exactly two relationships among them (fixed-length-as-hops).
+  bool two_hops = false;
+  bool fixed_length_as_hops = false;
 };
 
 // What a MATCH clause does besides finding matches and testing its WHERE on the joined rows.

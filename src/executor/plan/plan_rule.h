@@ -44,6 +44,8 @@ enum class PlanRule : std::uint8_t {
   HopSlotOrder,
   PathRelationshipFilter,
   SplitUnconnectedMatch,
+  TwoHopCount,
+  FixedLengthAsHops,
 };
 
 struct PlanRuleEntry {
@@ -86,6 +88,8 @@ inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::HopSlotOrder, "hop-slot-order"},
     {PlanRule::PathRelationshipFilter, "path-relationship-filter"},
     {PlanRule::SplitUnconnectedMatch, "split-unconnected-match"},
+    {PlanRule::TwoHopCount, "two-hop-count"},
+    {PlanRule::FixedLengthAsHops, "fixed-length-as-hops"},
 };
 
 inline constexpr std::size_t kPlanRuleCount = std::size(kPlanRules);

@@ -415,6 +415,14 @@ class PlanWriter {
         if (match.where_clause) compiled_where_rules(*match.where_clause, rules);
         return;
       }
+      // A plain count of two hops walks the lists without the matcher, the WHERE decided
+      // over the nodes' columns and entries.
+      if (j == 0 && counted && counted->two_hops) {
+        add(rules, PlanRule::TwoHopCount);
+        if (counted->fixed_length_as_hops) add(rules, PlanRule::FixedLengthAsHops);
+        if (match.where_clause) compiled_where_rules(*match.where_clause, rules);
+        return;
+      }
       // The one-hop counts decide a WHERE of the relationship's and its ends' stored
       // properties on their entries; counts by start node tally the starts in slot order.
       const bool one_hop_kernel = j == 0 && counted &&

@@ -9,6 +9,7 @@
 #include "ast/statement.h"
 #include "executor/match/counted_match.h"
 #include "executor/match/hop_aggregate.h"
+#include "executor/match/two_hop_count.h"
 #include "executor/plan/failure_free.h"
 #include "executor/plan/inline_with.h"
 #include "executor/plan/plain_form.h"
@@ -367,7 +368,14 @@ std::optional<CountedPlan> plan_counted_projection(StatementRuntime& runtime,
   }
   if (counted && !grouped && !projection.distinct && !projection.order_by && !projection.skip &&
       !projection.limit) {
-    return CountedPlan{CountedKernel::ChainCount, false};
+    CountedPlan plan{CountedKernel::ChainCount, false};
+    if (runtime.rules().allows(PlanRule::TwoHopCount)) {
+      const std::optional<TwoHopChain> chain =
+          counts_two_hops(runtime, match, runtime.rules().allows(PlanRule::FixedLengthAsHops));
+      plan.two_hops = chain.has_value();
+      plan.fixed_length_as_hops = chain && chain->fixed_length;
+    }
+    return plan;
   }
   // Counts grouped by the start node or the far node of one hop of labels and types alone are
   // counted in place.

@@ -75,6 +75,59 @@ constexpr PlanCase kPlanCases[] = {
      "Return c [counted-match: chain-count]\n"
      "  Match (a:Person)-[:KNOWS]->(b) WHERE … [where-index-seek, where-during-search, "
      "compiled-expression]\n"},
+    // two-hop-count: a plain count of two directed hops walks the lists without the matcher,
+    // its WHERE conjuncts reading at most two of the nodes; a chain may close on its start, and
+    // fixed-length-as-hops takes a step of exactly two; a start the index seeks is taken from
+    // it. Not a conjunct that may fail or reads all three nodes or a relationship, a hop of
+    // both directions, nor a step of one or two.
+    {"MATCH (a:Person)-[:KNOWS]->(b:Person)-[:KNOWS]->(c:Person) WHERE a.age = $lo AND "
+     "c.age = $lo RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match (a:Person)-[:KNOWS]->(b:Person)-[:KNOWS]->(c:Person) WHERE … [where-index-seek, "
+     "two-hop-count, compiled-expression]\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(b:Person)-[:KNOWS]->(a) WHERE a.id < b.id RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match (a:Person)-[:KNOWS]->(b:Person)-[:KNOWS]->(a) WHERE … [two-hop-count, "
+     "compiled-expression]\n"},
+    {"MATCH (a:Person)<-[:KNOWS]-()-[r:KNOWS]->(c) RETURN count(r) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match (a:Person)<-[:KNOWS]-()-[r:KNOWS]->(c) [two-hop-count]\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(b)<-[:KNOWS]-(c) WITH count(*) AS n RETURN n + 1 AS m",
+     "Return m\n"
+     "  With n [first-with-rows: chain-count]\n"
+     "    Match (a:Person)-[:KNOWS]->(b)<-[:KNOWS]-(c) [two-hop-count]\n"},
+    {"MATCH (a:Person)-[:KNOWS*2]->(c:Person) WHERE a.age = c.age RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match (a:Person)-[:KNOWS*2]->(c:Person) WHERE … [two-hop-count, fixed-length-as-hops, "
+     "compiled-expression]\n"},
+    {"MATCH (a:Person)-[:KNOWS*1..2]->(c:Person) WHERE a.age = c.age RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match (a:Person)-[:KNOWS*1..2]->(c:Person) WHERE … [where-during-search, "
+     "compiled-expression]\n"},
+    {"MATCH (a:Person)-[:KNOWS*2]-(c:Person) RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match (a:Person)-[:KNOWS*2]-(c:Person)\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(b)-[:KNOWS]->(c) WHERE a.age / 0 = c.age RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match (a:Person)-[:KNOWS]->(b)-[:KNOWS]->(c) WHERE … [where-during-search, "
+     "compiled-expression]\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(b)-[:KNOWS]->(c) WHERE a.age < b.age OR b.age < c.age "
+     "RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match (a:Person)-[:KNOWS]->(b)-[:KNOWS]->(c) WHERE … [where-during-search, "
+     "compiled-expression]\n"},
+    {"MATCH (a:Person)-[r:KNOWS]->(b)-[:KNOWS]->(c) WHERE r.since > 3 RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match (a:Person)-[r:KNOWS]->(b)-[:KNOWS]->(c) WHERE … [where-during-search, "
+     "compiled-expression]\n"},
+    {"MATCH (a:Person)-[:KNOWS]-(b)-[:KNOWS]->(a) RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match (a:Person)-[:KNOWS]-(b)-[:KNOWS]->(a)\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(b)-[:KNOWS]->(c) WHERE a.id = $lo AND c.age > 3 "
+     "RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match (a:Person)-[:KNOWS]->(b)-[:KNOWS]->(c) WHERE … [where-index-seek, "
+     "two-hop-count, compiled-expression]\n"},
     // start-tallies-in-slot-order: counts by the start node under a WHERE the one-hop count
     // decides tally the starts over the relationships in slot order; not without a WHERE (the
     // lists' lengths answer), nor grouped by the far node.
