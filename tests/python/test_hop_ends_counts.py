@@ -113,3 +113,50 @@ def test_grouped_counts_with_a_pass_through_with_keep_their_order():
     fast = switched_answer(lambda: graph_of(REFILLED), query, {"since": 2011})
     assert fast == switched_answer(lambda: graph_of(REFILLED), query, {"since": 2011},
                                    reference=True)
+
+
+# Hundreds of matches, so the WHERE is decided over several full runs of matches and a last
+# short one: ages and years of every kind (Integers, Floats, texts, missing), self-loops, and
+# conjuncts that read the start alone, the far node alone, nothing, or across the hop.
+MANY = [
+    "UNWIND range(0, 59) AS i CREATE (:P {id: i, age: CASE i % 7 WHEN 0 THEN null "
+    "WHEN 1 THEN toFloat(i) WHEN 2 THEN 'x' ELSE i % 50 END})",
+    "MATCH (a:P), (b:P) WHERE (a.id * 7 + b.id * 13) % 5 = 0 "
+    "CREATE (a)-[:R {since: CASE (a.id + b.id) % 6 WHEN 0 THEN null WHEN 1 THEN 2000.5 "
+    "ELSE 2000 + (a.id * b.id) % 40 END}]->(b)",
+    "MATCH (a:P {id: 3}), (b:P {id: 4}) CREATE (a)-[:T {since: 2001}]->(b)",
+]
+MANY_HOLES = MANY + [
+    "MATCH (x:P {id: 12}) DETACH DELETE x",
+    "MATCH (:P {id: 5})-[r:R]->() DELETE r",
+    "MATCH (a:P {id: 20}), (b:P) WHERE b.id < 30 CREATE (a)-[:R {since: 2017}]->(b)",
+]
+MANY_QUERIES = [
+    "MATCH (a:P)-[r:R]->(b:P) WHERE a.age < 30 AND b.age > 20 AND r.since > $year "
+    "RETURN count(*) AS n",
+    "MATCH (a:P)-[r:R]->(b:P) WHERE r.since > b.id + 1990 RETURN count(*) AS n",
+    "MATCH (a:P)-[r:R]->(b:P) WHERE r.since > b.id AND b.id > 3 RETURN count(*) AS n",
+    "MATCH (a:P)<-[r:R]-(b:P) WHERE $age > 10 AND a.age < b.age AND a.age IN [3, 5, 8, 13, 40] "
+    "RETURN count(*) AS n",
+    "MATCH (a:P)-[r:R|T]-(b:P) WHERE a.age > 10 AND r.since < 2030 AND b.age <> a.age "
+    "RETURN count(*) AS n",
+    "MATCH (a:P)-[r:R]->(b:P) WHERE NOT a.age > 20 AND b.age IS NOT NULL AND r.since IS NULL "
+    "RETURN count(*) AS n",
+    "MATCH (a:P)-[:R]->(b:P) WHERE ((a.age > $age) OR (b.age < a.age)) "
+    "RETURN count(*) AS n",
+    "MATCH (a:P)-[r:R]->(b:P) WHERE a.age >= 5 AND (b.age < a.age XOR r.since > 2020) "
+    "RETURN a.id AS id, count(*) AS c",
+    "MATCH (a:P)-[:R]->(b:P) WHERE a.age < b.age AND b.age > $age "
+    "RETURN b.id AS id, count(*) AS c ORDER BY c DESC, id LIMIT 5",
+    "MATCH (a:P)-[r:R]->(b) WHERE a.age < 45 AND b.age < 40 AND b.id <> a.id "
+    "RETURN b.id AS id, count(*) AS c",
+    "MATCH (a:P)-[r:R]->(b:P) WHERE a.age < 0 AND r.since > b.id RETURN count(*) AS n",
+]
+
+
+@pytest.mark.parametrize("setup", [MANY, MANY_HOLES], ids=["many", "many-holes"])
+@pytest.mark.parametrize("query", MANY_QUERIES)
+def test_runs_of_many_matches_agree_with_the_reference(setup, query):
+    parameters = {"year": 2015, "age": 20}
+    fast = switched_answer(lambda: graph_of(setup), query, parameters)
+    assert fast == switched_answer(lambda: graph_of(setup), query, parameters, reference=True)

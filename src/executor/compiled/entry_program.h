@@ -7,8 +7,12 @@
 // evaluator decides without its right operand.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "executor/compiled/integer_pieces.h"
 #include "executor/compiled/stored_test.h"
@@ -114,6 +118,129 @@ inline constexpr std::size_t kMaxEntrySteps = 32;
     }
   }
   return truths[0];
+}
+
+// The most matches entry_truths decides at once.
+inline constexpr std::size_t kEntryRun = 256;
+
+// A run of matches' entries by place, each also as a typed column: whether it is an Integer,
+// and its number where it is.
+struct EntryColumns {
+  const StoredProperty* const* entries = nullptr;  // [place][match]
+  const std::uint8_t* const* integral = nullptr;   // [place][match]: 1 for an Integer
+  const std::int64_t* const* integers = nullptr;   // [place][match]: the Integer's number
+  // By step: a Test's truth by the run of Integers its constants cut (null where it has none).
+  const IntegerPieces* const* pieces = nullptr;
+};
+
+// The truths a Test step gives a stored Integer, by the run of integers it falls in; none
+// where its truths are not known that way.
+inline std::optional<IntegerPieces> entry_test_pieces(const StoredTest& test) {
+  std::vector<std::int64_t> changes;
+  if (!test.integer_changes(changes)) return std::nullopt;
+  return IntegerPieces::of(std::move(changes),
+                           [&](const StoredProperty& entry) { return test.decide(&entry); });
+}
+
+// entry_truth() for `count` matches at once, each step over them all before the next, and
+// `out[i]` gets match i's truth. A skip step decides nothing here (both operands are decided
+// for every match); an AND whose left operand is False is False and an OR whose left is True
+// is True, as entry_truth gives.
+// REQUIRES: a program entry_program() made, of at most kMaxEntrySteps steps; count <= kEntryRun.
+inline void entry_truths(std::span<const EntryStep> steps, const EntryColumns& columns,
+                         std::size_t count, StoredTruth* out) {
+  // A lone step writes straight into `out`.
+  StoredTruth stack[kMaxEntrySteps][kEntryRun];
+  std::size_t top = 0;
+  for (std::size_t s = 0; s < steps.size(); ++s) {
+    const EntryStep& step = steps[s];
+    StoredTruth* const into = steps.size() == 1 ? out : stack[top];
+    switch (step.kind) {
+      case EntryStep::Kind::SkipIfFalse:
+      case EntryStep::Kind::SkipIfTrue:
+        continue;
+      case EntryStep::Kind::Test: {
+        const StoredProperty* const entries = columns.entries[step.place];
+        const std::uint8_t* const integral = columns.integral[step.place];
+        const std::int64_t* const integers = columns.integers[step.place];
+        const StoredTest& test = *step.test;
+        auto decide = [&](std::size_t i) {
+          return test.decide(entries[i].tag() == PropertyTag::Null ? nullptr : &entries[i]);
+        };
+        if (const IntegerPieces* pieces = columns.pieces[s]) {
+          for (std::size_t i = 0; i < count; ++i) {
+            into[i] = integral[i] != 0 ? pieces->truth(integers[i]) : decide(i);
+          }
+        } else {
+          for (std::size_t i = 0; i < count; ++i) into[i] = decide(i);
+        }
+        ++top;
+        continue;
+      }
+      case EntryStep::Kind::Compare: {
+        const std::uint8_t* const left_integral = columns.integral[step.place];
+        const std::uint8_t* const right_integral = columns.integral[step.other];
+        const std::int64_t* const left = columns.integers[step.place];
+        const std::int64_t* const right = columns.integers[step.other];
+        // The operator chosen once, outside the loop over the matches.
+        auto each = [&](auto holds) {
+          for (std::size_t i = 0; i < count; ++i) {
+            into[i] = (left_integral[i] & right_integral[i]) == 0 ? StoredTruth::Undecided
+                      : holds(left[i], right[i])                  ? StoredTruth::True
+                                                                  : StoredTruth::False;
+          }
+        };
+        switch (step.comparison) {
+          case ComparisonOperator::Equal:
+            each([](std::int64_t a, std::int64_t b) { return a == b; });
+            break;
+          case ComparisonOperator::NotEqual:
+            each([](std::int64_t a, std::int64_t b) { return a != b; });
+            break;
+          case ComparisonOperator::LessThan:
+            each([](std::int64_t a, std::int64_t b) { return a < b; });
+            break;
+          case ComparisonOperator::LessThanOrEqual:
+            each([](std::int64_t a, std::int64_t b) { return a <= b; });
+            break;
+          case ComparisonOperator::GreaterThan:
+            each([](std::int64_t a, std::int64_t b) { return a > b; });
+            break;
+          case ComparisonOperator::GreaterThanOrEqual:
+            each([](std::int64_t a, std::int64_t b) { return a >= b; });
+            break;
+        }
+        ++top;
+        continue;
+      }
+      case EntryStep::Kind::Not: {
+        StoredTruth* const truths = stack[top - 1];
+        for (std::size_t i = 0; i < count; ++i) {
+          if (truths[i] != StoredTruth::Undecided) truths[i] = truth_not(truths[i]);
+        }
+        continue;
+      }
+      default: {
+        const StoredTruth* const right = stack[--top];
+        StoredTruth* const left = stack[top - 1];
+        for (std::size_t i = 0; i < count; ++i) {
+          if (step.kind == EntryStep::Kind::And && left[i] == StoredTruth::False) continue;
+          if (step.kind == EntryStep::Kind::Or && left[i] == StoredTruth::True) continue;
+          if (left[i] == StoredTruth::Undecided || right[i] == StoredTruth::Undecided) {
+            left[i] = StoredTruth::Undecided;
+          } else if (step.kind == EntryStep::Kind::And) {
+            left[i] = truth_and(left[i], right[i]);
+          } else if (step.kind == EntryStep::Kind::Or) {
+            left[i] = truth_or(left[i], right[i]);
+          } else {
+            left[i] = truth_xor(left[i], right[i]);
+          }
+        }
+        continue;
+      }
+    }
+  }
+  if (steps.size() != 1) std::copy_n(stack[0], count, out);
 }
 
 }  // namespace tarn

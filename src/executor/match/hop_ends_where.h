@@ -1,10 +1,13 @@
 // A one-hop count's WHERE over the stored properties of the relationship and of both its ends
 // (`a.age < b.age`, `r.since > a.joined OR b.age > $x`), decided on the entries read by slot:
 // each end's from its label's property column, the relationship's from its cell, no value of
-// a node or relationship made.
+// a node or relationship made. Its top-level conjuncts that read the start alone (or nothing)
+// are decided once per start node, those that read the far node alone once per far node, each
+// kept by the node's slot, so a match only tests the conjuncts that read across the hop.
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -43,7 +46,14 @@ class HopEndsWhere {
   // properties, and a caller need not find them.
   bool reads_relationship() const {
     return std::ranges::any_of(
-        reads_, [](const Read& read) { return read.source == Source::Relationship; });
+        across_, [](const Conjunct& conjunct) { return conjunct.reads_relationship(); });
+  }
+
+  // Whether the conjuncts that read the start alone hold for the start node in slot `start`
+  // (true where there are none): where not, no match from it passes. None when the evaluation
+  // failed (the caller hands the query back).
+  [[gnu::always_inline]] std::optional<bool> start_holds(Slot start) {
+    return end_holds(start_, start);
   }
 
   // The WHERE's truth for the match from the start node in slot `start` over the relationship
@@ -51,44 +61,25 @@ class HopEndsWhere {
   // pattern's labels; none when the evaluation failed (the caller hands the query back).
   [[gnu::always_inline]] std::optional<bool> holds(Slot start, const PropertyEntries& relationship,
                                                    Slot far) {
-    // Kept in locals: the entries written below could otherwise alias the members read.
-    StoredProperty* const entries = entries_.data();
-    const Read* const reads = reads_.data();
-    const std::size_t count = reads_.size();
-    for (std::size_t i = 0; i < count; ++i) {
-      const Read& read = reads[i];
-      switch (read.source) {
-        case Source::StartColumn:
-          entries[i] = read.column->entry(start);
-          break;
-        case Source::FarColumn:
-          entries[i] = read.column->entry(far);
-          break;
-        case Source::Relationship:
-          entries[i] = relationship.find_or_null(read.key);
-          break;
-        case Source::StartBlock:
-          entries[i] = node_entries(start).find_or_null(read.key);
-          break;
-        case Source::FarBlock:
-          entries[i] = node_entries(far).find_or_null(read.key);
-          break;
-        case Source::Absent:
-          entries[i] = StoredProperty(PropertyTag::Null, nullptr);
-          break;
-      }
+    if (const std::optional<bool> known = end_holds(start_, start); !known || !*known) {
+      return known;
     }
-    if (!program_.empty()) {
-      const StoredTruth truth = entry_truth(program_, entries);
-      if (truth != StoredTruth::Undecided) [[likely]]
-        return truth == StoredTruth::True;
+    if (const std::optional<bool> known = end_holds(far_, far); !known || !*known) return known;
+    for (Conjunct& conjunct : across_) {
+      const std::optional<bool> known = conjunct.holds(*storage_, start, relationship, far);
+      if (!known || !*known) return known;
     }
-    const Result<const Value*> value = where_.evaluate_entries(entries_.data());
-    if (!value) [[unlikely]]
-      return std::nullopt;
-    const bool* flag = (*value)->as_boolean();
-    return flag != nullptr && *flag;
+    return true;
   }
+
+  // holds() for a run of `count` matches at once (count <= kEntryRun): the start node in slot
+  // `starts[i]` over the relationship whose properties are `relationships[i]` (read only where
+  // reads_relationship()) to the far node in slot `fars[i]`; `passes[i]` gets whether the
+  // WHERE holds. Each conjunct across the hop reads its entries for the matches still passing,
+  // one read for all of them, then its steps decide them together. False when the evaluation
+  // failed (the caller hands the query back).
+  bool decide_run(const Slot* starts, const PropertyEntries* relationships, const Slot* fars,
+                  std::size_t count, bool* passes);
 
  private:
   // Where a read's entry comes from: an end's column or block, the relationship's cell, or
@@ -106,16 +97,122 @@ class HopEndsWhere {
     PropertyKey key = 0;
     const PropertyColumn* column = nullptr;
   };
-  HopEndsWhere(const GraphStorage& storage, CompiledExpression where)
-      : storage_(&storage), where_(std::move(where)) {}
-  PropertyEntries node_entries(Slot node) const;
+
+  // One top-level conjunct of the WHERE, with the entries it reads and its steps.
+  class Conjunct {
+   public:
+    explicit Conjunct(CompiledExpression where) : where_(std::move(where)) {}
+    Conjunct(Conjunct&&) = default;
+
+    bool reads_relationship() const {
+      return std::ranges::any_of(
+          reads_, [](const Read& read) { return read.source == Source::Relationship; });
+    }
+    // Its truth over the match's entries; none when the evaluation failed.
+    [[gnu::always_inline]] std::optional<bool> holds(const GraphStorage& storage, Slot start,
+                                                     const PropertyEntries& relationship,
+                                                     Slot far) {
+      // Kept in locals: the entries written below could otherwise alias the members read.
+      StoredProperty* const entries = entries_.data();
+      const Read* const reads = reads_.data();
+      const std::size_t count = reads_.size();
+      for (std::size_t i = 0; i < count; ++i) {
+        const Read& read = reads[i];
+        switch (read.source) {
+          case Source::StartColumn:
+            entries[i] = read.column->entry(start);
+            break;
+          case Source::FarColumn:
+            entries[i] = read.column->entry(far);
+            break;
+          case Source::Relationship:
+            entries[i] = relationship.find_or_null(read.key);
+            break;
+          case Source::StartBlock:
+            entries[i] = node_entries(storage, start).find_or_null(read.key);
+            break;
+          case Source::FarBlock:
+            entries[i] = node_entries(storage, far).find_or_null(read.key);
+            break;
+          case Source::Absent:
+            entries[i] = StoredProperty(PropertyTag::Null, nullptr);
+            break;
+        }
+      }
+      if (!program_.empty()) {
+        const StoredTruth truth = entry_truth(program_, entries);
+        if (truth != StoredTruth::Undecided) [[likely]]
+          return truth == StoredTruth::True;
+      }
+      const Result<const Value*> value = where_.evaluate_entries(entries_.data());
+      if (!value) [[unlikely]]
+        return std::nullopt;
+      const bool* flag = (*value)->as_boolean();
+      return flag != nullptr && *flag;
+    }
+
+    // decide_run's part: of the matches at `picked[0..left)`, keeps in `picked` those for
+    // which the conjunct holds, and clears `passes` of the others; false when the evaluation
+    // failed.
+    // Makes the columns and pieces decide_picked uses, once its reads and steps are known.
+    void plan_columns();
+    bool decide_picked(const GraphStorage& storage, const Slot* starts,
+                       const PropertyEntries* relationships, const Slot* fars,
+                       std::uint16_t* picked, std::size_t& left, bool* passes);
+
+    CompiledExpression where_;
+    std::vector<Read> reads_;
+    std::vector<StoredProperty> entries_;
+    // The conjunct decided on the entries alone, where it has that shape; empty otherwise.
+    std::vector<EntryStep> program_;
+    // decide_picked's entries, kEntryRun per read, each also as a typed column, and their
+    // places for the steps.
+    std::vector<StoredProperty> columns_;
+    std::vector<std::uint8_t> integral_;
+    std::vector<std::int64_t> integers_;
+    std::vector<const StoredProperty*> column_starts_;
+    std::vector<const std::uint8_t*> integral_starts_;
+    std::vector<const std::int64_t*> integer_starts_;
+    // By step: a Test's truths over the Integers, where it has them.
+    std::vector<std::optional<IntegerPieces>> pieces_;
+    std::vector<const IntegerPieces*> piece_of_step_;
+
+   private:
+    static PropertyEntries node_entries(const GraphStorage& storage, Slot node);
+  };
+
+  // The conjuncts that read one end alone, and their truth for each node decided so far.
+  struct EndConjuncts {
+    std::vector<Conjunct> conjuncts;
+    // By node slot: kUnknown, or whether every conjunct is true for the node.
+    std::vector<std::uint8_t> truths;
+  };
+  static constexpr std::uint8_t kUnknown = 0;
+  static constexpr std::uint8_t kTrue = 1;
+  static constexpr std::uint8_t kNotTrue = 2;
+  // Being decided with others of its run (decide_ends).
+  static constexpr std::uint8_t kPending = 3;
+
+  explicit HopEndsWhere(const GraphStorage& storage) : storage_(&storage) {}
+
+  [[gnu::always_inline]] std::optional<bool> end_holds(EndConjuncts& end, Slot node) {
+    if (end.conjuncts.empty()) return true;
+    const std::uint8_t truth = end.truths[node];
+    if (truth != kUnknown) [[likely]]
+      return truth == kTrue;
+    return decide_end(end, node);
+  }
+  // Decides the end's conjuncts for `node` and keeps the answer.
+  std::optional<bool> decide_end(EndConjuncts& end, Slot node);
+  // The same for those of `nodes` (a run's, at most kEntryRun, repeats allowed) not decided
+  // yet, all together; false when the evaluation failed.
+  bool decide_ends(EndConjuncts& end, const Slot* nodes, std::size_t count);
 
   const GraphStorage* storage_;
-  CompiledExpression where_;
-  std::vector<Read> reads_;
-  std::vector<StoredProperty> entries_;
-  // The WHERE decided on the entries alone, where it has that shape; empty otherwise.
-  std::vector<EntryStep> program_;
+  EndConjuncts start_;
+  EndConjuncts far_;
+  // The conjuncts that read the relationship or both ends, first to last.
+  std::vector<Conjunct> across_;
 };
 
 }  // namespace tarn

@@ -5,6 +5,7 @@
 // come from this shape, so the walk may stop there.
 #include "executor/match/one_hop_count.h"
 
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -82,6 +83,7 @@ class OneHopWalk {
       }
     }
     if (where_ != nullptr) runs_ = where_->record_integer_runs(runs_key_);
+    if (ends_ != nullptr) run_ = std::make_unique<MatchRun>();
   }
 
   // Whether a label or type the pattern names is in no record.
@@ -115,6 +117,9 @@ class OneHopWalk {
   Result<std::size_t> count_far_lengths(StartCounts& per_far);
   // The count by walking each start node's lists in the matcher's order.
   Result<std::size_t> count_walking_lists(StartCounts* per_start, FarEndCounts* per_far);
+  // count_walking_lists under the ends' WHERE, its matches decided a run at a time, each far
+  // end handed to `per_far` (if any) in the matcher's order; nothing per start.
+  Result<std::size_t> count_runs_walking_lists(FarEndCounts* per_far);
   // The count far node by far node, when every node is a start: each one's list towards the
   // starts, its length where every type passes, and `far_where` (of the far node alone, which
   // cannot fail) tested once for a far node with matches. None when the WHERE failed after all.
@@ -174,6 +179,79 @@ class OneHopWalk {
     }
     return where_ == nullptr || holds(relationship, block);
   }
+  // Whether a match from `start` may pass the ends' WHERE: false where its start conjuncts
+  // reject the start (its lists passed over whole, one poll for their entries), where they
+  // failed (handed back) or the statement was stopped.
+  bool start_may_match(Slot start) {
+    const std::optional<bool> holds = ends_->start_holds(start);
+    if (!holds) {
+      handed_back_ = true;
+      return false;
+    }
+    if (*holds) return true;
+    const std::uint32_t length =
+        (direction_ != ast::Direction::Incoming ? storage_.out_degree_at(start) : 0) +
+        (direction_ != ast::Direction::Outgoing ? storage_.in_degree_at(start) : 0);
+    if (auto polled = runtime_.poll_interrupt(length + 1); !polled) {
+      stopped_ = std::move(polled.error());
+    }
+    return false;
+  }
+  // Walks `start`'s lists in the matcher's order, `visit(entry)` for each entry (an undirected
+  // pattern's self-loop once), unless the ends' WHERE rejects the start; false where the walk
+  // must end (handed back, stopped).
+  template <class Visit>
+  [[gnu::always_inline]] bool walk_start(Slot start, Visit& visit) {
+    if (!start_may_match(start)) return !handed_back_ && !stopped_;
+    auto walk = [&](bool outgoing, auto&& each) {
+      if (every_type_) {
+        storage_.for_each_untyped_entry_at(start, outgoing, each);
+      } else {
+        storage_.for_each_entry_at(start, outgoing, each);
+      }
+    };
+    if (direction_ != ast::Direction::Incoming) walk(true, visit);
+    if (direction_ != ast::Direction::Outgoing) {
+      walk(false, [&](const GraphStorage::EntryAt& entry) {
+        // A self-loop is in both lists; an undirected pattern takes it once.
+        if (direction_ == ast::Direction::Both && entry.neighbour == start) return;
+        visit(entry);
+      });
+    }
+    return true;
+  }
+  // Matches queued for the ends' WHERE to decide together (HopEndsWhere::decide_run).
+  struct MatchRun {
+    Slot starts[kEntryRun];
+    Slot fars[kEntryRun];
+    PropertyEntries relationships[kEntryRun];
+    bool passes[kEntryRun];
+    std::size_t count = 0;
+    // Queues the match; false when the run is full, so it must be decided now.
+    [[gnu::always_inline]] bool add(Slot start, const PropertyEntries& relationship, Slot far) {
+      starts[count] = start;
+      relationships[count] = relationship;
+      fars[count] = far;
+      return ++count < kEntryRun;
+    }
+  };
+  // Decides the queued matches, `matched(start, far)` for each passing one in the order they
+  // were queued, and empties the run; false (handed back) when the WHERE failed.
+  template <class Matched>
+  [[gnu::always_inline]] bool decide(MatchRun& run, Matched& matched) {
+    if (!ends_->decide_run(run.starts, run.relationships, run.fars, run.count, run.passes)) {
+      handed_back_ = true;
+      return false;
+    }
+    for (std::size_t i = 0; i < run.count; ++i) {
+      if (run.passes[i]) matched(run.starts[i], run.fars[i]);
+    }
+    run.count = 0;
+    return true;
+  }
+  // for_each_match_in_slot_order under the ends' WHERE, decided a run at a time.
+  template <class Matched>
+  bool for_each_run_in_slot_order(Matched& matched);
   // `matched(start, far)` for each match in the relationships' slot order that passes the
   // WHERE, each relationship taken once for each way round it matches (a self-loop once);
   // false once the WHERE failed or the statement is stopped.
@@ -208,6 +286,8 @@ class OneHopWalk {
   const CompiledExpression* where_;
   // A WHERE over the stored properties of the relationship and its ends, instead of where_.
   HopEndsWhere* ends_ = nullptr;
+  // The matches waiting for ends_, where there is one.
+  std::unique_ptr<MatchRun> run_;
   bool handed_back_ = false;
   // The WHERE's runs over the Integers, when it has them, and the key they read.
   const IntegerPieces* runs_ = nullptr;
@@ -332,6 +412,7 @@ bool OneHopWalk::for_each_match_in_slot_order(Matched&& matched) {
   const bool every_type = every_type_;
   const bool every_far = far_labels_.empty();
   const ast::Direction direction = direction_;
+  if (ends_ != nullptr) return for_each_run_in_slot_order(matched);
   auto take = [&](Slot start, Slot relationship, const PropertyEntries& block, Slot far)
       __attribute__((always_inline)) {
     if ((!every_start && !start_end(start)) || (!every_far && !far_end(far))) {
@@ -359,6 +440,34 @@ bool OneHopWalk::for_each_match_in_slot_order(Matched&& matched) {
     return true;
   });
   return !stopped_ && !error_ && !handed_back_;
+}
+
+template <class Matched>
+bool OneHopWalk::for_each_run_in_slot_order(Matched& matched) {
+  const bool every_start = every_start_;
+  const bool every_type = every_type_;
+  const bool every_far = far_labels_.empty();
+  const ast::Direction direction = direction_;
+  MatchRun& run = *run_;
+  auto take = [&](Slot start, const PropertyEntries& block, Slot far)
+      __attribute__((always_inline)) {
+    if ((!every_start && !start_end(start)) || (!every_far && !far_end(far))) return true;
+    return run.add(start, block, far) || decide(run, matched);
+  };
+  storage_.for_each_relationship_entries_at([&](
+      Slot, Slot from, Slot to, TypeCode type,
+      const PropertyEntries& block) __attribute__((always_inline)) {
+    if (!going()) return false;
+    if (!every_type && !types_.allows(type)) return true;
+    if (direction != ast::Direction::Incoming && !take(from, block, to)) return false;
+    if (direction != ast::Direction::Outgoing &&
+        (direction == ast::Direction::Incoming || from != to) && !take(to, block, from)) {
+      return false;
+    }
+    return true;
+  });
+  if (!stopped_ && !handed_back_) decide(run, matched);
+  return !stopped_ && !handed_back_;
 }
 
 [[gnu::flatten]] std::optional<Result<std::size_t>> OneHopWalk::count_starts_in_slot_order(
@@ -404,8 +513,47 @@ void OneHopWalk::find_starts() {
   return passed;
 }
 
+[[gnu::flatten]] Result<std::size_t> OneHopWalk::count_runs_walking_lists(FarEndCounts* per_far) {
+  find_starts();
+  std::size_t passed = 0;
+  MatchRun& run = *run_;
+  auto matched = [&](Slot, Slot far) {
+    ++passed;
+    if (per_far != nullptr) per_far->add(far);
+  };
+  const bool reads_relationship = ends_->reads_relationship();
+  Slot start = kNoSlot;
+  bool walking = true;
+  auto visit = [&](const GraphStorage::EntryAt& entry) {
+    if (!walking) return;
+    if (!going()) {
+      walking = false;
+      return;
+    }
+    if (!every_type_ && !types_.allows(entry.type)) return;
+    if (!far_end(entry.neighbour)) return;
+    // The relationship's cell is a random load: read only where the WHERE reads it.
+    const PropertyEntries block = reads_relationship
+                                      ? storage_.relationship_properties_at(entry.relationship)
+                                      : PropertyEntries(nullptr);
+    if (!run.add(start, block, entry.neighbour) && !decide(run, matched)) walking = false;
+  };
+  for (std::size_t i = 0; i < start_slots_.size() && walking; ++i) {
+    if (i + kPrefetchDistance < start_slots_.size()) {
+      storage_.prefetch_relationships_at(start_slots_[i + kPrefetchDistance]);
+    }
+    const Slot node = start_slots_[i];
+    start = node;
+    if (!walk_start(node, visit)) walking = false;
+  }
+  if (walking) decide(run, matched);
+  if (stopped_) return std::unexpected(std::move(*stopped_));
+  return passed;
+}
+
 [[gnu::flatten]] Result<std::size_t> OneHopWalk::count_walking_lists(StartCounts* per_start,
                                                                      FarEndCounts* per_far) {
+  if (ends_ != nullptr && per_start == nullptr) return count_runs_walking_lists(per_far);
   find_starts();
   std::size_t passed = 0;
   Slot start = kNoSlot;
@@ -463,6 +611,11 @@ void OneHopWalk::find_starts() {
     }
     const Slot node = start_slots_[i];
     start = node;
+    if (ends_ != nullptr && !start_may_match(node)) {
+      if (handed_back_) break;
+      if (stopped_) return std::unexpected(std::move(*stopped_));
+      continue;
+    }
     const std::size_t before = passed;
     if (direction_ != ast::Direction::Incoming) walk(node, true, visit);
     if (direction_ != ast::Direction::Outgoing) {
