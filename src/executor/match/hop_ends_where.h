@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "executor/compiled/compiled_expression.h"
@@ -47,6 +48,14 @@ class HopEndsWhere {
   bool reads_relationship() const {
     return std::ranges::any_of(
         across_, [](const Conjunct& conjunct) { return conjunct.reads_relationship(); });
+  }
+
+  // Whether some conjunct reads the start alone (or nothing).
+  bool tests_starts() const { return !start_.conjuncts.empty(); }
+  // Decides the start conjuncts for `starts` (at most kEntryRun) together, so start_holds
+  // then reads each one's kept truth; false when the evaluation failed.
+  bool decide_starts(std::span<const Slot> starts) {
+    return decide_ends(start_, starts.data(), starts.size());
   }
 
   // Whether the conjuncts that read the start alone hold for the start node in slot `start`

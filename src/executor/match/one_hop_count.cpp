@@ -102,6 +102,9 @@ class OneHopWalk {
   // Whether the ends' WHERE failed, so the walk's answer stands for nothing: the query is
   // handed back.
   bool handed_back() const { return handed_back_; }
+  // Whether the statement was stopped before the walk (few_starts_pass), and its error.
+  bool stopped() const { return stopped_.has_value(); }
+  QueryError take_stop() { return std::move(*stopped_); }
 
   // The count with no order asked for, from the relationship records in slot order; none when
   // the WHERE failed, as only the ordered walk knows which of its errors is the first.
@@ -115,6 +118,11 @@ class OneHopWalk {
   // Each far node with matches, in the store's order, with its list's length towards the
   // starts, when nothing is tested and every node is a start.
   Result<std::size_t> count_far_lengths(StartCounts& per_far);
+  // Whether the ends' WHERE rejects enough starts by their own conjuncts that walking the
+  // lists of the others is the shorter road than every relationship in slot order: their
+  // lists hold less than half the relationships. Decides those conjuncts for every start (so
+  // the walk reads each start's truth); false, handed back, where they failed.
+  bool few_starts_pass();
   // The count by walking each start node's lists in the matcher's order.
   Result<std::size_t> count_walking_lists(StartCounts* per_start, FarEndCounts* per_far);
   // count_walking_lists under the ends' WHERE, its matches decided a run at a time, each far
@@ -300,6 +308,7 @@ class OneHopWalk {
   bool finds_nothing_ = false;
   bool every_type_ = false;
   bool every_start_ = false;
+  bool starts_found_ = false;
   std::vector<NodeId> starts_;
   std::vector<Slot> start_slots_;
   std::optional<QueryError> error_;
@@ -497,9 +506,36 @@ bool OneHopWalk::for_each_run_in_slot_order(Matched& matched) {
 }
 
 void OneHopWalk::find_starts() {
+  if (starts_found_) return;
+  starts_found_ = true;
   starts_ = storage_.nodes_with_labels(chain_.start.labels);
   start_slots_.reserve(starts_.size());
   for (NodeId id : starts_) start_slots_.push_back(storage_.slot_of_node(id));
+}
+
+bool OneHopWalk::few_starts_pass() {
+  if (!ends_->tests_starts()) return false;
+  find_starts();
+  const std::span<const Slot> starts(start_slots_);
+  std::uint64_t listed = 0;
+  for (std::size_t first = 0; first < starts.size(); first += kEntryRun) {
+    const std::span<const Slot> run =
+        starts.subspan(first, std::min(kEntryRun, starts.size() - first));
+    if (auto polled = runtime_.poll_interrupt(static_cast<std::uint32_t>(run.size())); !polled) {
+      stopped_ = std::move(polled.error());
+      return false;
+    }
+    if (!ends_->decide_starts(run)) {
+      handed_back_ = true;
+      return false;
+    }
+    for (const Slot start : run) {
+      if (!*ends_->start_holds(start)) continue;
+      if (direction_ != ast::Direction::Incoming) listed += storage_.out_degree_at(start);
+      if (direction_ != ast::Direction::Outgoing) listed += storage_.in_degree_at(start);
+    }
+  }
+  return listed * 2 < storage_.relationship_count();
 }
 
 [[gnu::flatten]] Result<std::size_t> OneHopWalk::count_lengths(StartCounts* per_start) {
@@ -769,6 +805,13 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
     return walk.count_lengths(per_start);
   }
   if (!ordered && (walk.every_start() || ends)) {
+    if (ends && walk.few_starts_pass()) {
+      Result<std::size_t> counted = walk.count_walking_lists(nullptr, nullptr);
+      if (walk.handed_back()) return std::nullopt;
+      return counted;
+    }
+    if (walk.stopped()) return Result<std::size_t>(std::unexpected(walk.take_stop()));
+    if (walk.handed_back()) return std::nullopt;
     if (auto counted = walk.count_in_slot_order()) return counted;
     if (walk.handed_back()) return std::nullopt;
   }
