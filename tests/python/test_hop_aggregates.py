@@ -179,6 +179,20 @@ def overflow_graph():
     return g
 
 
+def long_graph():
+    """Over a thousand matches, so the aggregates are fed several runs of them: Integers mostly,
+    a Float now and then (a sum that holds one adds later Integers in match order), nulls,
+    self-loops, ages of several kinds."""
+    g = tarn.Graph()
+    g.execute("UNWIND range(0, 29) AS i CREATE (:P {id: i, age: CASE i WHEN 7 THEN 21.5 "
+              "WHEN 8 THEN null ELSE 20 + i % 5 END})")
+    g.execute("MATCH (a:P), (b:P) WHERE (a.id * 7 + b.id * 3) % 4 <> 0 "
+              "CREATE (a)-[:K {since: CASE WHEN (a.id * b.id) % 97 = 5 THEN 2000.5 "
+              "WHEN (a.id + b.id) % 11 = 0 THEN null ELSE 1990 + (a.id + b.id) % 7 END, "
+              "w: a.id}]->(b)")
+    return g
+
+
 # Aggregates taken a run of matches at a time (hop-aggregate), first in the relationships' slot
 # order where the answer cannot show it (hop-slot-order): over each graph, each surface form.
 RUN_QUERIES = [
@@ -208,11 +222,16 @@ RUN_QUERIES = [
     "MATCH (a:P)-[r:X]->(b) RETURN min(r.since) AS lo, count(*) AS n",
     "MATCH (a:Q)-[r:K]->(b) RETURN a.age AS age, count(*) AS n ORDER BY age",
     "MATCH (a:P)-[r:K]->(b) RETURN a.nothing AS k, max(r.nothing) AS m, count(*) AS n ORDER BY k",
+    "MATCH (a:P)-[r:K]-(b:P) RETURN count(*) AS n, sum(r.since) AS total, avg(r.since) AS mean, "
+    "count(DISTINCT a) AS people",
+    "MATCH (a:P)-[r:K]->(b) RETURN a.age AS age, sum(r.since) AS total, min(r.since) AS lo, "
+    "max(r.since) AS hi, count(r.since) AS n, count(r) AS rels, count(DISTINCT b) AS far "
+    "ORDER BY age",
 ]
 
 
-@pytest.mark.parametrize("make_graph", [integer_graph, hop_graph, text_graph],
-                         ids=["integers", "mixed", "texts"])
+@pytest.mark.parametrize("make_graph", [integer_graph, hop_graph, text_graph, long_graph],
+                         ids=["integers", "mixed", "texts", "long"])
 @pytest.mark.parametrize("query", RUN_QUERIES)
 def test_hop_runs_give_the_interpreters_answer(query, make_graph):
     fast = switched_answer(make_graph, query, {"n": 3})

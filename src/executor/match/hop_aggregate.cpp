@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ast/statement.h"
+#include "executor/compiled/integer_pieces.h"
 #include "executor/match/counted_match.h"
 #include "executor/match/one_hop_chain.h"
 #include "executor/plan/plan_rule.h"
@@ -80,8 +81,16 @@ class HopWalk {
     return true;
   }
   bool far_end(Slot node) const { return has_labels(storage_, node, far_labels_); }
+  // Slot order: the relationship's entries are read from its cell as the walk meets it.
   void add(Slot start, Slot relationship, Slot far, const PropertyEntries& cell) {
-    cells_[held_] = cell;
+    for (const CellRead& read : cell_reads_) {
+      const StoredProperty entry = cell.find_or_null(read.key);
+      read.entries[held_] = entry;
+      // Told as it is read, not in a second pass over the run.
+      if (read.integers && entry.tag() != PropertyTag::Null && !is_integer_tag(entry.tag())) {
+        out_of_order_ = true;
+      }
+    }
     add(start, relationship, far);
   }
   void add(Slot start, Slot relationship, Slot far) {
@@ -92,16 +101,12 @@ class HopWalk {
   }
   // The entries of `source` over the held matches, into `out`.
   void read_entries(const PropertySource& source, std::size_t matches, StoredProperty* out) const {
-    if (!source.key) {  // null throughout
-      std::fill(out, out + matches, StoredProperty(PropertyTag::Null, nullptr));
-      return;
-    }
+    if (!source.key) return;  // null throughout, as take_sources left it
     const PropertyKey key = *source.key;
     if (source.end == HopEnd::Relationship) {
-      // The slot walk hands each relationship's cell over as it meets it.
+      if (slot_order_) return;  // read as the walk met each cell
       for (std::size_t m = 0; m < matches; ++m) {
-        out[m] = (slot_order_ ? cells_[m] : storage_.relationship_properties_at(relationships_[m]))
-                     .find_or_null(key);
+        out[m] = storage_.relationship_properties_at(relationships_[m]).find_or_null(key);
       }
       return;
     }
@@ -145,7 +150,14 @@ class HopWalk {
   Slot starts_[kRunMatches];
   Slot relationships_[kRunMatches];
   Slot fars_[kRunMatches];
-  PropertyEntries cells_[kRunMatches];  // slot order: each relationship's properties
+  // Slot order: the relationship's properties, by their place in sources_ and key.
+  struct CellRead {
+    StoredProperty* entries;  // the property's place in entries_
+    PropertyKey key;
+    bool integers;  // one of HopItems::integers
+  };
+  std::vector<CellRead> cell_reads_;
+  // Property p of the held match m at p * kRunMatches + m; the ids laid out the same way.
   std::vector<StoredProperty> entries_;
   std::vector<std::uint64_t> ids_;
 };
@@ -180,6 +192,15 @@ Result<void> HopWalk::take_sources() {
     source.column = storage_.node_property_column(labels, *source.key, proceed);
     if (stopped) return std::unexpected(std::move(*stopped));
   }
+  entries_.assign(kRunMatches * sources_.size(), StoredProperty(PropertyTag::Null, nullptr));
+  ids_.assign(kRunMatches * items_.records.size(), 0);
+  for (std::size_t p = 0; p < sources_.size(); ++p) {
+    if (sources_[p].end == HopEnd::Relationship && sources_[p].key) {
+      cell_reads_.push_back(
+          CellRead{entries_.data() + p * kRunMatches, *sources_[p].key,
+                   std::ranges::find(items_.integers, p) != items_.integers.end()});
+    }
+  }
   return {};
 }
 
@@ -198,17 +219,16 @@ void HopWalk::flush() {
       for (std::size_t m = 0; m < matches; ++m) source.column->prefetch(fars_[m]);
     }
   }
-  entries_.resize(matches * sources_.size(), StoredProperty(PropertyTag::Null, nullptr));
-  ids_.resize(matches * items_.records.size());
   for (std::size_t p = 0; p < sources_.size(); ++p) {
-    read_entries(sources_[p], matches, entries_.data() + p * matches);
+    read_entries(sources_[p], matches, entries_.data() + p * kRunMatches);
   }
   for (std::size_t r = 0; r < items_.records.size(); ++r) {
-    read_ids(items_.records[r], matches, ids_.data() + r * matches);
+    read_ids(items_.records[r], matches, ids_.data() + r * kRunMatches);
   }
   if (slot_order_) {
     for (std::size_t p : items_.integers) {
-      for (const StoredProperty& entry : std::span(entries_).subspan(p * matches, matches)) {
+      if (sources_[p].end == HopEnd::Relationship) continue;  // told as the walk read it
+      for (const StoredProperty& entry : std::span(entries_).subspan(p * kRunMatches, matches)) {
         const PropertyTag tag = entry.tag();
         if (tag != PropertyTag::Null && (tag < PropertyTag::Int8 || tag > PropertyTag::Int64)) {
           out_of_order_ = true;
@@ -217,7 +237,7 @@ void HopWalk::flush() {
       }
     }
   }
-  projecting_ = stream_.add_hop_run(items_, HopRun{matches, entries_, ids_});
+  projecting_ = stream_.add_hop_run(items_, HopRun{matches, kRunMatches, entries_, ids_});
 }
 
 Result<bool> HopWalk::walk_slot_order() {
@@ -236,19 +256,31 @@ Result<bool> HopWalk::walk_slot_order() {
   std::optional<QueryError> stopped;
   const bool outgoing = direction_ != ast::Direction::Incoming;
   const bool incoming = direction_ != ast::Direction::Outgoing;
+  const bool tests_labels = !start_labels.empty() || !far_labels_.empty();
+  // The statement's stop is asked once per run of relationships, as one poll of that many
+  // steps.
+  std::uint32_t unpolled = 0;
   storage_.for_each_relationship_entries_at(
       [&](Slot relationship, Slot from, Slot to, TypeCode type, const PropertyEntries& cell) {
-        if (!projecting_ || out_of_order_) return false;
-        if (auto polled = runtime_.poll_interrupt(); !polled) {
-          stopped = std::move(polled.error());
-          return false;
+        if (++unpolled == kRunMatches) [[unlikely]] {
+          unpolled = 0;
+          if (!projecting_ || out_of_order_) return false;
+          if (auto polled = runtime_.poll_interrupt(kRunMatches); !polled) {
+            stopped = std::move(polled.error());
+            return false;
+          }
         }
         if (!every_type_ && !types_.allows(type)) return true;
+        if (!tests_labels) {
+          if (outgoing) add(from, relationship, to, cell);
+          // A self-loop matches an undirected pattern once.
+          if (incoming && (!outgoing || from != to)) add(to, relationship, from, cell);
+          return true;
+        }
         if (outgoing && has_labels(storage_, from, start_labels) && far_end(to)) {
           add(from, relationship, to, cell);
         }
-        // A self-loop matches an undirected pattern once.
-        if (incoming && (outgoing ? from != to : true) && has_labels(storage_, to, start_labels) &&
+        if (incoming && (!outgoing || from != to) && has_labels(storage_, to, start_labels) &&
             far_end(from)) {
           add(to, relationship, from, cell);
         }
@@ -262,8 +294,6 @@ Result<bool> HopWalk::walk_slot_order() {
 Result<void> HopWalk::walk() {
   if (finds_nothing_) return {};
   if (auto taken = take_sources(); !taken) return taken;
-  entries_.reserve(kRunMatches * sources_.size());
-  ids_.reserve(kRunMatches * items_.records.size());
   const std::vector<NodeId> starts = storage_.nodes_with_labels(chain_.start.labels);
   std::vector<Slot> slots;
   slots.reserve(starts.size());

@@ -13,6 +13,7 @@
 
 #include "ast/statement.h"
 #include "base/hash.h"
+#include "executor/compiled/integer_pieces.h"
 #include "executor/functions/aggregate.h"
 #include "executor/match/chain_matcher.h"
 #include "executor/plan/plain_form.h"
@@ -22,6 +23,7 @@
 #include "executor/project/column_aggregate.h"
 #include "executor/project/column_names.h"
 #include "executor/project/group_table.h"
+#include "executor/project/hop_folds.h"
 #include "executor/project/projection.h"
 #include "executor/project/projection_stream.h"
 #include "executor/project/row_expression.h"
@@ -116,6 +118,13 @@ class GroupStream final : public ProjectionStream {
   bool add_hop_run(const HopItems& items, const HopRun& run) override;
   // add_hop_run: each match's group, into hop_groups_.
   void file_hop_groups(const HopItems& items, const HopRun& run);
+  // add_hop_run: the run's groups numbered in the order they first come (hop_run_groups_,
+  // hop_group_rows_, each match's number in hop_local_groups_).
+  void number_hop_run_groups();
+  // add_hop_run: aggregate `a` of the run's group numbered `local` fed the fold of its
+  // matches' Integers.
+  void feed_hop_fold(const HopItems& items, const HopRun& run, std::size_t a, std::size_t local,
+                     const IntegerFold& fold);
   // add_hop_run: aggregate `a` of `group` fed the run's matches [from, to), all of that group.
   void feed_hop_stretch(const HopItems& items, const HopRun& run, std::size_t a,
                         std::uint32_t group, std::size_t from, std::size_t to);
@@ -220,12 +229,20 @@ class GroupStream final : public ProjectionStream {
   static constexpr std::size_t kHopNearKeys = 4096;
   std::vector<std::uint32_t> hop_near_groups_;
   std::uint64_t hop_near_base_ = 0;
-  // add_hop_run: per property an aggregate folds, its entries' numbers laid out as the run's
-  // entries (0 for null), whether each is present, and whether the run's entries of it are
-  // all Integers or null (hop_integer_only_, by property).
-  std::vector<std::int64_t> hop_numbers_;
-  std::vector<std::uint8_t> hop_present_;
-  std::vector<std::uint8_t> hop_integer_only_;
+  // add_hop_run: the run's groups in the order they first come, the matches of each, each
+  // match's number among them, and each group's number plus one (0 outside the run).
+  std::vector<std::uint32_t> hop_run_groups_;
+  std::vector<std::size_t> hop_group_rows_;
+  std::vector<std::uint32_t> hop_local_groups_;
+  std::vector<std::uint32_t> hop_local_of_group_;
+  // add_hop_run: per property, 0 before it is folded, 1 once folded (its fold per run group
+  // at property * groups + group), 2 where it read a value other than an Integer or null.
+  std::vector<std::uint8_t> hop_fold_state_;
+  std::vector<IntegerFold> hop_folds_;
+  // add_hop_run without grouping items: per aggregate, a bit for each record id below
+  // kHopSeenIds its count(DISTINCT ...) took already.
+  static constexpr std::uint64_t kHopSeenIds = std::uint64_t{1} << 26;
+  std::vector<std::vector<std::uint64_t>> hop_seen_records_;
 };
 
 GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& projection)
@@ -782,56 +799,80 @@ KeyPart entry_part(const StoredProperty& entry, Value& held) {
 }
 
 // Every match's group first, in match order (a new group's accumulators made as add_match
-// makes them), then each aggregate fed the run's matches in match order, a stretch of matches
-// of one group at a time: each accumulator takes the values add_match would give it in the
-// same order, and a failure is kept by its (group, aggregate) whenever it comes, so the first
-// in that order is the one reported.
+// makes them), then each aggregate fed the run's matches. Where the answer cannot depend on
+// the order its values come in (a count, or a sum, avg, min or max without DISTINCT of a
+// property that reads only Integers and nulls over the run), each group of the run takes the
+// fold of its matches at once (project/hop_folds.h); any other aggregate is fed in match
+// order, a stretch of matches of one group at a time. Each accumulator takes what add_match
+// would give it, and a failure is kept by its (group, aggregate) whenever it comes, so the
+// first in that order is the one reported.
 bool GroupStream::add_hop_run(const HopItems& items, const HopRun& run) {
   if (grouping_error_) return false;
   const std::size_t matches = run.matches;
   if (matches == 0) return true;
   any_row_ = true;
   hop_groups_.resize(matches);
-  if (items.keys.empty()) {
+  const bool one_group = items.keys.empty();
+  hop_seen_records_.resize(aggregates_.size());
+  if (one_group) {
     if (table_.size() == 0) {
       bool made = false;
       table_.find_or_add(std::span<const KeyPart>(), made, [](std::size_t) { return Value(); });
       make_accumulators(0);
     }
     std::ranges::fill(hop_groups_, 0u);
+    hop_run_groups_.assign(1, 0);
+    hop_group_rows_.assign(1, matches);
   } else {
     file_hop_groups(items, run);
+    number_hop_run_groups();
   }
-  // The entries an aggregate folds are read as numbers once for every aggregate of them.
-  const std::size_t properties = items.properties.size();
-  hop_integer_only_.assign(properties, 0);
-  hop_numbers_.resize(properties * matches);
-  hop_present_.resize(properties * matches);
+  const std::uint32_t* const local = one_group ? nullptr : hop_local_groups_.data();
+  const std::size_t groups = hop_run_groups_.size();
+  // Each property a folding aggregate reads is folded once for every aggregate of it.
+  hop_fold_state_.assign(items.properties.size(), 0);
+  hop_folds_.resize(items.properties.size() * groups);
+  bool stretches_found = false;
   for (std::size_t a = 0; a < aggregates_.size(); ++a) {
+    const AggregatePlan& plan = aggregates_[a];
     const HopRead& read = items.aggregates[a];
-    if (read.kind != HopRead::Kind::Property || hop_integer_only_[read.at] != 0 ||
-        aggregates_[a].hop_fold == AggregatePlan::HopFold::None) {
+    if (plan.call == nullptr) {
+      for (std::size_t g = 0; g < groups; ++g) {
+        counts_[hop_run_groups_[g] * count_items_ + plan.state] +=
+            static_cast<std::int64_t>(hop_group_rows_[g]);
+      }
       continue;
     }
-    const StoredProperty* entries = run.entries.data() + read.at * matches;
-    std::int64_t* numbers = hop_numbers_.data() + read.at * matches;
-    std::uint8_t* present = hop_present_.data() + read.at * matches;
-    bool integers = true;
-    for (std::size_t m = 0; m < matches && integers; ++m) {
-      const PropertyTag tag = entries[m].tag();
-      present[m] = tag != PropertyTag::Null;
-      numbers[m] = tag >= PropertyTag::Int8 && tag <= PropertyTag::Int64 ? entries[m].integer() : 0;
-      integers =
-          tag == PropertyTag::Null || (tag >= PropertyTag::Int8 && tag <= PropertyTag::Int64);
+    if (read.kind == HopRead::Kind::Record && plan.counts_presence) {
+      // A record is never null: each match counts one.
+      for (std::size_t g = 0; g < groups; ++g) {
+        std::optional<AggregateAccumulator>& held =
+            accumulators_[hop_run_groups_[g] * call_items_ + plan.state];
+        if (held && !past_failure(hop_run_groups_[g], a)) held->add_count(hop_group_rows_[g]);
+      }
+      continue;
     }
-    hop_integer_only_[read.at] = integers ? 1 : 2;
-  }
-  hop_stretch_ends_.clear();
-  for (std::size_t m = 1; m < matches; ++m) {
-    if (hop_groups_[m] != hop_groups_[m - 1]) hop_stretch_ends_.push_back(m);
-  }
-  hop_stretch_ends_.push_back(matches);
-  for (std::size_t a = 0; a < aggregates_.size(); ++a) {
+    if (read.kind == HopRead::Kind::Property && plan.hop_fold != AggregatePlan::HopFold::None) {
+      std::uint8_t& state = hop_fold_state_[read.at];
+      IntegerFold* const folds = hop_folds_.data() + read.at * groups;
+      if (state == 0) {
+        std::fill(folds, folds + groups, IntegerFold{});
+        state =
+            fold_integers(run.entries.data() + read.at * run.stride, matches, local, folds) ? 1 : 2;
+      }
+      if (state == 1) {
+        for (std::size_t g = 0; g < groups; ++g) feed_hop_fold(items, run, a, g, folds[g]);
+        continue;
+      }
+    }
+    if (!stretches_found) {
+      stretches_found = true;
+      hop_stretch_ends_.clear();
+      for (std::size_t m = 1; m < matches; ++m) {
+        if (hop_groups_[m] != hop_groups_[m - 1]) hop_stretch_ends_.push_back(m);
+      }
+      hop_stretch_ends_.push_back(matches);
+    }
     std::size_t from = 0;
     for (std::size_t to : hop_stretch_ends_) {
       feed_hop_stretch(items, run, a, hop_groups_[from], from, to);
@@ -841,6 +882,64 @@ bool GroupStream::add_hop_run(const HopItems& items, const HopRun& run) {
   return true;
 }
 
+void GroupStream::number_hop_run_groups() {
+  const std::size_t matches = hop_groups_.size();
+  hop_local_groups_.resize(matches);
+  hop_run_groups_.clear();
+  hop_group_rows_.clear();
+  if (hop_local_of_group_.size() < table_.size()) hop_local_of_group_.resize(table_.size(), 0);
+  for (std::size_t m = 0; m < matches; ++m) {
+    std::uint32_t& local = hop_local_of_group_[hop_groups_[m]];
+    if (local == 0) {
+      hop_run_groups_.push_back(hop_groups_[m]);
+      hop_group_rows_.push_back(0);
+      local = static_cast<std::uint32_t>(hop_run_groups_.size());
+    }
+    hop_local_groups_[m] = local - 1;
+    ++hop_group_rows_[local - 1];
+  }
+  for (std::uint32_t group : hop_run_groups_) hop_local_of_group_[group] = 0;
+}
+
+void GroupStream::feed_hop_fold(const HopItems& items, const HopRun& run, std::size_t a,
+                                std::size_t local, const IntegerFold& fold) {
+  if (fold.values == 0) return;  // nulls alone: every aggregate passes over them
+  const AggregatePlan& plan = aggregates_[a];
+  const std::uint32_t group = hop_run_groups_[local];
+  std::optional<AggregateAccumulator>& held = accumulators_[group * call_items_ + plan.state];
+  if (!held || past_failure(group, a)) return;
+  AggregateAccumulator& accumulator = *held;
+  Result<void> added;
+  switch (plan.hop_fold) {
+    case AggregatePlan::HopFold::Count:
+      accumulator.add_count(fold.values);
+      return;
+    case AggregatePlan::HopFold::Sum: {
+      if (accumulator.add_integer_sum(fold.sum, fold.values)) return;
+      // A sum that holds a Float adds each Integer to it in match order.
+      const StoredProperty* entries = run.entries.data() + items.aggregates[a].at * run.stride;
+      const bool one_group = hop_run_groups_.size() == 1;
+      for (std::size_t m = 0; m < run.matches; ++m) {
+        if ((!one_group && hop_local_groups_[m] != local) ||
+            entries[m].tag() == PropertyTag::Null) {
+          continue;
+        }
+        if (added = accumulator.add_integer(entries[m].integer()); !added) break;
+      }
+      break;
+    }
+    case AggregatePlan::HopFold::Min:
+      added = accumulator.add_integer(fold.least);
+      break;
+    case AggregatePlan::HopFold::Max:
+      added = accumulator.add_integer(fold.most);
+      break;
+    case AggregatePlan::HopFold::None:
+      return;
+  }
+  if (!added) fail(group, a, std::move(added.error()));
+}
+
 void GroupStream::file_hop_groups(const HopItems& items, const HopRun& run) {
   const std::size_t matches = run.matches;
   // The previous match's key, when of one Integer, and its group.
@@ -848,19 +947,28 @@ void GroupStream::file_hop_groups(const HopItems& items, const HopRun& run) {
   std::uint32_t last_group = 0;
   parts_.resize(items.keys.size());
   evaluated_.resize(items.keys.size());
+  // A key of one property: an Integer entry is its key part, no part made.
+  const StoredProperty* const lone_property =
+      items.keys.size() == 1 && items.keys[0].kind == HopRead::Kind::Property
+          ? run.entries.data() + items.keys[0].at * run.stride
+          : nullptr;
   for (std::size_t m = 0; m < matches; ++m) {
     bool plain = true;
-    for (std::size_t k = 0; k < items.keys.size(); ++k) {
-      const HopRead& read = items.keys[k];
-      if (read.kind == HopRead::Kind::Record) {
-        parts_[k] = KeyPart::of_record(items.records[read.at] == HopEnd::Relationship
-                                           ? KeyPart::Kind::Relationship
-                                           : KeyPart::Kind::Node,
-                                       run.ids[read.at * matches + m]);
-      } else {
-        parts_[k] = entry_part(run.entries[read.at * matches + m], evaluated_[k]);
+    if (lone_property != nullptr && is_integer_tag(lone_property[m].tag())) {
+      parts_[0] = KeyPart::of_integer(lone_property[m].integer());
+    } else {
+      for (std::size_t k = 0; k < items.keys.size(); ++k) {
+        const HopRead& read = items.keys[k];
+        if (read.kind == HopRead::Kind::Record) {
+          parts_[k] = KeyPart::of_record(items.records[read.at] == HopEnd::Relationship
+                                             ? KeyPart::Kind::Relationship
+                                             : KeyPart::Kind::Node,
+                                         run.ids[read.at * run.stride + m]);
+        } else {
+          parts_[k] = entry_part(run.entries[read.at * run.stride + m], evaluated_[k]);
+        }
+        plain = plain && parts_[k].kind == KeyPart::Kind::Integer;
       }
-      plain = plain && parts_[k].kind == KeyPart::Kind::Integer;
     }
     // Consecutive matches of one start often share a key of one Integer; keys of one Integer
     // near the first one met are found again by their offset from it.
@@ -923,11 +1031,31 @@ void GroupStream::feed_hop_stretch(const HopItems& items, const HopRun& run, std
   };
   const HopRead& read = items.aggregates[a];
   if (read.kind == HopRead::Kind::Record) {
-    const std::uint64_t* ids = run.ids.data() + read.at * run.matches;
+    const std::uint64_t* ids = run.ids.data() + read.at * run.stride;
     if (plan.counts_distinct_records) {
       const bool relationship = items.records[read.at] == HopEnd::Relationship;
+      // A record met again adds nothing: with one group, a record met before is told by a bit
+      // of its id (the ids below kHopSeenIds), else one met at once (a start's matches come
+      // together) is passed over.
+      if (items.keys.empty()) {
+        std::vector<std::uint64_t>& seen = hop_seen_records_[a];
+        for (std::size_t m = from; m < to; ++m) {
+          const std::uint64_t id = ids[m];
+          if (id < kHopSeenIds) {
+            if (id / 64 >= seen.size()) seen.resize(id / 64 + 1 + seen.size() / 2, 0);
+            std::uint64_t& word = seen[id / 64];
+            const std::uint64_t bit = std::uint64_t{1} << (id % 64);
+            if ((word & bit) != 0) continue;
+            word |= bit;
+          }
+          accumulator.add_record(relationship, ids[m], record_values_);
+        }
+        return;
+      }
       for (std::size_t m = from; m < to; ++m) {
-        accumulator.add_record(relationship, ids[m], record_values_);
+        if (m == from || ids[m] != ids[m - 1]) {
+          accumulator.add_record(relationship, ids[m], record_values_);
+        }
       }
     } else if (!accumulator.add_count(to - from)) {
       for (std::size_t m = from; m < to; ++m) {
@@ -936,46 +1064,10 @@ void GroupStream::feed_hop_stretch(const HopItems& items, const HopRun& run, std
     }
     return;
   }
-  const StoredProperty* entries = run.entries.data() + read.at * run.matches;
+  const StoredProperty* entries = run.entries.data() + read.at * run.stride;
   const auto is_integer = [](PropertyTag tag) {
     return tag >= PropertyTag::Int8 && tag <= PropertyTag::Int64;
   };
-  if (hop_integer_only_[read.at] == 1) {
-    // Integers and nulls alone: folded over their numbers.
-    const std::int64_t* numbers = hop_numbers_.data() + read.at * run.matches;
-    const std::uint8_t* present = hop_present_.data() + read.at * run.matches;
-    std::uint64_t values = 0;
-    for (std::size_t m = from; m < to; ++m) values += present[m];
-    if (values == 0) return;
-    switch (plan.hop_fold) {
-      case AggregatePlan::HopFold::Count:
-        accumulator.add_count(values);
-        return;
-      case AggregatePlan::HopFold::Sum: {
-        __int128 sum = 0;
-        for (std::size_t m = from; m < to; ++m) sum += numbers[m];  // a null's number is 0
-        if (accumulator.add_integer_sum(sum, values)) return;
-        for (std::size_t m = from; m < to; ++m) {
-          if (present[m] && !fed(accumulator.add_integer(numbers[m]))) return;
-        }
-        return;
-      }
-      case AggregatePlan::HopFold::Min:
-      case AggregatePlan::HopFold::Max: {
-        const bool lowest = plan.hop_fold == AggregatePlan::HopFold::Min;
-        std::int64_t best = lowest ? std::numeric_limits<std::int64_t>::max()
-                                   : std::numeric_limits<std::int64_t>::min();
-        for (std::size_t m = from; m < to; ++m) {
-          const std::int64_t number = present[m] ? numbers[m] : best;
-          best = lowest ? std::min(best, number) : std::max(best, number);
-        }
-        fed(accumulator.add_integer(best));
-        return;
-      }
-      case AggregatePlan::HopFold::None:
-        break;
-    }
-  }
   if (plan.hop_fold == AggregatePlan::HopFold::Count) {
     std::uint64_t present = 0;
     for (std::size_t m = from; m < to; ++m) present += entries[m].tag() != PropertyTag::Null;

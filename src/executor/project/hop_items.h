@@ -56,10 +56,11 @@ struct HopItems {
 };
 
 // A run of matches in match order: the entry of each of HopItems::properties over the run's
-// matches (property p of match m at p * matches + m), and the id of each of HopItems::records
+// matches (property p of match m at p * stride + m), and the id of each of HopItems::records
 // laid out the same way.
 struct HopRun {
   std::size_t matches = 0;
+  std::size_t stride = 0;  // at least `matches`
   std::span<const StoredProperty> entries;
   std::span<const std::uint64_t> ids;
 };
