@@ -227,6 +227,24 @@ RUN_QUERIES = [
     "MATCH (a:P)-[r:K]->(b) RETURN a.age AS age, sum(r.since) AS total, min(r.since) AS lo, "
     "max(r.since) AS hi, count(r.since) AS n, count(r) AS rels, count(DISTINCT b) AS far "
     "ORDER BY age",
+    # An unaliased key that the ORDER BY repeats, grouped by either end or the relationship.
+    "MATCH (a:P)-[:K]->(b) RETURN a.age, count(*) ORDER BY a.age",
+    "MATCH (a:P)-[:K]->(b) RETURN b.age, count(*) ORDER BY b.age DESC",
+    "MATCH (a:P)-[r:K]->(b) RETURN r.since, count(*), sum(a.age) ORDER BY r.since",
+    "MATCH (a:P)-[r:K]->(b) RETURN (r.since), count(*) ORDER BY r.since",
+    # A WHERE on the relationship, on an end, on both, decided on each candidate match.
+    "MATCH (a:P)-[r:K]->(b) WHERE r.since > 2000 RETURN b.age AS age, count(*) AS n ORDER BY age",
+    "MATCH (a:P)-[r:K]->(b) WHERE r.since > $n RETURN r.since AS year, count(*) AS n "
+    "ORDER BY year",
+    "MATCH (a:P)-[r:K]->(b) WHERE a.age > 21 RETURN r.since AS year, count(*) AS n, "
+    "sum(b.age) AS total ORDER BY year",
+    "MATCH (a:P)-[r:K]->(b) WHERE b.age <> 22 AND r.since IS NOT NULL RETURN a.age AS age, "
+    "min(r.since) AS lo, max(r.since) AS hi, avg(r.since) AS mean ORDER BY age",
+    "MATCH (a:P)-[r:K]-(b:P) WHERE a.age < b.age OR r.since = 2001 RETURN count(*) AS n, "
+    "sum(r.since) AS total, count(DISTINCT a) AS people",
+    "MATCH (a:P)-[r:K]->(b) WHERE NOT (r.w > a.age) RETURN r.since AS year, count(*) AS n",
+    "MATCH (a:P)<-[r:K]-(b) WHERE b.age >= a.age RETURN sum(r.since) AS total, "
+    "collect(b.id) AS ids",
 ]
 
 

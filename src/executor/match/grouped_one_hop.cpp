@@ -76,7 +76,10 @@ std::optional<GroupedItems> grouped_items(const GraphStorage& storage,
   };
   if (projection.order_by) {
     for (const ast::OrderItem& key : *projection.order_by) {
-      if (!reads_no_pattern_variable(key.expression)) return std::nullopt;
+      if (!sort_key_repeats_item(projection, key.expression) &&
+          !reads_no_pattern_variable(key.expression)) {
+        return std::nullopt;
+      }
     }
   }
   if ((projection.skip && !reads_no_pattern_variable(*projection.skip)) ||

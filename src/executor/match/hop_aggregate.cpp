@@ -14,8 +14,10 @@
 #include "ast/statement.h"
 #include "executor/compiled/integer_pieces.h"
 #include "executor/match/counted_match.h"
+#include "executor/match/hop_ends_where.h"
 #include "executor/match/one_hop_chain.h"
 #include "executor/plan/plan_rule.h"
+#include "executor/plan/where_seek.h"
 #include "executor/project/hop_items.h"
 #include "executor/project/projection_stream.h"
 #include "executor/project/start_aggregates.h"
@@ -48,15 +50,17 @@ struct PropertySource {
 
 class HopWalk {
  public:
+  // `where`, when not null, decides the MATCH's WHERE on each candidate match.
   HopWalk(StatementRuntime& runtime, const ast::PatternChain& chain, const HopItems& items,
-          ProjectionStream& stream)
+          ProjectionStream& stream, HopEndsWhere* where)
       : runtime_(runtime),
         storage_(runtime.storage()),
         chain_(chain),
         items_(items),
         stream_(stream),
         types_(storage_.type_filter(chain.chain.front().relationship.types)),
-        direction_(chain.chain.front().relationship.direction) {
+        direction_(chain.chain.front().relationship.direction),
+        where_(where) {
     HopEntryTests tests = hop_entry_tests(storage_, chain, types_);
     far_labels_ = std::move(tests.far_labels);
     finds_nothing_ = tests.finds_nothing;
@@ -65,6 +69,9 @@ class HopWalk {
 
   // Feeds every match to the stream in match order; the statement's stop, if it came.
   Result<void> walk();
+  // Whether the WHERE's evaluation failed on a match after all: the walk stopped there, and
+  // the stream's state is of no use (the caller hands the query back).
+  bool where_failed() const { return where_failed_; }
   // hop-slot-order: feeds every match to the stream in the relationships' slot order (each
   // relationship once for each way round it matches), no start's lists walked; false, with
   // the stream's state of no use, once an entry HopItems::integers names reads other than an
@@ -81,6 +88,22 @@ class HopWalk {
     return true;
   }
   bool far_end(Slot node) const { return has_labels(storage_, node, far_labels_); }
+  // Whether the match passes the WHERE (true without one); a failed evaluation stops the walk.
+  bool passes(Slot start, const PropertyEntries& relationship, Slot far) {
+    if (where_ == nullptr) return true;
+    const std::optional<bool> holds = where_->holds(start, relationship, far);
+    if (!holds) [[unlikely]] {
+      where_failed_ = true;
+      projecting_ = false;
+      return false;
+    }
+    return *holds;
+  }
+  // The relationship's entries where the WHERE reads them, else none read.
+  PropertyEntries where_entries(Slot relationship) const {
+    return where_reads_relationship_ ? storage_.relationship_properties_at(relationship)
+                                     : PropertyEntries(std::span<const unsigned char>());
+  }
   // Slot order: the relationship's entries are read from its cell as the walk meets it.
   void add(Slot start, Slot relationship, Slot far, const PropertyEntries& cell) {
     for (const CellRead& read : cell_reads_) {
@@ -139,6 +162,9 @@ class HopWalk {
   ProjectionStream& stream_;
   TypeFilter types_;
   ast::Direction direction_;
+  HopEndsWhere* where_;
+  bool where_reads_relationship_ = where_ != nullptr && where_->reads_relationship();
+  bool where_failed_ = false;
   std::vector<LabelCode> far_labels_;
   bool finds_nothing_ = false;
   bool every_type_ = false;
@@ -171,7 +197,7 @@ Result<void> HopWalk::take_sources() {
   };
   // A column built drops only the least recently asked one: with no more than kMaxColumns
   // asked here, none of these.
-  std::size_t asked = 0;
+  std::size_t asked = where_ != nullptr ? where_->columns_read() : 0;
   for (const HopProperty& property : items_.properties) {
     PropertySource& source = sources_.emplace_back();
     source.end = property.end;
@@ -272,23 +298,26 @@ Result<bool> HopWalk::walk_slot_order() {
         }
         if (!every_type_ && !types_.allows(type)) return true;
         if (!tests_labels) {
-          if (outgoing) add(from, relationship, to, cell);
+          if (outgoing && passes(from, cell, to)) add(from, relationship, to, cell);
           // A self-loop matches an undirected pattern once.
-          if (incoming && (!outgoing || from != to)) add(to, relationship, from, cell);
-          return true;
+          if (incoming && (!outgoing || from != to) && passes(to, cell, from)) {
+            add(to, relationship, from, cell);
+          }
+          return !where_failed_;
         }
-        if (outgoing && has_labels(storage_, from, start_labels) && far_end(to)) {
+        if (outgoing && has_labels(storage_, from, start_labels) && far_end(to) &&
+            passes(from, cell, to)) {
           add(from, relationship, to, cell);
         }
         if (incoming && (!outgoing || from != to) && has_labels(storage_, to, start_labels) &&
-            far_end(from)) {
+            far_end(from) && passes(to, cell, from)) {
           add(to, relationship, from, cell);
         }
-        return true;
+        return !where_failed_;
       });
   if (stopped) return std::unexpected(std::move(*stopped));
   flush();
-  return !out_of_order_;
+  return !out_of_order_ && !where_failed_;
 }
 
 Result<void> HopWalk::walk() {
@@ -314,6 +343,7 @@ Result<void> HopWalk::walk() {
       if (from_incoming && both && entry.neighbour == node) return;
       if (!every_type_ && !types_.allows(entry.type)) return;
       if (!far_end(entry.neighbour)) return;
+      if (!passes(node, where_entries(entry.relationship), entry.neighbour)) return;
       add(node, entry.relationship, entry.neighbour);
     };
     // When every relationship passes, the walk reads no types.
@@ -334,17 +364,35 @@ Result<void> HopWalk::walk() {
 
 }  // namespace
 
+namespace {
+
+// The chain of `match` when hop-aggregate takes it: one hop of labels and types, and no
+// WHERE or one hop-ends-where decides on the entries of the relationship and its ends (not
+// one whose start the equality index finds: that road is the shorter).
+const ast::PatternChain* aggregated_hop(StatementRuntime& runtime, const ast::MatchClause& match) {
+  if (!runtime.rules().allows(PlanRule::HopAggregate)) return nullptr;
+  const ast::PatternChain* chain = one_hop_chain(runtime, match);
+  if (chain == nullptr || !match.where_clause) return chain;
+  if (!runtime.rules().allows(PlanRule::HopEndsWhere) ||
+      !plan_where_seeks(runtime, match, false).empty() ||
+      !where_of_hop_ends(runtime, *chain, *match.where_clause)) {
+    return nullptr;
+  }
+  return chain;
+}
+
+}  // namespace
+
 bool aggregates_over_hop(StatementRuntime& runtime, const ast::MatchClause& match,
                          const ast::Projection& projection) {
-  if (!runtime.rules().allows(PlanRule::HopAggregate) || match.where_clause) return false;
-  const ast::PatternChain* chain = one_hop_chain(runtime, match);
+  const ast::PatternChain* chain = aggregated_hop(runtime, match);
   return chain != nullptr && hop_items(runtime, projection, hop_names(*chain)).has_value();
 }
 
 bool aggregates_in_slot_order(StatementRuntime& runtime, const ast::MatchClause& match,
                               const ast::Projection& projection) {
-  if (!runtime.rules().allows(PlanRule::HopSlotOrder) || match.where_clause) return false;
-  const ast::PatternChain* chain = one_hop_chain(runtime, match);
+  if (!runtime.rules().allows(PlanRule::HopSlotOrder)) return false;
+  const ast::PatternChain* chain = aggregated_hop(runtime, match);
   if (chain == nullptr) return false;
   const std::optional<HopItems> items = hop_items(runtime, projection, hop_names(*chain));
   return items && items->order_free;
@@ -353,11 +401,17 @@ bool aggregates_in_slot_order(StatementRuntime& runtime, const ast::MatchClause&
 std::optional<Result<QueryRows>> hop_aggregate(StatementRuntime& runtime,
                                                const ast::MatchClause& match,
                                                const ast::Projection& projection, bool slot_order) {
-  if (match.where_clause) return std::nullopt;
-  const ast::PatternChain* chain = one_hop_chain(runtime, match);
+  const ast::PatternChain* chain = aggregated_hop(runtime, match);
   if (chain == nullptr) return std::nullopt;
   const std::optional<HopItems> items = hop_items(runtime, projection, hop_names(*chain));
   if (!items) return std::nullopt;
+  std::optional<QueryError> stopped;
+  std::optional<HopEndsWhere> where =
+      match.where_clause ? HopEndsWhere::make(runtime, *chain, *match.where_clause, stopped)
+                         : std::nullopt;
+  if (stopped) return std::unexpected(std::move(*stopped));
+  if (match.where_clause && !where) return std::nullopt;
+  HopEndsWhere* const decides = where ? &*where : nullptr;
   const auto stream_of = [&] {
     std::unique_ptr<ProjectionStream> stream =
         make_projection_stream(runtime, projection, projection.distinct);
@@ -368,9 +422,10 @@ std::optional<Result<QueryRows>> hop_aggregate(StatementRuntime& runtime,
   if (slot_order && items->order_free) {
     std::unique_ptr<ProjectionStream> stream = stream_of();
     if (stream == nullptr) return std::nullopt;
-    HopWalk walk(runtime, *chain, *items, *stream);
+    HopWalk walk(runtime, *chain, *items, *stream, decides);
     const Result<bool> walked = walk.walk_slot_order();
     if (!walked) return std::unexpected(walked.error());
+    if (walk.where_failed()) return std::nullopt;
     // A sum past 64 bits fails as its group finishes: which group's failure comes first is
     // the match order's to say.
     if (*walked) {
@@ -379,8 +434,9 @@ std::optional<Result<QueryRows>> hop_aggregate(StatementRuntime& runtime,
   }
   std::unique_ptr<ProjectionStream> stream = stream_of();
   if (stream == nullptr) return std::nullopt;
-  HopWalk walk(runtime, *chain, *items, *stream);
+  HopWalk walk(runtime, *chain, *items, *stream, decides);
   if (Result<void> walked = walk.walk(); !walked) return std::unexpected(std::move(walked.error()));
+  if (walk.where_failed()) return std::nullopt;
   return finished_rows(*stream, projection);
 }
 

@@ -23,8 +23,10 @@ struct MatchClause;
 struct Projection;
 }  // namespace ast
 
-// Whether hop-aggregate takes `match` (one hop of labels and types only, no WHERE, no path,
-// none of its variables bound around it) and `projection`.
+// Whether hop-aggregate takes `match` (one hop of labels and types only, no path, none of its
+// variables bound around it; no WHERE, or one hop-ends-where decides on the stored entries of
+// the relationship and its ends, match/hop_ends_where.h, whose start no WHERE seeks in the
+// index) and `projection`.
 bool aggregates_over_hop(StatementRuntime& runtime, const ast::MatchClause& match,
                          const ast::Projection& projection);
 

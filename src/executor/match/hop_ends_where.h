@@ -65,6 +65,13 @@ class HopEndsWhere {
     return end_holds(start_, start);
   }
 
+  // How many of the store's property columns it reads, so a caller asking for more keeps
+  // their number within kMaxColumns (none of these dropped then).
+  std::size_t columns_read() const {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(reads_, [](const Read& read) { return read.column != nullptr; }));
+  }
+
   // The WHERE's truth for the match from the start node in slot `start` over the relationship
   // whose properties are `relationship` to the far node in slot `far`, both ends carrying their
   // pattern's labels; none when the evaluation failed (the caller hands the query back).

@@ -429,6 +429,13 @@ class PlanWriter {
                                   (counted->kernel == CountedKernel::ChainCount ||
                                    counted->kernel == CountedKernel::GroupedOneHop ||
                                    counted->kernel == CountedKernel::GroupedFarNode);
+      // The hop aggregates' walk decides its WHERE the same way, on each candidate match.
+      if (j == 0 && counted && counted->kernel == CountedKernel::HopAggregate &&
+          match.where_clause) {
+        add(rules, PlanRule::HopEndsWhere);
+        compiled_where_rules(*match.where_clause, rules);
+        return;
+      }
       if (one_hop_kernel && counts_over_hop_ends(runtime_, match)) {
         add(rules, PlanRule::HopEndsWhere);
         compiled_where_rules(*match.where_clause, rules);

@@ -131,4 +131,9 @@ std::unique_ptr<ProjectionStream> make_group_stream(StatementRuntime& runtime,
                                                  const ast::Projection& projection,
                                                  std::vector<Row>& rows);
 
+// Whether add_grouped_sort_keys reads `key` from an item's column, the key repeating that item
+// (`ORDER BY a.age` after `RETURN a.age`): then it reads nothing but the grouped rows, whatever
+// names the key holds.
+bool sort_key_repeats_item(const ast::Projection& projection, const ast::Expression& key);
+
 }  // namespace tarn

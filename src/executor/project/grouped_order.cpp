@@ -1,5 +1,6 @@
 // The ORDER BY keys of grouped rows: an item's own column, a projected variable, the key
 // rewritten over the literal values of the row, or the key evaluated over the row.
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 
@@ -116,6 +117,13 @@ std::optional<ast::Expression> rewrite_sort_expression(const ast::Expression& ex
 }
 
 }  // namespace
+
+bool sort_key_repeats_item(const ast::Projection& projection, const ast::Expression& key) {
+  const std::string text = ast::debug_text(key);
+  return std::ranges::any_of(explicit_items(projection), [&](const ast::ProjectionItem& item) {
+    return ast::debug_text(item.expression) == text;
+  });
+}
 
 Result<void> add_grouped_sort_keys(StatementRuntime& runtime, const ast::Projection& projection,
                                    std::vector<Row>& output) {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "ast/debug_text.h"
 #include "ast/statement.h"
 #include "executor/functions/aggregate.h"
 #include "executor/plan/plain_form.h"
 #include "executor/plan/read_names.h"
+#include "executor/project/aggregation.h"
 #include "executor/project/column_names.h"
 #include "executor/project/projection.h"
 #include "executor/project/projection_stream.h"
@@ -116,9 +118,10 @@ bool order_free(const ast::Projection& projection, HopItems& items) {
     const HopRead& read = items.keys[key++];
     if (read.kind != HopRead::Kind::Property || !projection.order_by) return false;
     const std::string name = projection_item_name(item);
+    const std::string text = ast::debug_text(item.expression);
     const bool sorted = std::ranges::any_of(*projection.order_by, [&](const ast::OrderItem& by) {
       const auto* column = without_brackets(by.expression).as<ast::Variable>();
-      return column != nullptr && column->name == name;
+      return (column != nullptr && column->name == name) || ast::debug_text(by.expression) == text;
     });
     if (!sorted) return false;
     needs_integers(read.at);
@@ -145,11 +148,13 @@ std::optional<HopItems> hop_items(StatementRuntime& runtime, const ast::Projecti
     (aggregating ? reads.items().aggregates : reads.items().keys).push_back(*read);
   }
   if (projection.order_by) {
-    // The sort reads the grouped rows' columns alone, the same whichever road made them.
+    // The sort reads the grouped rows' columns alone, the same whichever road made them: a key
+    // that repeats an item (`ORDER BY a.age` after `RETURN a.age`) is read from its column.
     const auto is_hop_name = [&](std::string_view name) {
       return name == names.start || name == names.relationship || name == names.far;
     };
     for (const ast::OrderItem& key : *projection.order_by) {
+      if (sort_key_repeats_item(projection, key.expression)) continue;
       std::vector<std::string> read;
       if (!collect_read_names(key.expression, read, ReadWalk::WithCalls)) return std::nullopt;
       for (const std::string& name : read) {

@@ -213,9 +213,30 @@ constexpr PlanCase kPlanCases[] = {
     {"MATCH (:Person)-[r:KNOWS]->() RETURN r.since AS year, count(*) AS n ORDER BY n",
      "Return year, n ORDER BY … [counted-match: hop-aggregate]\n"
      "  Match (:Person)-[r:KNOWS]->()\n"},
+    // A WHERE of the relationship's and its ends' stored properties is decided on each
+    // candidate match (hop-ends-where); a key repeated by the ORDER BY unaliased is its column.
     {"MATCH (a:Person)-[r:KNOWS]->(b) WHERE r.since > 3 RETURN min(b.age) AS lo",
+     "Return lo [counted-match: hop-aggregate, hop-slot-order]\n"
+     "  Match (a:Person)-[r:KNOWS]->(b) WHERE … [hop-ends-where, compiled-expression]\n"},
+    {"MATCH (a:Person)-[r:KNOWS]->(b) WHERE a.age > b.age RETURN r.since AS year, "
+     "count(*) AS n ORDER BY year",
+     "Return year, n ORDER BY … [counted-match: hop-aggregate, hop-slot-order]\n"
+     "  Match (a:Person)-[r:KNOWS]->(b) WHERE … [hop-ends-where, compiled-expression]\n"},
+    {"MATCH (a:Person)-[r:KNOWS]->(b) RETURN r.since, count(*) ORDER BY r.since",
+     "Return r.since, count(*) ORDER BY … [counted-match: hop-aggregate, hop-slot-order]\n"
+     "  Match (a:Person)-[r:KNOWS]->(b)\n"},
+    // Near misses: a WHERE that may fail, one whose start the index finds, a key that is more
+    // than an item.
+    {"MATCH (a:Person)-[r:KNOWS]->(b) WHERE r.since / b.age > 3 RETURN min(b.age) AS lo",
      "Return lo [counted-match: stream, compiled-expression]\n"
      "  Match (a:Person)-[r:KNOWS]->(b) WHERE … [where-during-search, compiled-expression]\n"},
+    {"MATCH (a:Person)-[r:KNOWS]->(b) WHERE a.id = 3 RETURN min(r.since) AS lo",
+     "Return lo [counted-match: stream, compiled-expression]\n"
+     "  Match (a:Person)-[r:KNOWS]->(b) WHERE … [where-index-seek, where-during-search, "
+     "compiled-expression]\n"},
+    {"MATCH (a:Person)-[r:KNOWS]->(b) RETURN r.since, count(*) ORDER BY r.since + 1",
+     "Return r.since, count(*) ORDER BY … [counted-match: stream, compiled-expression]\n"
+     "  Match (a:Person)-[r:KNOWS]->(b)\n"},
     {"MATCH (a:Person)-[r:KNOWS]->(b) RETURN collect(r.since) AS all",
      "Return all [counted-match: stream, compiled-expression]\n"
      "  Match (a:Person)-[r:KNOWS]->(b)\n"},
