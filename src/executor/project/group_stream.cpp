@@ -846,9 +846,14 @@ bool GroupStream::add_hop_run(const HopItems& items, const HopRun& run) {
     if (read.kind == HopRead::Kind::Record && plan.counts_presence) {
       // A record is never null: each match counts one.
       for (std::size_t g = 0; g < groups; ++g) {
-        std::optional<AggregateAccumulator>& held =
-            accumulators_[hop_run_groups_[g] * call_items_ + plan.state];
-        if (held && !past_failure(hop_run_groups_[g], a)) held->add_count(hop_group_rows_[g]);
+        const std::uint32_t group = hop_run_groups_[g];
+        if (plan.plain_count) {
+          counts_[group * count_items_ + plan.state] +=
+              static_cast<std::int64_t>(hop_group_rows_[g]);
+          continue;
+        }
+        std::optional<AggregateAccumulator>& held = accumulators_[group * call_items_ + plan.state];
+        if (held && !past_failure(group, a)) held->add_count(hop_group_rows_[g]);
       }
       continue;
     }
@@ -906,6 +911,10 @@ void GroupStream::feed_hop_fold(const HopItems& items, const HopRun& run, std::s
   if (fold.values == 0) return;  // nulls alone: every aggregate passes over them
   const AggregatePlan& plan = aggregates_[a];
   const std::uint32_t group = hop_run_groups_[local];
+  if (plan.plain_count) {
+    counts_[group * count_items_ + plan.state] += static_cast<std::int64_t>(fold.values);
+    return;
+  }
   std::optional<AggregateAccumulator>& held = accumulators_[group * call_items_ + plan.state];
   if (!held || past_failure(group, a)) return;
   AggregateAccumulator& accumulator = *held;
@@ -1142,7 +1151,7 @@ void GroupStream::feed_hop_plain_count(const HopItems& items, const HopRun& run,
     count += static_cast<std::int64_t>(to - from);
     return;
   }
-  const StoredProperty* entries = run.entries.data() + read.at * run.matches;
+  const StoredProperty* entries = run.entries.data() + read.at * run.stride;
   for (std::size_t m = from; m < to; ++m) count += entries[m].tag() != PropertyTag::Null;
 }
 
