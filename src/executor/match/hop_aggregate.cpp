@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -89,7 +90,7 @@ class HopWalk {
   }
   bool far_end(Slot node) const { return has_labels(storage_, node, far_labels_); }
   // Whether the match passes the WHERE (true without one); a failed evaluation stops the walk.
-  bool passes(Slot start, const PropertyEntries& relationship, Slot far) {
+  [[gnu::always_inline]] bool passes(Slot start, const PropertyEntries& relationship, Slot far) {
     if (where_ == nullptr) return true;
     const std::optional<bool> holds = where_->holds(start, relationship, far);
     if (!holds) [[unlikely]] {
@@ -266,7 +267,8 @@ void HopWalk::flush() {
   projecting_ = stream_.add_hop_run(items_, HopRun{matches, kRunMatches, entries_, ids_});
 }
 
-Result<bool> HopWalk::walk_slot_order() {
+// Flattened: the visit of each relationship is the loop's body, not a call per relationship.
+[[gnu::flatten]] Result<bool> HopWalk::walk_slot_order() {
   if (finds_nothing_) return true;
   std::vector<LabelCode> start_labels;
   for (const std::string& label : chain_.start.labels) {
@@ -286,35 +288,50 @@ Result<bool> HopWalk::walk_slot_order() {
   // The statement's stop is asked once per run of relationships, as one poll of that many
   // steps.
   std::uint32_t unpolled = 0;
-  storage_.for_each_relationship_entries_at(
-      [&](Slot relationship, Slot from, Slot to, TypeCode type, const PropertyEntries& cell) {
-        if (++unpolled == kRunMatches) [[unlikely]] {
-          unpolled = 0;
-          if (!projecting_ || out_of_order_) return false;
-          if (auto polled = runtime_.poll_interrupt(kRunMatches); !polled) {
-            stopped = std::move(polled.error());
-            return false;
-          }
+  // One visit per kind of walk, so the one without a WHERE tests nothing more per relationship.
+  const auto visit_deciding = [&](auto decides) {
+    return [&, decides](Slot relationship, Slot from, Slot to, TypeCode type,
+                        const PropertyEntries& cell) {
+      const auto passing = [&](Slot start, Slot far) {
+        if constexpr (decltype(decides)::value) {
+          return passes(start, cell, far);
+        } else {
+          return true;
         }
-        if (!every_type_ && !types_.allows(type)) return true;
-        if (!tests_labels) {
-          if (outgoing && passes(from, cell, to)) add(from, relationship, to, cell);
-          // A self-loop matches an undirected pattern once.
-          if (incoming && (!outgoing || from != to) && passes(to, cell, from)) {
-            add(to, relationship, from, cell);
-          }
-          return !where_failed_;
+      };
+      if (++unpolled == kRunMatches) [[unlikely]] {
+        unpolled = 0;
+        if (!projecting_ || out_of_order_) return false;
+        if (auto polled = runtime_.poll_interrupt(kRunMatches); !polled) {
+          stopped = std::move(polled.error());
+          return false;
         }
-        if (outgoing && has_labels(storage_, from, start_labels) && far_end(to) &&
-            passes(from, cell, to)) {
-          add(from, relationship, to, cell);
-        }
-        if (incoming && (!outgoing || from != to) && has_labels(storage_, to, start_labels) &&
-            far_end(from) && passes(to, cell, from)) {
+      }
+      if (!every_type_ && !types_.allows(type)) return true;
+      if (!tests_labels) {
+        if (outgoing && passing(from, to)) add(from, relationship, to, cell);
+        // A self-loop matches an undirected pattern once.
+        if (incoming && (!outgoing || from != to) && passing(to, from)) {
           add(to, relationship, from, cell);
         }
         return !where_failed_;
-      });
+      }
+      if (outgoing && has_labels(storage_, from, start_labels) && far_end(to) &&
+          passing(from, to)) {
+        add(from, relationship, to, cell);
+      }
+      if (incoming && (!outgoing || from != to) && has_labels(storage_, to, start_labels) &&
+          far_end(from) && passing(to, from)) {
+        add(to, relationship, from, cell);
+      }
+      return !where_failed_;
+    };
+  };
+  if (where_ != nullptr) {
+    storage_.for_each_relationship_entries_at(visit_deciding(std::true_type{}));
+  } else {
+    storage_.for_each_relationship_entries_at(visit_deciding(std::false_type{}));
+  }
   if (stopped) return std::unexpected(std::move(*stopped));
   flush();
   return !out_of_order_ && !where_failed_;
