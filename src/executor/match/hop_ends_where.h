@@ -68,8 +68,20 @@ class HopEndsWhere {
   // How many of the store's property columns it reads, so a caller asking for more keeps
   // their number within kMaxColumns (none of these dropped then).
   std::size_t columns_read() const {
-    return static_cast<std::size_t>(
-        std::ranges::count_if(reads_, [](const Read& read) { return read.column != nullptr; }));
+    std::vector<const PropertyColumn*> columns;
+    const auto add = [&](const std::vector<Conjunct>& conjuncts) {
+      for (const Conjunct& conjunct : conjuncts) {
+        for (const Read& read : conjunct.reads_) {
+          if (read.column != nullptr && std::ranges::find(columns, read.column) == columns.end()) {
+            columns.push_back(read.column);
+          }
+        }
+      }
+    };
+    add(start_.conjuncts);
+    add(far_.conjuncts);
+    add(across_);
+    return columns.size();
   }
 
   // The WHERE's truth for the match from the start node in slot `start` over the relationship
