@@ -24,19 +24,6 @@ bool contains(const Names& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// The names one chain part binds: its path, nodes and relationships.
-Names part_names(const ast::PatternPart& part) {
-  const auto& chain = std::get<ast::PatternChain>(part.element.value);
-  Names names;
-  if (part.variable) names.push_back(*part.variable);
-  if (chain.start.variable) names.push_back(*chain.start.variable);
-  for (const ast::PatternStep& step : chain.chain) {
-    if (step.relationship.variable) names.push_back(*step.relationship.variable);
-    if (step.node.variable) names.push_back(*step.node.variable);
-  }
-  return names;
-}
-
 void bind_part(BoundNames& bound, const ast::PatternPart& part) {
   bound.bind_chain(std::get<ast::PatternChain>(part.element.value), part.variable);
 }

@@ -19,7 +19,6 @@
 #include "executor/runtime/runtime.h"
 
 namespace tarn {
-namespace {
 
 // The names one chain part binds: its path, nodes and relationships.
 std::vector<std::string> part_names(const ast::PatternPart& part) {
@@ -33,8 +32,6 @@ std::vector<std::string> part_names(const ast::PatternPart& part) {
   }
   return names;
 }
-
-}  // namespace
 
 bool unconnected_chains(const ast::Pattern& pattern) {
   std::vector<std::string> seen;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "executor/clauses/clauses.h"
 #include "result/error.h"
@@ -15,8 +17,12 @@ class StatementRuntime;
 namespace ast {
 struct MatchClause;
 struct Pattern;
+struct PatternPart;
 struct Projection;
 }  // namespace ast
+
+// The names one chain part binds: its path, nodes and relationships.
+std::vector<std::string> part_names(const ast::PatternPart& part);
 
 // Whether the pattern's parts are all chains that share no name.
 bool unconnected_chains(const ast::Pattern& pattern);
