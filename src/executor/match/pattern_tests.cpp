@@ -2,11 +2,11 @@
 #include "executor/match/pattern_tests.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "ast/expression.h"
 #include "ast/pattern.h"
 #include "executor/plan/stable_expression.h"
+#include "executor/plan/where_seek.h"
 #include "executor/runtime/runtime.h"
 #include "graph/storage.h"
 
@@ -74,8 +74,7 @@ Result<std::vector<NodeId>> NodeTest::candidates() {
   const std::vector<std::string>& labels = pattern_->labels;
   if (where_seek_ && !impossible_) {
     const Value& wanted = where_seek_->second;
-    const double* number = wanted.as_float();
-    if (wanted.is_null() || (number != nullptr && std::isnan(*number))) return {};
+    if (equals_nothing(wanted)) return {};
     return look_up(where_seek_->first, wanted);
   }
   // With one label the set's size is the number of candidates; with none or several, the

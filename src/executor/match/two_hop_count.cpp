@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -358,7 +357,7 @@ class TwoHopCount {
         evaluate_where_seeks(runtime_, seeks, 1, Frame(base, unit)).front().start;
     if (!seek) return true;
     std::vector<Slot>& sought = sought_.emplace();
-    if (finds_nothing(seek->wanted)) return true;
+    if (equals_nothing(seek->wanted)) return true;
     std::optional<std::vector<Slot>> found =
         index_slots(chain_.start->labels, {seek->key, seek->wanted});
     if (!found) return false;
@@ -395,17 +394,12 @@ class TwoHopCount {
                   const std::pair<std::string_view, Value>& equated,
                   const std::vector<ColumnPredicate>& predicates, NodeTest& test) {
     std::vector<Slot> slots;
-    if (!finds_nothing(equated.second)) {
+    if (!equals_nothing(equated.second)) {
       const std::optional<std::vector<Slot>> found = index_slots(labels, equated);
       if (!found) return false;
       slots = std::move(*found);
     }
     return test.make_bits_over(storage_, slots, predicates);
-  }
-
-  static bool finds_nothing(const Value& wanted) {
-    const double* number = wanted.as_float();
-    return wanted.is_null() || (number != nullptr && std::isnan(*number));
   }
 
   // The slots of the nodes of `labels` whose property equals the value, in the label's order;

@@ -2,6 +2,7 @@
 #include "executor/plan/where_seek.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "ast/pattern.h"
@@ -145,6 +146,11 @@ std::vector<WhereSeek> plan_where_seeks(const StatementRuntime& runtime,
     if (!sought && !cannot_fail(*conjunct, names, runtime)) return {};
   }
   return seeks;
+}
+
+bool equals_nothing(const Value& wanted) {
+  const double* number = wanted.as_float();
+  return wanted.is_null() || (number != nullptr && std::isnan(*number));
 }
 
 std::vector<PartSeeks> evaluate_where_seeks(StatementRuntime& runtime,

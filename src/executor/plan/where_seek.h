@@ -45,6 +45,10 @@ std::vector<WhereSeek> plan_where_seeks(const StatementRuntime& runtime,
                                         const ast::MatchClause& match, bool optional,
                                         const BoundNames* input = nullptr);
 
+// Whether `=` is true of no value against `wanted` (a null, or a NaN): a seek for it finds
+// nothing, and the index need not be asked.
+bool equals_nothing(const Value& wanted);
+
 // The key and value one input row gives a part's start node.
 struct StartSeek {
   std::string_view key;
