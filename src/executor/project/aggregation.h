@@ -66,9 +66,21 @@ struct GroupedItem {
 // Fails only on a tree too deep for the stack.
 [[nodiscard]] Result<GroupedItem> prepare_grouped_item(const ast::Expression& expression);
 
+// The values of aggregate calls computed elsewhere (a stream that accumulated them row by row):
+// `node` is a count(*) or an aggregate call of the item being evaluated.
+class AggregateSource {
+ public:
+  virtual Result<Value> value_of(const ast::Expression& node) = 0;
+
+ protected:
+  ~AggregateSource() = default;
+};
+
 class GroupEvaluator {
  public:
   explicit GroupEvaluator(StatementRuntime& runtime);
+  // Takes each count(*) and aggregate call from `source` rather than from the group's rows.
+  GroupEvaluator(StatementRuntime& runtime, AggregateSource& source);
 
   Result<Value> evaluate(const GroupedItem& item, const GroupView& group);
 
@@ -81,6 +93,7 @@ class GroupEvaluator {
 
   ExpressionEvaluator& evaluator_;
   const Frame base_;
+  AggregateSource* source_ = nullptr;
   int depth_ = 0;  // items nested in parts
 };
 

@@ -13,6 +13,9 @@ namespace tarn {
 GroupEvaluator::GroupEvaluator(StatementRuntime& runtime)
     : evaluator_(runtime.evaluator()), base_(runtime.scope()) {}
 
+GroupEvaluator::GroupEvaluator(StatementRuntime& runtime, AggregateSource& source)
+    : evaluator_(runtime.evaluator()), base_(runtime.scope()), source_(&source) {}
+
 Result<Value> GroupEvaluator::aggregate_call(const ast::FunctionCall& call,
                                              const GroupView& group) {
   std::vector<Value> extra;
@@ -59,8 +62,10 @@ Result<Value> GroupEvaluator::part_value(const GroupedItem::Part& part, const Gr
   using PartKind = GroupedItem::PartKind;
   switch (part.kind) {
     case PartKind::CountAll:
+      if (source_ != nullptr) return source_->value_of(*part.node);
       return Value::integer(static_cast<std::int64_t>(group.members.size()));
     case PartKind::AggregateCall:
+      if (source_ != nullptr) return source_->value_of(*part.node);
       return aggregate_call(*part.node->as<ast::FunctionCall>(), group);
     case PartKind::Comprehension: {
       // Over an aggregated list the element's frame sits on the scope, with no row bound.

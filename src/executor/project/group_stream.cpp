@@ -15,6 +15,7 @@
 #include "base/hash.h"
 #include "executor/compiled/integer_pieces.h"
 #include "executor/functions/aggregate.h"
+#include "executor/functions/registry.h"
 #include "executor/match/chain_matcher.h"
 #include "executor/plan/plain_form.h"
 #include "executor/plan/plan_rule.h"
@@ -22,6 +23,7 @@
 #include "executor/project/aggregation.h"
 #include "executor/project/column_aggregate.h"
 #include "executor/project/column_names.h"
+#include "executor/project/composite_items.h"
 #include "executor/project/group_table.h"
 #include "executor/project/hop_folds.h"
 #include "executor/project/projection.h"
@@ -52,9 +54,14 @@ struct IntegerTries {
 // How one aggregating item accumulates.
 struct AggregatePlan {
   std::size_t item = 0;
+  const ast::Expression* node = nullptr;    // the call or count(*), brackets looked through
   const ast::FunctionCall* call = nullptr;  // null for count(*)
-  RowExpression* compiled = nullptr;        // its first operand's compiled form, when it has one
-  IntegerTries integer_form;                // whether to try that form's integer form
+  // Its item's place among the composite items (items that are more than one call), or
+  // kNoComposite where the item is this call alone.
+  static constexpr std::size_t kNoComposite = static_cast<std::size_t>(-1);
+  std::size_t composite = kNoComposite;
+  RowExpression* compiled = nullptr;  // its first operand's compiled form, when it has one
+  IntegerTries integer_form;          // whether to try that form's integer form
   // count(v) without DISTINCT: a stored record the operand is bound to counts as one, as its
   // value is never null, so the record's value need not be made.
   bool counts_presence = false;
@@ -139,6 +146,20 @@ class GroupStream final : public ProjectionStream {
   Result<std::vector<Row>> finish(std::vector<std::uint32_t>* sources) override;
 
  private:
+  // An item that is more than one aggregate call: its calls are plans [first_plan, end_plan).
+  struct CompositeItem {
+    GroupedItem prepared;
+    std::size_t first_plan = 0;
+    std::size_t end_plan = 0;
+  };
+  class CompositeSource;
+
+  void add_plan(std::size_t item, const ast::Expression& node, std::size_t composite);
+  // The value of composite item `c` for group `g`, its calls taken from their accumulators.
+  Result<Value> composite_value(const CompositeItem& c, std::uint32_t g);
+  // The value aggregate `a` finished for group `g` (consumed: asked once per group).
+  Result<Value> finished_value(std::uint32_t g, std::size_t a);
+
   // What the grouping items read under one name: a stored record, or a value.
   struct ReadValue {
     StoredEntity stored;
@@ -183,6 +204,8 @@ class GroupStream final : public ProjectionStream {
   std::vector<RowExpression*> grouping_forms_;  // compiled_grouping_'s, walked per row
   IntegerTries integer_key_;                    // one grouping item, with an integer form
   std::vector<AggregatePlan> aggregates_;
+  std::vector<CompositeItem> composites_;
+  std::optional<QueryError> setup_error_;  // a composite item too deep to prepare
   GroupTable table_;
   std::vector<Value> key_;
   std::vector<KeyPart> parts_;  // the current row's key
@@ -259,41 +282,24 @@ GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& proje
       grouping_forms_.push_back(&compiled_grouping_.emplace_back(expression, runtime, base_));
       continue;
     }
-    AggregatePlan plan;
-    plan.item = i;
-    // An aggregate in brackets is that aggregate (can_stream_groups sees through them too).
-    if (const auto* call = without_brackets(expression).as<ast::FunctionCall>()) {
-      plan.call = call;
-      plan.name = ast::function_full_name(*call);
-      if (!call->arguments.empty()) {
-        plan.compiled = &compiled_operands_.emplace_back(call->arguments.front(), runtime, base_);
-        plan.integer_form.on = plan.compiled->has_integer_form();
-        const bool counts = aggregate_kind(plan.name) == AggregateKind::Count;
-        plan.counts_presence = !call->distinct && counts;
-        plan.counts_distinct_records = call->distinct && counts;
-        const std::optional<AggregateKind> kind = aggregate_kind(plan.name);
-        if (!call->distinct && kind == AggregateKind::Count)
-          plan.hop_fold = AggregatePlan::HopFold::Count;
-        if (!call->distinct && kind == AggregateKind::Min)
-          plan.hop_fold = AggregatePlan::HopFold::Min;
-        if (!call->distinct && (kind == AggregateKind::Sum || kind == AggregateKind::Avg)) {
-          plan.hop_fold = AggregatePlan::HopFold::Sum;
-        }
-        if (!call->distinct && kind == AggregateKind::Max)
-          plan.hop_fold = AggregatePlan::HopFold::Max;
-        const auto read = variable_property(call->arguments.front());
-        for (std::size_t earlier = 0; read && earlier < aggregates_.size(); ++earlier) {
-          const AggregatePlan& other = aggregates_[earlier];
-          if (other.compiled != nullptr && other.integer_form.on && plan.integer_form.on &&
-              variable_property(other.call->arguments.front()) == read) {
-            plan.shares_operand_of = earlier;
-            break;
-          }
-        }
-      }
+    const ast::Expression& node = without_brackets(expression);
+    const auto* call = node.as<ast::FunctionCall>();
+    if (node.kind() == ast::ExpressionKind::CountAll ||
+        (call != nullptr && is_aggregate_function(ast::function_full_name(*call)))) {
+      add_plan(i, node, AggregatePlan::kNoComposite);
+      continue;
     }
-    plan.state = plan.call == nullptr ? count_items_++ : call_items_++;
-    aggregates_.push_back(std::move(plan));
+    Result<GroupedItem> prepared = prepare_grouped_item(expression);
+    if (!prepared) {
+      setup_error_ = std::move(prepared.error());
+      continue;
+    }
+    CompositeItem composite{std::move(*prepared), aggregates_.size(), 0};
+    for (const ast::Expression* part : aggregate_calls_in_order(composite.prepared)) {
+      add_plan(i, *part, composites_.size());
+    }
+    composite.end_plan = aggregates_.size();
+    composites_.push_back(std::move(composite));
   }
   table_ = GroupTable(grouping_.size());
   integer_key_.on = grouping_forms_.size() == 1 && grouping_forms_.front()->has_integer_form();
@@ -321,6 +327,45 @@ GroupStream::GroupStream(StatementRuntime& runtime, const ast::Projection& proje
     if (plain != names.end()) plan_column_reads(*plain);
   }
   if (!column_reads_) count_plainly();
+}
+
+void GroupStream::add_plan(std::size_t item, const ast::Expression& node, std::size_t composite) {
+  AggregatePlan plan;
+  plan.item = item;
+  plan.node = &node;
+  plan.composite = composite;
+  if (const auto* call = node.as<ast::FunctionCall>()) {
+    plan.call = call;
+    plan.name = ast::function_full_name(*call);
+    if (!call->arguments.empty()) {
+      plan.compiled = &compiled_operands_.emplace_back(call->arguments.front(), runtime_, base_);
+      plan.integer_form.on = plan.compiled->has_integer_form();
+      const bool counts = aggregate_kind(plan.name) == AggregateKind::Count;
+      plan.counts_presence = !call->distinct && counts;
+      plan.counts_distinct_records = call->distinct && counts;
+      const std::optional<AggregateKind> kind = aggregate_kind(plan.name);
+      if (!call->distinct && kind == AggregateKind::Count)
+        plan.hop_fold = AggregatePlan::HopFold::Count;
+      if (!call->distinct && kind == AggregateKind::Min)
+        plan.hop_fold = AggregatePlan::HopFold::Min;
+      if (!call->distinct && (kind == AggregateKind::Sum || kind == AggregateKind::Avg)) {
+        plan.hop_fold = AggregatePlan::HopFold::Sum;
+      }
+      if (!call->distinct && kind == AggregateKind::Max)
+        plan.hop_fold = AggregatePlan::HopFold::Max;
+      const auto read = variable_property(call->arguments.front());
+      for (std::size_t earlier = 0; read && earlier < aggregates_.size(); ++earlier) {
+        const AggregatePlan& other = aggregates_[earlier];
+        if (other.compiled != nullptr && other.integer_form.on && plan.integer_form.on &&
+            variable_property(other.call->arguments.front()) == read) {
+          plan.shares_operand_of = earlier;
+          break;
+        }
+      }
+    }
+  }
+  plan.state = plan.call == nullptr ? count_items_++ : call_items_++;
+  aggregates_.push_back(std::move(plan));
 }
 
 void GroupStream::count_plainly() {
@@ -375,7 +420,7 @@ void GroupStream::plan_column_reads(const std::string& variable) {
   std::vector<ColumnAggregate::OperandShape> operands;
   for (const AggregatePlan& plan : aggregates_) {
     const std::optional<ColumnAggregate::OperandShape> operand =
-        ColumnAggregate::operand_of(items_[plan.item].expression, variable);
+        ColumnAggregate::operand_of(*plan.node, variable);
     if (!operand) return;
     operands.push_back(*operand);
     operand_states_.push_back(plan.state);
@@ -1158,6 +1203,7 @@ void GroupStream::feed_hop_plain_count(const HopItems& items, const HopRun& run,
 Result<std::vector<Row>> GroupStream::finish(std::vector<std::uint32_t>*) {
   if (interrupted_) return std::unexpected(std::move(*interrupted_));
   if (grouping_error_) return std::unexpected(std::move(*grouping_error_));
+  if (setup_error_) return std::unexpected(std::move(*setup_error_));
   // Without grouping items, no rows still make one group.
   if (!any_row_ && grouping_.empty()) {
     key_.clear();
@@ -1192,18 +1238,20 @@ Result<std::vector<Row>> GroupStream::finish(std::vector<std::uint32_t>*) {
     for (std::size_t a = 0; a < aggregates_.size(); ++a) {
       const AggregatePlan& plan = aggregates_[a];
       Value& out = row.values[slot_of_item[plan.item]];
-      // The first failure in group and item order wins, whether a value failed to feed or
-      // a sum failed to finish, as when each group's items are evaluated in turn.
-      if (plan.call != nullptr && past_failure(g, a)) {
-        return std::unexpected(std::move(*aggregate_error_));
-      }
-      if (plan.call == nullptr || plan.plain_count) {
-        out = Value::integer(counts_[g * count_items_ + plan.state]);
+      // The first failure in group and item order wins, whether a value failed to feed, a
+      // sum failed to finish or a composite item failed around its calls, as when each
+      // group's items are evaluated in turn.
+      if (plan.composite != AggregatePlan::kNoComposite) {
+        const CompositeItem& composite = composites_[plan.composite];
+        if (composite.first_plan != a) continue;
+        auto value = composite_value(composite, g);
+        if (!value) return std::unexpected(std::move(value.error()));
+        out = std::move(*value);
         continue;
       }
-      auto finished = std::move(*accumulators_[g * call_items_ + plan.state]).finish();
-      if (!finished) return std::unexpected(std::move(finished.error()));
-      out = std::move(*finished);
+      auto value = finished_value(g, a);
+      if (!value) return std::unexpected(std::move(value.error()));
+      out = std::move(*value);
     }
     output.push_back(std::move(row));
   }
@@ -1218,6 +1266,42 @@ Result<std::vector<Row>> GroupStream::finish(std::vector<std::uint32_t>*) {
   return finish_projection(runtime_, projection_, std::move(output), /*distinct=*/false, nullptr);
 }
 
+Result<Value> GroupStream::finished_value(std::uint32_t g, std::size_t a) {
+  const AggregatePlan& plan = aggregates_[a];
+  if (plan.call != nullptr && past_failure(g, a)) return std::unexpected(*aggregate_error_);
+  if (plan.call == nullptr || plan.plain_count) {
+    return Value::integer(counts_[g * count_items_ + plan.state]);
+  }
+  return std::move(*accumulators_[g * call_items_ + plan.state]).finish();
+}
+
+// A composite item's calls, each the value its accumulator finished for one group.
+class GroupStream::CompositeSource final : public AggregateSource {
+ public:
+  CompositeSource(GroupStream& stream, const CompositeItem& composite, std::uint32_t group)
+      : stream_(stream), composite_(composite), group_(group) {}
+
+  Result<Value> value_of(const ast::Expression& node) override {
+    for (std::size_t a = composite_.first_plan; a < composite_.end_plan; ++a) {
+      if (stream_.aggregates_[a].node == &node) return stream_.finished_value(group_, a);
+    }
+    return std::unexpected(QueryError::internal("a composite item's call has no accumulator"));
+  }
+
+ private:
+  GroupStream& stream_;
+  const CompositeItem& composite_;
+  std::uint32_t group_;
+};
+
+Result<Value> GroupStream::composite_value(const CompositeItem& composite, std::uint32_t g) {
+  CompositeSource source(*this, composite, g);
+  GroupEvaluator evaluator(runtime_, source);
+  // The item reads rows only through its calls (can_stream_groups), so no row is needed.
+  static const std::vector<Row> kNoRows;
+  return evaluator.evaluate(composite.prepared, GroupView{kNoRows, {}});
+}
+
 }  // namespace
 
 bool can_stream_groups(const ast::Projection& projection) {
@@ -1227,7 +1311,11 @@ bool can_stream_groups(const ast::Projection& projection) {
     if (!is_aggregate_expression(expression)) continue;
     if (expression.kind() == ast::ExpressionKind::CountAll) continue;
     const auto* call = expression.as<ast::FunctionCall>();
-    if (call == nullptr || !is_aggregate_function(ast::function_full_name(*call))) return false;
+    if (call == nullptr || !is_aggregate_function(ast::function_full_name(*call))) {
+      // More than one call: taken where it reads rows through its calls alone.
+      if (!reads_rows_only_through_aggregates(item.expression)) return false;
+      continue;
+    }
     for (const ast::Expression& argument : call->arguments) {
       if (is_aggregate_expression(argument)) return false;
     }

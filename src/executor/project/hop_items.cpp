@@ -9,6 +9,7 @@
 #include "executor/plan/read_names.h"
 #include "executor/project/aggregation.h"
 #include "executor/project/column_names.h"
+#include "executor/project/composite_items.h"
 #include "executor/project/projection.h"
 #include "executor/project/projection_stream.h"
 #include "executor/project/start_aggregates.h"
@@ -106,12 +107,16 @@ bool order_free(const ast::Projection& projection, HopItems& items) {
   };
   for (const ast::ProjectionItem& item : all) {
     if (is_aggregate_expression(item.expression)) {
-      const HopRead& read = items.aggregates[aggregate++];
-      if (read.kind != HopRead::Kind::Property) continue;
-      const auto& call = *without_brackets(item.expression).as<ast::FunctionCall>();
-      // A count of values tells no order; the other kinds keep or add up their values.
-      if (aggregate_kind(ast::function_full_name(call)) != AggregateKind::Count) {
-        needs_integers(read.at);
+      const auto calls = aggregate_calls_of_item(item.expression);
+      if (!calls) return false;
+      for (const ast::Expression* node : *calls) {
+        const HopRead& read = items.aggregates[aggregate++];
+        if (read.kind != HopRead::Kind::Property) continue;
+        const auto& call = *node->as<ast::FunctionCall>();
+        // A count of values tells no order; the other kinds keep or add up their values.
+        if (aggregate_kind(ast::function_full_name(call)) != AggregateKind::Count) {
+          needs_integers(read.at);
+        }
       }
       continue;
     }
@@ -141,11 +146,20 @@ std::optional<HopItems> hop_items(StatementRuntime& runtime, const ast::Projecti
   std::vector<std::string> columns;
   for (const ast::ProjectionItem& item : explicit_items(projection)) {
     columns.push_back(projection_item_name(item));
-    const bool aggregating = is_aggregate_expression(item.expression);
-    const std::optional<HopRead> read =
-        aggregating ? reads.aggregate_of(item.expression) : reads.read_of(item.expression);
-    if (!read) return std::nullopt;
-    (aggregating ? reads.items().aggregates : reads.items().keys).push_back(*read);
+    if (!is_aggregate_expression(item.expression)) {
+      const std::optional<HopRead> read = reads.read_of(item.expression);
+      if (!read) return std::nullopt;
+      reads.items().keys.push_back(*read);
+      continue;
+    }
+    // One read per call, in the order the aggregating stream numbers its calls.
+    const auto calls = aggregate_calls_of_item(item.expression);
+    if (!calls) return std::nullopt;
+    for (const ast::Expression* call : *calls) {
+      const std::optional<HopRead> read = reads.aggregate_of(*call);
+      if (!read) return std::nullopt;
+      reads.items().aggregates.push_back(*read);
+    }
   }
   if (projection.order_by) {
     // The sort reads the grouped rows' columns alone, the same whichever road made them: a key

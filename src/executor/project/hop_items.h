@@ -46,7 +46,7 @@ struct HopItems {
   std::vector<HopProperty> properties;  // each read once per match, in this order
   std::vector<HopEnd> records;          // each end whose id is read per match
   std::vector<HopRead> keys;            // per grouping item, in item order
-  std::vector<HopRead> aggregates;      // per aggregating item, in item order
+  std::vector<HopRead> aggregates;      // per aggregate call, in item order
   // hop-slot-order: the answer cannot show the order the matches come in while the properties
   // `integers` names (by index) read an Integer or null on every match: no grouping item, or
   // each one a property the ORDER BY sorts by (two groups never tie then), and the aggregates

@@ -225,6 +225,14 @@ constexpr PlanCase kPlanCases[] = {
     {"MATCH (a:Person)-[r:KNOWS]->(b) RETURN r.since, count(*) ORDER BY r.since",
      "Return r.since, count(*) ORDER BY … [counted-match: hop-aggregate, hop-slot-order]\n"
      "  Match (a:Person)-[r:KNOWS]->(b)\n"},
+    // An item of several calls aggregates as its calls do; not one that reads a row outside
+    // them.
+    {"MATCH (:Person)-[r:KNOWS]->() RETURN r.since AS year, count(*) + 1 AS n",
+     "Return year, n [counted-match: hop-aggregate]\n"
+     "  Match (:Person)-[r:KNOWS]->()\n"},
+    {"MATCH (:Person)-[r:KNOWS]->() RETURN r.since AS year, r.since + count(*) AS n",
+     "Return year, n\n"
+     "  Match (:Person)-[r:KNOWS]->()\n"},
     // Near misses: a WHERE that may fail, one whose start the index finds, a key that is more
     // than an item.
     {"MATCH (a:Person)-[r:KNOWS]->(b) WHERE r.since / b.age > 3 RETURN min(b.age) AS lo",
@@ -342,12 +350,12 @@ constexpr PlanCase kPlanCases[] = {
     {"MATCH (a:Person)-[:KNOWS*2]->(b) RETURN a.name AS name, count(*) AS c",
      "Return name, c [counted-match: stream, compiled-expression]\n"
      "  Match (a:Person)-[:KNOWS*2]->(b)\n"},
-    // Near misses: an optional first MATCH; an aggregate inside an expression, which no
-    // stream accumulates row by row.
+    // Near misses: an optional first MATCH; an aggregate inside an expression that reads a
+    // row outside its calls, which no stream accumulates row by row.
     {"OPTIONAL MATCH (p:Person) RETURN count(*) AS c",
      "Return c\n"
      "  OptionalMatch (p:Person)\n"},
-    {"MATCH (a:Person)-[:KNOWS]->(b) RETURN count(*) + 1 AS c",
+    {"MATCH (a:Person)-[:KNOWS]->(b) RETURN b.id + count(*) AS c",
      "Return c\n"
      "  Match (a:Person)-[:KNOWS]->(b)\n"},
 
