@@ -158,6 +158,15 @@ SHORTCUT_QUERIES = [
     "RETURN b.id AS b, length(p) AS l",
     "MATCH p = shortestPath((a:P)-[:K*]->(b:P)) WHERE a.id = 2 AND 10 / (b.id - 9) > 1 "
     "RETURN b.id AS b",
+    # A MATCH streamed per UNWIND row whose WHERE reads both the match and the row (the rows fed
+    # on hold only what the RETURN reads): repeated, null, text and float values, a WHERE that
+    # fails on a later row, a RETURN that reads the match too, an optional match.
+    "UNWIND [22, 20, null, 22, 'x', 21.0, 24] AS a MATCH (p:P) WHERE p.age = a "
+    "RETURN a, count(*) AS n ORDER BY a",
+    "UNWIND [22, 20, 22] AS a MATCH (p:P) WHERE p.age = a RETURN a, p.id AS id",
+    "UNWIND [23, 22, 21] AS a MATCH (p:P) WHERE p.age = a AND p.id / (a - 22) > 0 "
+    "RETURN a, count(*) AS n",
+    "UNWIND [22, null, 99] AS a OPTIONAL MATCH (p:P) WHERE p.age = a RETURN a, count(p) AS n",
 ]
 
 WRITE_QUERIES = [

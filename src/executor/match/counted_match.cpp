@@ -442,6 +442,10 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
   // in none of the input rows.
   const std::optional<std::vector<std::string>> read = names_read(match, projection);
   if (!read) return std::nullopt;
+  // The matcher tests the WHERE over its own frame: only the projection reads the match, and a
+  // fed row holds only the match's names it reads (no node value made for a name only the
+  // WHERE reads).
+  const std::optional<std::vector<std::string>> projected = names_read(match, projection, false);
   for (const Row& input : rows) {
     if (input.schema != rows.front().schema &&
         input.schema->names() != rows.front().schema->names()) {
@@ -515,8 +519,6 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
       input_frame.emplace(base, row);
       matcher.emplace(runtime, chain, part.variable, *input_frame);
       if (where) matcher->filter(*where);
-      // The matcher tests the WHERE over its own frame: only the projection reads the match.
-      const auto projected = names_read(match, projection, false);
       reads_matches = stream->reads_matches() && projected &&
                       match_reads_as_merged_row(*matcher, *row.schema, *projected);
     } else {
@@ -526,7 +528,7 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
     seek_start(runtime, seeks, *input_frame, *matcher);
     found = false;
     auto matched =
-        reads_matches ? matcher->stream_matches(visit_match) : matcher->stream(&visit, &*read);
+        reads_matches ? matcher->stream_matches(visit_match) : matcher->stream(&visit, &*projected);
     if (!matched) return std::unexpected(std::move(matched.error()));
     if (matcher->where_error()) return std::unexpected(std::move(*matcher->where_error()));
     if (!optional || found) continue;
