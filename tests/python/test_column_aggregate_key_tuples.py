@@ -7,7 +7,7 @@ its group by them alone. The graph gives the codes every way to go wrong: a CASE
 ages to few values and to null, texts and integers and booleans in one property, missing and
 null properties, floats and negative remainders that take no code, more than sixteen values of
 a part (past the codes kept side by side), keys of nearly every node distinct (where the codes
-are given up part way through the walk), nodes only the general road reads (a list, a text in
+are given up part way through the walk), texts equal but for their case, nodes only the general road reads (a list, a text in
 arithmetic) and nodes that fail, over several runs of the walk. The groups must come in the
 order their first nodes were met, with the interpreter's values and errors.
 """
@@ -29,6 +29,8 @@ def mixed_graph():
     g.execute("MATCH (p:P) WHERE p.id % 173 = 1 SET p.age = null, p.w = 2.0")
     g.execute("MATCH (p:P) WHERE p.id % 191 = 8 SET p.w = [1, 2], p.name = true")
     g.execute("MATCH (p:P) WHERE p.id % 11 = 4 DETACH DELETE p")
+    g.execute("MATCH (p:P) WHERE p.id % 29 = 7 AND p.name STARTS WITH 'n' "
+              "SET p.name = toUpper(p.name)")
     g.execute("UNWIND range(0, 30) AS i CREATE (:Q {id: -i, age: i, w: i % 2})")
     return g
 
@@ -74,6 +76,10 @@ QUERIES = [
     "MATCH (p:P) RETURN p.score AS s, p.w AS w, count(*) AS n",
     # More than sixteen values of a part, and keys nearly all distinct (codes given up).
     "MATCH (p:P) RETURN p.age AS age, p.name AS name, count(*) AS n",
+    # Codes whose ranges outgrow the table by codes side by side part way through the walk:
+    # the tuples met before (k < 500 here, met again past id 2500) are found where they were.
+    "MATCH (p:P) RETURN p.id % 2500 AS k, p.id % 20 AS j, count(*) AS n",
+    "MATCH (p:P) WITH DISTINCT p.name AS name, p.age AS age RETURN count(*) AS n",
     "MATCH (p:P) RETURN p.id AS id, p.w AS w, count(*) AS n ORDER BY n DESC, id LIMIT 7",
     "MATCH (p:P) RETURN p.id % 1500 AS k, p.flag AS f, count(*) AS n",
     "MATCH (p:P) RETURN p.id * 2 AS k, p.id % 2 AS r, count(*) AS n ORDER BY k DESC LIMIT 3",

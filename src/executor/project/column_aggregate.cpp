@@ -339,6 +339,10 @@ struct KeyReader {
   // What a part points into until the next node: a made value, the digits of a number.
   Value scratch;
   std::array<char, 24> digits{};
+  // Stored: the value of each text of the column made for a new group, by the text's code, so
+  // groups that share a text share one payload (a key of a text and an integer meets each
+  // text in many groups).
+  std::vector<Value> texts_by_code;
 };
 
 // Whether the reader's part is a function of one stored entry alone (its `read`).
@@ -677,6 +681,21 @@ struct ColumnAggregate::Impl {
 
   // The parts of the node's key, read from `entries` and `values`; false when the node must
   // go the general road.
+  // The value of key part `k` for a new group, a stored text's shared by its code.
+  Value new_key_value(std::size_t k) {
+    const KeyPart& part = parts[k];
+    KeyReader& reader = key_readers[k];
+    if (part.kind != KeyPart::Kind::Text || reader.kind != KeyReader::Kind::Stored) {
+      return part.scalar_value();
+    }
+    const std::uint32_t code = text_codes[reader.read];
+    if (code == DistinctTexts::kNoCode) return part.scalar_value();
+    if (code >= reader.texts_by_code.size()) reader.texts_by_code.resize(code + 1);
+    Value& made = reader.texts_by_code[code];
+    if (made.is_null()) made = part.scalar_value();
+    return made;
+  }
+
   [[gnu::noinline]] bool read_parts() {
     for (std::size_t k = 0; k < key_readers.size(); ++k) {
       if (!read_key(key_readers[k], entries.data(), text_codes.data(), values.data(), parts[k])) {
@@ -1097,8 +1116,8 @@ std::size_t ColumnAggregate::feed_nodes(const ChainMatcher::StartRun& run, std::
       group = *cell - 1;
     } else if (keyed) {
       if (!impl.read_parts() || !impl.read_operands(unmet)) break;
-      group = table.find_or_add(impl.parts, made,
-                                [&](std::size_t p) { return impl.parts[p].scalar_value(); });
+      group =
+          table.find_or_add(impl.parts, made, [&](std::size_t p) { return impl.new_key_value(p); });
       if (cell != nullptr) *cell = group + 1;
     } else {
       if (!impl.read_operands(unmet)) break;

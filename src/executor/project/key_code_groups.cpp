@@ -1,9 +1,47 @@
-// The hashed half of KeyCodeGroups: tuples with a code of 16 or more.
+// The growing and hashed halves of KeyCodeGroups: tuples with a code past the direct table's.
 #include "executor/project/key_code_groups.h"
 
+#include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace tarn {
+
+std::uint32_t* KeyCodeGroups::find_beyond(const std::uint32_t* codes) {
+  if (!direct_settled_ && grow_direct(codes)) return &direct_[direct_index(codes)];
+  direct_settled_ = true;
+  std::uint64_t packed = codes[0] | (std::uint64_t{codes[1]} << 21);
+  if (width_ == 3) packed |= std::uint64_t{codes[2]} << 42;
+  return find_packed(packed);
+}
+
+bool KeyCodeGroups::grow_direct(const std::uint32_t* codes) {
+  std::array<std::uint32_t, kMaxParts> bits = bits_;
+  std::uint32_t total = 0;
+  for (std::size_t k = 0; k < width_; ++k) {
+    bits[k] = std::max(bits[k], static_cast<std::uint32_t>(std::bit_width(codes[k])));
+    total += bits[k];
+  }
+  if (total > kMostDirectBits ||
+      (total > kDirectBitsAlways && (std::uint64_t{1} << total) > lookups_ * kCellsPerLookup)) {
+    return false;
+  }
+  std::vector<std::uint32_t> direct(std::size_t{1} << total, 0);
+  const std::array<std::uint32_t, kMaxParts> old_bits = bits_;
+  bits_ = bits;
+  for (std::size_t old = 0; old < direct_.size(); ++old) {
+    if (direct_[old] == 0) continue;
+    std::array<std::uint32_t, kMaxParts> old_codes{};
+    std::size_t rest = old;
+    for (std::size_t k = 0; k < width_; ++k) {
+      old_codes[k] = static_cast<std::uint32_t>(rest & ((std::size_t{1} << old_bits[k]) - 1));
+      rest >>= old_bits[k];
+    }
+    direct[direct_index(old_codes.data())] = direct_[old];
+  }
+  direct_ = std::move(direct);
+  return true;
+}
 
 std::uint32_t* KeyCodeGroups::find_packed(std::uint64_t packed) {
   if (given_up_) return nullptr;
