@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "ast/statement.h"
+#include "executor/functions/registry.h"
 #include "executor/plan/failure_free.h"
 #include "executor/plan/match_with_return.h"
 #include "executor/plan/read_names.h"
+#include "executor/plan/stable_expression.h"
 #include "executor/plan/with_pipeline.h"
 #include "executor/project/column_names.h"
 #include "executor/project/projection.h"
@@ -101,34 +103,94 @@ std::optional<ast::Expression> substituted(const ast::Expression& expression, co
   return copy;
 }
 
-// The WITH's items by column name, each named once and aliased (or a variable as itself) and
-// unable to fail over the match; none otherwise.
-std::optional<Items> inlinable_items(const StatementRuntime& runtime, const ast::WithClause& with,
-                                     const BoundNames& names) {
+// Whether evaluating `expression` evaluates the variable `name` on every row it is evaluated
+// for: through the left operand of a connective (the right one may be skipped), both operands
+// of any other operator, and an aggregate's operand; not through any other call, CASE or list
+// form, whose parts may be skipped.
+bool always_reads(const ast::Expression& expression, const std::string& name) {
+  using ast::ExpressionKind;
+  switch (expression.kind()) {
+    case ExpressionKind::Variable:
+      return expression.as<ast::Variable>()->name == name;
+    case ExpressionKind::PropertyAccess:
+      return always_reads(*expression.as<ast::PropertyAccess>()->object, name);
+    case ExpressionKind::Parenthesized:
+      return always_reads(*expression.as<ast::Parenthesized>()->inner, name);
+    case ExpressionKind::UnaryOp:
+      return always_reads(*expression.as<ast::UnaryOp>()->operand, name);
+    case ExpressionKind::NullPredicate:
+      return always_reads(*expression.as<ast::NullPredicate>()->operand, name);
+    case ExpressionKind::BinaryOp: {
+      const auto& binary = *expression.as<ast::BinaryOp>();
+      const bool connective = binary.op == ast::BinaryOperator::And ||
+                              binary.op == ast::BinaryOperator::Or ||
+                              binary.op == ast::BinaryOperator::Xor;
+      return always_reads(*binary.left, name) || (!connective && always_reads(*binary.right, name));
+    }
+    case ExpressionKind::StringPredicate: {
+      const auto& predicate = *expression.as<ast::StringPredicate>();
+      return always_reads(*predicate.left, name) || always_reads(*predicate.right, name);
+    }
+    case ExpressionKind::FunctionCall: {
+      const auto& call = *expression.as<ast::FunctionCall>();
+      return call.namespace_parts.empty() && is_aggregate_function(call.name) &&
+             !call.arguments.empty() && always_reads(call.arguments.front(), name);
+    }
+    default:
+      return false;
+  }
+}
+
+// The WITH's items by column name, each named once and aliased (or a variable as itself),
+// with the names of those that may fail over the match (only where `may_rerun`, and only
+// items that give one value per match); none otherwise.
+struct InlinableItems {
+  Items items;
+  std::vector<std::string> may_fail;
+};
+
+std::optional<InlinableItems> inlinable_items(const StatementRuntime& runtime,
+                                              const ast::WithClause& with, const BoundNames& names,
+                                              bool may_rerun) {
   const ast::Projection& projection = with.projection;
   if (projection.distinct || projection.has_star || is_star_only(projection) ||
       is_aggregating_projection(projection)) {
     return std::nullopt;
   }
-  Items items;
+  InlinableItems inlinable;
   for (const ast::ProjectionItem& item : explicit_items(projection)) {
     const auto* variable = item.expression.as<ast::Variable>();
     if (!item.alias && variable == nullptr) return std::nullopt;
     const std::string name = projection_item_name(item);
     // A `v.key` name reads such a column first: keep the two forms' reads alike.
     if (name.find('.') != std::string::npos) return std::nullopt;
-    if (!items.emplace(name, &item.expression).second) return std::nullopt;
-    if (!cannot_fail(item.expression, names, runtime) || !names_read(item.expression)) {
-      return std::nullopt;
+    if (!inlinable.items.emplace(name, &item.expression).second) return std::nullopt;
+    if (!names_read(item.expression)) return std::nullopt;
+    if (!cannot_fail(item.expression, names, runtime)) {
+      if (!may_rerun || !is_stable(item.expression)) return std::nullopt;
+      inlinable.may_fail.push_back(name);
     }
   }
-  return items;
+  return inlinable;
+}
+
+// Whether the inlined part evaluates the column `name` on every match: its WHERE's first
+// operand reads it, or, without a WHERE, a RETURN that evaluates every item on every row (no
+// SKIP or LIMIT) or a grouping RETURN through a key or an aggregate's operand.
+bool read_on_every_match(const ast::WithClause& with, const ast::Projection& projection,
+                         const std::string& name) {
+  if (with.where_clause) return always_reads(*with.where_clause, name);
+  if (projection.skip || projection.limit) return false;
+  const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
+  return std::any_of(items.begin(), items.end(), [&](const ast::ProjectionItem& item) {
+    return always_reads(item.expression, name);
+  });
 }
 
 }  // namespace
 
-std::optional<ast::SingleQuery> inline_renaming_with(const StatementRuntime& runtime,
-                                                     const ast::SingleQuery& query) {
+std::optional<InlinedWith> inline_renaming_with(const StatementRuntime& runtime,
+                                                const ast::SingleQuery& query, bool may_rerun) {
   const std::optional<MatchWithReturn> shape = match_with_return(query);
   if (!shape) return std::nullopt;
   const ast::MatchClause& match = shape->match;
@@ -144,6 +206,7 @@ std::optional<ast::SingleQuery> inline_renaming_with(const StatementRuntime& run
        projection.distinct || is_aggregating_projection(projection))) {
     return std::nullopt;
   }
+  if (projection.has_star || is_star_only(projection)) return std::nullopt;
 
   // The names every match binds, over the scope the part runs in.
   auto& scope = const_cast<StatementRuntime&>(runtime).scope();
@@ -155,8 +218,16 @@ std::optional<ast::SingleQuery> inline_renaming_with(const StatementRuntime& run
     if (part.element.kind() != ast::PatternElementKind::Chain) return std::nullopt;
     names.bind_chain(std::get<ast::PatternChain>(part.element.value), part.variable);
   }
-  const std::optional<Items> items = inlinable_items(runtime, with, names);
-  if (!items) return std::nullopt;
+  const std::optional<InlinableItems> inlinable = inlinable_items(runtime, with, names, may_rerun);
+  if (!inlinable) return std::nullopt;
+  const Items* items = &inlinable->items;
+  if (!inlinable->may_fail.empty()) {
+    if (with_window) return std::nullopt;
+    for (const std::string& name : inlinable->may_fail) {
+      if (!read_on_every_match(with, projection, name)) return std::nullopt;
+    }
+  }
+  const bool reruns_on_error = !inlinable->may_fail.empty();
   std::vector<std::string> columns;
   std::vector<std::string> inlined_reads;
   for (const auto& [name, expression] : *items) {
@@ -169,11 +240,12 @@ std::optional<ast::SingleQuery> inline_renaming_with(const StatementRuntime& run
   if (with.where_clause) {
     if (!reads_only(*with.where_clause, columns)) return std::nullopt;
     std::optional<ast::Expression> where = substituted(*with.where_clause, *items);
-    if (!where || !cannot_fail(*where, names, runtime)) return std::nullopt;
+    // Where an inlined item may fail, so may the WHERE: any error of it is met again as
+    // written.
+    if (!where || (!reruns_on_error && !cannot_fail(*where, names, runtime))) return std::nullopt;
     inlined_match.where_clause = std::move(*where);
   }
 
-  if (projection.has_star || is_star_only(projection)) return std::nullopt;
   for (const std::optional<ast::Expression>* window :
        {&projection.skip, &projection.limit, &named.skip, &named.limit}) {
     if (*window && !reads_only(**window, {})) return std::nullopt;
@@ -232,9 +304,11 @@ std::optional<ast::SingleQuery> inline_renaming_with(const StatementRuntime& run
     inlined.projection.limit = named.limit;
   }
 
-  ast::SingleQuery result;
-  result.clauses.push_back(ast::Clause::make<ast::ClauseKind::Match>(std::move(inlined_match)));
-  result.clauses.push_back(ast::Clause::make<ast::ClauseKind::Return>(std::move(inlined)));
+  InlinedWith result;
+  result.query.clauses.push_back(
+      ast::Clause::make<ast::ClauseKind::Match>(std::move(inlined_match)));
+  result.query.clauses.push_back(ast::Clause::make<ast::ClauseKind::Return>(std::move(inlined)));
+  result.reruns_on_error = reruns_on_error;
   return result;
 }
 

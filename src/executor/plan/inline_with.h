@@ -5,9 +5,7 @@
 
 #include <optional>
 
-namespace tarn::ast {
-struct SingleQuery;
-}  // namespace tarn::ast
+#include "ast/statement.h"
 
 namespace tarn {
 
@@ -18,9 +16,15 @@ class StatementRuntime;
 // where c' and the RETURN read e1 and e2 in place of a and b, when the two agree:
 //   - the MATCH is the query's first clause, not optional, its parts chains, and it has no
 //     WHERE of its own where the WITH has one;
-//   - the WITH neither aggregates nor is DISTINCT, has no `*`, and each item is named once,
-//     aliased (or a variable as itself), and cannot fail over the match (the reference
-//     evaluates every item on every match before the WHERE);
+//   - the WITH neither aggregates nor is DISTINCT, has no `*`, and each item is named once and
+//     aliased (or a variable as itself);
+//   - each item cannot fail over the match (the written part evaluates every item on every
+//     match before the WHERE), or, where `may_rerun`, gives one value per match and is read on
+//     every match in the inlined form: by the WHERE's first operand (left of AND, OR and XOR),
+//     or, without a WHERE and a window, by a grouping key, the operand of an aggregate or an
+//     item of a RETURN without SKIP or LIMIT. The inlined run then fails wherever the written
+//     one does, though perhaps with another of its errors first: an error of it is met again
+//     by running the part as written (`reruns_on_error`);
 //   - a WITH with ORDER BY, SKIP or LIMIT has no WHERE, and hands them to a RETURN that has
 //     none of its own, is not DISTINCT and does not group, whose items cannot fail over any
 //     match (the reference evaluates them on the rows the window keeps alone), and none of
@@ -32,7 +36,13 @@ class StatementRuntime;
 //     items (they see the scope beneath the groups, which differs between the two forms).
 // The RETURN keeps its column names: each item keeps its name as an alias. None for every
 // other query.
-std::optional<ast::SingleQuery> inline_renaming_with(const StatementRuntime& runtime,
-                                                     const ast::SingleQuery& query);
+struct InlinedWith {
+  ast::SingleQuery query;
+  // An item that may fail was inlined: an error of the inlined run stands only once the part
+  // as written meets it.
+  bool reruns_on_error = false;
+};
+std::optional<InlinedWith> inline_renaming_with(const StatementRuntime& runtime,
+                                                const ast::SingleQuery& query, bool may_rerun);
 
 }  // namespace tarn

@@ -65,6 +65,9 @@ struct PartPlan {
   // inline-renaming-with).
   std::vector<PlanRule> rewrites;
   std::vector<std::unique_ptr<ast::SingleQuery>> rewritten;
+  // A rewrite may meet another of the part's errors first (inline-renaming-with over items
+  // that may fail): an error of the planned run stands only once the part as written meets it.
+  bool reruns_on_error = false;
   // counted-match: the whole part is `MATCH ... RETURN ...` answered by one kernel.
   std::optional<CountedPlan> counted_match;
   // first-with-rows: the rows of the part's first MATCH and the WITH after it.

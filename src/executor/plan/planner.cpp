@@ -242,7 +242,7 @@ PlanRules plan_rules(bool reference_only) {
   return reference_only ? PlanRules::none() : PlanRules::all();
 }
 
-PartPlan plan_part(StatementRuntime& runtime, const ast::SingleQuery& query) {
+PartPlan plan_part(StatementRuntime& runtime, const ast::SingleQuery& query, bool may_rerun) {
   const PlanRules& rules = runtime.rules();
   PartPlan plan;
   plan.query = &query;
@@ -257,7 +257,10 @@ PartPlan plan_part(StatementRuntime& runtime, const ast::SingleQuery& query) {
       rule = PlanRule::ReturnWindowIntoWith;
     }
     if (!rewritten && rules.allows(PlanRule::InlineRenamingWith)) {
-      rewritten = inline_renaming_with(runtime, *plan.query);
+      if (auto inlined = inline_renaming_with(runtime, *plan.query, may_rerun)) {
+        rewritten = std::move(inlined->query);
+        plan.reruns_on_error = plan.reruns_on_error || inlined->reruns_on_error;
+      }
       rule = PlanRule::InlineRenamingWith;
     }
     if (!rewritten && rules.allows(PlanRule::SplitUnconnectedMatch)) {

@@ -34,8 +34,10 @@ struct SingleQuery;
 // clause-by-clause interpreter alone runs it. The only reader of the reference switch.
 PlanRules plan_rules(bool reference_only);
 
-// The plan of `query`, made in the scope the part runs in (entered already).
-PartPlan plan_part(StatementRuntime& runtime, const ast::SingleQuery& query);
+// The plan of `query`, made in the scope the part runs in (entered already). Without
+// `may_rerun`, no rewrite whose errors must be met again as written applies (the plan of that
+// second run).
+PartPlan plan_part(StatementRuntime& runtime, const ast::SingleQuery& query, bool may_rerun = true);
 
 // The kernel of a projection fed straight from `match`, the first clause of its part (a
 // RETURN's or a WITH's), or none where no kernel takes the shape.

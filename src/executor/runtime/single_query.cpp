@@ -11,12 +11,17 @@
 
 namespace tarn {
 
-Result<QueryRows> execute_single_query(StatementRuntime& runtime, const ast::SingleQuery& written,
-                                       const Frame* outer) {
+namespace {
+
+// One run of the part along its plan, in a scope of its own. `reruns_on_error` tells whether an
+// error of this run stands only once the part as written meets it.
+Result<QueryRows> run_part(StatementRuntime& runtime, const ast::SingleQuery& written,
+                           const Frame* outer, bool may_rerun, bool& reruns_on_error) {
   Scope scope(outer);
   const StatementRuntime::ScopeEntry entered(runtime, scope);
   // The plan says which road each clause takes; with no rule allowed, every clause runs here.
-  const PartPlan plan = plan_part(runtime, written);
+  const PartPlan plan = plan_part(runtime, written, may_rerun);
+  reruns_on_error = plan.reruns_on_error;
   const ast::SingleQuery& query = *plan.query;
   if (plan.counted_match) {
     if (auto counted = run_counted_projection(
@@ -100,6 +105,20 @@ Result<QueryRows> execute_single_query(StatementRuntime& runtime, const ast::Sin
     }
   }
   return result;
+}
+
+}  // namespace
+
+Result<QueryRows> execute_single_query(StatementRuntime& runtime, const ast::SingleQuery& written,
+                                       const Frame* outer) {
+  bool reruns_on_error = false;
+  auto rows = run_part(runtime, written, outer, /*may_rerun=*/true, reruns_on_error);
+  // The part only reads, so running it again as written costs time alone, and gives the
+  // error the written part meets first.
+  if (!rows && reruns_on_error && rows.error().kind() != QueryErrorKind::Interrupted) {
+    return run_part(runtime, written, outer, /*may_rerun=*/false, reruns_on_error);
+  }
+  return rows;
 }
 
 Result<QueryRows> execute_query_parts(StatementRuntime& runtime, const ast::Query& query,

@@ -535,15 +535,29 @@ constexpr PlanCase kPlanCases[] = {
      "  With age, c [first-with-rows: stream, compiled-expression]\n"
      "    Match (p:Person) [column-aggregate]\n"},
 
-    // inline-renaming-with: a WITH that only names values the RETURN reads; near misses: an
-    // item that may fail (the reference evaluates it on every match before the WHERE), and a
-    // RETURN that reads a name the WITH dropped.
+    // inline-renaming-with: a WITH that only names values the RETURN reads, an item that may
+    // fail among them where the inlined part reads it on every match (the WHERE's first
+    // operand, a grouping key); near misses: such an item read on some matches alone (the
+    // reference evaluates it on every match before the WHERE), and a RETURN that reads a name
+    // the WITH dropped.
     {"MATCH (p:Person) WITH p.name AS n, p.age AS a WHERE a > 30 RETURN n, count(*) AS c "
      "ORDER BY n",
      "Rewritten [inline-renaming-with]\n"
      "  Return n, c ORDER BY … [counted-match: stream, compiled-expression]\n"
      "    Match (p:Person) WHERE … [where-during-search, compiled-expression, column-scan, "
      "column-aggregate]\n"},
+    {"MATCH (p:Person) WITH p, p.age * 2 AS a WHERE a > 100 RETURN count(*) AS c",
+     "Rewritten [inline-renaming-with]\n"
+     "  Return c [counted-match: chain-count]\n"
+     "    Match (p:Person) WHERE … [where-during-search, compiled-expression, column-scan]\n"},
+    {"MATCH (p:Person) WITH p.age + 1 AS a RETURN a, count(*) AS c",
+     "Rewritten [inline-renaming-with]\n"
+     "  Return a, c [counted-match: stream, compiled-expression]\n"
+     "    Match (p:Person) [column-aggregate]\n"},
+    {"MATCH (p:Person) WITH p, p.age * 2 AS a WHERE p.id > 3 AND a > 100 RETURN count(*) AS c",
+     "Return c\n"
+     "  With p, a WHERE …\n"
+     "    Match (p:Person)\n"},
     {"MATCH (p:Person) WITH p.name AS n, 1 / p.age AS a RETURN n ORDER BY n LIMIT 3",
      "Return n ORDER BY … LIMIT … [bounded-selection]\n"
      "  With n, a [first-with-rows: stream, compiled-expression]\n"
