@@ -46,6 +46,8 @@ PREDICATES = [
     "p.v CONTAINS ''", "p.v CONTAINS 'da B'", "p.v CONTAINS $long", "p.v STARTS WITH $long",
     "'Ada Berg' STARTS WITH p.v", "$t ENDS WITH p.v", "p.v STARTS WITH 1",
     "p.v STARTS WITH null", "p.v ENDS WITH $none", "p.missing CONTAINS 'a'",
+    # a regular expression fails on the first stored value that is no text
+    "p.v =~ 'Ad.*'", "(p.missing =~ $s)", "p.w > 10 AND p.v =~ '.*erg'",
     # equality on a text
     "p.v = 'Ada'", "p.v = $t", "p.v <> $long", "p.v >= 'Ada'",
     # IN over literals and parameters, mixed kinds

@@ -1,6 +1,7 @@
 """Text functions of a stored property that a scan computes on the stored bytes (size, trim,
 ltrim, rtrim, toUpper, toLower, left, substring, and these nested) and tests against a constant,
-against the clause-by-clause interpreter alone. The texts hold what the functions treat apart:
+or matches against a constant regular expression, against the clause-by-clause interpreter
+alone. The texts hold what the functions treat apart:
 every kind of white space trim removes and some it keeps, letters whose case maps to several
 (ß), the Turkish dotted and dotless i, a final sigma, combining marks, emoji, empty texts and
 texts too long to sit inline; beside them, on another label, cells of every other kind, where
@@ -36,7 +37,7 @@ def fill(g):
 
 PARAMS = {
     "t": "ADA", "s": "Ad", "len": 3, "none": None, "texts": ["ADA", "STRASSE", "", "Ada"],
-    "sizes": [0, 3, 8], "count": 2, "lower": "i\u0307stanbul",
+    "sizes": [0, 3, 8], "count": 2, "lower": "i\u0307stanbul", "re": "Ada.*",
 }
 
 PREDICATES = [
@@ -72,6 +73,10 @@ PREDICATES = [
     "NOT trim(p.v) = 'Ada'", "(size(p.v) > 2) XOR toLower(p.v) CONTAINS 'a'",
     "p.w > 200 AND toUpper(p.v) = 'ADA'", "p.w < 200 OR toUpper(p.v) = 'ADA'",
     "toUpper(p.v) = 'ADA' AND p.w > 200", "trim(p.v) = 'Ada' AND trim(p.v) <> ' Ada '",
+    # regular expressions over the text and over functions of it; an invalid pattern fails
+    "p.v =~ 'A.*'", "p.v =~ '(?i)ada'", "toLower(p.v) =~ 'straße|ada'", "NOT p.v =~ $re",
+    "p.v =~ '^.$'", "p.v =~ '😀.*'", "trim(p.v) =~ $re AND p.w < 10", "p.v =~ '('",
+    "p.v =~ null", "p.v =~ $none", "p.v =~ 5",
 ]
 
 
@@ -161,6 +166,7 @@ WRITTEN_SCANS = [
     "MATCH (p:N) WHERE trim(p.v) = 'name 140' OR size(p.v) > 40 RETURN p.w AS w ORDER BY w",
     "MATCH (p:N) WHERE size(p.v) = 8 RETURN count(*) AS c",
     "MATCH (p:N) WITH p WHERE toLower(p.v) ENDS WITH '7ss' RETURN p.w AS w ORDER BY w",
+    "MATCH (p:N) WHERE p.v =~ 'name 1[0-4]' OR toUpper(p.v) =~ '.*SS$' RETURN count(*) AS c",
 ]
 
 

@@ -15,6 +15,7 @@
 #include "executor/predicates/comparison.h"
 #include "executor/predicates/logic.h"
 #include "executor/predicates/membership.h"
+#include "executor/predicates/regex_match.h"
 #include "executor/predicates/string_predicates.h"
 #include "executor/project/projection.h"
 #include "executor/runtime/runtime.h"
@@ -405,7 +406,10 @@ std::uint32_t CompiledExpression::stored_read_through(
 void CompiledExpression::plan_stored_test(std::uint32_t index) {
   Node& node = nodes_[index];
   const auto constant = [&](std::uint32_t i) { return nodes_[i].op == Op::Constant; };
-  if (node.op == Op::Binary && !node.comparison) {
+  const bool regex =
+      node.op == Op::Binary && !node.comparison &&
+      static_cast<ast::BinaryOperator>(node.detail) == ast::BinaryOperator::RegexMatch;
+  if (node.op == Op::Binary && !node.comparison && !regex) {
     const auto op = static_cast<ast::BinaryOperator>(node.detail);
     if (op == ast::BinaryOperator::And || op == ast::BinaryOperator::Or ||
         op == ast::BinaryOperator::Xor) {
@@ -424,6 +428,19 @@ void CompiledExpression::plan_stored_test(std::uint32_t index) {
   switch (node.op) {
     case Op::Binary:
     case Op::StringTest: {
+      if (regex) {
+        // A stored text (or a text function of it) against a constant pattern that compiles:
+        // an invalid one is the general evaluation's error.
+        const std::string* pattern =
+            constant(node.right) ? nodes_[node.right].constant->as_string() : nullptr;
+        if (pattern == nullptr) return;
+        read = stored_read_through(node.left, functions, arithmetic);
+        if (read == kNone || !arithmetic.empty()) return;
+        std::shared_ptr<const re2::RE2> compiled = compiled_pattern(*pattern);
+        if (!compiled) return;
+        test = StoredTest::regex_test(std::move(compiled));
+        break;
+      }
       if (constant(node.right)) read = stored_read_through(node.left, functions, arithmetic);
       if (read == kNone && constant(node.left)) {
         read = stored_read_through(node.right, functions, arithmetic);
@@ -907,7 +924,10 @@ Result<StoredTruth> CompiledExpression::truth(std::uint32_t index, Evaluation& e
     const StoredTruth decided = compare_entries_in_place(node, evaluation);
     if (decided != StoredTruth::Undecided) return decided;
   }
-  const bool connective = node.op == Op::Unary || (node.op == Op::Binary && !node.comparison);
+  // Of the truth-valued nodes, NOT, AND, OR and XOR combine truths; `=~` is a leaf.
+  const bool connective = node.op == Op::Unary || (node.op == Op::Binary && !node.comparison &&
+                                                   static_cast<ast::BinaryOperator>(node.detail) !=
+                                                       ast::BinaryOperator::RegexMatch);
   if (!connective) {
     auto value = eval(index, evaluation);
     if (!value) return std::unexpected(std::move(value.error()));

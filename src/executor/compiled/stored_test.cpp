@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "executor/compiled/integer_arithmetic.h"
+#include "executor/predicates/regex_match.h"
 
 namespace tarn {
 
@@ -25,6 +26,21 @@ StoredTest StoredTest::string_test(StringPredicate predicate, const Value& const
     test.text_ = *text;
   }
   return test;
+}
+
+StoredTest StoredTest::regex_test(std::shared_ptr<const re2::RE2> pattern) {
+  StoredTest test(Kind::RegexTest);
+  test.pattern_ = std::move(pattern);
+  return test;
+}
+
+StoredTruth StoredTest::decide_regex(const StoredProperty* entry) const {
+  if (entry == nullptr || entry->tag() == PropertyTag::Null) return StoredTruth::Null;
+  const std::string* boxed =
+      entry->tag() == PropertyTag::Boxed ? entry->boxed().as_string() : nullptr;
+  // Any kind but a text fails in the general evaluation.
+  if (entry->tag() != PropertyTag::Text && boxed == nullptr) return StoredTruth::Undecided;
+  return decide_text(boxed != nullptr ? std::string_view(*boxed) : entry->text());
 }
 
 StoredTest StoredTest::membership(std::shared_ptr<const MembershipSet> set) {
@@ -62,6 +78,8 @@ StoredTruth StoredTest::decide_text(std::string_view text) const {
       return comparison_->compare_text(text);
     case Kind::StringTest:
       return constant_is_text_ ? string_truth(text) : StoredTruth::Null;
+    case Kind::RegexTest:
+      return regex_matches(*pattern_, text) ? StoredTruth::True : StoredTruth::False;
     case Kind::Membership:
       return set_ != nullptr ? set_->find_text(text) : StoredTruth::Null;
     case Kind::NullTest:
@@ -129,6 +147,7 @@ bool StoredTest::integer_changes(std::vector<std::int64_t>& changes) const {
     case Kind::StringTest:  // an Integer is no text: null for every one
     case Kind::NullTest:    // an Integer is never null
       return true;
+    case Kind::RegexTest:     // an Integer fails: the general evaluation's
     case Kind::OfFunction:    // none of the functions takes an Integer
     case Kind::OfArithmetic:  // a remainder's truth comes and goes
       return false;

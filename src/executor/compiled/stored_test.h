@@ -23,6 +23,10 @@
 #include "graph/property_block.h"
 #include "result/value.h"
 
+namespace re2 {
+class RE2;
+}
+
 namespace tarn {
 
 class StoredTest {
@@ -32,6 +36,9 @@ class StoredTest {
   // `property <predicate> constant`, or `constant <predicate> property` with `constant_first`.
   static StoredTest string_test(StringPredicate predicate, const Value& constant,
                                 bool constant_first);
+  // `property =~ pattern`, the pattern compiled (a valid one: an invalid one fails in the
+  // general evaluation).
+  static StoredTest regex_test(std::shared_ptr<const re2::RE2> pattern);
   // `property IN list`, the list's items in `set`; `IN null` without one.
   static StoredTest membership(std::shared_ptr<const MembershipSet> set);
   // `property IS NULL`, or IS NOT NULL.
@@ -75,9 +82,9 @@ class StoredTest {
   bool computes_function() const {
     return kind_ == Kind::OfFunction || kind_ == Kind::OfArithmetic;
   }
-  // Whether it is STARTS WITH, ENDS WITH or CONTAINS: a walk of the bytes, which equal texts
+  // Whether it is STARTS WITH, ENDS WITH, CONTAINS or `=~`: a walk of the bytes, which equal texts
   // are worth sparing too.
-  bool walks_text() const { return kind_ == Kind::StringTest; }
+  bool walks_text() const { return kind_ == Kind::StringTest || kind_ == Kind::RegexTest; }
   // decide(), for a leaf that computes_function(), out of line: the callers of the inline
   // one stay small.
   StoredTruth decide_computed(const StoredProperty* entry) const { return decide_function(entry); }
@@ -86,6 +93,7 @@ class StoredTest {
   enum class Kind : std::uint8_t {
     Comparison,
     StringTest,
+    RegexTest,
     Membership,
     NullTest,
     OfFunction,
@@ -99,6 +107,7 @@ class StoredTest {
     return holds ? StoredTruth::True : StoredTruth::False;
   }
   StoredTruth decide_string(const StoredProperty* entry) const;
+  StoredTruth decide_regex(const StoredProperty* entry) const;
   StoredTruth decide_function(const StoredProperty* entry) const;
   // OfFunction: the inner test of the function's value of `text`.
   StoredTruth decide_function_text(std::string_view text) const;
@@ -112,6 +121,7 @@ class StoredTest {
   StringPredicate predicate_ = StringPredicate::StartsWith;
   std::optional<StoredComparison> comparison_;
   std::string text_;                            // StringTest: the constant text
+  std::shared_ptr<const re2::RE2> pattern_;     // RegexTest: the compiled pattern
   std::shared_ptr<const MembershipSet> set_;    // Membership: null for `IN null`
   std::optional<StoredTextFunction> function_;  // OfFunction: the function
   std::shared_ptr<const StoredTest> inner_;     // OfFunction, OfArithmetic: the test of its value
@@ -126,6 +136,8 @@ class StoredTest {
       return comparison_->compare(entry);
     case Kind::StringTest:
       return decide_string(entry);
+    case Kind::RegexTest:
+      return decide_regex(entry);
     case Kind::Membership:
       return set_ != nullptr ? set_->find(entry) : StoredTruth::Null;
     case Kind::NullTest: {

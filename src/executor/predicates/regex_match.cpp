@@ -69,6 +69,15 @@ Result<const re2::RE2*> RegexCache::compile(std::string_view pattern) {
   return entry->compiled.get();
 }
 
+std::shared_ptr<const re2::RE2> compiled_pattern(std::string_view pattern) {
+  std::unique_ptr<RegexCache::Entry> entry = RegexCache::compile_entry(pattern);
+  return std::shared_ptr<const re2::RE2>(std::move(entry->compiled));
+}
+
+bool regex_matches(const re2::RE2& pattern, std::string_view text) {
+  return re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), pattern);
+}
+
 Result<Value> evaluate_regex_match(const Value& left, const Value& right, RegexCache& cache) {
   if (left.is_null() || right.is_null()) return Value::null();
   const std::string* text = left.as_string();
@@ -82,7 +91,7 @@ Result<Value> evaluate_regex_match(const Value& left, const Value& right, RegexC
   }
   Result<const re2::RE2*> compiled = cache.compile(*pattern);
   if (!compiled) return std::unexpected(std::move(compiled.error()));
-  return Value::boolean(re2::RE2::PartialMatch(*text, **compiled));
+  return Value::boolean(regex_matches(**compiled, *text));
 }
 
 }  // namespace tarn

@@ -37,6 +37,7 @@ class RegexCache {
   [[nodiscard]] Result<const re2::RE2*> compile(std::string_view pattern);
 
  private:
+  friend std::shared_ptr<const re2::RE2> compiled_pattern(std::string_view pattern);
   struct Entry;
   static std::unique_ptr<Entry> compile_entry(std::string_view pattern);
   struct KeyHash {
@@ -51,6 +52,12 @@ class RegexCache {
   const std::string* last_key_ = nullptr;
   Entry* last_entry_ = nullptr;
 };
+
+// A pattern compiled once for a caller that keeps it (a leaf deciding `p.name =~ 'A.*'` on
+// stored texts), or null where the pattern is invalid (the general evaluation reports it).
+std::shared_ptr<const re2::RE2> compiled_pattern(std::string_view pattern);
+// Whether `pattern` matches anywhere in `text`, as `=~` of two strings answers.
+bool regex_matches(const re2::RE2& pattern, std::string_view text);
 
 // `left =~ right`: null when either side is null; two strings give whether the pattern
 // matches anywhere in the left text (`^` and `$` anchor); an invalid pattern fails with

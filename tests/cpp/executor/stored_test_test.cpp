@@ -2,7 +2,7 @@
 // value a stored property reads back as: every stored kind against string predicates with every
 // kind of constant on either side, null tests, and IN over lists that mix kinds (Integers
 // beside the Floats they equal or round to, NaN, nulls, nested lists, the empty list), for the
-// stored entry and for a value alike.
+// stored entry and for a value alike; regular expressions against every stored kind.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "executor/compiled/membership_set.h"
 #include "executor/compiled/stored_test.h"
 #include "executor/predicates/membership.h"
+#include "executor/predicates/regex_match.h"
 #include "executor/predicates/string_predicates.h"
 #include "graph/property_block.h"
 #include "result/value_map.h"
@@ -93,6 +94,27 @@ TEST(StoredTest, StringPredicatesAgreeWithTheGeneralPredicate) {
       }
     }
   }
+}
+
+// A pattern against every stored kind: a text's truth as `=~` gives it, null for null, and
+// undecided wherever the operator fails (a number, a list), which the general evaluation reports.
+TEST(StoredTest, RegexTestsAgreeWithTheGeneralOperator) {
+  RegexCache cache;
+  for (const std::string pattern :
+       {"A.*", "^Ada$", "(?i)ADA", "", "a.b", "^.{60}$", "^$", "Berg|da"}) {
+    const StoredTest test = StoredTest::regex_test(compiled_pattern(pattern));
+    for (const Value& stored_value : stored_values()) {
+      SCOPED_TRACE(format_value_debug(stored_value) + " =~ '" + pattern + "'");
+      const Stored stored(stored_value);
+      const StoredProperty entry = stored.entry();
+      const Result<Value> expected =
+          evaluate_regex_match(stored_value, Value::string(pattern), cache);
+      EXPECT_EQ(truth_text(test.decide(&entry)),
+                expected ? truth_text(*expected) : truth_text(StoredTruth::Undecided));
+    }
+    EXPECT_EQ(truth_text(test.decide(nullptr)), "null");
+  }
+  EXPECT_EQ(compiled_pattern("("), nullptr);
 }
 
 TEST(StoredTest, NullTestsAgreeWithTheGeneralTest) {
