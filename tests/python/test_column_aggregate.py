@@ -62,6 +62,12 @@ QUERIES = [
     "MATCH (p:P) RETURN sum(p.age) AS s, count(*) AS n",
     "MATCH (p:P) RETURN avg(p.age) AS a",
     "MATCH (p:P) RETURN p.w AS w, max(p.name) AS m",
+    # A property read alone is fed whatever it holds; read in arithmetic too, only Integers.
+    "MATCH (p:P) RETURN p.w AS w, min(p.name) AS lo, max(p.age) AS hi, count(p.name) AS c,"
+    " collect(p.age)[0..6] AS some ORDER BY w",
+    "MATCH (p:P) WHERE p.id % 307 <> 11 RETURN p.w AS w, sum(p.age) AS s, avg(p.age) AS a",
+    "MATCH (p:P) WHERE p.id % 307 <> 11 RETURN sum(p.age) AS s, sum(p.age * 2) AS d",
+    "MATCH (p:P) RETURN min(p.w) AS lo, max(p.w) + count(p.w) AS t, avg(p.w) AS a",
     "MATCH (p:P) RETURN p.nothing AS k, count(*) AS n, sum(p.nothing) AS s",
     "MATCH (p) RETURN p.never_written AS k, count(*) AS n",
     "MATCH (p) RETURN count(DISTINCT p.never_written) AS n, count(*) AS c",

@@ -161,6 +161,8 @@ struct Reads {
   std::vector<const std::string*> keys;  // read as Integers
   // Per key: read as the size() of its text rather than as an Integer of its own.
   std::vector<bool> text_sizes;
+  // Per key: how many programs read it.
+  std::vector<std::uint32_t> uses;
   std::vector<StoredRead> reads;  // read as stored entries
 
   std::size_t stored(const std::string& key) {
@@ -173,10 +175,14 @@ struct Reads {
 
   std::uint32_t property(const std::string& key, bool text_size) {
     for (std::uint32_t i = 0; i < keys.size(); ++i) {
-      if (*keys[i] == key && text_sizes[i] == text_size) return i;
+      if (*keys[i] == key && text_sizes[i] == text_size) {
+        ++uses[i];
+        return i;
+      }
     }
     keys.push_back(&key);
     text_sizes.push_back(text_size);
+    uses.push_back(1);
     return static_cast<std::uint32_t>(keys.size() - 1);
   }
 
@@ -216,12 +222,14 @@ struct Reads {
   // it is not integer arithmetic.
   bool compile_integers(const ast::Expression& expression, IntegerProgram& program) {
     const std::size_t known = keys.size();
+    const std::vector<std::uint32_t> known_uses = uses;
     if (compile(expression, program)) {
       program.settle();
       return true;
     }
     keys.resize(known);
     text_sizes.resize(known);
+    uses = known_uses;
     program = IntegerProgram{};
     return false;
   }
@@ -582,6 +590,8 @@ struct OperandRead {
   std::size_t places = 0;                    // Evaluated: the distinct reads it takes
   std::size_t first = 0;                     // Evaluated: the first of them
   std::unique_ptr<ValueMemo> memo;           // Evaluated of one entry, once the columns are had
+  // Integer of `v.key` alone: the key, whose cells of other kinds are fed as their values.
+  std::optional<std::uint32_t> plain_key;
 };
 
 }  // namespace
@@ -618,7 +628,13 @@ struct ColumnAggregate::Impl {
     std::size_t operand;
     const IntegerProgram* program;  // null for count(v): one per node
     std::size_t state = 0;          // the operand's place among the group's accumulators
+    // A `v.key` operand whose key nothing else reads as an Integer: its column, whose cells
+    // that hold no Integer are fed as the values they read back as (texts shared by code).
+    const PropertyColumn* column = nullptr;
+    std::vector<Value> texts;
   };
+  // Per reads.keys: whether every node's cell must be an Integer (else the general road).
+  std::array<bool, kMaxProperties> integer_required{};
   // The places of count(*)'s among the group's counts, once the sink gave them.
   std::vector<std::size_t> row_states;
   bool placed = false;
@@ -663,7 +679,7 @@ struct ColumnAggregate::Impl {
       const PropertyColumn& column = *integer_columns[k];
       std::vector<std::int64_t>& sizes = sizes_by_code[k];
       if (sizes.empty()) {
-        if (column.tag(slot) != PropertyTag::Int64) return false;
+        if (integer_required[k] && column.tag(slot) != PropertyTag::Int64) return false;
         values[k] = column.integer(slot);
         continue;
       }
@@ -799,6 +815,19 @@ struct ColumnAggregate::Impl {
     return true;
   }
 
+  // Feeds a `v.key` operand's cell that holds no Integer as the value it reads back as, as the
+  // stream's add_match would; a text's value is made once per text code.
+  [[gnu::noinline]] Result<void> add_entry(AggregateAccumulator& accumulator, Fed& f, Slot slot) {
+    const StoredProperty entry = f.column->entry(slot);
+    const std::uint32_t code = f.column->text_code(slot);
+    if (entry.tag() == PropertyTag::Null) return accumulator.add(Value::null());
+    if (code == DistinctTexts::kNoCode) return accumulator.add(entry.value());
+    if (code >= f.texts.size()) f.texts.resize(code + 1);
+    Value& text = f.texts[code];
+    if (text.is_null()) text = entry.value();
+    return accumulator.add(text);
+  }
+
   // Feeds the node's evaluated operands to `group`'s accumulators, as the stream's add_match
   // feeds a value.
   [[gnu::noinline]] void feed_evaluated(std::uint32_t group, GroupSink& sink) {
@@ -894,6 +923,11 @@ std::optional<ColumnAggregate> ColumnAggregate::plan(StatementRuntime& runtime, 
         !impl.reads.compile_integers(*shape.expression, read.program)) {
       read.kind = OperandKind::Evaluated;
     }
+    if (read.kind == OperandKind::Integer &&
+        read.program.shape == IntegerProgram::Shape::Property &&
+        !impl.reads.text_sizes[read.program.property]) {
+      read.plain_key = read.program.property;
+    }
     if (read.kind == OperandKind::Evaluated) {
       if (!impl.reads.compile_evaluated(*shape.expression, read.form, read.places, read.first)) {
         return std::nullopt;
@@ -912,6 +946,12 @@ std::optional<ColumnAggregate> ColumnAggregate::plan(StatementRuntime& runtime, 
   for (const StoredRead& read : impl.reads.reads) {
     if (below.dotted_variable(variable, *read.key) != nullptr) return std::nullopt;
   }
+  // A key only `v.key` operands read may hold any kind: each such cell is fed as its value.
+  for (std::size_t k = 0; k < impl.reads.keys.size(); ++k) {
+    const auto plain = static_cast<std::uint32_t>(std::ranges::count_if(
+        impl.operands, [&](const OperandRead& read) { return read.plain_key == k; }));
+    impl.integer_required[k] = impl.reads.uses[k] > plain;
+  }
   for (std::size_t a = 0; a < impl.operands.size(); ++a) {
     const OperandRead& read = impl.operands[a];
     switch (read.kind) {
@@ -919,10 +959,10 @@ std::optional<ColumnAggregate> ColumnAggregate::plan(StatementRuntime& runtime, 
         impl.row_counts.push_back(a);
         break;
       case OperandKind::Node:
-        impl.fed.push_back(Impl::Fed{a, nullptr});
+        impl.fed.push_back(Impl::Fed{a, nullptr, 0, nullptr, {}});
         break;
       case OperandKind::Integer:
-        impl.fed.push_back(Impl::Fed{a, &read.program});
+        impl.fed.push_back(Impl::Fed{a, &read.program, 0, nullptr, {}});
         break;
       case OperandKind::Distinct:
         impl.distinct_fed.push_back(a);
@@ -975,6 +1015,10 @@ bool ColumnAggregate::take_columns(const GraphStorage& storage, const ChainMatch
     const std::optional<PropertyKey> code = storage.find_property_key(*key);
     if (!code) return false;
     impl.integer_columns.push_back(column_of(code));
+  }
+  for (Impl::Fed& f : impl.fed) {
+    const std::optional<std::uint32_t> key = impl.operands[f.operand].plain_key;
+    if (key && !impl.integer_required[*key]) f.column = impl.integer_columns[*key];
   }
   impl.sizes_by_code.resize(impl.reads.keys.size());
   for (std::size_t k = 0; k < impl.reads.keys.size(); ++k) {
@@ -1054,6 +1098,7 @@ std::size_t ColumnAggregate::feed_nodes(const ChainMatcher::StartRun& run, std::
   const StoredTruth* const truths = run.truths;
   const PropertyColumn* const* const integer_columns = impl.integer_columns.data();
   const std::size_t integer_count = impl.integer_columns.size();
+  const bool* const integer_required = impl.integer_required.data();
   const PropertyColumn* const* const read_columns = impl.read_columns.data();
   const std::size_t read_count = impl.read_columns.size();
   const IntegerProgram* const integer_key = impl.integer_key;
@@ -1081,7 +1126,8 @@ std::size_t ColumnAggregate::feed_nodes(const ChainMatcher::StartRun& run, std::
     bool integers = true;
     if (!impl.reads_sizes) {
       for (std::size_t k = 0; k < integer_count; ++k) {
-        integers = integers && integer_columns[k]->tag(slot) == PropertyTag::Int64;
+        integers = integers &&
+                   (!integer_required[k] || integer_columns[k]->tag(slot) == PropertyTag::Int64);
         values[k] = integer_columns[k]->integer(slot);
       }
     } else {
@@ -1135,8 +1181,13 @@ std::size_t ColumnAggregate::feed_nodes(const ChainMatcher::StartRun& run, std::
       const std::size_t a = fed[f].operand;
       std::optional<AggregateAccumulator>& accumulator = accumulators[fed[f].state];
       if (!accumulator || (failing && std::pair(group, a) >= **sink.failed_at)) continue;
-      const std::int64_t operand = fed[f].program != nullptr ? operand_values[a] : 1;
-      if (Result<void> added = accumulator->add_integer(operand); !added) [[unlikely]] {
+      Result<void> added;
+      if (fed[f].column != nullptr && fed[f].column->tag(slot) != PropertyTag::Int64) [[unlikely]] {
+        added = impl.add_entry(*accumulator, impl.fed[f], slot);
+      } else {
+        added = accumulator->add_integer(fed[f].program != nullptr ? operand_values[a] : 1);
+      }
+      if (!added) [[unlikely]] {
         sink.fail(group, a, std::move(added.error()));
         failing = true;
       }
