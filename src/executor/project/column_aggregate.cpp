@@ -592,6 +592,7 @@ struct OperandRead {
   std::unique_ptr<ValueMemo> memo;           // Evaluated of one entry, once the columns are had
   // Integer of `v.key` alone: the key, whose cells of other kinds are fed as their values.
   std::optional<std::uint32_t> plain_key;
+  bool idempotent = false;  // min or max
 };
 
 }  // namespace
@@ -632,6 +633,10 @@ struct ColumnAggregate::Impl {
     // that hold no Integer are fed as the values they read back as (texts shared by code).
     const PropertyColumn* column = nullptr;
     std::vector<Value> texts;
+    // min or max: by text code, the group + 1 the text was last fed to (fed again, it would
+    // change nothing there).
+    bool idempotent = false;
+    std::vector<std::uint32_t> fed_to;
   };
   // Per reads.keys: whether every node's cell must be an Integer (else the general road).
   std::array<bool, kMaxProperties> integer_required{};
@@ -817,12 +822,20 @@ struct ColumnAggregate::Impl {
 
   // Feeds a `v.key` operand's cell that holds no Integer as the value it reads back as, as the
   // stream's add_match would; a text's value is made once per text code.
-  [[gnu::noinline]] Result<void> add_entry(AggregateAccumulator& accumulator, Fed& f, Slot slot) {
+  [[gnu::noinline]] Result<void> add_entry(AggregateAccumulator& accumulator, Fed& f, Slot slot,
+                                           std::uint32_t group) {
     const StoredProperty entry = f.column->entry(slot);
     const std::uint32_t code = f.column->text_code(slot);
     if (entry.tag() == PropertyTag::Null) return accumulator.add(Value::null());
     if (code == DistinctTexts::kNoCode) return accumulator.add(entry.value());
-    if (code >= f.texts.size()) f.texts.resize(code + 1);
+    if (code >= f.texts.size()) {
+      f.texts.resize(code + 1);
+      if (f.idempotent) f.fed_to.resize(code + 1, 0);
+    }
+    if (f.idempotent) {
+      if (f.fed_to[code] == group + 1) return {};
+      f.fed_to[code] = group + 1;
+    }
     Value& text = f.texts[code];
     if (text.is_null()) text = entry.value();
     return accumulator.add(text);
@@ -899,7 +912,8 @@ std::optional<ColumnAggregate::OperandShape> ColumnAggregate::operand_of(
   if (*kind == AggregateKind::Count && counted != nullptr && counted->name == variable) {
     return OperandShape{OperandKind::Node};  // a matched node is never null
   }
-  return OperandShape{OperandKind::Integer, &operand};
+  return OperandShape{OperandKind::Integer, &operand,
+                      *kind == AggregateKind::Min || *kind == AggregateKind::Max};
 }
 
 std::optional<ColumnAggregate> ColumnAggregate::plan(StatementRuntime& runtime, const Frame& below,
@@ -919,6 +933,7 @@ std::optional<ColumnAggregate> ColumnAggregate::plan(StatementRuntime& runtime, 
   for (const OperandShape& shape : operands) {
     OperandRead& read = impl.operands.emplace_back();
     read.kind = shape.kind;
+    read.idempotent = shape.idempotent;
     if (shape.kind == OperandKind::Integer &&
         !impl.reads.compile_integers(*shape.expression, read.program)) {
       read.kind = OperandKind::Evaluated;
@@ -959,10 +974,10 @@ std::optional<ColumnAggregate> ColumnAggregate::plan(StatementRuntime& runtime, 
         impl.row_counts.push_back(a);
         break;
       case OperandKind::Node:
-        impl.fed.push_back(Impl::Fed{a, nullptr, 0, nullptr, {}});
+        impl.fed.push_back(Impl::Fed{a, nullptr, 0, nullptr, {}, false, {}});
         break;
       case OperandKind::Integer:
-        impl.fed.push_back(Impl::Fed{a, &read.program, 0, nullptr, {}});
+        impl.fed.push_back(Impl::Fed{a, &read.program, 0, nullptr, {}, false, {}});
         break;
       case OperandKind::Distinct:
         impl.distinct_fed.push_back(a);
@@ -1019,6 +1034,7 @@ bool ColumnAggregate::take_columns(const GraphStorage& storage, const ChainMatch
   for (Impl::Fed& f : impl.fed) {
     const std::optional<std::uint32_t> key = impl.operands[f.operand].plain_key;
     if (key && !impl.integer_required[*key]) f.column = impl.integer_columns[*key];
+    f.idempotent = impl.operands[f.operand].idempotent;
   }
   impl.sizes_by_code.resize(impl.reads.keys.size());
   for (std::size_t k = 0; k < impl.reads.keys.size(); ++k) {
@@ -1183,7 +1199,7 @@ std::size_t ColumnAggregate::feed_nodes(const ChainMatcher::StartRun& run, std::
       if (!accumulator || (failing && std::pair(group, a) >= **sink.failed_at)) continue;
       Result<void> added;
       if (fed[f].column != nullptr && fed[f].column->tag(slot) != PropertyTag::Int64) [[unlikely]] {
-        added = impl.add_entry(*accumulator, impl.fed[f], slot);
+        added = impl.add_entry(*accumulator, impl.fed[f], slot, group);
       } else {
         added = accumulator->add_integer(fed[f].program != nullptr ? operand_values[a] : 1);
       }

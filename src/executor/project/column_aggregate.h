@@ -66,6 +66,8 @@ class ColumnAggregate {
   struct OperandShape {
     OperandKind kind = OperandKind::Rows;
     const ast::Expression* expression = nullptr;  // Integer, Distinct, Evaluated
+    // min or max: a value fed again to its group changes nothing.
+    bool idempotent = false;
   };
 
   // The reads of `keys` and `operands` over nodes bound to `variable`, or none when one of
