@@ -10,6 +10,7 @@
 
 #include "ast/statement.h"
 #include "executor/match/chain_matcher.h"
+#include "executor/match/cross_part_count.h"
 #include "executor/match/grouped_one_hop.h"
 #include "executor/match/hop_aggregate.h"
 #include "executor/match/hop_batch.h"
@@ -731,6 +732,8 @@ std::optional<Result<QueryRows>> run_counted_projection(StatementRuntime& runtim
       return count_unconnected_parts(runtime, match, projection);
     case CountedKernel::UnconnectedLimit:
       return limit_unconnected_parts(runtime, match, projection);
+    case CountedKernel::JoinedPartsCount:
+      return count_across_parts(runtime, match, projection);
     case CountedKernel::ChainCount:
       return chain_count(runtime, plan, match, projection);
     case CountedKernel::GroupedOneHop:

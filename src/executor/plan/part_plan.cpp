@@ -9,6 +9,8 @@ std::string_view counted_kernel_name(CountedKernel kernel) {
       return "product-of-unconnected-parts";
     case CountedKernel::UnconnectedLimit:
       return "unconnected-parts-under-limit";
+    case CountedKernel::JoinedPartsCount:
+      return "joined-parts-count";
     case CountedKernel::ChainCount:
       return "chain-count";
     case CountedKernel::GroupedOneHop:

@@ -46,6 +46,7 @@ enum class PlanRule : std::uint8_t {
   SplitUnconnectedMatch,
   TwoHopCount,
   FixedLengthAsHops,
+  CountAcrossParts,
 };
 
 struct PlanRuleEntry {
@@ -90,6 +91,7 @@ inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::SplitUnconnectedMatch, "split-unconnected-match"},
     {PlanRule::TwoHopCount, "two-hop-count"},
     {PlanRule::FixedLengthAsHops, "fixed-length-as-hops"},
+    {PlanRule::CountAcrossParts, "count-across-parts"},
 };
 
 inline constexpr std::size_t kPlanRuleCount = std::size(kPlanRules);

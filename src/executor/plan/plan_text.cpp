@@ -132,6 +132,7 @@ bool streams_items(CountedKernel kernel) {
     case CountedKernel::Stream:
       return true;
     case CountedKernel::UnconnectedProduct:
+    case CountedKernel::JoinedPartsCount:
     case CountedKernel::ChainCount:
     case CountedKernel::GroupedOneHop:
     case CountedKernel::GroupedFarNode:
@@ -253,6 +254,7 @@ class PlanWriter {
                     std::string(counted_kernel_name(counted.kernel)));
     if (counted.limit_stops_search) add(rules, PlanRule::LimitStopsSearch);
     if (counted.slot_order) add(rules, PlanRule::HopSlotOrder);
+    if (counted.kernel == CountedKernel::JoinedPartsCount) add(rules, PlanRule::CountAcrossParts);
     if (streams_items(counted.kernel) && allows(PlanRule::CompiledExpression)) {
       add(rules, PlanRule::CompiledExpression);
       const bool on_adjacency =

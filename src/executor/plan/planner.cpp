@@ -8,6 +8,7 @@
 
 #include "ast/statement.h"
 #include "executor/match/counted_match.h"
+#include "executor/match/cross_part_count.h"
 #include "executor/match/hop_aggregate.h"
 #include "executor/match/two_hop_count.h"
 #include "executor/plan/failure_free.h"
@@ -236,6 +237,22 @@ bool aggregates_per_start(const ast::MatchClause& optional, const ast::Projectio
       .has_value();
 }
 
+// count-across-parts ahead of split-unconnected-match: a part `MATCH P1, P2, ... WHERE w RETURN
+// count(*)` whose parts no equality joins (which the split would seek by, per row) is counted over
+// the parts' entries, each part matched once.
+bool counts_across_parts_first(StatementRuntime& runtime, const ast::SingleQuery& query) {
+  const PlanRules& rules = runtime.rules();
+  if (!rules.allows(PlanRule::CountedMatch) || !rules.allows(PlanRule::CountAcrossParts) ||
+      query.clauses.size() != 2 || query.clauses[0].kind() != ast::ClauseKind::Match ||
+      query.clauses[1].kind() != ast::ClauseKind::Return) {
+    return false;
+  }
+  const ast::MatchClause& match = query.clauses[0].get<ast::ClauseKind::Match>();
+  return counts_across_parts(runtime, match,
+                             query.clauses[1].get<ast::ClauseKind::Return>().projection) &&
+         !joins_parts_by_equality(runtime, match);
+}
+
 }  // namespace
 
 PlanRules plan_rules(bool reference_only) {
@@ -263,7 +280,8 @@ PartPlan plan_part(StatementRuntime& runtime, const ast::SingleQuery& query, boo
       }
       rule = PlanRule::InlineRenamingWith;
     }
-    if (!rewritten && rules.allows(PlanRule::SplitUnconnectedMatch)) {
+    if (!rewritten && rules.allows(PlanRule::SplitUnconnectedMatch) &&
+        !counts_across_parts_first(runtime, *plan.query)) {
       rewritten = split_unconnected_match(runtime, *plan.query);
       rule = PlanRule::SplitUnconnectedMatch;
     }
@@ -351,6 +369,10 @@ std::optional<CountedPlan> plan_counted_projection(StatementRuntime& runtime,
     }
     if (limits_unconnected_parts(runtime, match, projection)) {
       return CountedPlan{CountedKernel::UnconnectedLimit, true};
+    }
+    if (runtime.rules().allows(PlanRule::CountAcrossParts) &&
+        counts_across_parts(runtime, match, projection)) {
+      return CountedPlan{CountedKernel::JoinedPartsCount, false};
     }
     return std::nullopt;
   }

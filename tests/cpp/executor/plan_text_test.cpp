@@ -192,6 +192,30 @@ constexpr PlanCase kPlanCases[] = {
     {"MATCH (a:Person), (b:City) RETURN count(*) AS c",
      "Return c [counted-match: product-of-unconnected-parts]\n"
      "  Match (a:Person), (b:City)\n"},
+    // count-across-parts: counts over unconnected parts under a WHERE that joins them, each
+    // part matched once under its own conjuncts (here sought in the index), the joining ones
+    // decided over the parts' entries; three parts too, and ahead of the split where no
+    // equality joins the parts. Not a joining conjunct that may fail, one that reads a
+    // relationship, a DISTINCT count, nor a projection other than counts.
+    {"MATCH (a:Person), (b:Person) WHERE a.age = 42 AND b.age = 42 AND a.id < b.id "
+     "RETURN count(*) AS n",
+     "Return n [counted-match: joined-parts-count, count-across-parts]\n"
+     "  Match (a:Person), (b:Person) WHERE … [where-index-seek]\n"},
+    {"MATCH (a:Person), (b:City), (c) WHERE a.age < b.size AND c.id > b.size RETURN count(*) AS n",
+     "Return n [counted-match: joined-parts-count, count-across-parts]\n"
+     "  Match (a:Person), (b:City), (c) WHERE …\n"},
+    {"MATCH (a:Person), (b:Person) WHERE a.age = 3 AND b.age / a.id > 1 RETURN count(*) AS n",
+     "Return n\n"
+     "  Match (a:Person), (b:Person) WHERE …\n"},
+    {"MATCH (a:Person)-[r:KNOWS]->(), (b:Person) WHERE r.since < b.age RETURN count(*) AS n",
+     "Return n\n"
+     "  Match (a:Person)-[r:KNOWS]->(), (b:Person) WHERE …\n"},
+    {"MATCH (a:Person), (b:Person) WHERE a.id < b.id RETURN count(DISTINCT a) AS n",
+     "Return n\n"
+     "  Match (a:Person), (b:Person) WHERE …\n"},
+    {"MATCH (a:Person), (b:Person) WHERE a.id < b.id RETURN a.age AS k, count(*) AS n",
+     "Return k, n\n"
+     "  Match (a:Person), (b:Person) WHERE …\n"},
     {"MATCH (a:Person)-[:KNOWS]->(b) RETURN a, count(*) AS c",
      "Return a, c [counted-match: grouped-one-hop-count]\n"
      "  Match (a:Person)-[:KNOWS]->(b)\n"},
@@ -378,10 +402,10 @@ constexpr PlanCase kPlanCases[] = {
      "      Match (b:City) WHERE … [where-index-seek, where-during-search, compiled-expression]\n"
      "        Match (a:Person) WHERE … [where-during-search, compiled-expression]\n"},
     {"MATCH (a:Person), (b) WHERE a.id = b.id RETURN count(*) AS c",
-     "Return c\n"
+     "Return c [counted-match: joined-parts-count, count-across-parts]\n"
      "  Match (a:Person), (b) WHERE …\n"},
     {"MATCH (a:Person), (b:City) WHERE a.age < b.size RETURN count(*) AS c",
-     "Return c\n"
+     "Return c [counted-match: joined-parts-count, count-across-parts]\n"
      "  Match (a:Person), (b:City) WHERE …\n"},
     {"OPTIONAL MATCH (a:Person), (b:City) WHERE a.age = b.size RETURN a.name AS n",
      "Return n\n"
@@ -977,6 +1001,10 @@ constexpr SameRoadCase kSameRoadCases[] = {
      "MATCH (p:Person) WITH * WHERE (p.age > -(-1)) RETURN (p.age % 10) AS k, (count(*)) AS c"},
     {"MATCH (a:Person), (b:City) RETURN a.name AS n LIMIT 5",
      "MATCH (a:Person), (b:City) RETURN (a.name) AS n LIMIT $five"},
+    {"MATCH (a:Person), (b:Person) WHERE a.age = 42 AND b.age = 42 AND a.id < b.id "
+     "RETURN count(*) AS n",
+     "MATCH (a:Person), (b:Person) WHERE (a.age = $age) AND (b.age = $age AND b.id > (a.id)) "
+     "RETURN (count(*)) AS n"},
     {"MATCH (p:Person) WITH p.age AS age, count(*) AS c RETURN age, c ORDER BY c DESC LIMIT 3",
      "MATCH (p:Person) WITH p.age AS age, count(*) AS c RETURN age, c ORDER BY (c) DESC LIMIT "
      "$three"},
@@ -995,6 +1023,7 @@ TEST_F(PlanText, SurfaceFormsShareTheirPlainFormsPlan) {
   parameters_.emplace("three", Value::integer(3));
   parameters_.emplace("five", Value::integer(5));
   parameters_.emplace("cut", Value::integer(40));
+  parameters_.emplace("age", Value::integer(42));
   for (const SameRoadCase& c : kSameRoadCases) {
     SCOPED_TRACE(c.written);
     const std::string plain = plan_of(c.plain, plan_rules(false));
