@@ -131,6 +131,52 @@ GROUPS = [
      "MATCH (p:Person) WITH p SKIP 0 WHERE p.age > 30 RETURN p.id / (p.age - p.age) AS v"),
     ("MATCH (p:Person) WITH p WHERE p.age + 'a' > 'b' RETURN p.id AS v",
      "MATCH (p:Person) WITH p SKIP 0 WHERE p.age + 'a' > 'b' RETURN p.id AS v"),
+    # Comprehensions, EXISTS and pattern predicates after a WITH that passes variables on: their
+    # patterns join what the row binds, so one naming a variable the WITH dropped matches it
+    # afresh (or fails where it reads it), while one binding the name itself hides it.
+    ("MATCH (p:Person) WHERE p.age > 30 RETURN p.id AS id, "
+     "size([(p)-[:KNOWS]->(f:Person) WHERE f.age < 40 | f.id]) AS n ORDER BY n DESC, id LIMIT 5",
+     "MATCH (p:Person) WITH p WHERE p.age > $lo RETURN p.id AS id, "
+     "size([(p)-[:KNOWS]->(f:Person) WHERE (f.age < $hi) | f.id]) AS n ORDER BY n DESC, id LIMIT 5",
+     "MATCH (p:Person) WITH * WHERE p.age > 30 RETURN p.id AS id, "
+     "size([(p)-[:KNOWS]->(f:Person) WHERE f.age < 40 | f.id]) AS n ORDER BY n DESC, id LIMIT 5",
+     "MATCH (p:Person) WITH p SKIP 0 WHERE p.age > 30 RETURN p.id AS id, "
+     "size([(p)-[:KNOWS]->(f:Person) WHERE f.age < 40 | f.id]) AS n ORDER BY n DESC, id LIMIT 5"),
+    ("MATCH (p:Person)-[:KNOWS]->(f) WITH p RETURN p.id AS id, "
+     "size([(p)-[:KNOWS]->(f) | f.id]) AS n ORDER BY id, n",
+     "MATCH (p:Person)-[:KNOWS]->(f) WITH p SKIP 0 RETURN p.id AS id, "
+     "size([(p)-[:KNOWS]->(f) | f.id]) AS n ORDER BY id, n"),
+    ("MATCH (p:Person)-[:KNOWS]->(f) WITH p RETURN [(p)-->(g) WHERE g.age < f.age | g.id] AS l",
+     "MATCH (p:Person)-[:KNOWS]->(f) WITH p SKIP 0 "
+     "RETURN [(p)-->(g) WHERE g.age < f.age | g.id] AS l"),
+    ("MATCH (p:Person) WHERE EXISTS { MATCH (p)-[:KNOWS]->(f:Person) WHERE f.age < p.age } "
+     "RETURN p.id AS id, EXISTS { (p)<-[:KNOWS]-(:Person) } AS e ORDER BY id",
+     "MATCH (p:Person) WITH p WHERE EXISTS { MATCH (p)-[:KNOWS]->(f:Person) WHERE f.age < p.age } "
+     "RETURN p.id AS id, EXISTS { (p)<-[:KNOWS]-(:Person) } AS e ORDER BY id",
+     "MATCH (p:Person) WITH p SKIP 0 WHERE EXISTS { MATCH (p)-[:KNOWS]->(f:Person) "
+     "WHERE f.age < p.age } RETURN p.id AS id, EXISTS { (p)<-[:KNOWS]-(:Person) } AS e ORDER BY id"),
+    ("MATCH (p:Person)-[:KNOWS]->(f) WITH p RETURN p.id AS id, EXISTS { MATCH (p)<--(f) } AS e, "
+     "(p)<--(f) AS t ORDER BY id",
+     "MATCH (p:Person)-[:KNOWS]->(f) WITH p SKIP 0 RETURN p.id AS id, "
+     "EXISTS { MATCH (p)<--(f) } AS e, (p)<--(f) AS t ORDER BY id"),
+    ("MATCH (p:Person)-[:KNOWS]->(x) WITH p RETURN p.id AS id, "
+     "[x IN [p.age, p.id] WHERE x > 30 | x * 2] AS l, reduce(s = 0, x IN [(p)-->(g) | g.id] | s + x) AS t, "
+     "any(x IN [(p)-->(g) | g] WHERE x.age > 50) AS old, [(p)-->(g) | [(g)-->(x) | x.id]] AS far "
+     "ORDER BY id",
+     "MATCH (p:Person)-[:KNOWS]->(x) WITH p SKIP 0 RETURN p.id AS id, "
+     "[x IN [p.age, p.id] WHERE x > 30 | x * 2] AS l, reduce(s = 0, x IN [(p)-->(g) | g.id] | s + x) AS t, "
+     "any(x IN [(p)-->(g) | g] WHERE x.age > 50) AS old, [(p)-->(g) | [(g)-->(x) | x.id]] AS far "
+     "ORDER BY id"),
+    ("MATCH (p:Person)-[:KNOWS]->(x) WITH p RETURN [y IN [p.age] | x] AS l",
+     "MATCH (p:Person)-[:KNOWS]->(x) WITH p SKIP 0 RETURN [y IN [p.age] | x] AS l"),
+    ("MATCH (p:Person)-[:KNOWS]->(x) WITH p MATCH (p)-[:KNOWS]->(q) WHERE NOT (q)-->(p) "
+     "RETURN count(*) AS c",
+     "MATCH (p:Person)-[:KNOWS]->(x) WITH p SKIP 0 MATCH (p)-[:KNOWS]->(q) WHERE NOT (q)-->(p) "
+     "RETURN count(*) AS c"),
+    ("MATCH (p:Person)-[:KNOWS]->(x) WITH p MATCH (p)-[:KNOWS]->(q) WHERE NOT (q)-->(x) "
+     "RETURN count(*) AS c",
+     "MATCH (p:Person)-[:KNOWS]->(x) WITH p SKIP 0 MATCH (p)-[:KNOWS]->(q) WHERE NOT (q)-->(x) "
+     "RETURN count(*) AS c"),
     # The scope: SKIP and LIMIT, and grouped sort keys over no row, read the WITH's first row.
     ("MATCH (p:Person) WITH p WHERE p.id > 2 RETURN p.id AS id ORDER BY id LIMIT p.id",
      "MATCH (p:Person) WITH p SKIP 0 WHERE p.id > 2 RETURN p.id AS id ORDER BY id LIMIT p.id"),
@@ -157,6 +203,23 @@ GROUPS = [
     ("MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f, count(*) AS c RETURN c ORDER BY c LIMIT -1",
      "MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f, count(*) AS c SKIP 0 "
      "RETURN c ORDER BY c LIMIT -1"),
+    ("MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f, count(*) AS c WHERE size([(f)-->() | 1]) >= c "
+     "RETURN f.id AS id, c ORDER BY id",
+     "MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f, count(*) AS c SKIP 0 "
+     "WHERE size([(f)-->() | 1]) >= c RETURN f.id AS id, c ORDER BY id"),
+    ("MATCH (f:Person)<-[:KNOWS]-(a:Person) WITH f, count(*) AS c WHERE size([(f)-->(a) | 1]) >= c "
+     "RETURN f.id AS id, c ORDER BY id",
+     "MATCH (f:Person)<-[:KNOWS]-(a:Person) WITH f, count(*) AS c SKIP 0 "
+     "WHERE size([(f)-->(a) | 1]) >= c RETURN f.id AS id, c ORDER BY id"),
+    # Columns read only inside comprehensions: through the pattern, the WHERE, or not at all.
+    ("MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f, count(*) AS c, sum(f.age) AS s "
+     "RETURN f.id AS id, size([(f)-->(x) WHERE x.age > c * 10 | x.id]) AS n ORDER BY id",
+     "MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f, count(*) AS c, sum(f.age) AS s SKIP 0 "
+     "RETURN f.id AS id, size([(f)-->(x) WHERE x.age > c * 10 | x.id]) AS n ORDER BY id"),
+    ("MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f, count(*) AS c "
+     "RETURN [x IN range(1, c) | [(y:Person {id: x})-->() | y.age]] AS ages ORDER BY ages",
+     "MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f, count(*) AS c SKIP 0 "
+     "RETURN [x IN range(1, c) | [(y:Person {id: x})-->() | y.age]] AS ages ORDER BY ages"),
     ("MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f, sum(f.age) AS s RETURN f.id AS id "
      "ORDER BY s DESC, id LIMIT 3",
      "MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f, sum(f.age) AS s SKIP 0 RETURN f.id AS id "

@@ -14,95 +14,260 @@ namespace {
 // instead of these walks running out of stack first.
 constexpr int kMaxWalkDepth = 64;
 
-bool collect_names(const ast::Expression& expression, std::vector<std::string>& names,
-                   ReadWalk walk, int depth);
 bool compiles_whole(const ast::Expression& expression, int depth);
 
 }  // namespace
-
-bool collect_read_names(const ast::Expression& expression, std::vector<std::string>& names,
-                        ReadWalk walk) {
-  return collect_names(expression, names, walk, 0);
-}
 
 bool compiles_fully(const ast::Expression& expression) { return compiles_whole(expression, 0); }
 
 namespace {
 
-bool collect_names(const ast::Expression& expression, std::vector<std::string>& names,
-                   ReadWalk walk, int depth) {
-  using ast::ExpressionKind;
-  if (++depth > kMaxWalkDepth) return false;
-  auto all = [&](const auto&... parts) {
-    return (collect_names(*parts, names, walk, depth) && ...);
+// One walk of an expression. The names bound inside it (a comprehension's variable, a
+// pattern's variables) are held as locals while the parts that see them are walked.
+class NameWalk {
+ public:
+  NameWalk(ReadWalk walk, std::vector<std::string>& names, std::vector<std::string>* matched)
+      : walk_(walk), names_(names), matched_(matched != nullptr ? *matched : names) {}
+
+  bool expression(const ast::Expression& expression, int depth);
+
+ private:
+  enum class Local {
+    Shadowing,  // a comprehension's own variable: the name outside is not read
+    Matched,    // a pattern's variable: read where bound outside, bound afresh where not
   };
-  auto each = [&](const std::vector<ast::Expression>& parts) {
+
+  // `name` read as a variable.
+  void read(const std::string& name) {
+    const Local* local = find_local(name);
+    if (local == nullptr) {
+      names_.push_back(name);
+    } else if (*local == Local::Matched) {
+      matched_.push_back(name);
+    }
+  }
+  // `v.key` read: also the column an unaliased projection of it would have made, unless `v` is
+  // bound inside (the key is then read from that binding, which `read(v)` accounts for).
+  void read_key(const std::string& variable, const std::string& key) {
+    if (find_local(variable) == nullptr) names_.push_back(variable + "." + key);
+  }
+  // A pattern's variable: names what the frame binds under it, if anything; a name bound
+  // inside already is that binding.
+  void bind_matched(const std::string& name) {
+    if (find_local(name) != nullptr) return;
+    matched_.push_back(name);
+    locals_.emplace_back(name, Local::Matched);
+  }
+  const Local* find_local(const std::string& name) const {
+    for (auto local = locals_.rbegin(); local != locals_.rend(); ++local) {
+      if (local->first == name) return &local->second;
+    }
+    return nullptr;
+  }
+
+  bool all(int depth, const auto&... parts) { return (expression(*parts, depth) && ...); }
+  bool each(const std::vector<ast::Expression>& parts, int depth) {
     for (const ast::Expression& part : parts) {
-      if (!collect_names(part, names, walk, depth)) return false;
+      if (!expression(part, depth)) return false;
     }
     return true;
-  };
+  }
+  bool optional(const std::optional<ast::Box<ast::Expression>>& part, int depth) {
+    return !part || expression(**part, depth);
+  }
+  bool scoped(const ast::Expression& expression, int depth);
+  // Binds the pattern's variables as locals (kept until the caller drops them) and walks its
+  // property maps.
+  bool pattern(const ast::Pattern& pattern, int depth);
+  bool properties(const std::optional<ast::Properties>& properties, int depth);
+  bool subquery(const ast::Query& query, int depth);
+  bool projection(const ast::Projection& projection, int depth);
+
+  ReadWalk walk_;
+  std::vector<std::string>& names_;
+  std::vector<std::string>& matched_;
+  std::vector<std::pair<std::string, Local>> locals_;  // innermost last
+};
+
+bool NameWalk::expression(const ast::Expression& expression, int depth) {
+  using ast::ExpressionKind;
+  if (++depth > kMaxWalkDepth) return false;
   switch (expression.kind()) {
     case ExpressionKind::Literal:
     case ExpressionKind::Parameter:
       return true;
     case ExpressionKind::Variable:
-      names.push_back(expression.as<ast::Variable>()->name);
+      read(expression.as<ast::Variable>()->name);
       return true;
     case ExpressionKind::PropertyAccess: {
       const auto& access = *expression.as<ast::PropertyAccess>();
       if (const auto* variable = access.object->as<ast::Variable>()) {
-        names.push_back(variable->name + "." + access.key);
+        read_key(variable->name, access.key);
       }
-      return all(access.object);
+      return all(depth, access.object);
     }
     case ExpressionKind::Parenthesized:
-      return all(expression.as<ast::Parenthesized>()->inner);
+      return all(depth, expression.as<ast::Parenthesized>()->inner);
     case ExpressionKind::UnaryOp:
-      return all(expression.as<ast::UnaryOp>()->operand);
+      return all(depth, expression.as<ast::UnaryOp>()->operand);
     case ExpressionKind::NullPredicate:
-      return all(expression.as<ast::NullPredicate>()->operand);
+      return all(depth, expression.as<ast::NullPredicate>()->operand);
     case ExpressionKind::BinaryOp: {
       const auto& binary = *expression.as<ast::BinaryOp>();
-      return all(binary.left, binary.right);
+      return all(depth, binary.left, binary.right);
     }
     default:
       break;
   }
-  if (walk == ReadWalk::Plain) return false;
+  if (walk_ == ReadWalk::Plain) return false;
   switch (expression.kind()) {
     case ExpressionKind::CountAll:
       return true;
     case ExpressionKind::LabelCheck:
-      return all(expression.as<ast::LabelCheck>()->object);
+      return all(depth, expression.as<ast::LabelCheck>()->object);
     case ExpressionKind::StringPredicate: {
       const auto& predicate = *expression.as<ast::StringPredicate>();
-      return all(predicate.left, predicate.right);
+      return all(depth, predicate.left, predicate.right);
     }
     case ExpressionKind::InPredicate: {
       const auto& predicate = *expression.as<ast::InPredicate>();
-      return all(predicate.element, predicate.list);
+      return all(depth, predicate.element, predicate.list);
     }
     case ExpressionKind::IndexAccess: {
       const auto& access = *expression.as<ast::IndexAccess>();
-      return all(access.object, access.index);
+      return all(depth, access.object, access.index);
     }
     case ExpressionKind::FunctionCall:
-      return each(expression.as<ast::FunctionCall>()->arguments);
+      return each(expression.as<ast::FunctionCall>()->arguments, depth);
     case ExpressionKind::List:
-      return each(expression.as<ast::ListLiteral>()->items);
+      return each(expression.as<ast::ListLiteral>()->items, depth);
     case ExpressionKind::Case: {
       const auto& choice = *expression.as<ast::CaseExpression>();
-      if (choice.operand && !all(*choice.operand)) return false;
-      if (choice.default_value && !all(*choice.default_value)) return false;
+      if (!optional(choice.operand, depth) || !optional(choice.default_value, depth)) {
+        return false;
+      }
       for (const ast::CaseAlternative& alternative : choice.alternatives) {
-        if (!all(alternative.when, alternative.then)) return false;
+        if (!all(depth, alternative.when, alternative.then)) return false;
       }
       return true;
     }
     default:
+      break;
+  }
+  if (walk_ == ReadWalk::WithCalls) return false;
+  return scoped(expression, depth);
+}
+
+bool NameWalk::scoped(const ast::Expression& expression, int depth) {
+  using ast::ExpressionKind;
+  const std::size_t outer = locals_.size();
+  // Drops the locals a scope bound once its parts are walked.
+  auto close = [&](bool walked) {
+    locals_.resize(outer);
+    return walked;
+  };
+  switch (expression.kind()) {
+    case ExpressionKind::ListSlice: {
+      const auto& slice = *expression.as<ast::ListSlice>();
+      return all(depth, slice.object) && optional(slice.start, depth) && optional(slice.end, depth);
+    }
+    case ExpressionKind::Map:
+      for (const ast::Expression& value : expression.as<ast::MapLiteral>()->entries.values()) {
+        if (!this->expression(value, depth)) return false;
+      }
+      return true;
+    case ExpressionKind::ListComprehension: {
+      const auto& comprehension = *expression.as<ast::ListComprehension>();
+      if (!all(depth, comprehension.list)) return false;
+      locals_.emplace_back(comprehension.variable, Local::Shadowing);
+      return close(optional(comprehension.filter, depth) &&
+                   optional(comprehension.projection, depth));
+    }
+    case ExpressionKind::Quantifier: {
+      const auto& quantifier = *expression.as<ast::QuantifierExpression>();
+      if (!all(depth, quantifier.list)) return false;
+      locals_.emplace_back(quantifier.variable, Local::Shadowing);
+      return close(all(depth, quantifier.condition));
+    }
+    case ExpressionKind::Reduce: {
+      const auto& reduce = *expression.as<ast::ReduceExpression>();
+      if (!all(depth, reduce.init, reduce.list)) return false;
+      locals_.emplace_back(reduce.accumulator, Local::Shadowing);
+      locals_.emplace_back(reduce.variable, Local::Shadowing);
+      return close(all(depth, reduce.expression));
+    }
+    case ExpressionKind::PatternComprehension: {
+      const auto& comprehension = *expression.as<ast::PatternComprehension>();
+      if (comprehension.variable) bind_matched(*comprehension.variable);
+      return close(pattern(comprehension.pattern, depth) && optional(comprehension.filter, depth) &&
+                   all(depth, comprehension.projection));
+    }
+    case ExpressionKind::PatternPredicate:
+      return close(pattern(expression.as<ast::PatternPredicate>()->pattern, depth));
+    case ExpressionKind::ExistsSubquery:
+      return close(subquery(*expression.as<ast::ExistsSubquery>()->query, depth));
+    default:
       return false;
   }
+}
+
+bool NameWalk::pattern(const ast::Pattern& pattern, int depth) {
+  for (const std::string& name : ast::collect_pattern_variables(pattern)) bind_matched(name);
+  for (const ast::PatternPart& part : pattern.parts) {
+    const ast::PatternChain& chain = part.element.innermost_chain();
+    if (!properties(chain.start.properties, depth)) return false;
+    for (const ast::PatternStep& step : chain.chain) {
+      if (!properties(step.relationship.properties, depth) ||
+          !properties(step.node.properties, depth)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool NameWalk::properties(const std::optional<ast::Properties>& properties, int depth) {
+  if (!properties) return true;
+  const auto* map = std::get_if<ast::Properties::Map>(&properties->value);
+  if (map == nullptr) return true;  // a parameter
+  for (const ast::Expression& value : map->entries.values()) {
+    if (!expression(value, depth)) return false;
+  }
+  return true;
+}
+
+// A body of MATCH and OPTIONAL MATCH clauses, then a RETURN or nothing: what it reads from
+// outside is what its patterns and conditions do. Any other body may read more than it spells.
+bool NameWalk::subquery(const ast::Query& query, int depth) {
+  if (query.parts.size() != 1) return false;
+  const std::vector<ast::Clause>& clauses = query.parts.front().clauses;
+  for (std::size_t i = 0; i < clauses.size(); ++i) {
+    const ast::Clause& clause = clauses[i];
+    if (const ast::MatchClause* match = clause.match()) {
+      if (!pattern(match->pattern, depth)) return false;
+      if (match->where_clause && !expression(*match->where_clause, depth)) return false;
+    } else if (clause.kind() != ast::ClauseKind::Return || i + 1 != clauses.size() ||
+               !projection(clause.get<ast::ClauseKind::Return>().projection, depth)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool NameWalk::projection(const ast::Projection& projection, int depth) {
+  if (!projection.items.is_all()) {
+    for (const ast::ProjectionItem& item :
+         std::get<ast::ProjectionItems::Explicit>(projection.items.value).items) {
+      if (!expression(item.expression, depth)) return false;
+    }
+  }
+  if (projection.order_by) {
+    for (const ast::OrderItem& key : *projection.order_by) {
+      if (!expression(key.expression, depth)) return false;
+    }
+  }
+  return (!projection.skip || expression(*projection.skip, depth)) &&
+         (!projection.limit || expression(*projection.limit, depth));
 }
 
 bool compiles_whole(const ast::Expression& expression, int depth) {
@@ -131,6 +296,11 @@ bool compiles_whole(const ast::Expression& expression, int depth) {
 }
 
 }  // namespace
+
+bool collect_read_names(const ast::Expression& expression, std::vector<std::string>& names,
+                        ReadWalk walk, std::vector<std::string>* matched) {
+  return NameWalk(walk, names, matched).expression(expression, 0);
+}
 
 bool same_value(const Value& a, const Value& b) {
   if (a.kind() != b.kind()) return false;

@@ -24,14 +24,20 @@ enum class ReadWalk {
   // `IN` predicates, index access, list literals and CASE: enough to know which names an expression
   // reads, not that it gives the same result twice (`rand()`).
   WithCalls,
+  // Also what binds names of its own: list and pattern comprehensions, quantifiers, reduce,
+  // pattern predicates and EXISTS over MATCH clauses (and map literals and slices). A name such
+  // a part binds is not read from outside within it; a pattern's variable joins what the frame
+  // binds under its name, if anything, so it is read where bound outside (see `matched`).
+  WithScopes,
 };
 
 // Adds to `names` every name `expression` may look up in its frame (a variable, and for
 // `v.key` also the column an unaliased projection of it would have made) and says whether
-// that is all it reads within `walk`. Subqueries, comprehensions and pattern predicates bind
-// or reach further and are never taken.
+// that is all it reads within `walk`. The variables of the patterns in it (WithScopes only),
+// read only where the frame binds them, go to `matched` when given, else to `names`.
 bool collect_read_names(const ast::Expression& expression, std::vector<std::string>& names,
-                        ReadWalk walk = ReadWalk::Plain);
+                        ReadWalk walk = ReadWalk::Plain,
+                        std::vector<std::string>* matched = nullptr);
 
 // Whether the compiled form (compiled/compiled_expression.h) handles every part of a plain
 // expression itself, leaving nothing to the general evaluator (which would need a whole row).

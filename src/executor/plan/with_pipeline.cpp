@@ -23,16 +23,25 @@ bool contains(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// Whether every name `expression` reads is in `allowed`, or is `v.key` of a kept variable.
+// Whether every name `expression` reads is in `allowed`, or is `v.key` of a kept variable, and
+// every variable a pattern in it names is in `allowed` or, given `bound` (the names either form
+// of the query may bind), in neither form's rows: it is then matched afresh in both.
 bool reads_only(const ast::Expression& expression, const std::vector<std::string>& allowed,
-                const std::vector<std::string>& kept) {
+                const std::vector<std::string>& kept,
+                const std::vector<std::string>* bound = nullptr) {
   std::vector<std::string> names;
-  if (!collect_read_names(expression, names, ReadWalk::WithCalls)) return false;
-  return std::all_of(names.begin(), names.end(), [&](const std::string& name) {
-    if (contains(allowed, name)) return true;
-    const std::size_t dot = name.find('.');
-    return dot != std::string::npos && contains(kept, name.substr(0, dot));
-  });
+  std::vector<std::string> matched;
+  if (!collect_read_names(expression, names, ReadWalk::WithScopes, &matched)) return false;
+  return std::ranges::all_of(names,
+                             [&](const std::string& name) {
+                               if (contains(allowed, name)) return true;
+                               const std::size_t dot = name.find('.');
+                               return dot != std::string::npos &&
+                                      contains(kept, name.substr(0, dot));
+                             }) &&
+         std::ranges::all_of(matched, [&](const std::string& name) {
+           return contains(allowed, name) || (bound != nullptr && !contains(*bound, name));
+         });
 }
 
 // The variables the WITH keeps, each a pattern variable named once as itself; none when the
@@ -63,7 +72,7 @@ bool properties_read(const std::optional<ast::Properties>& properties,
   const auto* map = std::get_if<ast::Properties::Map>(&properties->value);
   if (map == nullptr) return true;  // a parameter
   return std::ranges::all_of(map->entries.values(), [&](const ast::Expression& value) {
-    return collect_read_names(value, names, ReadWalk::WithCalls);
+    return collect_read_names(value, names, ReadWalk::WithScopes);
   });
 }
 
@@ -85,7 +94,8 @@ bool match_mentions(const ast::MatchClause& match, std::vector<std::string>& nam
       }
     }
   }
-  return !match.where_clause || collect_read_names(*match.where_clause, names, ReadWalk::WithCalls);
+  return !match.where_clause ||
+         collect_read_names(*match.where_clause, names, ReadWalk::WithScopes);
 }
 
 }  // namespace
@@ -105,6 +115,9 @@ bool return_reads_kept(const ast::Projection& projection, const std::vector<std:
   if (projection.has_star || is_star_only(projection)) return false;
   const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
   const std::vector<std::string> none;
+  // What either form's rows may bind: a pattern in an expression matches afresh any other name.
+  std::vector<std::string> bound = visible;
+  bound.insert(bound.end(), dropped.begin(), dropped.end());
   // Columns a sort key may name; one named as a dropped variable is left alone.
   std::vector<std::string> columns;
   for (const ast::ProjectionItem& item : items) {
@@ -113,7 +126,7 @@ bool return_reads_kept(const ast::Projection& projection, const std::vector<std:
     columns.push_back(std::move(name));
   }
   for (const ast::ProjectionItem& item : items) {
-    if (!reads_only(item.expression, visible, visible) ||
+    if (!reads_only(item.expression, visible, visible, &bound) ||
         !later_aggregate_arguments_read_nothing(item.expression)) {
       return false;
     }
@@ -127,7 +140,7 @@ bool return_reads_kept(const ast::Projection& projection, const std::vector<std:
   std::vector<std::string> sortable = columns;
   if (!grouped) sortable.insert(sortable.end(), visible.begin(), visible.end());
   for (const ast::OrderItem& key : *projection.order_by) {
-    if (!reads_only(key.expression, sortable, grouped ? none : visible)) return false;
+    if (!reads_only(key.expression, sortable, grouped ? none : visible, &bound)) return false;
   }
   return true;
 }
@@ -164,7 +177,11 @@ std::optional<ast::SingleQuery> fold_pass_through_with(const ast::SingleQuery& q
       for (const ast::ProjectionItem& item : explicit_items(later.projection)) {
         seen.push_back(projection_item_name(item));
       }
-      if (later.where_clause && !reads_only(*later.where_clause, seen, seen)) return std::nullopt;
+      std::vector<std::string> either = visible;
+      either.insert(either.end(), dropped.begin(), dropped.end());
+      if (later.where_clause && !reads_only(*later.where_clause, seen, seen, &either)) {
+        return std::nullopt;
+      }
       break;
     }
     const ast::MatchClause* between = clauses[i].match();
@@ -372,7 +389,7 @@ std::vector<std::string> columns_unread_after_with(const ast::SingleQuery& query
   std::vector<std::string> read;
   bool plain = true;
   auto reads = [&](const std::optional<ast::Expression>& expression) {
-    plain = plain && (!expression || collect_read_names(*expression, read, ReadWalk::WithCalls));
+    plain = plain && (!expression || collect_read_names(*expression, read, ReadWalk::WithScopes));
   };
   auto reads_window = [&](const ast::Projection& projection) {
     if (projection.order_by) {

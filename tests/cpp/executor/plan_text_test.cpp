@@ -469,6 +469,38 @@ constexpr PlanCase kPlanCases[] = {
      "Return name\n"
      "  With * SKIP …\n"
      "    Match (p:Person)\n"},
+    // A comprehension, EXISTS or pattern predicate after it reads its patterns' variables only
+    // where the row binds them, so it folds; not where the WITH dropped one (the MATCH's rows
+    // would still bind it), while a comprehension's own variable hides the dropped one.
+    {"MATCH (p:Person) WITH p WHERE p.age = $lo RETURN p.id AS id, "
+     "size([(p)-[:KNOWS]->(f:Person) WHERE f.age < $lo | f.id]) AS n ORDER BY n DESC, id LIMIT 3",
+     "Rewritten [fold-pass-through-with]\n"
+     "  Return id, n ORDER BY … LIMIT … [counted-match: stream, compiled-expression, semi-join, "
+     "bounded-selection]\n"
+     "    Match (p:Person) WHERE … [where-index-seek, where-during-search, compiled-expression]\n"},
+    {"MATCH (p:Person)-[:KNOWS]->(f) WITH p RETURN size([(p)-[:KNOWS]->(f) | f.id]) AS n",
+     "Return n\n"
+     "  With p [first-with-rows: stream, compiled-expression]\n"
+     "    Match (p:Person)-[:KNOWS]->(f)\n"},
+    {"MATCH (p:Person) WITH p WHERE p.age = $lo RETURN p.id AS id, "
+     "EXISTS { MATCH (p)-[:KNOWS]->(f:Person) WHERE f.age < p.age } AS e",
+     "Rewritten [fold-pass-through-with]\n"
+     "  Return id, e [counted-match: stream, compiled-expression, semi-join]\n"
+     "    Match (p:Person) WHERE … [where-index-seek, where-during-search, compiled-expression]\n"},
+    {"MATCH (p:Person)-[:KNOWS]->(f) WITH p "
+     "RETURN EXISTS { MATCH (p)-->(:Person) WHERE f.age > 3 } AS e",
+     "Return e\n"
+     "  With p [first-with-rows: stream, compiled-expression]\n"
+     "    Match (p:Person)-[:KNOWS]->(f)\n"},
+    {"MATCH (p:Person)-[:KNOWS]->(x) WITH p RETURN [x IN [p.age] WHERE x > 3 | x + p.id] AS l, "
+     "[(p)-->(f) | [(f)-->(g) | g.id]] AS ids",
+     "Rewritten [fold-pass-through-with]\n"
+     "  Return l, ids [counted-match: stream, compiled-expression]\n"
+     "    Match (p:Person)-[:KNOWS]->(x)\n"},
+    {"MATCH (p:Person)-[:KNOWS]->(x) WITH p RETURN [y IN [p.age] WHERE y > 3 | x] AS l",
+     "Return l\n"
+     "  With p [first-with-rows: stream, compiled-expression]\n"
+     "    Match (p:Person)-[:KNOWS]->(x)\n"},
     // Before later reading clauses too, which then take their own roads; not where one of
     // them binds again a variable the WITH dropped, nor past a WITH with a window.
     {"MATCH (p:Person) WITH p OPTIONAL MATCH (p)-[:KNOWS]->(f) WHERE f.age > 3 "
@@ -517,6 +549,18 @@ constexpr PlanCase kPlanCases[] = {
      "Return g, m\n"
      "  With f, c [first-with-rows: grouped-far-node-count]\n"
      "    Match (a:Person)-[:KNOWS]->(f)\n"},
+    // A comprehension reads a column through its pattern (the node it starts from) or its
+    // WHERE, never through a name it binds itself.
+    {"MATCH (a:Person)-[:KNOWS]->(f) WITH f, count(*) AS c "
+     "RETURN [x IN range(1, c) WHERE x > 1 | [(y)-->() WHERE y.v = x | y]] AS l",
+     "Return l\n"
+     "  With f, c [first-with-rows: grouped-far-node-count, skip-unread-columns]\n"
+     "    Match (a:Person)-[:KNOWS]->(f)\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(f) WITH f, count(*) AS c "
+     "RETURN [x IN range(1, 2) WHERE x > 1 | [(f)-->() WHERE x > c | 1]] AS l",
+     "Return l\n"
+     "  With f, c [first-with-rows: grouped-far-node-count]\n"
+     "    Match (a:Person)-[:KNOWS]->(f)\n"},
     // The group stream's keys hold a record by id too: a relationship or node key of a longer
     // chain, and the start under start-node-ids into a WITH; near misses: a later RETURN that
     // reads the column by `*` or through a function, a DISTINCT WITH, a path.
@@ -558,6 +602,18 @@ constexpr PlanCase kPlanCases[] = {
      "Return age, r ORDER BY … LIMIT … [bounded-selection]\n"
      "  With age, c [first-with-rows: stream, compiled-expression]\n"
      "    Match (p:Person) [column-aggregate]\n"},
+    // A grouping WITH's WHERE that reads its columns through a comprehension's pattern; not one
+    // whose pattern names a variable of the match, which is no column.
+    {"MATCH (a:Person)-[:KNOWS]->(f) WITH f, count(*) AS c WHERE size([(f)-->() | 1]) > c "
+     "RETURN c",
+     "Return c\n"
+     "  With f, c WHERE … [first-with-rows: grouped-far-node-count]\n"
+     "    Match (a:Person)-[:KNOWS]->(f)\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(f) WITH f, count(*) AS c WHERE size([(f)-->(a) | 1]) > c "
+     "RETURN c",
+     "Return c\n"
+     "  With f, c WHERE …\n"
+     "    Match (a:Person)-[:KNOWS]->(f)\n"},
 
     // inline-renaming-with: a WITH that only names values the RETURN reads, an item that may
     // fail among them where the inlined part reads it on every match (the WHERE's first
