@@ -240,6 +240,28 @@ GROUPS = [
     ("MATCH (p:Person) WITH p.age AS age, p.id AS id ORDER BY age DESC, id LIMIT 4 RETURN *",
      "MATCH (p:Person) WITH * SKIP 0 WITH p.age AS age, p.id AS id ORDER BY age DESC, id LIMIT 4 "
      "RETURN *"),
+    # A renaming WITH before comprehensions, EXISTS and pattern predicates: a pattern's column
+    # joins the node it holds; a name bound inside hides a column, or would capture the
+    # variable a column holds; a pattern naming a variable the WITH dropped matches afresh.
+    ("MATCH (p:Person) WHERE p.age > 30 RETURN p.id AS id, "
+     "size([(p)-[:KNOWS]->(f:Person) WHERE f.age < p.age | f.id]) AS n ORDER BY n DESC, id LIMIT 5",
+     "MATCH (p:Person) WITH p AS q WHERE q.age > $lo RETURN q.id AS id, "
+     "size([(q)-[:KNOWS]->(f:Person) WHERE f.age < q.age | f.id]) AS n ORDER BY n DESC, id LIMIT 5",
+     "MATCH (p:Person) WITH p AS q SKIP 0 WHERE q.age > 30 RETURN q.id AS id, "
+     "size([(q)-[:KNOWS]->(f:Person) WHERE f.age < q.age | f.id]) AS n ORDER BY n DESC, id LIMIT 5"),
+    ("MATCH (p:Person) WITH p AS q, p.age AS age RETURN q.id AS id, "
+     "[(q)-->(f) WHERE f.age < age | f.id] AS l, EXISTS { MATCH (q)<--(x) WHERE x.age > age } AS e, "
+     "(q)-->(:Person {age: age}) AS t, [age IN [1, 2] | [(q)-->(g) | g.id + age]] AS m ORDER BY id",
+     "MATCH (p:Person) WITH p AS q, p.age AS age SKIP 0 RETURN q.id AS id, "
+     "[(q)-->(f) WHERE f.age < age | f.id] AS l, EXISTS { MATCH (q)<--(x) WHERE x.age > age } AS e, "
+     "(q)-->(:Person {age: age}) AS t, [age IN [1, 2] | [(q)-->(g) | g.id + age]] AS m ORDER BY id"),
+    ("MATCH (p:Person) WITH p AS q, p.age AS a RETURN q.id AS id, [p IN [1] | [(q)-->() | p]] AS l, "
+     "[(q)-->(p) | p.id + a] AS m ORDER BY id",
+     "MATCH (p:Person) WITH p AS q, p.age AS a SKIP 0 RETURN q.id AS id, "
+     "[p IN [1] | [(q)-->() | p]] AS l, [(q)-->(p) | p.id + a] AS m ORDER BY id"),
+    ("MATCH (p:Person)-->(x) WITH p AS q RETURN q.id AS id, size([(q)-->(x) | 1]) AS n ORDER BY id, n",
+     "MATCH (p:Person)-->(x) WITH p AS q SKIP 0 RETURN q.id AS id, size([(q)-->(x) | 1]) AS n "
+     "ORDER BY id, n"),
     ("MATCH (p:Person) WITH p AS q WHERE q.age > 30 RETURN q.id AS id ORDER BY id",
      "MATCH (p:Person) WITH p AS q SKIP 0 WHERE q.age > 30 RETURN q.id AS id ORDER BY id"),
     ("MATCH (p:Person) WITH p.age AS age, count(*) AS c WHERE p.age > 3 RETURN age",

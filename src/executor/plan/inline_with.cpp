@@ -35,71 +35,239 @@ std::optional<std::vector<std::string>> names_read(const ast::Expression& expres
 }
 
 // Whether every name `expression` reads is one of `columns` (a `v.key` name counts as its
-// variable, which it also reads).
-bool reads_only(const ast::Expression& expression, const std::vector<std::string>& columns) {
-  const std::optional<std::vector<std::string>> names = names_read(expression);
-  return names && std::all_of(names->begin(), names->end(), [&](const std::string& name) {
-           return contains(columns, name) || (name.find('.') != std::string::npos &&
-                                              contains(columns, name.substr(0, name.find('.'))));
+// variable, which it also reads). Given the names the match binds, comprehensions, EXISTS and
+// pattern predicates are looked into too: a variable of their patterns must then be a column
+// or a name the match does not bind (matched afresh in both forms).
+bool reads_only(const ast::Expression& expression, const std::vector<std::string>& columns,
+                const BoundNames* match_names = nullptr) {
+  std::vector<std::string> names;
+  std::vector<std::string> matched;
+  const ReadWalk walk = match_names != nullptr ? ReadWalk::WithScopes : ReadWalk::WithCalls;
+  if (!collect_read_names(expression, names, walk, &matched)) return false;
+  return std::ranges::all_of(names,
+                             [&](const std::string& name) {
+                               return contains(columns, name) ||
+                                      (name.find('.') != std::string::npos &&
+                                       contains(columns, name.substr(0, name.find('.'))));
+                             }) &&
+         std::ranges::all_of(matched, [&](const std::string& name) {
+           return contains(columns, name) || !match_names->find(name);
          });
 }
 
-// Replaces in `expression` each variable `items` names by its item. Walks the same kinds
-// collect_read_names does with calls, which bind no name of their own; false for any other.
-bool substitute(ast::Expression& expression, const Items& items) {
-  using ast::ExpressionKind;
-  auto each = [&](std::vector<ast::Expression>& parts) {
-    return std::all_of(parts.begin(), parts.end(),
-                       [&](ast::Expression& part) { return substitute(part, items); });
+// Replaces in an expression each variable `items` names by its item, except where a name bound
+// inside it (a comprehension's variable, a pattern's own variable) hides it. A pattern's
+// variable that is a column joins what that column holds: it is renamed to the variable the
+// column's item names (a column of any other item refuses). Nothing bound inside may be named
+// like a name an item reads, which it would capture. False for any part it does not know.
+class Substitution {
+ public:
+  explicit Substitution(const Items& items) : items_(items) {
+    for (const auto& [name, item] : items) {
+      if (!collect_read_names(*item, item_reads_, ReadWalk::WithCalls)) unknown_reads_ = true;
+    }
+  }
+
+  bool expression(ast::Expression& expression);
+
+ private:
+  struct Local {
+    std::string name;
+    std::optional<std::string> renamed;  // the match's variable a column's pattern variable joins
   };
+
+  const Local* find_local(const std::string& name) const {
+    for (auto local = locals_.rbegin(); local != locals_.rend(); ++local) {
+      if (local->name == name) return &*local;
+    }
+    return nullptr;
+  }
+  bool bind_local(const std::string& name) {
+    if (unknown_reads_ || contains(item_reads_, name)) return false;
+    locals_.push_back(Local{name, std::nullopt});
+    return true;
+  }
+  bool pattern_variable(std::optional<std::string>& name);
+  bool properties(std::optional<ast::Properties>& properties);
+  bool pattern(ast::Pattern& pattern);
+  bool scoped(ast::Expression& expression);
+  bool subquery(ast::Query& query);
+  bool each(std::vector<ast::Expression>& parts) {
+    return std::ranges::all_of(parts, [&](ast::Expression& part) { return expression(part); });
+  }
+  bool optional(std::optional<ast::Box<ast::Expression>>& part) {
+    return !part || expression(**part);
+  }
+
+  const Items& items_;
+  std::vector<std::string> item_reads_;
+  bool unknown_reads_ = false;
+  std::vector<Local> locals_;  // innermost last
+};
+
+bool Substitution::expression(ast::Expression& expression) {
+  using ast::ExpressionKind;
   switch (expression.kind()) {
     case ExpressionKind::Literal:
     case ExpressionKind::Parameter:
     case ExpressionKind::CountAll:
       return true;
     case ExpressionKind::Variable: {
-      const auto found = items.find(expression.as<ast::Variable>()->name);
-      if (found != items.end()) expression = *found->second;
+      const std::string& name = expression.as<ast::Variable>()->name;
+      if (const Local* local = find_local(name)) {
+        if (local->renamed) expression = ast::Variable{*local->renamed};
+        return true;
+      }
+      const auto found = items_.find(name);
+      if (found != items_.end()) expression = *found->second;
       return true;
     }
     case ExpressionKind::PropertyAccess:
-      return substitute(*expression.as<ast::PropertyAccess>()->object, items);
+      return this->expression(*expression.as<ast::PropertyAccess>()->object);
     case ExpressionKind::Parenthesized:
-      return substitute(*expression.as<ast::Parenthesized>()->inner, items);
+      return this->expression(*expression.as<ast::Parenthesized>()->inner);
     case ExpressionKind::UnaryOp:
-      return substitute(*expression.as<ast::UnaryOp>()->operand, items);
+      return this->expression(*expression.as<ast::UnaryOp>()->operand);
     case ExpressionKind::NullPredicate:
-      return substitute(*expression.as<ast::NullPredicate>()->operand, items);
+      return this->expression(*expression.as<ast::NullPredicate>()->operand);
     case ExpressionKind::BinaryOp: {
       auto& binary = *expression.as<ast::BinaryOp>();
-      return substitute(*binary.left, items) && substitute(*binary.right, items);
+      return this->expression(*binary.left) && this->expression(*binary.right);
     }
     case ExpressionKind::LabelCheck:
-      return substitute(*expression.as<ast::LabelCheck>()->object, items);
+      return this->expression(*expression.as<ast::LabelCheck>()->object);
     case ExpressionKind::StringPredicate: {
       auto& predicate = *expression.as<ast::StringPredicate>();
-      return substitute(*predicate.left, items) && substitute(*predicate.right, items);
+      return this->expression(*predicate.left) && this->expression(*predicate.right);
     }
     case ExpressionKind::InPredicate: {
       auto& predicate = *expression.as<ast::InPredicate>();
-      return substitute(*predicate.element, items) && substitute(*predicate.list, items);
+      return this->expression(*predicate.element) && this->expression(*predicate.list);
     }
     case ExpressionKind::IndexAccess: {
       auto& access = *expression.as<ast::IndexAccess>();
-      return substitute(*access.object, items) && substitute(*access.index, items);
+      return this->expression(*access.object) && this->expression(*access.index);
     }
     case ExpressionKind::FunctionCall:
       return each(expression.as<ast::FunctionCall>()->arguments);
     case ExpressionKind::List:
       return each(expression.as<ast::ListLiteral>()->items);
     default:
+      return scoped(expression);
+  }
+}
+
+bool Substitution::scoped(ast::Expression& expression) {
+  using ast::ExpressionKind;
+  const std::size_t outer = locals_.size();
+  // Drops the locals a scope bound once its parts are done.
+  auto close = [&](bool done) {
+    locals_.resize(outer);
+    return done;
+  };
+  switch (expression.kind()) {
+    case ExpressionKind::ListComprehension: {
+      auto& comprehension = *expression.as<ast::ListComprehension>();
+      if (!this->expression(*comprehension.list)) return false;
+      return close(bind_local(comprehension.variable) && optional(comprehension.filter) &&
+                   optional(comprehension.projection));
+    }
+    case ExpressionKind::Quantifier: {
+      auto& quantifier = *expression.as<ast::QuantifierExpression>();
+      if (!this->expression(*quantifier.list)) return false;
+      return close(bind_local(quantifier.variable) && this->expression(*quantifier.condition));
+    }
+    case ExpressionKind::PatternComprehension: {
+      auto& comprehension = *expression.as<ast::PatternComprehension>();
+      return close(pattern_variable(comprehension.variable) && pattern(comprehension.pattern) &&
+                   optional(comprehension.filter) && this->expression(*comprehension.projection));
+    }
+    case ExpressionKind::PatternPredicate:
+      return close(pattern(expression.as<ast::PatternPredicate>()->pattern));
+    case ExpressionKind::ExistsSubquery:
+      return close(subquery(*expression.as<ast::ExistsSubquery>()->query));
+    default:
       return false;
   }
 }
 
+bool Substitution::pattern_variable(std::optional<std::string>& name) {
+  if (!name) return true;
+  if (const Local* local = find_local(*name)) {
+    if (local->renamed) name = *local->renamed;
+    return true;
+  }
+  const auto found = items_.find(*name);
+  if (found == items_.end()) return bind_local(*name);
+  const auto* variable = found->second->as<ast::Variable>();
+  if (variable == nullptr) return false;
+  locals_.push_back(Local{*name, variable->name});
+  name = variable->name;
+  return true;
+}
+
+bool Substitution::properties(std::optional<ast::Properties>& properties) {
+  if (!properties) return true;
+  auto* map = std::get_if<ast::Properties::Map>(&properties->value);
+  if (map == nullptr) return true;  // a parameter
+  return std::ranges::all_of(map->entries.values(),
+                             [&](ast::Expression& value) { return expression(value); });
+}
+
+bool Substitution::pattern(ast::Pattern& pattern) {
+  for (ast::PatternPart& part : pattern.parts) {
+    auto* chain = std::get_if<ast::PatternChain>(&part.element.value);
+    if (chain == nullptr || !pattern_variable(part.variable) ||
+        !pattern_variable(chain->start.variable)) {
+      return false;
+    }
+    for (ast::PatternStep& step : chain->chain) {
+      if (!pattern_variable(step.relationship.variable) || !pattern_variable(step.node.variable)) {
+        return false;
+      }
+    }
+  }
+  // A property map sees the pattern's own variables.
+  for (ast::PatternPart& part : pattern.parts) {
+    auto& chain = std::get<ast::PatternChain>(part.element.value);
+    if (!properties(chain.start.properties)) return false;
+    for (ast::PatternStep& step : chain.chain) {
+      if (!properties(step.relationship.properties) || !properties(step.node.properties)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The pattern form's body (MATCH clauses, then `RETURN *` or nothing) only.
+bool Substitution::subquery(ast::Query& query) {
+  if (query.parts.size() != 1) return false;
+  std::vector<ast::Clause>& clauses = query.parts.front().clauses;
+  for (std::size_t i = 0; i < clauses.size(); ++i) {
+    ast::Clause& clause = clauses[i];
+    if (clause.kind() == ast::ClauseKind::Match ||
+        clause.kind() == ast::ClauseKind::OptionalMatch) {
+      ast::MatchClause& match = clause.kind() == ast::ClauseKind::Match
+                                    ? clause.get<ast::ClauseKind::Match>()
+                                    : clause.get<ast::ClauseKind::OptionalMatch>();
+      if (!pattern(match.pattern) || (match.where_clause && !expression(*match.where_clause))) {
+        return false;
+      }
+      continue;
+    }
+    if (clause.kind() != ast::ClauseKind::Return || i + 1 != clauses.size()) return false;
+    const ast::Projection& projection = clause.get<ast::ClauseKind::Return>().projection;
+    if (!projection.items.is_all() || projection.order_by || projection.skip || projection.limit) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::optional<ast::Expression> substituted(const ast::Expression& expression, const Items& items) {
   ast::Expression copy = expression;
-  if (!substitute(copy, items)) return std::nullopt;
+  if (!Substitution(items).expression(copy)) return std::nullopt;
   return copy;
 }
 
@@ -255,7 +423,7 @@ std::optional<InlinedWith> inline_renaming_with(const StatementRuntime& runtime,
   auto& return_items = std::get<ast::ProjectionItems::Explicit>(inlined.projection.items.value);
   for (ast::ProjectionItem& item : return_items.items) {
     std::string name = projection_item_name(item);
-    if (contains(inlined_reads, name) || !reads_only(item.expression, columns) ||
+    if (contains(inlined_reads, name) || !reads_only(item.expression, columns, &names) ||
         !later_aggregate_arguments_read_nothing(item.expression)) {
       return std::nullopt;
     }

@@ -31,7 +31,10 @@ class StatementRuntime;
 //     whose items is named like a name the inlined sort keys read;
 //   - its WHERE cannot fail either, and reads only the WITH's columns;
 //   - the RETURN has no `*`, reads only the WITH's columns (through the walk that knows every
-//     name an expression reads), no item of it is named like a variable the inlined items read,
+//     name an expression reads; in an item, comprehensions, EXISTS over MATCH clauses and pattern
+//     predicates too, whose patterns name only columns that hold a variable, which they are
+//     renamed to, or names the match does not bind, and which bind no name an item reads), no
+//     item of it is named like a variable the inlined items read,
 //     its SKIP and LIMIT read no variable, and a grouping RETURN's sort keys read only its own
 //     items (they see the scope beneath the groups, which differs between the two forms).
 // The RETURN keeps its column names: each item keeps its name as an alias. None for every

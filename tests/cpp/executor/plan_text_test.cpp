@@ -646,6 +646,32 @@ constexpr PlanCase kPlanCases[] = {
      "Return n, a\n"
      "  With n [first-with-rows: stream, compiled-expression]\n"
      "    Match (p:Person)\n"},
+    // Into comprehensions, EXISTS and pattern predicates too, a pattern's column renamed to the
+    // variable it holds; not where a name bound inside would capture an item's variable, a
+    // pattern names a variable the WITH dropped, or a column a pattern names holds no variable.
+    {"MATCH (p:Person) WITH p AS q WHERE q.age = $lo RETURN q.id AS id, "
+     "size([(q)-[:KNOWS]->(f:Person) WHERE f.age < $lo | f.id]) AS n ORDER BY n DESC, id LIMIT 3",
+     "Rewritten [inline-renaming-with]\n"
+     "  Return id, n ORDER BY … LIMIT … [counted-match: stream, compiled-expression, semi-join, "
+     "bounded-selection]\n"
+     "    Match (p:Person) WHERE … [where-index-seek, where-during-search, compiled-expression]\n"},
+    {"MATCH (p:Person) WITH p AS q, p.age AS a RETURN EXISTS { MATCH (q)-->(f) WHERE f.age > a } "
+     "AS e, (q)<--() AS t",
+     "Rewritten [inline-renaming-with]\n"
+     "  Return e, t [counted-match: stream, compiled-expression, semi-join]\n"
+     "    Match (p:Person)\n"},
+    {"MATCH (p:Person) WITH p AS q RETURN [p IN [1] | [(q)-->() | p]] AS l",
+     "Return l\n"
+     "  With q [first-with-rows: stream, compiled-expression]\n"
+     "    Match (p:Person)\n"},
+    {"MATCH (p:Person)-[:KNOWS]->(x) WITH p AS q RETURN size([(q)-->(x) | 1]) AS n",
+     "Return n\n"
+     "  With q [first-with-rows: stream, compiled-expression]\n"
+     "    Match (p:Person)-[:KNOWS]->(x)\n"},
+    {"MATCH (p:Person) WITH p.age AS a, p AS q RETURN [(a)-->() | q] AS l",
+     "Return l\n"
+     "  With a, q [first-with-rows: stream, compiled-expression]\n"
+     "    Match (p:Person)\n"},
 
     // A WITH's window goes to a RETURN that only reads its columns; near misses: a RETURN item
     // that may fail (the reference evaluates it on the kept rows alone), and a RETURN item
