@@ -20,6 +20,7 @@
 #include "executor/compiled/column_predicate.h"
 #include "executor/compiled/compiled_expression.h"
 #include "executor/match/hop_ends_where.h"
+#include "executor/match/hop_node_test.h"
 #include "executor/plan/plain_form.h"
 #include "executor/plan/read_names.h"
 #include "executor/plan/where_seek.h"
@@ -75,25 +76,6 @@ std::optional<unsigned> roles_read(const TwoHopChain& chain, const ast::Expressi
   return reads;
 }
 
-// `v.k = c` (either way round, brackets looked through) for the node `variable` and a scalar
-// constant c: the key and the value, which the store's equality index finds the nodes of.
-std::optional<std::pair<std::string_view, Value>> equated_property(StatementRuntime& runtime,
-                                                                   const ast::Expression& conjunct,
-                                                                   const std::string& variable) {
-  const auto* equal = without_brackets(conjunct).as<ast::BinaryOp>();
-  if (equal == nullptr || equal->op != ast::BinaryOperator::Equal) return std::nullopt;
-  for (int side = 0; side < 2; ++side) {
-    const auto* access =
-        without_brackets(side == 0 ? *equal->left : *equal->right).as<ast::PropertyAccess>();
-    if (access == nullptr) continue;
-    const auto* object = without_brackets(*access->object).as<ast::Variable>();
-    if (object == nullptr || object->name != variable) continue;
-    std::optional<Value> value = scalar_constant(runtime, side == 0 ? *equal->right : *equal->left);
-    if (value) return std::pair<std::string_view, Value>(access->key, std::move(*value));
-  }
-  return std::nullopt;
-}
-
 // The two roles a conjunct is tested over as a pair: those it reads, made up to two.
 std::pair<int, int> pair_roles(unsigned reads) {
   if ((reads & (1u << kFar)) != 0) {
@@ -132,107 +114,6 @@ std::optional<std::vector<Conjunct>> where_conjuncts(StatementRuntime& runtime,
   }
   return conjuncts;
 }
-
-// Each node's truth over every predicate of the run: True where all are True; false where a
-// predicate left one to the evaluator.
-bool decide_all(const std::vector<ColumnPredicate>& predicates, std::span<const Slot> run,
-                StoredTruth* passes) {
-  std::fill_n(passes, run.size(), StoredTruth::True);
-  std::array<StoredTruth, GraphStorage::kSlotRun> truths;
-  for (const ColumnPredicate& predicate : predicates) {
-    predicate.decide(run, truths.data());
-    for (std::size_t i = 0; i < run.size(); ++i) {
-      if (truths[i] == StoredTruth::Undecided) return false;
-      if (truths[i] != StoredTruth::True) passes[i] = StoredTruth::False;
-    }
-  }
-  return true;
-}
-
-// Whether a node met in a walk passes a role's labels and single-node conjuncts: every node,
-// a bit per node slot worked out over the role's label before the walk (for a walk from many
-// starts), or the labels and predicates asked of each node as it is met (from few).
-class NodeTest {
- public:
-  enum class Mode : std::uint8_t { Every, Bits, EachMet };
-
-  // Where the walk has many starts, the bits over the nodes of `labels`; false where a
-  // predicate left one to the evaluator.
-  bool make_bits(const GraphStorage& storage, const std::vector<std::string>& labels,
-                 const std::vector<ColumnPredicate>& predicates) {
-    mode_ = Mode::Bits;
-    words_.assign(storage.node_slot_count() / 64 + 1, 0);
-    bool decided = true;
-    storage.for_each_node_slot_run_with_labels(labels, [&](std::span<const Slot> run) {
-      decided = set_passing(predicates, run);
-      return decided;
-    });
-    return decided;
-  }
-  // The same over the nodes in `slots` alone, each carrying the role's labels.
-  bool make_bits_over(const GraphStorage& storage, const std::vector<Slot>& slots,
-                      const std::vector<ColumnPredicate>& predicates) {
-    mode_ = Mode::Bits;
-    words_.assign(storage.node_slot_count() / 64 + 1, 0);
-    for (std::size_t at = 0; at < slots.size(); at += GraphStorage::kSlotRun) {
-      const std::span<const Slot> run(slots.data() + at,
-                                      std::min(GraphStorage::kSlotRun, slots.size() - at));
-      if (!set_passing(predicates, run)) return false;
-    }
-    return true;
-  }
-  // Else each node met tested; false where a label no node carries is asked.
-  bool test_each_met(const GraphStorage& storage, const std::vector<std::string>& labels,
-                     const std::vector<ColumnPredicate>& predicates) {
-    mode_ = Mode::EachMet;
-    storage_ = &storage;
-    predicates_ = &predicates;
-    for (const std::string& label : labels) {
-      const std::optional<LabelCode> code = storage.find_label(label);
-      if (!code) return false;
-      labels_.push_back(*code);
-    }
-    return true;
-  }
-
-  [[gnu::always_inline]] bool test(Slot slot) {
-    if (mode_ == Mode::Bits) [[likely]]
-      return (words_[slot / 64] >> (slot % 64) & 1u) != 0;
-    return mode_ == Mode::Every || test_met(slot);
-  }
-  // Whether a predicate left a node met to the evaluator: the count is not to be trusted.
-  bool undecided() const { return undecided_; }
-
- private:
-  bool test_met(Slot slot) {
-    for (LabelCode label : labels_) {
-      if (!storage_->node_has_label_at(slot, label)) return false;
-    }
-    StoredTruth pass;
-    if (!decide_all(*predicates_, std::span<const Slot>(&slot, 1), &pass)) {
-      undecided_ = true;
-      return false;
-    }
-    return pass == StoredTruth::True;
-  }
-  // Sets the bits of the nodes in `run` that pass every predicate; false where a predicate left
-  // one to the evaluator.
-  bool set_passing(const std::vector<ColumnPredicate>& predicates, std::span<const Slot> run) {
-    std::array<StoredTruth, GraphStorage::kSlotRun> passes;
-    if (!decide_all(predicates, run, passes.data())) return false;
-    for (std::size_t i = 0; i < run.size(); ++i) {
-      if (passes[i] == StoredTruth::True) words_[run[i] / 64] |= std::uint64_t{1} << (run[i] % 64);
-    }
-    return true;
-  }
-
-  Mode mode_ = Mode::Every;
-  std::vector<std::uint64_t> words_;
-  const GraphStorage* storage_ = nullptr;
-  const std::vector<ColumnPredicate>* predicates_ = nullptr;
-  std::vector<LabelCode> labels_;
-  bool undecided_ = false;
-};
 
 // A conjunct tested on a pair of the match's nodes.
 struct PairTest {
@@ -406,18 +287,11 @@ class TwoHopCount {
   // none where the statement was stopped meanwhile.
   std::optional<std::vector<Slot>> index_slots(const std::vector<std::string>& labels,
                                                const std::pair<std::string_view, Value>& equated) {
-    const Proceed proceed = [this] {
+    return slots_where_equal(storage_, labels, equated, [this] {
       auto polled = runtime_.poll_interrupt();
       if (!polled) stopped_ = std::move(polled.error());
       return polled.has_value();
-    };
-    const std::vector<NodeId> found =
-        storage_.nodes_with_labels_where(labels, equated.first, equated.second, proceed);
-    if (stopped_) return std::nullopt;
-    std::vector<Slot> slots;
-    slots.reserve(found.size());
-    for (NodeId id : found) slots.push_back(storage_.slot_of_node(id));
-    return slots;
+    });
   }
 
   // Whether every pair test holds over the match's nodes in `slots`; none where one failed.
