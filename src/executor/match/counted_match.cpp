@@ -15,6 +15,7 @@
 #include "executor/match/hop_aggregate.h"
 #include "executor/match/hop_batch.h"
 #include "executor/match/one_hop_count.h"
+#include "executor/match/three_hop_count.h"
 #include "executor/match/two_hop_count.h"
 #include "executor/plan/failure_free.h"
 #include "executor/plan/plain_form.h"
@@ -346,6 +347,12 @@ std::optional<Result<QueryRows>> chain_count(StatementRuntime& runtime, const Co
                                              const ast::Projection& projection) {
   if (plan.two_hops) {
     if (auto counted = count_two_hops(runtime, match, plan.fixed_length_as_hops)) {
+      if (!*counted) return std::unexpected(std::move(counted->error()));
+      return count_row(projection, **counted);
+    }
+  }
+  if (plan.three_hops) {
+    if (auto counted = count_three_hops(runtime, match)) {
       if (!*counted) return std::unexpected(std::move(counted->error()));
       return count_row(projection, **counted);
     }

@@ -47,6 +47,8 @@ struct CountedPlan {
   // exactly two relationships among them (fixed-length-as-hops).
   bool two_hops = false;
   bool fixed_length_as_hops = false;
+  // chain-count meets a chain of three hops in the middle (three-hop-count).
+  bool three_hops = false;
 };
 
 // What a MATCH clause does besides finding matches and testing its WHERE on the joined rows.

@@ -47,6 +47,7 @@ enum class PlanRule : std::uint8_t {
   TwoHopCount,
   FixedLengthAsHops,
   CountAcrossParts,
+  ThreeHopCount,
 };
 
 struct PlanRuleEntry {
@@ -92,6 +93,7 @@ inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::TwoHopCount, "two-hop-count"},
     {PlanRule::FixedLengthAsHops, "fixed-length-as-hops"},
     {PlanRule::CountAcrossParts, "count-across-parts"},
+    {PlanRule::ThreeHopCount, "three-hop-count"},
 };
 
 inline constexpr std::size_t kPlanRuleCount = std::size(kPlanRules);

@@ -425,6 +425,13 @@ class PlanWriter {
         if (match.where_clause) compiled_where_rules(*match.where_clause, rules);
         return;
       }
+      // A plain count of three hops meets in the middle, the WHERE decided over the nodes'
+      // columns.
+      if (j == 0 && counted && counted->three_hops) {
+        add(rules, PlanRule::ThreeHopCount);
+        if (match.where_clause) compiled_where_rules(*match.where_clause, rules);
+        return;
+      }
       // The one-hop counts decide a WHERE of the relationship's and its ends' stored
       // properties on their entries; counts by start node tally the starts in slot order.
       const bool one_hop_kernel = j == 0 && counted &&

@@ -10,6 +10,7 @@
 #include "executor/match/counted_match.h"
 #include "executor/match/cross_part_count.h"
 #include "executor/match/hop_aggregate.h"
+#include "executor/match/three_hop_count.h"
 #include "executor/match/two_hop_count.h"
 #include "executor/plan/failure_free.h"
 #include "executor/plan/inline_with.h"
@@ -400,6 +401,8 @@ std::optional<CountedPlan> plan_counted_projection(StatementRuntime& runtime,
       plan.two_hops = chain.has_value();
       plan.fixed_length_as_hops = chain && chain->fixed_length;
     }
+    plan.three_hops = runtime.rules().allows(PlanRule::ThreeHopCount) &&
+                      counts_three_hops(runtime, match).has_value();
     return plan;
   }
   // Counts grouped by the start node or the far node of one hop of labels and types alone are

@@ -128,6 +128,32 @@ constexpr PlanCase kPlanCases[] = {
      "Return n [counted-match: chain-count]\n"
      "  Match (a:Person)-[:KNOWS]->(b)-[:KNOWS]->(c) WHERE … [where-index-seek, "
      "two-hop-count, compiled-expression]\n"},
+    // three-hop-count: a plain count of three directed hops meets in the middle, in any mix of
+    // directions, its WHERE conjuncts each reading one node (the middle ones too). Not a
+    // conjunct across two nodes, a node named twice, a hop of both directions, nor four hops.
+    {"MATCH (a:Person)-[:KNOWS]->(b:Person)-[:KNOWS]->(c:Person)-[:KNOWS]->(d:Person) "
+     "WHERE a.age = $lo AND d.age = $lo RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match (a:Person)-[:KNOWS]->(b:Person)-[:KNOWS]->(c:Person)-[:KNOWS]->(d:Person) WHERE … "
+     "[where-index-seek, three-hop-count, compiled-expression]\n"},
+    {"MATCH (a)<-[:KNOWS]-(b)-[r]->(c:Person)<-[:KNOWS]-(d) WHERE b.age > 3 RETURN count(r) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match (a)<-[:KNOWS]-(b)-[r]->(c:Person)<-[:KNOWS]-(d) WHERE … [three-hop-count, "
+     "compiled-expression]\n"},
+    {"MATCH (a)-[:KNOWS]->(b)-[:KNOWS]->(c)-[:KNOWS]->(d) WHERE a.age < d.age "
+     "RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match (a)-[:KNOWS]->(b)-[:KNOWS]->(c)-[:KNOWS]->(d) WHERE … [where-during-search, "
+     "compiled-expression]\n"},
+    {"MATCH (a)-[:KNOWS]->(b)-[:KNOWS]->(c)-[:KNOWS]->(a) RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match (a)-[:KNOWS]->(b)-[:KNOWS]->(c)-[:KNOWS]->(a)\n"},
+    {"MATCH (a)-[:KNOWS]->(b)-[:KNOWS]-(c)-[:KNOWS]->(d) RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match (a)-[:KNOWS]->(b)-[:KNOWS]-(c)-[:KNOWS]->(d)\n"},
+    {"MATCH (a)-[:KNOWS]->(b)-[:KNOWS]->(c)-[:KNOWS]->(d)-[:KNOWS]->(e) RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match (a)-[:KNOWS]->(b)-[:KNOWS]->(c)-[:KNOWS]->(d)-[:KNOWS]->(e)\n"},
     // start-tallies-in-slot-order: counts by the start node under a WHERE the one-hop count
     // decides tally the starts over the relationships in slot order; not without a WHERE (the
     // lists' lengths answer), nor grouped by the far node.
@@ -1098,6 +1124,10 @@ constexpr SameRoadCase kSameRoadCases[] = {
      "count(*) AS n ORDER BY band",
      "MATCH (p:Person) RETURN (CASE WHEN (p.age < $cut) THEN 'young' ELSE ('old') END) AS band, "
      "(count(*)) AS n ORDER BY (band)"},
+    {"MATCH (a:Person)-[:KNOWS]->(b)-[:KNOWS]->(c)-[:KNOWS]->(d:Person) WHERE a.age = 30 AND "
+     "d.age = 30 RETURN count(*) AS n",
+     "MATCH (a:Person)-[:KNOWS]->(b)-[:KNOWS]->(c)-[:KNOWS]->(d:Person) WHERE ((a.age = $lo) AND "
+     "($lo = d.age)) RETURN count(*) AS n"},
 };
 
 TEST_F(PlanText, SurfaceFormsShareTheirPlainFormsPlan) {
