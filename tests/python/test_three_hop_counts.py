@@ -97,12 +97,16 @@ COUNTS = [
     "MATCH (a:P)-->(b)-->(c)-->(d:P) WHERE a.age = 0.0 / 0.0 RETURN count(*) AS n",
     "MATCH (a:P)-->(b)-->(c)-->(d:P) WHERE d.age = null RETURN count(*) AS n",
     "MATCH (a:P)-->(b)<--(c)-->(d) WHERE 'x' = a.age OR a.age IS NULL RETURN count(*) AS n",
+    "MATCH (a)-->(b)-->(c)-->(d:P) WHERE d.age = 'x' AND b.id > 1 RETURN count(*) AS n",
+    "MATCH (a:Missing)-->(b)-->(c)-->(d) WHERE a.age = 30 RETURN count(*) AS n",
     "MATCH (a)-->(b)-->(c)-->(d) WHERE a.age >= 30 AND d.age < 40 RETURN count(*) AS n",
     # WHERE over the middle nodes, and one of constants alone.
     "MATCH (a)-->(b)-->(c)-->(d) WHERE b.age = 40 AND c.id <> 2 RETURN count(*) AS n",
     "MATCH (a:P)-->(b)-->(c)<--(d) WHERE b.age IN [40, 30.0] AND c.age IS NOT NULL "
     "RETURN count(*) AS n",
     "MATCH (a)-->(b)-->(c)-->(d) WHERE a.id > 0 AND true AND d.id < 8 RETURN count(*) AS n",
+    # The count as a WITH's rows.
+    "MATCH (a:P)-->(b)-->(c)<--(d) WHERE d.age <> 40 WITH count(*) AS n RETURN n + 1 AS m",
 ]
 # Shapes left to the matcher: a conjunct across two nodes, one that can fail, a node named
 # twice, an undirected hop, a relationship read, a variable-length hop.

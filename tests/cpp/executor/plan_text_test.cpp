@@ -140,6 +140,11 @@ constexpr PlanCase kPlanCases[] = {
      "Return n [counted-match: chain-count]\n"
      "  Match (a)<-[:KNOWS]-(b)-[r]->(c:Person)<-[:KNOWS]-(d) WHERE … [three-hop-count, "
      "compiled-expression]\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(b)<-[:KNOWS]-(c)-[:KNOWS]->(d) WITH count(*) AS n "
+     "RETURN n + 1 AS m",
+     "Return m\n"
+     "  With n [first-with-rows: chain-count]\n"
+     "    Match (a:Person)-[:KNOWS]->(b)<-[:KNOWS]-(c)-[:KNOWS]->(d) [three-hop-count]\n"},
     {"MATCH (a)-[:KNOWS]->(b)-[:KNOWS]->(c)-[:KNOWS]->(d) WHERE a.age < d.age "
      "RETURN count(*) AS n",
      "Return n [counted-match: chain-count]\n"
