@@ -1,6 +1,7 @@
 """Running one expression or query and reading its value or the exact text of its error, shared
 by the test files that compare results in tables."""
 import math
+import random
 
 import pytest
 
@@ -102,3 +103,21 @@ def filled_graph(fill):
     finally:
         tarn._set_reference_executor(previous)
     return g
+
+
+def random_hop_graph(seed, nodes, relationships, loop_share=0.0):
+    """Statements making `nodes` nodes of label P (every fourth also Q) and `relationships`
+    random ones of types R and T among them, a share `loop_share` of them loops, parallel ones
+    too; then one node and three relationships deleted."""
+    rng = random.Random(seed)
+    statements = [f"UNWIND range(0, {nodes - 1}) AS i CREATE (:P {{id: i, age: 30 + i % 3}})",
+                  "MATCH (n:P) WHERE n.id % 4 = 0 SET n:Q"]
+    for _ in range(relationships):
+        a, b = rng.randrange(nodes), rng.randrange(nodes)
+        if loop_share and rng.random() < loop_share:
+            b = a
+        kind = rng.choice("RRT")
+        statements.append(f"MATCH (a:P {{id: {a}}}), (b:P {{id: {b}}}) CREATE (a)-[:{kind}]->(b)")
+    statements.append("MATCH (n:P {id: 5}) DETACH DELETE n")
+    statements.append("MATCH ()-[r]->() WITH r LIMIT 3 DELETE r")
+    return statements

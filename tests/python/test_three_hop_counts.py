@@ -4,11 +4,10 @@ a loop, or a loop walked as the first and third), 2-cycles walked there and back
 relationships count as the interpreter counts them, in every mix of directions, with types,
 labels on every node, WHERE conjuncts on the ends and the middle nodes over Integers beside
 Floats, NaN, texts and missing keys, and slots freed by deletions."""
-import random
 
 import pytest
 
-from query_helpers import graph_of, switched_answer
+from query_helpers import graph_of, switched_answer, random_hop_graph
 
 # Tiny graphs whose counts are worked out by hand, all of `(a)-->(b)-->(c)-->(d)`.
 HAND_COUNTED = [
@@ -58,18 +57,7 @@ WITH_HOLES = GRAPH + [
 def random_graph(seed):
     """Ten nodes of two labels and four relationships each on average, of two types, loops and
     parallel relationships among them, some deleted."""
-    rng = random.Random(seed)
-    statements = ["UNWIND range(0, 9) AS i CREATE (:P {id: i, age: 30 + i % 3})",
-                  "MATCH (n:P) WHERE n.id % 4 = 0 SET n:Q"]
-    for _ in range(40):
-        a, b = rng.randrange(10), rng.randrange(10)
-        if rng.random() < 0.15:
-            b = a
-        kind = rng.choice("RRT")
-        statements.append(f"MATCH (a:P {{id: {a}}}), (b:P {{id: {b}}}) CREATE (a)-[:{kind}]->(b)")
-    statements.append("MATCH (n:P {id: 5}) DETACH DELETE n")
-    statements.append("MATCH ()-[r]->() WITH r LIMIT 3 DELETE r")
-    return statements
+    return random_hop_graph(seed, 10, 40, loop_share=0.15)
 
 
 # Every mix of the three hops' directions, untyped and typed.

@@ -4,11 +4,10 @@ twice only by two relationships), parallel relationships, a chain closing on its
 types, unlabelled and labelled middle and far nodes, WHERE conjuncts over one or two of the
 nodes with Integers beside Floats, texts and missing keys, and slots freed by deletions and
 taken again."""
-import random
 
 import pytest
 
-from query_helpers import graph_of, switched_answer
+from query_helpers import graph_of, switched_answer, random_hop_graph
 
 # a, c and e have self-loops (c two); a -> b twice, b -> a back; q is no P; T beside R.
 GRAPH = [
@@ -32,16 +31,7 @@ REFILLED = WITH_HOLES + [
 def random_graph(seed):
     """Twelve nodes of two labels and three relationships each on average, loops and parallel
     relationships among them, some deleted."""
-    rng = random.Random(seed)
-    statements = ["UNWIND range(0, 11) AS i CREATE (:P {id: i, age: 30 + i % 3})",
-                  "MATCH (n:P) WHERE n.id % 4 = 0 SET n:Q"]
-    for _ in range(36):
-        a, b = rng.randrange(12), rng.randrange(12)
-        kind = rng.choice("RRT")
-        statements.append(f"MATCH (a:P {{id: {a}}}), (b:P {{id: {b}}}) CREATE (a)-[:{kind}]->(b)")
-    statements.append("MATCH (n:P {id: 5}) DETACH DELETE n")
-    statements.append("MATCH ()-[r]->() WITH r LIMIT 3 DELETE r")
-    return statements
+    return random_hop_graph(seed, 12, 36)
 
 
 COUNTS = [

@@ -21,6 +21,7 @@
 #include "executor/plan/read_names.h"
 #include "executor/plan/unconnected_parts.h"
 #include "executor/plan/where_seek.h"
+#include "executor/predicates/comparison.h"
 #include "executor/project/projection.h"
 #include "executor/runtime/runtime.h"
 #include "graph/storage.h"
@@ -155,23 +156,6 @@ ast::Expression conjunction(const std::vector<const ast::Expression*>& conjuncts
     joined = ast::BinaryOp{std::move(joined), ast::BinaryOperator::And, *conjuncts[i]};
   }
   return joined;
-}
-
-ComparisonOperator flipped(ComparisonOperator comparison) {
-  switch (comparison) {
-    case ComparisonOperator::LessThan:
-      return ComparisonOperator::GreaterThan;
-    case ComparisonOperator::LessThanOrEqual:
-      return ComparisonOperator::GreaterThanOrEqual;
-    case ComparisonOperator::GreaterThan:
-      return ComparisonOperator::LessThan;
-    case ComparisonOperator::GreaterThanOrEqual:
-      return ComparisonOperator::LessThanOrEqual;
-    case ComparisonOperator::Equal:
-    case ComparisonOperator::NotEqual:
-      break;
-  }
-  return comparison;
 }
 
 // How many of the sorted Integers `sorted` stand in `comparison` to `value`.
@@ -314,7 +298,7 @@ class GroupCount {
     ComparisonOperator comparison = steps.front().comparison;
     if (reads[inner_place].part != inner) {
       std::swap(inner_place, outer_place);
-      comparison = flipped(comparison);
+      comparison = mirrored(comparison);
     }
     if (reads[inner_place].part != inner || reads[outer_place].part == inner) return;
     const PartMatches& matches = matches_[inner];

@@ -5,8 +5,16 @@
 
 #include "ast/expression.h"
 #include "executor/plan/plain_form.h"
+#include "executor/plan/read_names.h"
 
 namespace tarn {
+
+std::size_t property_reads(const ast::Expression& conjunct) {
+  std::vector<std::string> names;
+  collect_read_names(conjunct, names, ReadWalk::WithCalls);
+  return static_cast<std::size_t>(std::ranges::count_if(
+      names, [](const std::string& name) { return name.find('.') != std::string::npos; }));
+}
 
 bool decide_all(const std::vector<ColumnPredicate>& predicates, std::span<const Slot> run,
                 StoredTruth* passes) {

@@ -25,6 +25,9 @@ namespace ast {
 struct Expression;
 }  // namespace ast
 
+// How many `v.key` properties `conjunct` reads: a count keeps a column live for each.
+std::size_t property_reads(const ast::Expression& conjunct);
+
 // Each node's truth over every predicate of the run: True where all are True; false where a
 // predicate left one to the evaluator.
 bool decide_all(const std::vector<ColumnPredicate>& predicates, std::span<const Slot> run,

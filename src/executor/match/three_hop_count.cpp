@@ -145,12 +145,7 @@ class ThreeHopCount {
   // the matcher (then `stopped_` may hold the statement's stop).
   bool plan(const std::vector<Conjunct>& conjuncts) {
     std::size_t reads = 0;
-    for (const Conjunct& conjunct : conjuncts) {
-      std::vector<std::string> names;
-      collect_read_names(*conjunct.expression, names, ReadWalk::WithCalls);
-      reads += std::ranges::count_if(
-          names, [](const std::string& name) { return name.find('.') != std::string::npos; });
-    }
+    for (const Conjunct& conjunct : conjuncts) reads += property_reads(*conjunct.expression);
     // Every column asked for must stay live while the count runs.
     if (reads > kMaxColumns) return false;
     const Proceed proceed = [this] { return proceed_(); };
