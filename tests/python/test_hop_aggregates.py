@@ -245,6 +245,17 @@ RUN_QUERIES = [
     "MATCH (a:P)-[r:K]->(b) WHERE NOT (r.w > a.age) RETURN r.since AS year, count(*) AS n",
     "MATCH (a:P)<-[r:K]-(b) WHERE b.age >= a.age RETURN sum(r.since) AS total, "
     "collect(b.id) AS ids",
+    # Slot order decides the WHERE over runs of candidate matches: conjuncts of the start, the
+    # far node and the relationship together; an entry of each end against the relationship's
+    # (a Float, text or null one left to the evaluator); IN and null tests joined by OR.
+    "MATCH (a:P)-[r:K]->(b:P) WHERE a.age < 23 AND b.age > 20 AND r.since > $n "
+    "RETURN count(*) AS n, min(r.since) AS lo, max(r.since) AS hi",
+    "MATCH (a:P)-[r:K]-(b) WHERE r.w > b.id AND a.age <= r.w RETURN count(*) AS n, "
+    "sum(r.since) AS total, avg(r.since) AS mean",
+    "MATCH (:P)-[r:K]->(b) WHERE r.since IN [1991, 1993, 2001] OR b.age IS NULL "
+    "RETURN sum(r.since) AS total, count(*) AS n, max(b.id) AS top",
+    "MATCH (a)-[r:K]->(b) WHERE r.w >= a.age XOR b.age < 22 RETURN count(*) AS n, "
+    "min(r.since) AS lo",
 ]
 
 

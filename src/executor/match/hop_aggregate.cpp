@@ -6,6 +6,7 @@
 #include "executor/match/hop_aggregate.h"
 
 #include <algorithm>
+#include <memory>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "ast/statement.h"
+#include "executor/compiled/entry_program.h"
 #include "executor/compiled/integer_pieces.h"
 #include "executor/match/counted_match.h"
 #include "executor/match/hop_ends_where.h"
@@ -100,6 +102,30 @@ class HopWalk {
     }
     return *holds;
   }
+  // Slot order under a WHERE: the candidate match queued, the WHERE decided over a run of them
+  // at once (HopEndsWhere::decide_run: each entry read for the run into a typed column, then
+  // each step over the run), the passing ones added in the order they were queued.
+  void queue(Slot start, Slot relationship, Slot far, const PropertyEntries& cell) {
+    Candidates& run = *candidates_;
+    run.starts[run.count] = start;
+    run.relationships[run.count] = relationship;
+    run.fars[run.count] = far;
+    run.cells[run.count] = cell;
+    if (++run.count == kEntryRun) decide_candidates();
+  }
+  void decide_candidates() {
+    Candidates& run = *candidates_;
+    const std::size_t count = std::exchange(run.count, 0);
+    if (count == 0 || !projecting_ || out_of_order_) return;
+    if (!where_->decide_run(run.starts, run.cells, run.fars, count, run.passes)) [[unlikely]] {
+      where_failed_ = true;
+      projecting_ = false;
+      return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (run.passes[i]) add(run.starts[i], run.relationships[i], run.fars[i], run.cells[i]);
+    }
+  }
   // The relationship's entries where the WHERE reads them, else none read.
   PropertyEntries where_entries(Slot relationship) const {
     return where_reads_relationship_ ? storage_.relationship_properties_at(relationship)
@@ -184,6 +210,16 @@ class HopWalk {
     bool integers;  // one of HopItems::integers
   };
   std::vector<CellRead> cell_reads_;
+  // Slot order's candidate matches waiting for the WHERE.
+  struct Candidates {
+    Slot starts[kEntryRun];
+    Slot relationships[kEntryRun];
+    Slot fars[kEntryRun];
+    PropertyEntries cells[kEntryRun];
+    bool passes[kEntryRun];
+    std::size_t count = 0;
+  };
+  std::unique_ptr<Candidates> candidates_;
   // Property p of the held match m at p * kRunMatches + m; the ids laid out the same way.
   std::vector<StoredProperty> entries_;
   std::vector<std::uint64_t> ids_;
@@ -292,11 +328,12 @@ void HopWalk::flush() {
   const auto visit_deciding = [&](auto decides) {
     return [&, decides](Slot relationship, Slot from, Slot to, TypeCode type,
                         const PropertyEntries& cell) {
-      const auto passing = [&](Slot start, Slot far) {
+      // Under a WHERE the match is queued for the run's decision, else added.
+      const auto take = [&](Slot start, Slot far) {
         if constexpr (decltype(decides)::value) {
-          return passes(start, cell, far);
+          queue(start, relationship, far, cell);
         } else {
-          return true;
+          add(start, relationship, far, cell);
         }
       };
       if (++unpolled == kRunMatches) [[unlikely]] {
@@ -309,26 +346,23 @@ void HopWalk::flush() {
       }
       if (!every_type_ && !types_.allows(type)) return true;
       if (!tests_labels) {
-        if (outgoing && passing(from, to)) add(from, relationship, to, cell);
+        if (outgoing) take(from, to);
         // A self-loop matches an undirected pattern once.
-        if (incoming && (!outgoing || from != to) && passing(to, from)) {
-          add(to, relationship, from, cell);
-        }
+        if (incoming && (!outgoing || from != to)) take(to, from);
         return !where_failed_;
       }
-      if (outgoing && has_labels(storage_, from, start_labels) && far_end(to) &&
-          passing(from, to)) {
-        add(from, relationship, to, cell);
-      }
+      if (outgoing && has_labels(storage_, from, start_labels) && far_end(to)) take(from, to);
       if (incoming && (!outgoing || from != to) && has_labels(storage_, to, start_labels) &&
-          far_end(from) && passing(to, from)) {
-        add(to, relationship, from, cell);
+          far_end(from)) {
+        take(to, from);
       }
       return !where_failed_;
     };
   };
   if (where_ != nullptr) {
+    candidates_ = std::make_unique<Candidates>();
     storage_.for_each_relationship_entries_at(visit_deciding(std::true_type{}));
+    if (!stopped) decide_candidates();
   } else {
     storage_.for_each_relationship_entries_at(visit_deciding(std::false_type{}));
   }
