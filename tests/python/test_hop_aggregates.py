@@ -256,6 +256,13 @@ RUN_QUERIES = [
     "RETURN sum(r.since) AS total, count(*) AS n, max(b.id) AS top",
     "MATCH (a)-[r:K]->(b) WHERE r.w >= a.age XOR b.age < 22 RETURN count(*) AS n, "
     "min(r.since) AS lo",
+    # One test of the relationship's key, decided on the entry the walk read: null for every
+    # Integer, a Float constant equal to an Integer, beside aggregates of that key and another.
+    "MATCH (:P)-[r:K]->(b) WHERE r.since > null RETURN count(*) AS n, max(r.since) AS hi",
+    "MATCH (:P)-[r:K]-(b) WHERE (r.since = 2001.0) RETURN count(*) AS n, sum(r.since) AS total, "
+    "sum(r.w) AS w",
+    "MATCH (:P)-[r:K]->(:P) WHERE r.since <= $n + 1995 RETURN min(r.since) AS lo, "
+    "avg(r.since) AS mean, count(DISTINCT r) AS rels",
 ]
 
 

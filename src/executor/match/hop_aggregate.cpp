@@ -35,6 +35,11 @@ namespace {
 constexpr std::size_t kRunMatches = 256;
 // Each start's lists are asked for some starts ahead.
 constexpr std::size_t kListsAhead = 8;
+// How the slot-order walk decides the WHERE: there is none, over runs of candidate matches, or
+// on the relationship's entry the walk read (HopEndsWhere::relationship_test).
+constexpr int kNoWhere = 0;
+constexpr int kDecidesRuns = 1;
+constexpr int kTestsRelationship = 2;
 
 HopNames hop_names(const ast::PatternChain& chain) {
   const ast::PatternStep& step = chain.chain.front();
@@ -133,8 +138,14 @@ class HopWalk {
   }
   // Slot order: the relationship's entries are read from its cell as the walk meets it.
   void add(Slot start, Slot relationship, Slot far, const PropertyEntries& cell) {
+    add(start, relationship, far, cell, std::nullopt, StoredProperty(PropertyTag::Null, nullptr));
+  }
+  // The same where the entry of `known` was read already: `known_entry`.
+  [[gnu::always_inline]] void add(Slot start, Slot relationship, Slot far,
+                                  const PropertyEntries& cell, std::optional<PropertyKey> known,
+                                  const StoredProperty& known_entry) {
     for (const CellRead& read : cell_reads_) {
-      const StoredProperty entry = cell.find_or_null(read.key);
+      const StoredProperty entry = read.key == known ? known_entry : cell.find_or_null(read.key);
       read.entries[held_] = entry;
       // Told as it is read, not in a second pass over the run.
       if (read.integers && entry.tag() != PropertyTag::Null && !is_integer_tag(entry.tag())) {
@@ -324,13 +335,25 @@ void HopWalk::flush() {
   // The statement's stop is asked once per run of relationships, as one poll of that many
   // steps.
   std::uint32_t unpolled = 0;
+  // A WHERE of one test of the relationship's key is decided on the entry as the walk reads
+  // it, by the run its Integer falls in; any other entry by holds() on the match.
+  const std::optional<HopEndsWhere::RelationshipTest> test =
+      where_ != nullptr ? where_->relationship_test() : std::nullopt;
   // One visit per kind of walk, so the one without a WHERE tests nothing more per relationship.
   const auto visit_deciding = [&](auto decides) {
     return [&, decides](Slot relationship, Slot from, Slot to, TypeCode type,
                         const PropertyEntries& cell) {
-      // Under a WHERE the match is queued for the run's decision, else added.
+      StoredProperty tested(PropertyTag::Null, nullptr);
+      bool integer = false;
+      bool holds = false;
+      // Under a WHERE the match is queued for the run's decision (or decided on the entry
+      // tested), else added.
       const auto take = [&](Slot start, Slot far) {
-        if constexpr (decltype(decides)::value) {
+        if constexpr (decltype(decides)::value == kTestsRelationship) {
+          if (integer ? holds : passes(start, cell, far)) {
+            add(start, relationship, far, cell, test->key, tested);
+          }
+        } else if constexpr (decltype(decides)::value == kDecidesRuns) {
           queue(start, relationship, far, cell);
         } else {
           add(start, relationship, far, cell);
@@ -345,6 +368,11 @@ void HopWalk::flush() {
         }
       }
       if (!every_type_ && !types_.allows(type)) return true;
+      if constexpr (decltype(decides)::value == kTestsRelationship) {
+        tested = cell.find_or_null(test->key);
+        integer = is_integer_tag(tested.tag());
+        holds = integer && test->pieces->truth(tested.integer()) == StoredTruth::True;
+      }
       if (!tests_labels) {
         if (outgoing) take(from, to);
         // A self-loop matches an undirected pattern once.
@@ -359,12 +387,17 @@ void HopWalk::flush() {
       return !where_failed_;
     };
   };
-  if (where_ != nullptr) {
+  if (test) {
+    storage_.for_each_relationship_entries_at(
+        visit_deciding(std::integral_constant<int, kTestsRelationship>{}));
+  } else if (where_ != nullptr) {
     candidates_ = std::make_unique<Candidates>();
-    storage_.for_each_relationship_entries_at(visit_deciding(std::true_type{}));
+    storage_.for_each_relationship_entries_at(
+        visit_deciding(std::integral_constant<int, kDecidesRuns>{}));
     if (!stopped) decide_candidates();
   } else {
-    storage_.for_each_relationship_entries_at(visit_deciding(std::false_type{}));
+    storage_.for_each_relationship_entries_at(
+        visit_deciding(std::integral_constant<int, kNoWhere>{}));
   }
   if (stopped) return std::unexpected(std::move(*stopped));
   flush();

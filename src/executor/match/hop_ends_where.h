@@ -50,6 +50,26 @@ class HopEndsWhere {
         across_, [](const Conjunct& conjunct) { return conjunct.reads_relationship(); });
   }
 
+  // The WHERE when it is one test of one key of the relationship whose truth over a stored
+  // Integer is known by the run the Integer falls in (`r.since >= $y`): the key, and those
+  // runs. A walk that reads the relationship's cell decides such a WHERE on the entry it
+  // read; any other entry it hands to holds().
+  struct RelationshipTest {
+    PropertyKey key = 0;
+    const IntegerPieces* pieces = nullptr;
+  };
+  std::optional<RelationshipTest> relationship_test() const {
+    if (!start_.conjuncts.empty() || !far_.conjuncts.empty() || across_.size() != 1) {
+      return std::nullopt;
+    }
+    const Conjunct& conjunct = across_.front();
+    if (conjunct.reads_.size() != 1 || conjunct.reads_[0].source != Source::Relationship ||
+        conjunct.program_.size() != 1 || conjunct.piece_of_step_[0] == nullptr) {
+      return std::nullopt;
+    }
+    return RelationshipTest{conjunct.reads_[0].key, conjunct.piece_of_step_[0]};
+  }
+
   // Whether some conjunct reads the start alone (or nothing).
   bool tests_starts() const { return !start_.conjuncts.empty(); }
   // Decides the start conjuncts for `starts` (at most kEntryRun) together, so start_holds
