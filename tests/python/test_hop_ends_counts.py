@@ -49,6 +49,15 @@ COUNTS = [
     "MATCH (a:P)-[r:R]->(b:P) WHERE b.age >= 40 OR a.age < b.age RETURN count(*) AS n",
     "MATCH (a:P)-[r:R]-(b:P) WHERE (a.age < 35 OR r.since > 2020) "
     "AND NOT (b.age < a.age XOR r.since IS NULL) RETURN count(*) AS n",
+    # One comparison of two entries, decided on each match as the slot-order walk meets it:
+    # the relationship's against either end's, the two ends', the relationship's two; a Float,
+    # a text or a missing entry on either side left to the general comparison.
+    "MATCH (a:P)-[r:R]->(b) WHERE r.since > b.age RETURN count(*) AS n",
+    "MATCH (a:P)-[r:R|T]-(b:P) WHERE a.age * 0 + 2012 <= r.since RETURN count(*) AS n",
+    "MATCH (a:P)-[r:R|T]-(b:P) WHERE r.since <> a.age RETURN count(*) AS n",
+    "MATCH (a:P)<-[r:R]-(b:P) WHERE b.age = a.age RETURN count(*) AS n",
+    "MATCH (a)-[r]->(b) WHERE r.since = r.since RETURN count(*) AS n",
+    "MATCH (a:P)<-[r:R]-(b) WHERE r.since >= b.id RETURN a.id AS id, count(*) AS c ORDER BY id",
     "MATCH (a:Q)-[r]-(b) WHERE a.age > b.age RETURN count(*) AS n",
     "MATCH (a:P)-[r:Missing]->(b:P) WHERE a.age < b.age RETURN count(*) AS n",
 ]
@@ -151,6 +160,13 @@ MANY_QUERIES = [
     "MATCH (a:P)-[r:R]->(b) WHERE a.age < 45 AND b.age < 40 AND b.id <> a.id "
     "RETURN b.id AS id, count(*) AS c",
     "MATCH (a:P)-[r:R]->(b:P) WHERE a.age < 0 AND r.since > b.id RETURN count(*) AS n",
+    "MATCH (a:P)-[r:R|T]-(b:P) WHERE b.age + 2000 < r.since RETURN count(*) AS n",
+    "MATCH (a:P)-[r:R|T]-(b:P) WHERE b.id < r.since - 2000 RETURN count(*) AS n",
+    "MATCH (a)-[r:R]->(b) WHERE a.age > b.age RETURN a.id AS id, count(*) AS c",
+    # Ties (every node has a self-loop) tell each operator from its neighbours.
+    "MATCH (a:P)-[r:R]->(b:P) WHERE a.age > b.age RETURN count(*) AS n",
+    "MATCH (a:P)-[r:R]->(b:P) WHERE b.age <= a.age RETURN count(*) AS n",
+    "MATCH (a:P)-[r:R]-(b:P) WHERE a.age <> b.age RETURN count(*) AS n",
 ]
 
 

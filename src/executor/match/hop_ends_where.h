@@ -70,6 +70,31 @@ class HopEndsWhere {
     return RelationshipTest{conjunct.reads_[0].key, conjunct.piece_of_step_[0]};
   }
 
+  // Whether the WHERE is one comparison of two entries across the hop, each the
+  // relationship's or an end's column's (`r.since > b.id`): a walk that meets each match once
+  // may decide it with compared() on the match, no run of matches gathered.
+  bool compares_two_entries() const {
+    if (!start_.conjuncts.empty() || !far_.conjuncts.empty() || across_.size() != 1) {
+      return false;
+    }
+    const Conjunct& conjunct = across_.front();
+    if (conjunct.program_.size() != 1 || conjunct.program_[0].kind != EntryStep::Kind::Compare) {
+      return false;
+    }
+    return std::ranges::all_of(conjunct.reads_, [](const Read& read) {
+      return read.source == Source::Relationship || read.source == Source::StartColumn ||
+             read.source == Source::FarColumn;
+    });
+  }
+  // That comparison's operator and its two entries' reads, taken once for a walk.
+  struct Comparison;
+  Comparison comparison() const;
+  // holds() where compares_two_entries(): two Integers compared where they lie, any other
+  // pair of entries by holds().
+  [[gnu::always_inline]] std::optional<bool> compared(const Comparison& comparison, Slot start,
+                                                      const PropertyEntries& relationship,
+                                                      Slot far);
+
   // Whether some conjunct reads the start alone (or nothing).
   bool tests_starts() const { return !start_.conjuncts.empty(); }
   // Decides the start conjuncts for `starts` (at most kEntryRun) together, so start_holds
@@ -243,6 +268,40 @@ class HopEndsWhere {
 
   explicit HopEndsWhere(const GraphStorage& storage) : storage_(&storage) {}
 
+  // The Integer `read` finds on the match, into `number`; false where the entry is another.
+  [[gnu::always_inline]] static bool integer_at(const Read& read, Slot start,
+                                                const PropertyEntries& relationship, Slot far,
+                                                std::int64_t& number) {
+    if (read.source == Source::Relationship) {
+      const StoredProperty entry = relationship.find_or_null(read.key);
+      if (!is_integer_tag(entry.tag())) return false;
+      number = entry.integer();
+      return true;
+    }
+    // A column's Integer is an Int64 in its cell.
+    const Slot node = read.source == Source::StartColumn ? start : far;
+    if (read.column->tag(node) != PropertyTag::Int64) return false;
+    number = read.column->integer(node);
+    return true;
+  }
+  static bool compare_integers(ComparisonOperator comparison, std::int64_t a, std::int64_t b) {
+    switch (comparison) {
+      case ComparisonOperator::Equal:
+        return a == b;
+      case ComparisonOperator::NotEqual:
+        return a != b;
+      case ComparisonOperator::LessThan:
+        return a < b;
+      case ComparisonOperator::LessThanOrEqual:
+        return a <= b;
+      case ComparisonOperator::GreaterThan:
+        return a > b;
+      case ComparisonOperator::GreaterThanOrEqual:
+        return a >= b;
+    }
+    return false;
+  }
+
   [[gnu::always_inline]] std::optional<bool> end_holds(EndConjuncts& end, Slot node) {
     if (end.conjuncts.empty()) return true;
     const std::uint8_t truth = end.truths[node];
@@ -262,5 +321,28 @@ class HopEndsWhere {
   // The conjuncts that read the relationship or both ends, first to last.
   std::vector<Conjunct> across_;
 };
+
+struct HopEndsWhere::Comparison {
+  ComparisonOperator comparison = ComparisonOperator::Equal;
+  Read left;
+  Read right;
+};
+
+inline HopEndsWhere::Comparison HopEndsWhere::comparison() const {
+  const Conjunct& conjunct = across_.front();
+  const EntryStep& step = conjunct.program_[0];
+  return Comparison{step.comparison, conjunct.reads_[step.place], conjunct.reads_[step.other]};
+}
+
+[[gnu::always_inline]] inline std::optional<bool> HopEndsWhere::compared(
+    const Comparison& comparison, Slot start, const PropertyEntries& relationship, Slot far) {
+  std::int64_t left = 0;
+  std::int64_t right = 0;
+  if (integer_at(comparison.left, start, relationship, far, left) &&
+      integer_at(comparison.right, start, relationship, far, right)) [[likely]] {
+    return compare_integers(comparison.comparison, left, right);
+  }
+  return holds(start, relationship, far);
+}
 
 }  // namespace tarn

@@ -260,6 +260,10 @@ class OneHopWalk {
   // for_each_match_in_slot_order under the ends' WHERE, decided a run at a time.
   template <class Matched>
   bool for_each_run_in_slot_order(Matched& matched);
+  // for_each_run_in_slot_order where the ends' WHERE is one comparison of two entries
+  // (HopEndsWhere::compares_two_entries): decided on each match as the walk meets it.
+  template <class Matched>
+  bool for_each_compared_in_slot_order(Matched& matched);
   // `matched(start, far)` for each match in the relationships' slot order that passes the
   // WHERE, each relationship taken once for each way round it matches (a self-loop once);
   // false once the WHERE failed or the statement is stopped.
@@ -457,6 +461,7 @@ bool OneHopWalk::for_each_run_in_slot_order(Matched& matched) {
   const bool every_type = every_type_;
   const bool every_far = far_labels_.empty();
   const ast::Direction direction = direction_;
+  if (ends_->compares_two_entries()) return for_each_compared_in_slot_order(matched);
   MatchRun& run = *run_;
   auto take = [&](Slot start, const PropertyEntries& block, Slot far)
       __attribute__((always_inline)) {
@@ -476,6 +481,40 @@ bool OneHopWalk::for_each_run_in_slot_order(Matched& matched) {
     return true;
   });
   if (!stopped_ && !handed_back_) decide(run, matched);
+  return !stopped_ && !handed_back_;
+}
+
+template <class Matched>
+bool OneHopWalk::for_each_compared_in_slot_order(Matched& matched) {
+  const bool every_start = every_start_;
+  const bool every_type = every_type_;
+  const bool every_far = far_labels_.empty();
+  const ast::Direction direction = direction_;
+  HopEndsWhere& ends = *ends_;
+  const HopEndsWhere::Comparison comparison = ends.comparison();
+  auto take = [&](Slot start, const PropertyEntries& block, Slot far)
+      __attribute__((always_inline)) {
+    if ((!every_start && !start_end(start)) || (!every_far && !far_end(far))) return true;
+    const std::optional<bool> known = ends.compared(comparison, start, block, far);
+    if (!known) [[unlikely]] {
+      handed_back_ = true;
+      return false;
+    }
+    if (*known) matched(start, far);
+    return true;
+  };
+  storage_.for_each_relationship_entries_at([&](
+      Slot, Slot from, Slot to, TypeCode type,
+      const PropertyEntries& block) __attribute__((always_inline)) {
+    if (!going()) return false;
+    if (!every_type && !types_.allows(type)) return true;
+    if (direction != ast::Direction::Incoming && !take(from, block, to)) return false;
+    if (direction != ast::Direction::Outgoing &&
+        (direction == ast::Direction::Incoming || from != to) && !take(to, block, from)) {
+      return false;
+    }
+    return true;
+  });
   return !stopped_ && !handed_back_;
 }
 
