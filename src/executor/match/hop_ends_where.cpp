@@ -191,7 +191,8 @@ bool HopEndsWhere::decide_ends(EndConjuncts& end, const Slot* nodes, std::size_t
   std::size_t left = waiting;
   for (Conjunct& conjunct : end.conjuncts) {
     if (left == 0) break;
-    if (!conjunct.decide_picked(*storage_, pending, nullptr, pending, picked, left, passes)) {
+    if (!conjunct.decide_picked(*storage_, pending, nullptr, pending, picked, left, passes,
+                                nullptr)) {
       for (std::size_t j = 0; j < waiting; ++j) end.truths[pending[j]] = kUnknown;
       return false;
     }
@@ -203,7 +204,8 @@ bool HopEndsWhere::decide_ends(EndConjuncts& end, const Slot* nodes, std::size_t
 }
 
 bool HopEndsWhere::decide_run(const Slot* starts, const PropertyEntries* relationships,
-                              const Slot* fars, std::size_t count, bool* passes) {
+                              const Slot* fars, std::size_t count, bool* passes,
+                              const Slot* relationship_slots) {
   std::uint16_t picked[kEntryRun];
   std::size_t left = count;
   for (std::size_t i = 0; i < count; ++i) picked[i] = static_cast<std::uint16_t>(i);
@@ -228,7 +230,8 @@ bool HopEndsWhere::decide_run(const Slot* starts, const PropertyEntries* relatio
   }
   for (Conjunct& conjunct : across_) {
     if (left == 0) break;
-    if (!conjunct.decide_picked(*storage_, starts, relationships, fars, picked, left, passes)) {
+    if (!conjunct.decide_picked(*storage_, starts, relationships, fars, picked, left, passes,
+                                relationship_slots)) {
       return false;
     }
   }
@@ -237,7 +240,8 @@ bool HopEndsWhere::decide_run(const Slot* starts, const PropertyEntries* relatio
 
 bool HopEndsWhere::Conjunct::decide_picked(const GraphStorage& storage, const Slot* starts,
                                            const PropertyEntries* relationships, const Slot* fars,
-                                           std::uint16_t* picked, std::size_t& left, bool* passes) {
+                                           std::uint16_t* picked, std::size_t& left, bool* passes,
+                                           const Slot* relationship_slots) {
   const std::size_t count = left;
   for (std::size_t r = 0; r < reads_.size(); ++r) {
     const Read& read = reads_[r];
@@ -267,6 +271,16 @@ bool HopEndsWhere::Conjunct::decide_picked(const GraphStorage& storage, const Sl
         for (std::size_t j = 0; j < count; ++j) put_cell(j, *read.column, fars[picked[j]]);
         break;
       case Source::Relationship:
+        if (relationships == nullptr) {
+          for (std::size_t j = 0; j < count; ++j) {
+            storage.prefetch_relationship_properties_at(relationship_slots[picked[j]]);
+          }
+          for (std::size_t j = 0; j < count; ++j) {
+            put(j, storage.relationship_properties_at(relationship_slots[picked[j]])
+                       .find_or_null(read.key));
+          }
+          break;
+        }
         for (std::size_t j = 0; j < count; ++j) {
           put(j, relationships[picked[j]].find_or_null(read.key));
         }

@@ -150,9 +150,11 @@ class HopEndsWhere {
   // reads_relationship()) to the far node in slot `fars[i]`; `passes[i]` gets whether the
   // WHERE holds. Each conjunct across the hop reads its entries for the matches still passing,
   // one read for all of them, then its steps decide them together. False when the evaluation
-  // failed (the caller hands the query back).
+  // failed (the caller hands the query back). With `relationships` null, each relationship's
+  // cell is read by its slot, `relationship_slots[i]`, and only for the matches the ends'
+  // conjuncts pass: a walk of lists, to which each cell is a random load, reads fewer of them.
   bool decide_run(const Slot* starts, const PropertyEntries* relationships, const Slot* fars,
-                  std::size_t count, bool* passes);
+                  std::size_t count, bool* passes, const Slot* relationship_slots = nullptr);
 
  private:
   // Where a read's entry comes from: an end's column or block, the relationship's cell, or
@@ -231,7 +233,8 @@ class HopEndsWhere {
     void plan_columns();
     bool decide_picked(const GraphStorage& storage, const Slot* starts,
                        const PropertyEntries* relationships, const Slot* fars,
-                       std::uint16_t* picked, std::size_t& left, bool* passes);
+                       std::uint16_t* picked, std::size_t& left, bool* passes,
+                       const Slot* relationship_slots);
 
     CompiledExpression where_;
     std::vector<Read> reads_;

@@ -233,6 +233,10 @@ class OneHopWalk {
     Slot starts[kEntryRun];
     Slot fars[kEntryRun];
     PropertyEntries relationships[kEntryRun];
+    // Where the matches were queued by add_slot: their relationships' slots, the cells read
+    // only where the ends' conjuncts pass.
+    Slot relationship_slots[kEntryRun];
+    bool by_slot = false;
     bool passes[kEntryRun];
     std::size_t count = 0;
     // Queues the match; false when the run is full, so it must be decided now.
@@ -242,12 +246,19 @@ class OneHopWalk {
       fars[count] = far;
       return ++count < kEntryRun;
     }
+    [[gnu::always_inline]] bool add_slot(Slot start, Slot relationship, Slot far) {
+      starts[count] = start;
+      relationship_slots[count] = relationship;
+      fars[count] = far;
+      return ++count < kEntryRun;
+    }
   };
   // Decides the queued matches, `matched(start, far)` for each passing one in the order they
   // were queued, and empties the run; false (handed back) when the WHERE failed.
   template <class Matched>
   [[gnu::always_inline]] bool decide(MatchRun& run, Matched& matched) {
-    if (!ends_->decide_run(run.starts, run.relationships, run.fars, run.count, run.passes)) {
+    if (!ends_->decide_run(run.starts, run.by_slot ? nullptr : run.relationships, run.fars,
+                           run.count, run.passes, run.relationship_slots)) {
       handed_back_ = true;
       return false;
     }
@@ -463,6 +474,7 @@ bool OneHopWalk::for_each_run_in_slot_order(Matched& matched) {
   const ast::Direction direction = direction_;
   if (ends_->compares_two_entries()) return for_each_compared_in_slot_order(matched);
   MatchRun& run = *run_;
+  run.by_slot = false;  // the walk holds each cell as it meets it
   auto take = [&](Slot start, const PropertyEntries& block, Slot far)
       __attribute__((always_inline)) {
     if ((!every_start && !start_end(start)) || (!every_far && !far_end(far))) return true;
@@ -592,11 +604,11 @@ bool OneHopWalk::few_starts_pass() {
   find_starts();
   std::size_t passed = 0;
   MatchRun& run = *run_;
+  run.by_slot = true;
   auto matched = [&](Slot, Slot far) {
     ++passed;
     if (per_far != nullptr) per_far->add(far);
   };
-  const bool reads_relationship = ends_->reads_relationship();
   Slot start = kNoSlot;
   bool walking = true;
   auto visit = [&](const GraphStorage::EntryAt& entry) {
@@ -607,11 +619,11 @@ bool OneHopWalk::few_starts_pass() {
     }
     if (!every_type_ && !types_.allows(entry.type)) return;
     if (!far_end(entry.neighbour)) return;
-    // The relationship's cell is a random load: read only where the WHERE reads it.
-    const PropertyEntries block = reads_relationship
-                                      ? storage_.relationship_properties_at(entry.relationship)
-                                      : PropertyEntries(nullptr);
-    if (!run.add(start, block, entry.neighbour) && !decide(run, matched)) walking = false;
+    // The relationship's cell is a random load: read (by its slot) only where the WHERE
+    // reads it, for the matches whose ends pass.
+    if (!run.add_slot(start, entry.relationship, entry.neighbour) && !decide(run, matched)) {
+      walking = false;
+    }
   };
   for (std::size_t i = 0; i < start_slots_.size() && walking; ++i) {
     if (i + kPrefetchDistance < start_slots_.size()) {
