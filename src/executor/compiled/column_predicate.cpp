@@ -179,6 +179,27 @@ void ColumnPredicate::plan_guards() {
   }
 }
 
+const SemiJoin::FarSlots* ColumnPredicate::far_slots_for(Leaf& leaf,
+                                                         std::span<const Slot> starts) const {
+  if (leaf.far_slots) return &*leaf.far_slots;
+  if (leaf.far_slots_given_up) return nullptr;
+  const SemiJoin& semi_join = *leaf.semi_join;
+  if (!semi_join.far_tested(*storage_)) {
+    leaf.far_slots_given_up = true;
+    return nullptr;
+  }
+  // Deciding a far candidate in slot order costs about what testing a walked entry's far node,
+  // read at random, does: worth it once the walks have read half as many entries.
+  leaf.entries_walked += semi_join.entries_of(*storage_, starts);
+  if (leaf.entries_walked * 2 < semi_join.far_candidates(*storage_)) return nullptr;
+  leaf.far_slots = semi_join.far_slots(*storage_);
+  if (!leaf.far_slots) {
+    leaf.far_slots_given_up = true;
+    return nullptr;
+  }
+  return &*leaf.far_slots;
+}
+
 void ColumnPredicate::decide_guarded_leaf(Leaf& leaf, std::span<const Slot> slots,
                                           StoredTruth* truths) const {
   std::array<Slot, GraphStorage::kSlotRun> needed;
@@ -197,8 +218,9 @@ void ColumnPredicate::decide_guarded_leaf(Leaf& leaf, std::span<const Slot> slot
     count += decided ? 0 : 1;
   }
   if (count == 0) return;
-  leaf.semi_join->decide_run(*storage_, std::span<const Slot>(needed.data(), count),
-                             guarded_truths_.data());
+  const std::span<const Slot> starts(needed.data(), count);
+  leaf.semi_join->decide_run(*storage_, starts, guarded_truths_.data(),
+                             far_slots_for(leaf, starts));
   for (std::size_t k = 0; k < count; ++k) truths[places[k]] = guarded_truths_[k];
 }
 
@@ -206,7 +228,7 @@ void ColumnPredicate::decide_leaf(Leaf& leaf, std::span<const Slot> slots,
                                   StoredTruth* truths) const {
   const std::size_t count = slots.size();
   if (leaf.semi_join != nullptr) {
-    leaf.semi_join->decide_run(*storage_, slots, truths);
+    leaf.semi_join->decide_run(*storage_, slots, truths, far_slots_for(leaf, slots));
     return;
   }
   if (leaf.column == nullptr) {

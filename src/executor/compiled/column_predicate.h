@@ -15,6 +15,7 @@
 
 #include "executor/compiled/compiled_expression.h"
 #include "executor/compiled/constant_divisor.h"
+#include "executor/compiled/semi_join.h"
 #include "graph/storage.h"
 
 namespace tarn {
@@ -70,6 +71,11 @@ class ColumnPredicate {
       RecordStep::Kind kind = RecordStep::Kind::And;
     };
     std::vector<Guard> guards;
+    // A semi-join leaf's far node conditions decided for every node (SemiJoin::far_slots),
+    // once its walks have read enough entries to pay for deciding every far candidate.
+    std::optional<SemiJoin::FarSlots> far_slots;
+    std::uint64_t entries_walked = 0;
+    bool far_slots_given_up = false;  // nothing to decide, or a condition's evaluation failed
   };
   static constexpr std::uint8_t kUnknown = 0xFF;
   using Run = std::array<StoredTruth, GraphStorage::kSlotRun>;
@@ -79,6 +85,9 @@ class ColumnPredicate {
   // decide_leaf for a guarded semi-join leaf: only the nodes whose truth some connective still
   // needs are decided; the others are given False, which the connectives then ignore.
   void decide_guarded_leaf(Leaf& leaf, std::span<const Slot> slots, StoredTruth* truths) const;
+  // The far node bits of a semi-join leaf about to walk from `starts`, where they are worth
+  // having (built on the way); nullptr otherwise.
+  const SemiJoin::FarSlots* far_slots_for(Leaf& leaf, std::span<const Slot> starts) const;
   // Each semi-join leaf's guards, from the program's shape.
   void plan_guards();
   // Gives a leaf of integer arithmetic with a constant the pieces of its answer's test, where

@@ -53,6 +53,22 @@ bool HopCondition::reads_start() const {
   return std::ranges::any_of(reads_, [](const Read& read) { return read.end == End::Start; });
 }
 
+bool HopCondition::reads_far_only() const {
+  return std::ranges::all_of(reads_, [](const Read& read) { return read.end == End::Far; });
+}
+
+bool HopCondition::reads_relationship() const {
+  return std::ranges::any_of(reads_,
+                             [](const Read& read) { return read.end == End::Relationship; });
+}
+
+std::optional<bool> HopCondition::decide_far(const GraphStorage& storage, Slot far) {
+  for (Read& read : reads_) {
+    if (!read.key) read.key = storage.find_property_key(*read.key_name);
+  }
+  return holds(storage, kNoSlot, far);
+}
+
 void HopCondition::begin_walk(const GraphStorage& storage, Slot start) {
   const PropertyEntries block = storage.node_properties_at(start);
   for (std::size_t i = 0; i < reads_.size(); ++i) {

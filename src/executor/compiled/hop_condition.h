@@ -43,6 +43,14 @@ class HopCondition {
 
   // Whether it reads a property of the start node.
   bool reads_start() const;
+  // Whether it reads no record's property but the far node's: then it can be decided for a
+  // node once, whichever start and relationship lead to it (decide_far).
+  bool reads_far_only() const;
+  // Whether it reads a property of the relationship.
+  bool reads_relationship() const;
+  // The condition's truth for the node in slot `far` as the far node, for one that
+  // reads_far_only(); none when its evaluation failed.
+  std::optional<bool> decide_far(const GraphStorage& storage, Slot far);
   // Reads the start's entries for the walk of the live node in slot `start`'s lists.
   void begin_walk(const GraphStorage& storage, Slot start);
   // The condition's truth for the entry to the far node in slot `far` over the relationship

@@ -110,6 +110,7 @@ bool SemiJoin::take_condition(const ast::Expression* where, StatementRuntime& ru
     condition_ = HopCondition::make(*chain_, *where, runtime);
     if (condition_ == nullptr) return false;
     own_names_ = condition_->read_names();
+    split_condition(*where, runtime);
   }
   if (step.relationship.variable) {
     if (*step.relationship.variable == start_variable()) return false;
@@ -124,6 +125,22 @@ bool SemiJoin::take_condition(const ast::Expression* where, StatementRuntime& ru
     own_names_.push_back(*end);
   }
   return true;
+}
+
+void SemiJoin::split_condition(const ast::Expression& where, StatementRuntime& runtime) {
+  std::vector<const ast::Expression*> conjuncts;
+  collect_conjuncts(where, conjuncts);
+  std::vector<std::unique_ptr<HopCondition>> far;
+  std::vector<std::unique_ptr<HopCondition>> rest;
+  for (const ast::Expression* conjunct : conjuncts) {
+    std::unique_ptr<HopCondition> made = HopCondition::make(*chain_, *conjunct, runtime);
+    if (made == nullptr) return;
+    (made->reads_far_only() ? far : rest).push_back(std::move(made));
+  }
+  if (far.empty()) return;  // no conjunct a node's bit could answer
+  far_conjuncts_ = std::move(far);
+  rest_conjuncts_ = std::move(rest);
+  split_ = true;
 }
 
 const std::string* SemiJoin::end_variable() const {
@@ -157,12 +174,79 @@ bool SemiJoin::far_labels_tested(const GraphStorage& storage) const {
          storage.label_candidate_count(chain_->chain.front().node.labels) != storage.node_count();
 }
 
+bool SemiJoin::reads_relationships() const {
+  return std::ranges::any_of(map_tests_, [](const MapTest& test) { return !test.far; }) ||
+         (condition_ != nullptr && condition_->reads_relationship());
+}
+
+bool SemiJoin::far_tested(const GraphStorage& storage) const {
+  if (!resolved_) resolve(storage);
+  return far_labels_tested(storage) || split_ ||
+         std::ranges::any_of(map_tests_, [](const MapTest& test) { return test.far; });
+}
+
+std::uint64_t SemiJoin::far_candidates(const GraphStorage& storage) const {
+  return storage.label_candidate_count(chain_->chain.front().node.labels);
+}
+
+std::uint64_t SemiJoin::entries_of(const GraphStorage& storage,
+                                   std::span<const Slot> starts) const {
+  std::uint64_t entries = 0;
+  for (const Slot start : starts) {
+    if (direction_ != Direction::Incoming) entries += storage.out_degree_at(start);
+    if (direction_ != Direction::Outgoing) entries += storage.in_degree_at(start);
+  }
+  return entries;
+}
+
+std::optional<SemiJoin::FarSlots> SemiJoin::far_slots(const GraphStorage& storage) const {
+  if (!resolved_) resolve(storage);
+  FarSlots far;
+  far.bits.assign((static_cast<std::size_t>(storage.node_slot_count()) + 63) / 64, 0);
+  if (impossible_) return far;
+  for (const MapTest& test : map_tests_) {
+    if (!test.far) continue;
+    if (!test.key) test.key = storage.find_property_key(*test.key_name);
+    if (!test.key) return far;  // an absent key never matches
+  }
+  bool failed = false;
+  storage.for_each_node_slot_with_labels(chain_->chain.front().node.labels, [&](Slot slot) {
+    const PropertyEntries block = storage.node_properties_at(slot);
+    for (const MapTest& test : map_tests_) {
+      if (!test.far) continue;
+      const StoredProperty found = block.find_or_null(*test.key);
+      if (found.tag() == PropertyTag::Null || test.test->decide(&found) != StoredTruth::True) {
+        return true;
+      }
+    }
+    for (const std::unique_ptr<HopCondition>& conjunct : far_conjuncts_) {
+      const std::optional<bool> holds = conjunct->decide_far(storage, slot);
+      if (!holds) {
+        failed = true;
+        return false;
+      }
+      if (!*holds) return true;
+    }
+    far.bits[slot >> 6] |= std::uint64_t{1} << (slot & 63);
+    return true;
+  });
+  if (failed) return std::nullopt;
+  return far;
+}
+
 template <class Visit>
 bool SemiJoin::walk_fitting(const GraphStorage& storage, Slot from, Slot wanted, bool typed,
-                            Visit&& visit) const {
-  const bool labelled = far_labels_tested(storage);
-  HopCondition* const condition = condition_.get();
+                            const FarSlots* far, Visit&& visit) const {
+  const bool labelled = far == nullptr && far_labels_tested(storage);
+  // With the far node's bits, the conjuncts they leave; else the condition whole.
+  const bool by_conjuncts = far != nullptr && split_;
+  HopCondition* const condition = by_conjuncts ? nullptr : condition_.get();
   if (condition != nullptr) condition->begin_walk(storage, from);
+  if (by_conjuncts) {
+    for (const std::unique_ptr<HopCondition>& conjunct : rest_conjuncts_) {
+      conjunct->begin_walk(storage, from);
+    }
+  }
   bool failed = false;
   bool more = true;
   auto list = [&](bool outgoing, bool skip_self_loops) {
@@ -170,12 +254,14 @@ bool SemiJoin::walk_fitting(const GraphStorage& storage, Slot from, Slot wanted,
       if (typed && !types_.allows(entry.type)) return true;
       if (wanted != kNoSlot && entry.neighbour != wanted) return true;
       if (skip_self_loops && entry.neighbour == from) return true;
+      if (far != nullptr && !far->has(entry.neighbour)) return true;
       if (labelled && !std::ranges::all_of(labels_, [&](LabelCode label) {
             return storage.node_has_label_at(entry.neighbour, label);
           })) {
         return true;
       }
       for (const MapTest& test : map_tests_) {
+        if (far != nullptr && test.far) continue;
         if (!test.key) test.key = storage.find_property_key(*test.key_name);
         if (!test.key) return true;
         const StoredProperty found =
@@ -196,6 +282,18 @@ bool SemiJoin::walk_fitting(const GraphStorage& storage, Slot from, Slot wanted,
         }
         if (!*holds) return true;
       }
+      if (by_conjuncts) {
+        for (const std::unique_ptr<HopCondition>& conjunct : rest_conjuncts_) {
+          const std::optional<bool> holds =
+              conjunct->holds(storage, entry.relationship, entry.neighbour);
+          if (!holds) {
+            failed = true;
+            more = false;
+            return false;
+          }
+          if (!*holds) return true;
+        }
+      }
       more = visit(entry);
       return more;
     });
@@ -206,8 +304,8 @@ bool SemiJoin::walk_fitting(const GraphStorage& storage, Slot from, Slot wanted,
   return !failed;
 }
 
-std::optional<bool> SemiJoin::holds_from(const GraphStorage& storage, Slot from,
-                                         Slot wanted) const {
+std::optional<bool> SemiJoin::holds_from(const GraphStorage& storage, Slot from, Slot wanted,
+                                         const FarSlots* far) const {
   const bool typed = !storage.allows_every_relationship(types_);
   // Any entry fits when nothing is asked of it: the list's length answers.
   if (!typed && wanted == kNoSlot && !tests_entries() && !far_labels_tested(storage)) {
@@ -215,7 +313,7 @@ std::optional<bool> SemiJoin::holds_from(const GraphStorage& storage, Slot from,
            (direction_ != Direction::Outgoing && storage.in_degree_at(from) > 0);
   }
   bool found = false;
-  if (!walk_fitting(storage, from, wanted, typed, [&](const GraphStorage::EntryAt&) {
+  if (!walk_fitting(storage, from, wanted, typed, far, [&](const GraphStorage::EntryAt&) {
         found = true;
         return false;
       })) {
@@ -249,7 +347,7 @@ std::optional<std::int64_t> SemiJoin::count(const GraphStorage& storage, NodeId 
                                              : storage.in_degree_at(from);
   }
   std::int64_t matches = 0;
-  if (!walk_fitting(storage, from, kNoSlot, typed, [&](const GraphStorage::EntryAt&) {
+  if (!walk_fitting(storage, from, kNoSlot, typed, nullptr, [&](const GraphStorage::EntryAt&) {
         ++matches;
         return true;
       })) {
@@ -265,7 +363,7 @@ std::optional<bool> SemiJoin::holds_at(const GraphStorage& storage, Slot start) 
 }
 
 void SemiJoin::decide_run(const GraphStorage& storage, std::span<const Slot> starts,
-                          StoredTruth* truths) const {
+                          StoredTruth* truths, const FarSlots* far) const {
   if (!resolved_) resolve(storage);
   const std::size_t count = starts.size();
   if (impossible_ || types_.lets_nothing_through()) {
@@ -274,8 +372,25 @@ void SemiJoin::decide_run(const GraphStorage& storage, std::span<const Slot> sta
   }
   const bool typed = !storage.allows_every_relationship(types_);
   if (typed || tests_entries() || far_labels_tested(storage)) {
+    // Each start's lists sit apart on the heap: their loads asked for some starts ahead, and
+    // where the relationships' cells are read, the cell of the first entry walked (its list
+    // loaded by then) a few starts ahead.
+    constexpr std::size_t kListsAhead = 12;
+    constexpr std::size_t kCellAhead = 6;
+    const bool cells = direction_ != Direction::Incoming && reads_relationships();
+    for (std::size_t i = 0; i < std::min(count, kListsAhead); ++i) {
+      storage.prefetch_adjacency_at(starts[i]);
+    }
     for (std::size_t i = 0; i < count; ++i) {
-      const std::optional<bool> holds = holds_from(storage, starts[i], kNoSlot);
+      if (i + kListsAhead < count) storage.prefetch_adjacency_at(starts[i + kListsAhead]);
+      if (cells && i + kCellAhead < count) {
+        storage.walk_entries_at(starts[i + kCellAhead], true, false, 0,
+                                [&](const GraphStorage::EntryAt& entry) {
+                                  storage.prefetch_relationship_properties_at(entry.relationship);
+                                  return false;
+                                });
+      }
+      const std::optional<bool> holds = holds_from(storage, starts[i], kNoSlot, far);
       truths[i] = !holds ? StoredTruth::Undecided : *holds ? StoredTruth::True : StoredTruth::False;
     }
     return;

@@ -5,12 +5,12 @@
 // pattern comprehension whose list only has its size taken (`size([(p)-->(f) | f])`), where
 // w reads only the hop's stored properties and parameters and cannot fail (hop_condition.h).
 //
-// The shape taken: one chain of one hop, without a path variable, property map or variable
-// length, whose start is a variable with no label, and whose far node is anonymous (labels
-// allowed) or a variable; a relationship variable only in an EXISTS body or a comprehension,
-// where it and the far node are the hop's own (not bound by the row). Matching such a hop
-// can meet no error, so its first match answers as the whole search would, and its matches
-// are the list entries that fit.
+// The shape taken: one chain of one hop, without a path variable or variable length, with
+// property maps of constants only, whose start is a variable with no label, and whose far
+// node is anonymous (labels allowed) or a variable; a relationship variable only in an EXISTS body
+// or a comprehension, where it and the far node are the hop's own (not bound by the row). Matching
+// such a hop can meet no error, so its first match answers as the whole search would, and its
+// matches are the list entries that fit.
 #pragma once
 
 #include <cstdint>
@@ -92,8 +92,26 @@ class SemiJoin {
   // evaluation failed), for a scan over many starts: where the types let every live
   // relationship through, the far node has no label and nothing is tested, each start's list
   // lengths answer alone. REQUIRES: decided_by_start(); live nodes' slots.
-  void decide_run(const GraphStorage& storage, std::span<const Slot> starts,
-                  StoredTruth* truths) const;
+  // The far node's own conditions (its labels, its property map, the conjuncts of the WHERE
+  // that read it alone) decided once for every node, a bit per node slot: a scan over many
+  // starts tests each entry's bit in place of reading the far node's labels and block.
+  struct FarSlots {
+    std::vector<std::uint64_t> bits;
+    bool has(Slot slot) const { return (bits[slot >> 6] >> (slot & 63)) & 1; }
+  };
+  // Whether the far node has conditions of its own that far_slots() would decide.
+  bool far_tested(const GraphStorage& storage) const;
+  // far_slots over the store as it is; none where a condition's evaluation failed (the walks
+  // then test each entry). REQUIRES: far_tested(); the store does not change while it is used.
+  // May throw std::bad_alloc.
+  std::optional<FarSlots> far_slots(const GraphStorage& storage) const;
+  // How many nodes far_slots() decides: the far label's, or every live node.
+  std::uint64_t far_candidates(const GraphStorage& storage) const;
+  // The number of list entries a walk from each of `starts` may read.
+  std::uint64_t entries_of(const GraphStorage& storage, std::span<const Slot> starts) const;
+  // `far`: the far node's conditions decided by far_slots() over the same store, or none.
+  void decide_run(const GraphStorage& storage, std::span<const Slot> starts, StoredTruth* truths,
+                  const FarSlots* far = nullptr) const;
 
  private:
   explicit SemiJoin(const ast::PatternChain& chain);
@@ -103,6 +121,8 @@ class SemiJoin {
   // A property map's tests; false when a value is no constant the tests take.
   bool take_map(const std::optional<ast::Properties>& properties, bool far,
                 const StatementRuntime& runtime);
+  // Whether an entry's relationship cell is read: a property map or the condition reads it.
+  bool reads_relationships() const;
   // Whether anything is asked of an entry beyond its type, far node and labels.
   bool tests_entries() const { return condition_ != nullptr || !map_tests_.empty(); }
   // Takes `where` (none: no condition) as the condition and names the hop's own variables;
@@ -118,14 +138,25 @@ class SemiJoin {
   // kNoSlot), until `visit(...)` returns false: `typed` when the walk must read each
   // relationship's type; a self-loop of an undirected hop is shown once. False when the
   // condition's evaluation failed.
+  // `far`: as decide_run's; where given, an entry's far node is tested by its bit alone and
+  // the condition by the conjuncts the bit leaves.
   template <class Visit>
   bool walk_fitting(const GraphStorage& storage, Slot from, Slot wanted, bool typed,
-                    Visit&& visit) const;
-  std::optional<bool> holds_from(const GraphStorage& storage, Slot from, Slot wanted) const;
+                    const FarSlots* far, Visit&& visit) const;
+  std::optional<bool> holds_from(const GraphStorage& storage, Slot from, Slot wanted,
+                                 const FarSlots* far = nullptr) const;
+  // Splits the condition's WHERE into its conjuncts that read the far node alone and the
+  // others, where each is one HopCondition takes (else the condition stays whole).
+  void split_condition(const ast::Expression& where, StatementRuntime& runtime);
 
   const ast::PatternChain* chain_;
   Direction direction_;
   std::unique_ptr<HopCondition> condition_;  // none: every relationship that fits matches
+  // The condition's conjuncts, where split_condition could split it: those of the far node
+  // alone, decided by far_slots(), and the others, tested on each entry after the bit.
+  std::vector<std::unique_ptr<HopCondition>> far_conjuncts_;
+  std::vector<std::unique_ptr<HopCondition>> rest_conjuncts_;
+  bool split_ = false;
   // A property map's entry, `key = constant` as a map compares (an absent key never matches).
   struct MapTest {
     bool far = true;  // the far node's, else the relationship's

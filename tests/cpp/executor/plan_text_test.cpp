@@ -975,6 +975,21 @@ constexpr PlanCase kPlanCases[] = {
      "Return c [counted-match: chain-count]\n"
      "  Match (p:Person) WHERE … [where-during-search, compiled-expression, semi-join, "
      "column-scan]\n"},
+    // A labelled far node with a map of constants, or a WHERE with conjuncts of the far node
+    // alone, is such a leaf too (the scan decides the far node's conditions once per node);
+    // not a map holding a Float, which the matcher compares.
+    {"MATCH (p:Person) WHERE (p)-[:KNOWS]->(:Person {age: $lo}) RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (p:Person) WHERE … [where-during-search, compiled-expression, semi-join, "
+     "column-scan]\n"},
+    {"MATCH (p:Person) WHERE (p)-[:KNOWS]->(:Person {age: 30.5}) RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (p:Person) WHERE … [where-during-search, compiled-expression]\n"},
+    {"MATCH (p:Person) WHERE EXISTS { MATCH (p)-[r:KNOWS]->(f:Person) "
+     "WHERE (r.since > $lo) AND f.age < 25 } RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (p:Person) WHERE … [where-during-search, compiled-expression, semi-join, "
+     "column-scan]\n"},
     {"MATCH (p:Person) WHERE EXISTS { MATCH (p)<-[:KNOWS]-(f) WHERE 10 / (f.age - 3) > 1 } "
      "RETURN count(*) AS c",
      "Return c [counted-match: chain-count]\n"
@@ -1133,6 +1148,13 @@ constexpr SameRoadCase kSameRoadCases[] = {
      "d.age = 30 RETURN count(*) AS n",
      "MATCH (a:Person)-[:KNOWS]->(b)-[:KNOWS]->(c)-[:KNOWS]->(d:Person) WHERE ((a.age = $lo) AND "
      "($lo = d.age)) RETURN count(*) AS n"},
+    {"MATCH (p:Person) WHERE (p)-[:KNOWS]->(:Person {age: 30}) RETURN count(*) AS n",
+     "MATCH (p:Person) WHERE ((p)-[:KNOWS]->(:Person {age: ($lo)})) "
+     "RETURN count(*) AS n"},
+    {"MATCH (p:Person) WHERE EXISTS { MATCH (p)-[r:KNOWS]->(f:Person) WHERE r.since > 2020 AND "
+     "f.age < 25 } RETURN count(*) AS n",
+     "MATCH (p:Person) WHERE EXISTS { MATCH (p)-[r:KNOWS]->(f:Person) WHERE "
+     "(r.since > $lo) AND ((f.age) < (25)) } RETURN count(*) AS n"},
 };
 
 TEST_F(PlanText, SurfaceFormsShareTheirPlainFormsPlan) {
