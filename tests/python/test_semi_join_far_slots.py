@@ -86,6 +86,17 @@ FAR_WHERE = [
     'WHERE $flag AND f.age < $age } RETURN count(*) AS n',
     'MATCH (p:Person) WHERE EXISTS { MATCH (p)-[r:KNOWS]->(f:Person) '
     'WHERE f.age < $age AND f.missing IS NULL AND r.since > $year } RETURN count(*) AS n',
+    # Few far nodes pass: the starts are marked from the far side, the relationship's
+    # conjuncts and map tested there.
+    'MATCH (p) WHERE EXISTS { MATCH (p)-[r:KNOWS]->(f:Person) WHERE f.age = 17 AND r.since > $year } '
+    'RETURN p.id AS id ORDER BY id',
+    'MATCH (p) WHERE EXISTS { MATCH (p)<-[r:KNOWS]-(f) WHERE f.age IN [24, 17] AND r.since IS NULL } '
+    'RETURN p.id AS id ORDER BY id',
+    'MATCH (p) WHERE EXISTS { MATCH (p)-[r]-(f:Person) WHERE r.since >= 2021 AND f.age > 2 ^ 30 } '
+    'RETURN p.id AS id ORDER BY id',
+    'MATCH (p:Person) WHERE (p)-[:KNOWS|LIKES {since: 2019}]-(:Person {age: 24}) '
+    'RETURN p.id AS id ORDER BY id',
+    'MATCH (p:Person) WHERE NOT (p)-[:KNOWS {since: 2021}]->({age: 30}) RETURN count(*) AS n',
 ]
 
 

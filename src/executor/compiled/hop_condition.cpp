@@ -62,11 +62,12 @@ bool HopCondition::reads_relationship() const {
                              [](const Read& read) { return read.end == End::Relationship; });
 }
 
-std::optional<bool> HopCondition::decide_far(const GraphStorage& storage, Slot far) {
+std::optional<bool> HopCondition::decide_without_start(const GraphStorage& storage,
+                                                       Slot relationship, Slot far) {
   for (Read& read : reads_) {
     if (!read.key) read.key = storage.find_property_key(*read.key_name);
   }
-  return holds(storage, kNoSlot, far);
+  return holds(storage, relationship, far);
 }
 
 void HopCondition::begin_walk(const GraphStorage& storage, Slot start) {

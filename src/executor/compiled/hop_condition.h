@@ -50,7 +50,13 @@ class HopCondition {
   bool reads_relationship() const;
   // The condition's truth for the node in slot `far` as the far node, for one that
   // reads_far_only(); none when its evaluation failed.
-  std::optional<bool> decide_far(const GraphStorage& storage, Slot far);
+  std::optional<bool> decide_far(const GraphStorage& storage, Slot far) {
+    return decide_without_start(storage, kNoSlot, far);
+  }
+  // holds() without begin_walk, for one that does not reads_start() (whose relationship is
+  // read only where it reads one).
+  std::optional<bool> decide_without_start(const GraphStorage& storage, Slot relationship,
+                                           Slot far);
   // Reads the start's entries for the walk of the live node in slot `start`'s lists.
   void begin_walk(const GraphStorage& storage, Slot start);
   // The condition's truth for the entry to the far node in slot `far` over the relationship

@@ -2,6 +2,7 @@
 #include "executor/compiled/semi_join.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "ast/expression.h"
 #include "ast/statement.h"
@@ -210,6 +211,7 @@ std::optional<SemiJoin::FarSlots> SemiJoin::far_slots(const GraphStorage& storag
     if (!test.key) return far;  // an absent key never matches
   }
   bool failed = false;
+  std::uint64_t passing = 0;
   storage.for_each_node_slot_with_labels(chain_->chain.front().node.labels, [&](Slot slot) {
     const PropertyEntries block = storage.node_properties_at(slot);
     for (const MapTest& test : map_tests_) {
@@ -228,10 +230,83 @@ std::optional<SemiJoin::FarSlots> SemiJoin::far_slots(const GraphStorage& storag
       if (!*holds) return true;
     }
     far.bits[slot >> 6] |= std::uint64_t{1} << (slot & 63);
+    ++passing;
     return true;
   });
   if (failed) return std::nullopt;
+  // Marking walks the passing far nodes' lists whole where a start's walk stops at its first
+  // fit: worth it where at most a quarter of the candidates pass.
+  // The conjuncts left must not read the start, whose entries a far node's walk lacks.
+  const bool start_read = condition_ != nullptr &&
+                          (!split_ || std::ranges::any_of(rest_conjuncts_, [](const auto& left) {
+                            return left->reads_start();
+                          }));
+  if (!start_read && passing * 4 <= far_candidates(storage)) mark_starts(storage, far);
   return far;
+}
+
+void SemiJoin::mark_starts(const GraphStorage& storage, FarSlots& far) const {
+  far.starts.assign(far.bits.size(), 0);
+  bool failed = false;  // a conjunct's evaluation: the starts' own walks answer then
+  const bool typed = !storage.allows_every_relationship(types_);
+  auto mark = [&](Slot at, bool outgoing) {
+    storage.walk_entries_at(at, outgoing, typed, 0, [&](const GraphStorage::EntryAt& entry) {
+      if (typed && !types_.allows(entry.type)) return true;
+      for (const MapTest& test : map_tests_) {
+        if (test.far) continue;
+        if (!test.key) test.key = storage.find_property_key(*test.key_name);
+        if (!test.key) return false;  // an absent key never matches
+        const StoredProperty found =
+            storage.relationship_properties_at(entry.relationship).find_or_null(*test.key);
+        if (found.tag() == PropertyTag::Null || test.test->decide(&found) != StoredTruth::True) {
+          return true;
+        }
+      }
+      for (const std::unique_ptr<HopCondition>& conjunct : rest_conjuncts_) {
+        const std::optional<bool> holds =
+            conjunct->decide_without_start(storage, entry.relationship, at);
+        if (!holds) {
+          failed = true;
+          return false;
+        }
+        if (!*holds) return true;
+      }
+      far.starts[entry.neighbour >> 6] |= std::uint64_t{1} << (entry.neighbour & 63);
+      return true;
+    });
+  };
+  std::vector<Slot> passing;
+  for (std::size_t word = 0; word < far.bits.size(); ++word) {
+    for (std::uint64_t bits = far.bits[word]; bits != 0; bits &= bits - 1) {
+      passing.push_back(
+          static_cast<Slot>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+    }
+  }
+  // The far nodes' lists lie apart on the heap, and so do the cells of their relationships
+  // where those are read: both asked for some far nodes ahead, the cells once the list is in.
+  constexpr std::size_t kListsAhead = 12;
+  constexpr std::size_t kCellsAhead = 6;
+  const bool cells = reads_relationships();
+  auto ask_cells = [&](Slot at, bool outgoing) {
+    storage.walk_entries_at(at, outgoing, false, 0, [&](const GraphStorage::EntryAt& entry) {
+      storage.prefetch_relationship_properties_at(entry.relationship);
+      return true;
+    });
+  };
+  for (std::size_t i = 0; i < passing.size(); ++i) {
+    if (i + kListsAhead < passing.size()) storage.prefetch_adjacency_at(passing[i + kListsAhead]);
+    if (cells && i + kCellsAhead < passing.size()) {
+      if (direction_ != Direction::Outgoing) ask_cells(passing[i + kCellsAhead], true);
+      if (direction_ != Direction::Incoming) ask_cells(passing[i + kCellsAhead], false);
+    }
+    // The hop's far node is the far end of a start's list: its own lists of the other way.
+    if (direction_ != Direction::Outgoing) mark(passing[i], true);
+    if (direction_ != Direction::Incoming && !failed) mark(passing[i], false);
+    if (failed) {
+      far.starts.clear();
+      return;
+    }
+  }
 }
 
 template <class Visit>
@@ -368,6 +443,12 @@ void SemiJoin::decide_run(const GraphStorage& storage, std::span<const Slot> sta
   const std::size_t count = starts.size();
   if (impossible_ || types_.lets_nothing_through()) {
     std::fill_n(truths, count, StoredTruth::False);
+    return;
+  }
+  if (far != nullptr && !far->starts.empty()) {
+    for (std::size_t i = 0; i < count; ++i) {
+      truths[i] = FarSlots::has(far->starts, starts[i]) ? StoredTruth::True : StoredTruth::False;
+    }
     return;
   }
   const bool typed = !storage.allows_every_relationship(types_);

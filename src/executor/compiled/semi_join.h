@@ -95,9 +95,16 @@ class SemiJoin {
   // The far node's own conditions (its labels, its property map, the conjuncts of the WHERE
   // that read it alone) decided once for every node, a bit per node slot: a scan over many
   // starts tests each entry's bit in place of reading the far node's labels and block.
+  // Where nothing but the relationship's type and property map is left to test on an entry
+  // and few nodes pass, the starts are marked from the far side instead: each passing far
+  // node's lists walked the other way, a bit per start slot reached.
   struct FarSlots {
     std::vector<std::uint64_t> bits;
-    bool has(Slot slot) const { return (bits[slot >> 6] >> (slot & 63)) & 1; }
+    std::vector<std::uint64_t> starts;  // empty: not marked
+    static bool has(const std::vector<std::uint64_t>& set, Slot slot) {
+      return (set[slot >> 6] >> (slot & 63)) & 1;
+    }
+    bool has(Slot slot) const { return has(bits, slot); }
   };
   // Whether the far node has conditions of its own that far_slots() would decide.
   bool far_tested(const GraphStorage& storage) const;
@@ -121,6 +128,8 @@ class SemiJoin {
   // A property map's tests; false when a value is no constant the tests take.
   bool take_map(const std::optional<ast::Properties>& properties, bool far,
                 const StatementRuntime& runtime);
+  // Marks in far.starts each start slot a passing far node is reached from.
+  void mark_starts(const GraphStorage& storage, FarSlots& far) const;
   // Whether an entry's relationship cell is read: a property map or the condition reads it.
   bool reads_relationships() const;
   // Whether anything is asked of an entry beyond its type, far node and labels.
