@@ -4,6 +4,7 @@
 // node as it is met.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -44,6 +45,39 @@ std::optional<std::pair<std::string_view, Value>> equated_property(StatementRunt
 std::optional<std::vector<Slot>> slots_where_equal(
     const GraphStorage& storage, const std::vector<std::string>& labels,
     const std::pair<std::string_view, Value>& equated, const Proceed& proceed);
+
+// The entries of one node's list a count looks back through, each a neighbour and the
+// relationship that leads there, sorted once where there are enough that a search beats a walk.
+class BackEntries {
+ public:
+  void clear() { entries_.clear(); }
+  void add(Slot neighbour, Slot relationship) { entries_.emplace_back(neighbour, relationship); }
+  std::size_t size() const { return entries_.size(); }
+  // Called once every entry is added, before count().
+  void settle() {
+    sorted_ = entries_.size() > kLinear;
+    if (sorted_) std::ranges::sort(entries_);
+  }
+  // How many lead to `neighbour` by a relationship other than `other`.
+  std::uint64_t count(Slot neighbour, Slot other) const {
+    std::span<const std::pair<Slot, Slot>> candidates(entries_);
+    if (sorted_) {
+      const auto lower = std::ranges::lower_bound(entries_, std::pair<Slot, Slot>(neighbour, 0));
+      const auto upper =
+          std::ranges::upper_bound(entries_, std::pair<Slot, Slot>(neighbour, kNoSlot));
+      candidates = std::span<const std::pair<Slot, Slot>>(lower, upper);
+    }
+    std::uint64_t found = 0;
+    for (const auto& [at, relationship] : candidates)
+      found += at == neighbour && relationship != other;
+    return found;
+  }
+
+ private:
+  static constexpr std::size_t kLinear = 16;
+  std::vector<std::pair<Slot, Slot>> entries_;
+  bool sorted_ = false;
+};
 
 // Whether a node met in a walk passes a role's labels and single-node conjuncts: every node,
 // a bit per node slot worked out over the role's label before the walk (for a walk from many

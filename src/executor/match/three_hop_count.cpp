@@ -303,7 +303,7 @@ class ThreeHopCount {
           if (overlaps && next_starts) {
             if (!listed) list_back(middle);
             listed = true;
-            both = count_back(next, second.relationship);
+            both = back_.count(next, second.relationship);
           }
           total += (left - in_left) * (right - in_right) - both;
           return true;
@@ -341,30 +341,12 @@ class ThreeHopCount {
         middle, !out_[0], typed_[0] || typed_[2], 0, [&](const GraphStorage::EntryAt& entry) {
           ++steps_;
           if (fits(0, entry.type) && fits(2, entry.type) && tests_[kStart].test(entry.neighbour)) {
-            back_.emplace_back(entry.neighbour, entry.relationship);
+            back_.add(entry.neighbour, entry.relationship);
           }
           return true;
         });
-    back_sorted_ = back_.size() > kLinearBack;
-    if (back_sorted_) std::ranges::sort(back_);
+    back_.settle();
   }
-
-  // How many listed entries lead to `next` by a relationship other than `second`.
-  std::uint64_t count_back(Slot next, Slot second) const {
-    std::span<const std::pair<Slot, Slot>> candidates(back_);
-    if (back_sorted_) {
-      const auto lower = std::ranges::lower_bound(back_, std::pair<Slot, Slot>(next, 0));
-      const auto upper = std::ranges::upper_bound(back_, std::pair<Slot, Slot>(next, kNoSlot));
-      candidates = std::span<const std::pair<Slot, Slot>>(lower, upper);
-    }
-    std::uint64_t found = 0;
-    for (const auto& [neighbour, relationship] : candidates) {
-      found += neighbour == next && relationship != second;
-    }
-    return found;
-  }
-
-  static constexpr std::size_t kLinearBack = 16;
 
   StatementRuntime& runtime_;
   const GraphStorage& storage_;
@@ -382,8 +364,7 @@ class ThreeHopCount {
   // By node slot: |L| of a second node, |R| of a third.
   std::vector<std::uint32_t> left_;
   std::vector<std::uint32_t> right_;
-  std::vector<std::pair<Slot, Slot>> back_;
-  bool back_sorted_ = false;
+  BackEntries back_;
   std::uint64_t steps_ = 0;
   std::optional<QueryError> stopped_;
 };

@@ -327,7 +327,7 @@ class TwoHopCount {
               list_back(start, second_types, steps);
               back_listed = true;
             }
-            total += count_back(first.neighbour, first.relationship);
+            total += back_.count(first.neighbour, first.relationship);
             return true;
           }
           storage_.walk_entries_at(first.neighbour, second_out_, second_typed_, 0,
@@ -365,32 +365,14 @@ class TwoHopCount {
     storage_.walk_entries_at(start, !second_out_, second_typed_, 0,
                              [&](const GraphStorage::EntryAt& entry) {
                                if (!second_typed_ || second_types.allows(entry.type)) {
-                                 back_.emplace_back(entry.neighbour, entry.relationship);
+                                 back_.add(entry.neighbour, entry.relationship);
                                }
                                return true;
                              });
     steps += back_.size();
-    back_sorted_ = back_.size() > kLinearBack;
-    if (back_sorted_) std::ranges::sort(back_);
+    back_.settle();
   }
 
-  // How many of the start's listed entries lead to `middle` by a relationship other than
-  // `first`.
-  std::size_t count_back(Slot middle, Slot first) const {
-    std::span<const std::pair<Slot, Slot>> candidates(back_);
-    if (back_sorted_) {
-      const auto lower = std::ranges::lower_bound(back_, std::pair<Slot, Slot>(middle, 0));
-      const auto upper = std::ranges::upper_bound(back_, std::pair<Slot, Slot>(middle, kNoSlot));
-      candidates = std::span<const std::pair<Slot, Slot>>(lower, upper);
-    }
-    std::size_t found = 0;
-    for (const auto& [neighbour, relationship] : candidates) {
-      found += neighbour == middle && relationship != first;
-    }
-    return found;
-  }
-
-  static constexpr std::size_t kLinearBack = 16;
   // Starts the index found, each with its walks, cost about what this many nodes' bits cost.
   static constexpr std::uint64_t kStartsPerBits = 64;
 
@@ -407,8 +389,7 @@ class TwoHopCount {
   NodeTest middle_test_;
   NodeTest far_test_;
   std::optional<std::vector<Slot>> sought_;  // the starts the index found, where it was asked
-  std::vector<std::pair<Slot, Slot>> back_;
-  bool back_sorted_ = false;
+  BackEntries back_;
   bool first_typed_ = false;
   bool second_typed_ = false;
   bool first_out_ = true;
