@@ -63,8 +63,8 @@ std::optional<std::vector<Slot>> slots_where_equal(
   return slots;
 }
 
-bool NodeTest::make_bits(const GraphStorage& storage, const std::vector<std::string>& labels,
-                         const std::vector<ColumnPredicate>& predicates) {
+bool HopNodeTest::make_bits(const GraphStorage& storage, const std::vector<std::string>& labels,
+                            const std::vector<ColumnPredicate>& predicates) {
   mode_ = Mode::Bits;
   words_.assign(storage.node_slot_count() / 64 + 1, 0);
   bool decided = true;
@@ -75,8 +75,8 @@ bool NodeTest::make_bits(const GraphStorage& storage, const std::vector<std::str
   return decided;
 }
 
-bool NodeTest::make_bits_over(const GraphStorage& storage, const std::vector<Slot>& slots,
-                              const std::vector<ColumnPredicate>& predicates) {
+bool HopNodeTest::make_bits_over(const GraphStorage& storage, const std::vector<Slot>& slots,
+                                 const std::vector<ColumnPredicate>& predicates) {
   mode_ = Mode::Bits;
   words_.assign(storage.node_slot_count() / 64 + 1, 0);
   for (std::size_t at = 0; at < slots.size(); at += GraphStorage::kSlotRun) {
@@ -87,8 +87,8 @@ bool NodeTest::make_bits_over(const GraphStorage& storage, const std::vector<Slo
   return true;
 }
 
-bool NodeTest::test_each_met(const GraphStorage& storage, const std::vector<std::string>& labels,
-                             const std::vector<ColumnPredicate>& predicates) {
+bool HopNodeTest::test_each_met(const GraphStorage& storage, const std::vector<std::string>& labels,
+                                const std::vector<ColumnPredicate>& predicates) {
   mode_ = Mode::EachMet;
   storage_ = &storage;
   predicates_ = &predicates;
@@ -100,7 +100,7 @@ bool NodeTest::test_each_met(const GraphStorage& storage, const std::vector<std:
   return true;
 }
 
-bool NodeTest::test_met(Slot slot) {
+bool HopNodeTest::test_met(Slot slot) {
   for (LabelCode label : labels_) {
     if (!storage_->node_has_label_at(slot, label)) return false;
   }
@@ -112,8 +112,8 @@ bool NodeTest::test_met(Slot slot) {
   return pass == StoredTruth::True;
 }
 
-bool NodeTest::set_passing(const std::vector<ColumnPredicate>& predicates,
-                           std::span<const Slot> run) {
+bool HopNodeTest::set_passing(const std::vector<ColumnPredicate>& predicates,
+                              std::span<const Slot> run) {
   std::array<StoredTruth, GraphStorage::kSlotRun> passes;
   if (!decide_all(predicates, run, passes.data())) return false;
   for (std::size_t i = 0; i < run.size(); ++i) {

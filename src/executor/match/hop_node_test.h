@@ -82,7 +82,7 @@ class BackEntries {
 // Whether a node met in a walk passes a role's labels and single-node conjuncts: every node,
 // a bit per node slot worked out over the role's label before the walk (for a walk from many
 // starts), or the labels and predicates asked of each node as it is met (from few).
-class NodeTest {
+class HopNodeTest {
  public:
   enum class Mode : std::uint8_t { Every, Bits, EachMet };
 

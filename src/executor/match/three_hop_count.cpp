@@ -171,7 +171,7 @@ class ThreeHopCount {
     for (int role = kStart; role <= kFar; ++role) {
       const ast::NodePattern& node = *chain_.nodes[role];
       const std::vector<ColumnPredicate>& predicates = predicates_[role];
-      NodeTest& test = tests_[role];
+      HopNodeTest& test = tests_[role];
       const bool end = role == kStart || role == kFar;
       if (end) {
         test.keep_passing();
@@ -356,7 +356,7 @@ class ThreeHopCount {
   std::array<std::vector<ColumnPredicate>, 4> predicates_;
   // By role, a predicate's `v.k = c`, whose nodes the index finds.
   std::array<std::optional<std::pair<std::string_view, Value>>, 4> equated_;
-  std::array<NodeTest, 4> tests_;
+  std::array<HopNodeTest, 4> tests_;
   std::array<TypeFilter, 3> types_{TypeFilter::any(), TypeFilter::any(), TypeFilter::any()};
   std::array<bool, 3> typed_{};
   std::array<bool, 3> out_{};

@@ -247,7 +247,7 @@ class TwoHopCount {
   // The role's test; every node passing where its labels hold every live node and no predicate
   // tests it. A closing chain's far node is tested on the start, by its labels. A label no node
   // carries takes the bits, which its walk leaves clear.
-  bool node_test(int role, NodeTest& test) {
+  bool node_test(int role, HopNodeTest& test) {
     const ast::NodePattern& node = node_of(chain_, role);
     const std::vector<ColumnPredicate>& predicates = predicates_[role];
     const std::uint64_t candidates = storage_.label_candidate_count(node.labels);
@@ -268,7 +268,7 @@ class TwoHopCount {
   // nodes the index finds for it (none for a null or NaN, which `=` makes no match of).
   bool found_bits(const std::vector<std::string>& labels,
                   const std::pair<std::string_view, Value>& equated,
-                  const std::vector<ColumnPredicate>& predicates, NodeTest& test) {
+                  const std::vector<ColumnPredicate>& predicates, HopNodeTest& test) {
     std::vector<Slot> slots;
     if (!equals_nothing(equated.second)) {
       const std::optional<std::vector<Slot>> found = index_slots(labels, equated);
@@ -386,8 +386,8 @@ class TwoHopCount {
   std::array<std::optional<std::pair<std::string_view, Value>>, 3> equated_;
   std::vector<PairTest> middle_tests_;  // over the start and middle node
   std::vector<PairTest> far_tests_;     // over the far node and one other
-  NodeTest middle_test_;
-  NodeTest far_test_;
+  HopNodeTest middle_test_;
+  HopNodeTest far_test_;
   std::optional<std::vector<Slot>> sought_;  // the starts the index found, where it was asked
   BackEntries back_;
   bool first_typed_ = false;
