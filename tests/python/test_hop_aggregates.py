@@ -296,3 +296,79 @@ def test_hop_runs_follow_match_order_where_it_shows():
     assert [row["year"] for row in rows] == [0.1, 2001, 0.3, 0.2, 2001.0]
     total = g.execute("MATCH (s:P)-[r:K]->() RETURN sum(r.since) AS t").to_list()[0]["t"]
     assert total == ((((0.1 + 2001) + 0.3) + 0.2) + 2001.0)
+
+
+def computed_key_graph():
+    """Relationship and end values for a computed key: negative Integers (whose / and % round
+    toward zero), values near the 64-bit bounds (where * and + wrap), nulls and missing keys,
+    and, on a few relationships only, a Float, a text and a list."""
+    g = tarn.Graph()
+    g.execute("UNWIND range(0, 19) AS i CREATE (:P {id: i, age: i * 7 - 60})")
+    g.execute("MATCH (a:P), (b:P) WHERE b.id = (a.id * 3 + 1) % 20 "
+              "CREATE (a)-[:K {since: 1970 + a.id * 3, v: a.age * 13 - 7}]->(b)")
+    g.execute("MATCH (a:P {id: 2}), (b:P {id: 3}) CREATE (a)-[:K {since: null, v: -1}]->(b), "
+              "(a)-[:K]->(b), (b)-[:K {since: 9223372036854775807, "
+              "v: -9223372036854775808}]->(a)")
+    return g
+
+
+def computed_key_mixed_graph(value):
+    """computed_key_graph with one relationship whose since is `value` (a Float, a text...)."""
+    def make():
+        g = computed_key_graph()
+        g.execute("MATCH (a:P {id: 5}), (b:P {id: 9}) CREATE (a)-[:K {since: $v, v: $v}]->(b)",
+                  {"v": value})
+        return g
+    return make
+
+
+# Grouped by Integer arithmetic over one stored property and Integer constants: the key's
+# answer where the property is an Integer, null where it is null or the divisor zero, and the
+# general evaluation's answer for a Float, a text or a list (a type error for the text).
+COMPUTED_KEY_QUERIES = [
+    "MATCH (p:P)-[r:K]->(f:P) RETURN r.since / 10 * 10 AS decade, count(*) AS n ORDER BY decade",
+    "MATCH (p:P)-[r:K]->(f:P) RETURN r.since / 10 * 10 AS decade, count(*) AS n",
+    "MATCH (p:P)-[r:K]->(f:P) RETURN ((r.since) / $ten) * 10 AS decade, count(*) AS n "
+    "ORDER BY decade DESC",
+    "MATCH (p:P)-[r:K]->(f:P) WITH p, r, f RETURN r.since / 10 * 10 AS decade, count(*) AS n "
+    "ORDER BY decade",
+    "MATCH (p:P)-[r:K]->(f:P) RETURN r.v / 4 AS q, r.v % 4 AS m, count(*) AS n ORDER BY q, m",
+    "MATCH (p:P)-[r:K]->(f:P) RETURN r.v % -3 AS m, r.v / -3 AS q, sum(f.age) AS s",
+    "MATCH (p:P)-[r:K]->(f:P) RETURN r.v / 0 AS z, count(*) AS n ORDER BY z",
+    "MATCH (p:P)-[r:K]->(f:P) RETURN r.v % 0 AS z, count(*) AS n",
+    "MATCH (p:P)-[r:K]->(f:P) RETURN r.v % $zero AS z, count(*) AS n ORDER BY z",
+    "MATCH (p:P)-[r:K]->(f:P) RETURN r.since * 4611686018427387904 AS w, count(*) AS n "
+    "ORDER BY w",
+    "MATCH (p:P)-[r:K]->(f:P) RETURN r.v + 9223372036854775807 - r.v AS w, count(*) AS n",
+    "MATCH (p:P)-[r:K]-(f) RETURN p.age % 7 AS k, f.age / 5 AS j, count(DISTINCT r) AS n, "
+    "min(r.since) AS lo ORDER BY k, j",
+    "MATCH (p:P)<-[r:K]-(f) RETURN f.age - 1 AS k, max(r.v) AS hi ORDER BY k",
+    "MATCH (p:P)-[r:K]->(f) WHERE r.since > 1980 RETURN r.since % 7 AS k, count(*) AS n "
+    "ORDER BY k",
+    "MATCH (p:P)-[r:K]->(f) RETURN r.missing / 2 AS k, count(*) AS n",
+    "MATCH (p:P)-[r:K]->(f) RETURN DISTINCT r.since / 100 AS c, count(*) AS n ORDER BY c",
+    "MATCH (p:P)-[r:K]->(f) RETURN r.since / 10 AS d, count(*) AS n ORDER BY n DESC, d LIMIT 3",
+]
+
+
+@pytest.mark.parametrize("make_graph", [
+    computed_key_graph, computed_key_mixed_graph(1995.5), computed_key_mixed_graph("1995"),
+    computed_key_mixed_graph([1995]), computed_key_mixed_graph(-0.0),
+    computed_key_mixed_graph(float("nan")), long_graph, text_graph],
+    ids=["integers", "float", "text", "list", "negative-zero", "nan", "long", "texts"])
+@pytest.mark.parametrize("query", COMPUTED_KEY_QUERIES)
+def test_computed_hop_keys_give_the_interpreters_answer(query, make_graph):
+    params = {"ten": 10, "zero": 0}
+    fast = switched_answer(make_graph, query, params)
+    assert fast == switched_answer(make_graph, query, params, reference=True)
+
+
+def test_computed_hop_keys_round_toward_zero_and_give_null_for_zero_divisors():
+    # Hand-computed: -7 / 2 is -3 and -7 % 2 is -1; / 0 and % 0 are null, as a null entry.
+    g = tarn.Graph()
+    g.execute("CREATE (a:P)-[:K {v: -7}]->(b:P), (a)-[:K {v: 7}]->(b), (b)-[:K]->(a), "
+              "(b)-[:K {v: -8}]->(a)")
+    rows = g.execute("MATCH (a:P)-[r:K]->(b) RETURN r.v / 2 AS q, r.v % 2 AS m, r.v / 0 AS z, "
+                     "count(*) AS n ORDER BY q").to_list()
+    assert rows == [{"q": -4, "m": 0, "z": None, "n": 1}, {"q": -3, "m": -1, "z": None, "n": 1},
+                    {"q": 3, "m": 1, "z": None, "n": 1}, {"q": None, "m": None, "z": None, "n": 1}]

@@ -80,6 +80,9 @@ class HopWalk {
   // Whether the WHERE's evaluation failed on a match after all: the walk stopped there, and
   // the stream's state is of no use (the caller hands the query back).
   bool where_failed() const { return where_failed_; }
+  // Whether a computed grouping item met an entry that is no Integer or null: the walk stopped
+  // there, and the general evaluation is to give the query's answer.
+  bool needs_general() const { return needs_general_; }
   // hop-slot-order: feeds every match to the stream in the relationships' slot order (each
   // relationship once for each way round it matches), no start's lists walked; false, with
   // the stream's state of no use, once an entry HopItems::integers names reads other than an
@@ -192,6 +195,24 @@ class HopWalk {
   }
   // Reads the held matches' properties and ids and hands them to the stream.
   void flush();
+  // The entries of the computed property `p` over the held matches replaced by its program's
+  // answers (HopProperty::program); false at an entry that is no Integer or null.
+  bool compute(std::size_t p, std::size_t matches) {
+    const IntegerProgram& program = *items_.properties[p].program;
+    StoredProperty* const entries = entries_.data() + p * kRunMatches;
+    std::int64_t* const answers = computed_.data() + p * kRunMatches;
+    for (std::size_t m = 0; m < matches; ++m) {
+      const PropertyTag tag = entries[m].tag();
+      if (tag == PropertyTag::Null) continue;  // null in, null out
+      if (!is_integer_tag(tag)) return false;
+      const std::int64_t operand = entries[m].integer();
+      entries[m] = program.run(&operand, answers[m])
+                       ? StoredProperty(PropertyTag::Int64,
+                                        reinterpret_cast<const unsigned char*>(answers + m))
+                       : StoredProperty(PropertyTag::Null, nullptr);
+    }
+    return true;
+  }
 
   StatementRuntime& runtime_;
   const GraphStorage& storage_;
@@ -209,6 +230,7 @@ class HopWalk {
   bool projecting_ = true;
   bool slot_order_ = false;
   bool out_of_order_ = false;  // slot order met an entry whose order could show
+  bool needs_general_ = false;
   std::vector<PropertySource> sources_;
   std::size_t held_ = 0;
   Slot starts_[kRunMatches];
@@ -234,6 +256,8 @@ class HopWalk {
   // Property p of the held match m at p * kRunMatches + m; the ids laid out the same way.
   std::vector<StoredProperty> entries_;
   std::vector<std::uint64_t> ids_;
+  // The computed properties' answers the entries of entries_ point to, laid out the same way.
+  std::vector<std::int64_t> computed_;
 };
 
 Result<void> HopWalk::take_sources() {
@@ -268,6 +292,7 @@ Result<void> HopWalk::take_sources() {
   }
   entries_.assign(kRunMatches * sources_.size(), StoredProperty(PropertyTag::Null, nullptr));
   ids_.assign(kRunMatches * items_.records.size(), 0);
+  computed_.assign(kRunMatches * sources_.size(), 0);
   for (std::size_t p = 0; p < sources_.size(); ++p) {
     if (sources_[p].end == HopEnd::Relationship && sources_[p].key) {
       cell_reads_.push_back(
@@ -295,6 +320,13 @@ void HopWalk::flush() {
   }
   for (std::size_t p = 0; p < sources_.size(); ++p) {
     read_entries(sources_[p], matches, entries_.data() + p * kRunMatches);
+  }
+  for (std::size_t p = 0; p < sources_.size(); ++p) {
+    if (items_.properties[p].program && !compute(p, matches)) {
+      needs_general_ = true;
+      projecting_ = false;
+      return;
+    }
   }
   for (std::size_t r = 0; r < items_.records.size(); ++r) {
     read_ids(items_.records[r], matches, ids_.data() + r * kRunMatches);
@@ -401,7 +433,7 @@ void HopWalk::flush() {
   }
   if (stopped) return std::unexpected(std::move(*stopped));
   flush();
-  return !out_of_order_ && !where_failed_;
+  return !out_of_order_ && !where_failed_ && !needs_general_;
 }
 
 Result<void> HopWalk::walk() {
@@ -520,7 +552,7 @@ std::optional<Result<QueryRows>> hop_aggregate(StatementRuntime& runtime,
   if (stream == nullptr) return std::nullopt;
   HopWalk walk(runtime, *chain, *items, *stream, decides);
   if (Result<void> walked = walk.walk(); !walked) return std::unexpected(std::move(walked.error()));
-  if (walk.where_failed()) return std::nullopt;
+  if (walk.where_failed() || walk.needs_general()) return std::nullopt;
   return finished_rows(*stream, projection);
 }
 

@@ -17,6 +17,7 @@
 #include "executor/functions/utf8_walk.h"
 #include "executor/plan/plain_form.h"
 #include "executor/project/aggregation.h"
+#include "executor/project/integer_program.h"
 #include "executor/project/key_code_groups.h"
 #include "executor/runtime/frame.h"
 #include "executor/runtime/runtime.h"
@@ -26,6 +27,8 @@
 namespace tarn {
 namespace {
 
+constexpr std::size_t kMaxProperties = 8;
+
 // The key `expression` reads when it is `variable.key`, brackets seen through; null otherwise.
 const std::string* property_of(const ast::Expression& expression, const std::string& variable) {
   const auto* access = without_brackets(expression).as<ast::PropertyAccess>();
@@ -33,111 +36,6 @@ const std::string* property_of(const ast::Expression& expression, const std::str
   const auto* object = without_brackets(*access->object).as<ast::Variable>();
   return object != nullptr && object->name == variable ? &access->key : nullptr;
 }
-
-// Small enough that the general evaluation never meets its nesting bound on them.
-constexpr std::size_t kMaxSteps = 32;
-constexpr std::size_t kMaxProperties = 8;
-
-// Integer arithmetic over the node's properties and constants, in postfix order.
-struct IntegerProgram {
-  struct Step {
-    enum class Kind : std::uint8_t { Constant, Property, Apply } kind;
-    ast::BinaryOperator op = ast::BinaryOperator::Add;
-    std::uint32_t property = 0;
-    std::int64_t constant = 0;
-  };
-  std::vector<Step> steps;
-  // The shapes most keys and operands take, run without the general loop: a property, and a
-  // property and a constant, divided by a reciprocal where it can be.
-  enum class Shape : std::uint8_t {
-    Property,
-    PropertyByConstant,
-    PropertyRemainder,
-    PropertyQuotient,
-    General
-  } shape = Shape::General;
-  // The first step's property, the constant and operator of a shape by a constant.
-  std::uint32_t property = 0;
-  std::int64_t constant = 0;
-  ast::BinaryOperator op = ast::BinaryOperator::Add;
-  std::optional<ConstantDivisor> divisor;
-
-  void settle() {
-    using Kind = Step::Kind;
-    if (steps.size() == 1 && steps[0].kind == Kind::Property) {
-      shape = Shape::Property;
-      property = steps[0].property;
-    } else if (steps.size() == 3 && steps[0].kind == Kind::Property &&
-               steps[1].kind == Kind::Constant && steps[2].kind == Kind::Apply) {
-      shape = Shape::PropertyByConstant;
-      property = steps[0].property;
-      constant = steps[1].constant;
-      op = steps[2].op;
-      divisor = ConstantDivisor::of(constant);
-      if (divisor && op == ast::BinaryOperator::Modulo) shape = Shape::PropertyRemainder;
-      if (divisor && op == ast::BinaryOperator::Divide) shape = Shape::PropertyQuotient;
-    }
-  }
-
-  // The answer over `properties` into `out`; false where it would be null (a zero divisor).
-  // Not an optional: returned through memory, its two halves stored apart and loaded as one
-  // stalled every node for the store to reach the load.
-  [[gnu::always_inline]] bool run(const std::int64_t* properties, std::int64_t& out) const {
-    switch (shape) {
-      case Shape::Property:
-        out = properties[property];
-        return true;
-      case Shape::PropertyByConstant:
-        return answer(op, properties[property], constant, out);
-      case Shape::PropertyRemainder:
-      case Shape::PropertyQuotient: {
-        const std::int64_t a = properties[property];
-        if (a != static_cast<std::int32_t>(a)) return answer(op, a, constant, out);
-        out = shape == Shape::PropertyRemainder ? divisor->remainder(a) : divisor->quotient(a);
-        return true;
-      }
-      case Shape::General:
-        break;
-    }
-    return run_general(properties, out);
-  }
-
- private:
-  // integer_answer, dividing in 32 bits where both operands fit: the quotient and remainder
-  // truncate alike at either width, and with -1 and 0 left to it nothing overflows.
-  [[gnu::always_inline]] static bool answer(ast::BinaryOperator op, std::int64_t a, std::int64_t b,
-                                            std::int64_t& out) {
-    if ((op == ast::BinaryOperator::Modulo || op == ast::BinaryOperator::Divide) && b > 0 &&
-        a == static_cast<std::int32_t>(a) && b == static_cast<std::int32_t>(b)) {
-      const auto x = static_cast<std::int32_t>(a);
-      const auto y = static_cast<std::int32_t>(b);
-      out = op == ast::BinaryOperator::Modulo ? x % y : x / y;
-      return true;
-    }
-    return integer_answer_into(op, a, b, out);
-  }
-
-  [[gnu::noinline]] bool run_general(const std::int64_t* properties, std::int64_t& out) const {
-    std::array<std::int64_t, kMaxSteps> stack;
-    std::size_t top = 0;
-    for (const Step& step : steps) {
-      switch (step.kind) {
-        case Step::Kind::Constant:
-          stack[top++] = step.constant;
-          break;
-        case Step::Kind::Property:
-          stack[top++] = properties[step.property];
-          break;
-        case Step::Kind::Apply:
-          if (!answer(step.op, stack[top - 2], stack[top - 1], stack[top - 2])) return false;
-          --top;
-          break;
-      }
-    }
-    out = stack[0];
-    return true;
-  }
-};
 
 // A call `name(arguments...)` of a built-in function, written without a namespace or DISTINCT.
 const ast::FunctionCall* plain_call(const ast::Expression& expression, std::string_view name) {
@@ -189,7 +87,7 @@ struct Reads {
   // Compiles `expression` into `program`; false when it is not integer arithmetic over
   // properties of the variable and integer constants.
   bool compile(const ast::Expression& expression, IntegerProgram& program) {
-    if (program.steps.size() >= kMaxSteps) return false;
+    if (program.steps.size() >= IntegerProgram::kMaxSteps) return false;
     using Step = IntegerProgram::Step;
     if (const std::optional<Value> constant = statement_constant(*runtime, expression)) {
       const std::int64_t* integer = constant->as_integer();
@@ -1006,7 +904,8 @@ bool ColumnAggregate::take_columns(const GraphStorage& storage, const ChainMatch
   // Each step of a program may sit in brackets, which the general road counts.
   const ExpressionEvaluator& evaluator = impl.runtime->evaluator();
   if (evaluator.too_deep_at(evaluator.depth() +
-                            static_cast<int>(kMaxSteps) * (kMaxPlainBrackets + 1) + 2)) {
+                            static_cast<int>(IntegerProgram::kMaxSteps) * (kMaxPlainBrackets + 1) +
+                            2)) {
     return false;
   }
   std::vector<std::pair<PropertyKey, const PropertyColumn*>> asked;

@@ -4,6 +4,8 @@
 
 #include "ast/debug_text.h"
 #include "ast/statement.h"
+#include "executor/compiled/integer_arithmetic.h"
+#include "executor/eval/evaluator.h"
 #include "executor/functions/aggregate.h"
 #include "executor/plan/plain_form.h"
 #include "executor/plan/read_names.h"
@@ -50,11 +52,32 @@ class HopItemReads {
     const auto& object = *without_brackets(*access->object).as<ast::Variable>();
     if (runtime_.scope().dotted_variable(object.name, access->key) != nullptr) return std::nullopt;
     for (std::size_t i = 0; i < items_.properties.size(); ++i) {
-      if (items_.properties[i].end == *end && items_.properties[i].key == access->key) {
+      if (items_.properties[i].end == *end && items_.properties[i].key == access->key &&
+          !items_.properties[i].program) {
         return HopRead{HopRead::Kind::Property, i};
       }
     }
-    items_.properties.push_back(HopProperty{*end, access->key});
+    items_.properties.push_back(HopProperty{*end, access->key, std::nullopt});
+    return HopRead{HopRead::Kind::Property, items_.properties.size() - 1};
+  }
+
+  // What a grouping item reads: as read_of, or integer arithmetic over one stored property of
+  // an end and Integer constants, read as a property of its own that carries the program.
+  std::optional<HopRead> key_of(const ast::Expression& written) {
+    if (std::optional<HopRead> read = read_of(written)) return read;
+    // Each step may sit in brackets, which the general evaluation counts toward its bound.
+    const ExpressionEvaluator& evaluator = runtime_.evaluator();
+    if (evaluator.too_deep_at(
+            evaluator.depth() +
+            static_cast<int>(IntegerProgram::kMaxSteps) * (kMaxPlainBrackets + 1) + 2)) {
+      return std::nullopt;
+    }
+    IntegerProgram program;
+    std::optional<HopProperty> over;
+    if (!compile(written, program, over) || !over) return std::nullopt;
+    program.settle();
+    over->program = std::move(program);
+    items_.properties.push_back(std::move(*over));
     return HopRead{HopRead::Kind::Property, items_.properties.size() - 1};
   }
 
@@ -81,6 +104,39 @@ class HopItemReads {
   HopItems& items() { return items_; }
 
  private:
+  // Compiles `expression` into `program`, every property step reading `over` (property 0);
+  // false when it is not Integer arithmetic over one stored property of an end and Integer
+  // constants.
+  bool compile(const ast::Expression& expression, IntegerProgram& program,
+               std::optional<HopProperty>& over) {
+    if (program.steps.size() >= IntegerProgram::kMaxSteps) return false;
+    using Step = IntegerProgram::Step;
+    if (const std::optional<Value> constant = statement_constant(runtime_, expression)) {
+      const std::int64_t* integer = constant->as_integer();
+      if (integer == nullptr) return false;
+      program.steps.push_back(Step{Step::Kind::Constant, {}, 0, *integer});
+      return true;
+    }
+    const ast::Expression& inner = without_brackets(expression);
+    if (const auto* access = inner.as<ast::PropertyAccess>()) {
+      const std::optional<HopEnd> end = end_of(*access->object);
+      if (!end) return false;
+      const auto& object = *without_brackets(*access->object).as<ast::Variable>();
+      if (runtime_.scope().dotted_variable(object.name, access->key) != nullptr) return false;
+      if (over && (over->end != *end || over->key != access->key)) return false;
+      over = HopProperty{*end, access->key, std::nullopt};
+      program.steps.push_back(Step{Step::Kind::Property, {}, 0, 0});
+      return true;
+    }
+    const auto* binary = inner.as<ast::BinaryOp>();
+    if (binary == nullptr || !is_integer_operator(binary->op)) return false;
+    if (!compile(*binary->left, program, over) || !compile(*binary->right, program, over)) {
+      return false;
+    }
+    program.steps.push_back(Step{Step::Kind::Apply, binary->op, 0, 0});
+    return true;
+  }
+
   StatementRuntime& runtime_;
   const HopNames& names_;
   HopItems items_;
@@ -147,7 +203,7 @@ std::optional<HopItems> hop_items(StatementRuntime& runtime, const ast::Projecti
   for (const ast::ProjectionItem& item : explicit_items(projection)) {
     columns.push_back(projection_item_name(item));
     if (!is_aggregate_expression(item.expression)) {
-      const std::optional<HopRead> read = reads.read_of(item.expression);
+      const std::optional<HopRead> read = reads.key_of(item.expression);
       if (!read) return std::nullopt;
       reads.items().keys.push_back(*read);
       continue;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "executor/project/integer_program.h"
 #include "graph/property_block.h"
 
 namespace tarn {
@@ -29,10 +30,14 @@ struct HopNames;
 // One of the three records of a match.
 enum class HopEnd : std::uint8_t { Start, Relationship, Far };
 
-// A stored property of one end, read once per match.
+// A stored property of one end, read once per match. With a program (a computed grouping
+// item, its own property), the walk hands on the program's answer over an Integer entry (null
+// where the arithmetic gives null) and a null entry as null; an entry of another kind sends the
+// query to the general road.
 struct HopProperty {
   HopEnd end = HopEnd::Start;
   std::string key;
+  std::optional<IntegerProgram> program;
 };
 
 // What one item reads of a match: a property (an index into HopItems::properties), a record's

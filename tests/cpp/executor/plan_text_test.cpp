@@ -253,7 +253,7 @@ constexpr PlanCase kPlanCases[] = {
     // hop-aggregate: aggregates over one hop's records and their stored properties take runs
     // of matches; hop-slot-order takes them in slot order first where no order can show (no
     // grouping item, or each one sorted by). Not a key of first-seen groups left unsorted, a
-    // sort by the counts alone, a WHERE, a collect or a computed key.
+    // sort by the counts alone, a WHERE, a collect.
     {"MATCH (:Person)-[r:KNOWS]->(:Person) RETURN min(r.since) AS lo, max(r.since) AS hi, "
      "avg(r.since) AS mean",
      "Return lo, hi, mean [counted-match: hop-aggregate, hop-slot-order]\n"
@@ -303,8 +303,24 @@ constexpr PlanCase kPlanCases[] = {
     {"MATCH (a:Person)-[r:KNOWS]->(b) RETURN collect(r.since) AS all",
      "Return all [counted-match: stream, compiled-expression]\n"
      "  Match (a:Person)-[r:KNOWS]->(b)\n"},
+    // A key of Integer arithmetic over one stored property takes runs too, and slot order
+    // where the sort is by its column; not one over two properties or with a Float constant.
     {"MATCH (a:Person)-[r:KNOWS]->(b) RETURN a.age % 2 AS odd, sum(r.since) AS s",
-     "Return odd, s [counted-match: stream, compiled-expression]\n"
+     "Return odd, s [counted-match: hop-aggregate]\n"
+     "  Match (a:Person)-[r:KNOWS]->(b)\n"},
+    {"MATCH (a:Person)-[r:KNOWS]->(b) RETURN (r.since / 10) * $lo AS decade, count(*) AS n "
+     "ORDER BY decade",
+     "Return decade, n ORDER BY … [counted-match: hop-aggregate, hop-slot-order]\n"
+     "  Match (a:Person)-[r:KNOWS]->(b)\n"},
+    {"MATCH (a:Person)-[r:KNOWS]->(b) RETURN r.since - r.since % 10 AS decade, count(*) AS n "
+     "ORDER BY n",
+     "Return decade, n ORDER BY … [counted-match: hop-aggregate]\n"
+     "  Match (a:Person)-[r:KNOWS]->(b)\n"},
+    {"MATCH (a:Person)-[r:KNOWS]->(b) RETURN a.age + b.age AS both, count(*) AS n",
+     "Return both, n [counted-match: stream, compiled-expression]\n"
+     "  Match (a:Person)-[r:KNOWS]->(b)\n"},
+    {"MATCH (a:Person)-[r:KNOWS]->(b) RETURN r.since / 10.0 AS decade, count(*) AS n",
+     "Return decade, n [counted-match: stream, compiled-expression]\n"
      "  Match (a:Person)-[r:KNOWS]->(b)\n"},
     // column-aggregate: an aggregating stream over a walk of one node's label reads its keys
     // and operands on the store's columns, the WHERE decided over columns too, and so does a
@@ -395,12 +411,13 @@ constexpr PlanCase kPlanCases[] = {
     {"MATCH (a:Person)-[:KNOWS]-(f) RETURN f.id AS id, count(*) AS c ORDER BY id",
      "Return id, c ORDER BY … [counted-match: grouped-far-node-count]\n"
      "  Match (a:Person)-[:KNOWS]-(f)\n"},
-    // Near misses: grouped by both ends; a key that is more than a property of the far node.
+    // Near misses: grouped by both ends; a key that is more than a property of the far node
+    // (hop-aggregate takes both).
     {"MATCH (a:Person)-[:KNOWS]->(b) RETURN a, b, count(*) AS c",
      "Return a, b, c [counted-match: hop-aggregate]\n"
      "  Match (a:Person)-[:KNOWS]->(b)\n"},
     {"MATCH (a:Person)-[:KNOWS]->(b) RETURN b.id + 1 AS k, count(*) AS c",
-     "Return k, c [counted-match: stream, compiled-expression]\n"
+     "Return k, c [counted-match: hop-aggregate]\n"
      "  Match (a:Person)-[:KNOWS]->(b)\n"},
     {"MATCH (a:Person)-[:KNOWS*2]->(b) RETURN a.name AS name, count(*) AS c",
      "Return name, c [counted-match: stream, compiled-expression]\n"
