@@ -33,6 +33,8 @@ namespace {
 
 // The matches gathered before their properties are read and the stream takes them.
 constexpr std::size_t kRunMatches = 256;
+// The answers of a computed property kept by operand, direct-mapped: a key's operands repeat.
+constexpr std::size_t kComputedMemo = 1024;
 // Each start's lists are asked for some starts ahead.
 constexpr std::size_t kListsAhead = 8;
 // How the slot-order walk decides the WHERE: there is none, over runs of candidate matches, or
@@ -196,20 +198,31 @@ class HopWalk {
   // Reads the held matches' properties and ids and hands them to the stream.
   void flush();
   // The entries of the computed property `p` over the held matches replaced by its program's
-  // answers (HopProperty::program); false at an entry that is no Integer or null.
+  // answers (HopProperty::program); false at an entry that is no Integer or null. The
+  // program is a function of the operand alone, so an answer kept for it is its answer.
   bool compute(std::size_t p, std::size_t matches) {
     const IntegerProgram& program = *items_.properties[p].program;
     StoredProperty* const entries = entries_.data() + p * kRunMatches;
     std::int64_t* const answers = computed_.data() + p * kRunMatches;
+    Answer* const memo = memo_.data() + p * kComputedMemo;
     for (std::size_t m = 0; m < matches; ++m) {
       const PropertyTag tag = entries[m].tag();
       if (tag == PropertyTag::Null) continue;  // null in, null out
       if (!is_integer_tag(tag)) return false;
       const std::int64_t operand = entries[m].integer();
-      entries[m] = program.run(&operand, answers[m])
-                       ? StoredProperty(PropertyTag::Int64,
-                                        reinterpret_cast<const unsigned char*>(answers + m))
-                       : StoredProperty(PropertyTag::Null, nullptr);
+      Answer& kept = memo[static_cast<std::uint64_t>(operand) % kComputedMemo];
+      if (kept.state == Answer::State::None || kept.operand != operand) {
+        kept.operand = operand;
+        kept.state =
+            program.run(&operand, kept.answer) ? Answer::State::Integer : Answer::State::Null;
+      }
+      if (kept.state == Answer::State::Null) {
+        entries[m] = StoredProperty(PropertyTag::Null, nullptr);
+        continue;
+      }
+      answers[m] = kept.answer;
+      entries[m] =
+          StoredProperty(PropertyTag::Int64, reinterpret_cast<const unsigned char*>(answers + m));
     }
     return true;
   }
@@ -258,6 +271,13 @@ class HopWalk {
   std::vector<std::uint64_t> ids_;
   // The computed properties' answers the entries of entries_ point to, laid out the same way.
   std::vector<std::int64_t> computed_;
+  // Per computed property, kComputedMemo answers kept by operand.
+  struct Answer {
+    std::int64_t operand = 0;
+    std::int64_t answer = 0;
+    enum class State : std::uint8_t { None, Integer, Null } state = State::None;
+  };
+  std::vector<Answer> memo_;
 };
 
 Result<void> HopWalk::take_sources() {
@@ -293,6 +313,12 @@ Result<void> HopWalk::take_sources() {
   entries_.assign(kRunMatches * sources_.size(), StoredProperty(PropertyTag::Null, nullptr));
   ids_.assign(kRunMatches * items_.records.size(), 0);
   computed_.assign(kRunMatches * sources_.size(), 0);
+  for (const HopProperty& property : items_.properties) {
+    if (property.program) {
+      memo_.assign(kComputedMemo * sources_.size(), Answer{});
+      break;
+    }
+  }
   for (std::size_t p = 0; p < sources_.size(); ++p) {
     if (sources_[p].end == HopEnd::Relationship && sources_[p].key) {
       cell_reads_.push_back(
