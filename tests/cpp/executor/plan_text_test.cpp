@@ -1135,6 +1135,9 @@ struct SameRoadCase {
 };
 
 constexpr SameRoadCase kSameRoadCases[] = {
+    {"MATCH (a:Person)-[r:KNOWS]->(b) RETURN r.since / 5 * 10 AS d, count(*) AS n ORDER BY d",
+     "MATCH (a:Person)-[r:KNOWS]->(b) RETURN ((r.since) / $five) * (10) AS d, "
+     "count(*) AS n ORDER BY (d)"},
     {"MATCH (a:Person), (b:City) WHERE a.age < 30 AND a.age = b.size RETURN a.name AS n",
      "MATCH (a:Person), (b:City) WHERE ((a.age < $lo)) AND (a.age = (b.size)) "
      "RETURN (a.name) AS n"},
