@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -46,6 +47,21 @@ class PropertyEntries {
       p = payload + property_block_detail::payload_size(tag, payload);
     }
     return StoredProperty(PropertyTag::Null, nullptr);
+  }
+  // The Integer stored under `key`, into `number`; false where the key holds another value or
+  // none. The entries of a record with one property begin with it, so where the first entry
+  // is the key it is read with no walk.
+  bool integer_of(PropertyKey key, std::int64_t& number) const {
+    const unsigned char* p = bytes_.data();
+    StoredProperty entry(PropertyTag::Null, nullptr);
+    if (key < property_block_detail::kWideKey && !bytes_.empty() && p[0] == key) [[likely]] {
+      entry = StoredProperty(static_cast<PropertyTag>(p[1]), p + 2);
+    } else {
+      entry = find_or_null(key);
+    }
+    if (entry.tag() < PropertyTag::Int8 || entry.tag() > PropertyTag::Int64) return false;
+    number = entry.integer();
+    return true;
   }
 
  private:

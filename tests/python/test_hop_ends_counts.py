@@ -176,3 +176,35 @@ def test_runs_of_many_matches_agree_with_the_reference(setup, query):
     parameters = {"year": 2015, "age": 20}
     fast = switched_answer(lambda: graph_of(setup), query, parameters)
     assert fast == switched_answer(lambda: graph_of(setup), query, parameters, reference=True)
+
+
+# Relationship cells holding since alone, after another key, or set later beside it; as an
+# Integer equal to, above or below the far node's id, a Float, a text, null or missing: the
+# walk that compares two entries where they lie reads since from any of these cells, and each
+# operator, either way round, tells the ties.
+SEVERAL_KEYS = [
+    "UNWIND range(0, 5) AS i CREATE (:P {id: 2000 + i})",
+    "MATCH (a:P), (b:P) WHERE (a.id + b.id) % 3 = 0 CREATE (a)-[:R {w: a.id}]->(b)",
+    "MATCH (a:P), (b:P) WHERE (a.id + b.id) % 3 = 1 "
+    "CREATE (a)-[:R {since: 2000 + (a.id * b.id) % 7}]->(b)",
+    "MATCH (a:P), (b:P) WHERE (a.id + b.id) % 3 = 2 "
+    "CREATE (a)-[:R {w: 1, since: 2000 + (a.id * 3 + b.id) % 7}]->(b)",
+    "MATCH (a:P)-[r:R]->(b:P) WHERE r.since IS NULL AND (a.id + b.id) % 2 = 0 "
+    "SET r.since = CASE a.id % 4 WHEN 0 THEN toFloat(b.id) WHEN 1 THEN 'x' "
+    "ELSE 2000 + (a.id + 2 * b.id) % 7 END",
+]
+SEVERAL_KEYS_QUERIES = [
+    query
+    for comparison in ["=", "<>", "<", "<=", ">", ">="]
+    for query in [
+        f"MATCH (a:P)-[r:R]->(b:P) WHERE r.since {comparison} b.id RETURN count(*) AS n",
+        f"MATCH (a:P)<-[r:R]-(b:P) WHERE a.id {comparison} r.since RETURN count(*) AS n",
+        f"MATCH (a:P)-[r:R]-(b) WHERE r.w {comparison} r.since RETURN count(*) AS n",
+    ]
+]
+
+
+@pytest.mark.parametrize("query", SEVERAL_KEYS_QUERIES)
+def test_compared_entries_of_cells_with_several_keys_agree_with_the_reference(query):
+    fast = switched_answer(lambda: graph_of(SEVERAL_KEYS), query)
+    assert fast == switched_answer(lambda: graph_of(SEVERAL_KEYS), query, reference=True)

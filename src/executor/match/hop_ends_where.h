@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "executor/compiled/compiled_expression.h"
@@ -86,14 +87,12 @@ class HopEndsWhere {
              read.source == Source::FarColumn;
     });
   }
-  // That comparison's operator and its two entries' reads, taken once for a walk.
-  struct Comparison;
-  Comparison comparison() const;
-  // holds() where compares_two_entries(): two Integers compared where they lie, any other
-  // pair of entries by holds().
-  [[gnu::always_inline]] std::optional<bool> compared(const Comparison& comparison, Slot start,
-                                                      const PropertyEntries& relationship,
-                                                      Slot far);
+  // Where compares_two_entries(): `walk(compared)`, with compared(start, relationship, far)
+  // holds() for that match, made for where the two entries come from, so a walk's loop makes
+  // no choice of source or operator per match: two Integers compared where they lie, any
+  // other pair of entries by holds(). Returns what `walk` returns.
+  template <class Walk>
+  bool with_compared(Walk&& walk);
 
   // Whether some conjunct reads the start alone (or nothing).
   bool tests_starts() const { return !start_.conjuncts.empty(); }
@@ -271,38 +270,57 @@ class HopEndsWhere {
 
   explicit HopEndsWhere(const GraphStorage& storage) : storage_(&storage) {}
 
-  // The Integer `read` finds on the match, into `number`; false where the entry is another.
+  // The Integer the read from `source` finds on the match, into `number`; false where the
+  // entry is another.
+  template <Source source>
   [[gnu::always_inline]] static bool integer_at(const Read& read, Slot start,
                                                 const PropertyEntries& relationship, Slot far,
                                                 std::int64_t& number) {
-    if (read.source == Source::Relationship) {
-      const StoredProperty entry = relationship.find_or_null(read.key);
-      if (!is_integer_tag(entry.tag())) return false;
-      number = entry.integer();
+    if constexpr (source == Source::Relationship) {
+      return relationship.integer_of(read.key, number);
+    } else {
+      // A column's Integer is an Int64 in its cell.
+      const Slot node = source == Source::StartColumn ? start : far;
+      if (read.column->tag(node) != PropertyTag::Int64) return false;
+      number = read.column->integer(node);
       return true;
     }
-    // A column's Integer is an Int64 in its cell.
-    const Slot node = read.source == Source::StartColumn ? start : far;
-    if (read.column->tag(node) != PropertyTag::Int64) return false;
-    number = read.column->integer(node);
-    return true;
   }
-  static bool compare_integers(ComparisonOperator comparison, std::int64_t a, std::int64_t b) {
+  // A comparison operator as the outcomes it holds for: bit 0 where a < b, bit 1 where
+  // a == b, bit 2 where a > b, so two Integers are compared with no branch on the operator.
+  static unsigned outcomes_holding(ComparisonOperator comparison) {
     switch (comparison) {
       case ComparisonOperator::Equal:
-        return a == b;
+        return 0b010;
       case ComparisonOperator::NotEqual:
-        return a != b;
+        return 0b101;
       case ComparisonOperator::LessThan:
-        return a < b;
+        return 0b001;
       case ComparisonOperator::LessThanOrEqual:
-        return a <= b;
+        return 0b011;
       case ComparisonOperator::GreaterThan:
-        return a > b;
+        return 0b100;
       case ComparisonOperator::GreaterThanOrEqual:
-        return a >= b;
+        return 0b110;
     }
-    return false;
+    return 0;
+  }
+  [[gnu::always_inline]] static bool holds_for(unsigned outcomes, std::int64_t a, std::int64_t b) {
+    const unsigned outcome = static_cast<unsigned>((a > b) - (a < b) + 1);
+    return ((outcomes >> outcome) & 1U) != 0;
+  }
+  // Calls `then(std::integral_constant<Source, s>)` for the source `s` of a column or the
+  // relationship, those a compared read comes from.
+  template <class Then>
+  static bool with_source(Source source, Then&& then) {
+    switch (source) {
+      case Source::StartColumn:
+        return then(std::integral_constant<Source, Source::StartColumn>{});
+      case Source::FarColumn:
+        return then(std::integral_constant<Source, Source::FarColumn>{});
+      default:
+        return then(std::integral_constant<Source, Source::Relationship>{});
+    }
   }
 
   [[gnu::always_inline]] std::optional<bool> end_holds(EndConjuncts& end, Slot node) {
@@ -325,27 +343,28 @@ class HopEndsWhere {
   std::vector<Conjunct> across_;
 };
 
-struct HopEndsWhere::Comparison {
-  ComparisonOperator comparison = ComparisonOperator::Equal;
-  Read left;
-  Read right;
-};
-
-inline HopEndsWhere::Comparison HopEndsWhere::comparison() const {
+template <class Walk>
+bool HopEndsWhere::with_compared(Walk&& walk) {
   const Conjunct& conjunct = across_.front();
   const EntryStep& step = conjunct.program_[0];
-  return Comparison{step.comparison, conjunct.reads_[step.place], conjunct.reads_[step.other]};
-}
-
-[[gnu::always_inline]] inline std::optional<bool> HopEndsWhere::compared(
-    const Comparison& comparison, Slot start, const PropertyEntries& relationship, Slot far) {
-  std::int64_t left = 0;
-  std::int64_t right = 0;
-  if (integer_at(comparison.left, start, relationship, far, left) &&
-      integer_at(comparison.right, start, relationship, far, right)) [[likely]] {
-    return compare_integers(comparison.comparison, left, right);
-  }
-  return holds(start, relationship, far);
+  const Read left = conjunct.reads_[step.place];
+  const Read right = conjunct.reads_[step.other];
+  const unsigned outcomes = outcomes_holding(step.comparison);
+  return with_source(left.source, [&](auto left_source) {
+    return with_source(right.source, [&](auto right_source) {
+      return walk([ this, left, right, outcomes ](Slot start, const PropertyEntries& relationship,
+                                                  Slot far) __attribute__((always_inline)) {
+        std::int64_t a = 0;
+        std::int64_t b = 0;
+        if (integer_at<decltype(left_source)::value>(left, start, relationship, far, a) &&
+            integer_at<decltype(right_source)::value>(right, start, relationship, far, b))
+            [[likely]] {
+          return std::optional<bool>(holds_for(outcomes, a, b));
+        }
+        return holds(start, relationship, far);
+      });
+    });
+  });
 }
 
 }  // namespace tarn

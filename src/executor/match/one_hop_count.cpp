@@ -502,32 +502,33 @@ bool OneHopWalk::for_each_compared_in_slot_order(Matched& matched) {
   const bool every_type = every_type_;
   const bool every_far = far_labels_.empty();
   const ast::Direction direction = direction_;
-  HopEndsWhere& ends = *ends_;
-  const HopEndsWhere::Comparison comparison = ends.comparison();
-  auto take = [&](Slot start, const PropertyEntries& block, Slot far)
-      __attribute__((always_inline)) {
-    if ((!every_start && !start_end(start)) || (!every_far && !far_end(far))) return true;
-    const std::optional<bool> known = ends.compared(comparison, start, block, far);
-    if (!known) [[unlikely]] {
-      handed_back_ = true;
-      return false;
-    }
-    if (*known) matched(start, far);
-    return true;
-  };
-  storage_.for_each_relationship_entries_at([&](
-      Slot, Slot from, Slot to, TypeCode type,
-      const PropertyEntries& block) __attribute__((always_inline)) {
-    if (!going()) return false;
-    if (!every_type && !types_.allows(type)) return true;
-    if (direction != ast::Direction::Incoming && !take(from, block, to)) return false;
-    if (direction != ast::Direction::Outgoing &&
-        (direction == ast::Direction::Incoming || from != to) && !take(to, block, from)) {
-      return false;
-    }
-    return true;
+  // One loop for each pair of sources the comparison's two entries come from.
+  return ends_->with_compared([&](auto compared) __attribute__((always_inline)) {
+    auto take = [&](Slot start, const PropertyEntries& block, Slot far)
+        __attribute__((always_inline)) {
+      if ((!every_start && !start_end(start)) || (!every_far && !far_end(far))) return true;
+      const std::optional<bool> known = compared(start, block, far);
+      if (!known) [[unlikely]] {
+        handed_back_ = true;
+        return false;
+      }
+      if (*known) matched(start, far);
+      return true;
+    };
+    storage_.for_each_relationship_entries_at([&](
+        Slot, Slot from, Slot to, TypeCode type,
+        const PropertyEntries& block) __attribute__((always_inline)) {
+      if (!going()) return false;
+      if (!every_type && !types_.allows(type)) return true;
+      if (direction != ast::Direction::Incoming && !take(from, block, to)) return false;
+      if (direction != ast::Direction::Outgoing &&
+          (direction == ast::Direction::Incoming || from != to) && !take(to, block, from)) {
+        return false;
+      }
+      return true;
+    });
+    return !stopped_ && !handed_back_;
   });
-  return !stopped_ && !handed_back_;
 }
 
 [[gnu::flatten]] std::optional<Result<std::size_t>> OneHopWalk::count_starts_in_slot_order(
