@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "ast/statement.h"
@@ -275,6 +276,8 @@ class OneHopWalk {
   // (HopEndsWhere::compares_two_entries): decided on each match as the walk meets it.
   template <class Matched>
   bool for_each_compared_in_slot_order(Matched& matched);
+  template <class Matched, class Plain>
+  bool for_each_compared_in_slot_order(Matched& matched, Plain);
   // `matched(start, far)` for each match in the relationships' slot order that passes the
   // WHERE, each relationship taken once for each way round it matches (a self-loop once);
   // false once the WHERE failed or the statement is stopped.
@@ -498,11 +501,20 @@ bool OneHopWalk::for_each_run_in_slot_order(Matched& matched) {
 
 template <class Matched>
 bool OneHopWalk::for_each_compared_in_slot_order(Matched& matched) {
-  const bool every_start = every_start_;
-  const bool every_type = every_type_;
-  const bool every_far = far_labels_.empty();
-  const ast::Direction direction = direction_;
-  // One loop for each pair of sources the comparison's two entries come from.
+  // One loop for each pair of sources the comparison's two entries come from, and one more
+  // of them where every relationship is taken once, outgoing, with no label or type to test.
+  const bool plain =
+      every_start_ && every_type_ && far_labels_.empty() && direction_ == ast::Direction::Outgoing;
+  if (plain) return for_each_compared_in_slot_order(matched, std::true_type{});
+  return for_each_compared_in_slot_order(matched, std::false_type{});
+}
+
+template <class Matched, class Plain>
+bool OneHopWalk::for_each_compared_in_slot_order(Matched& matched, Plain) {
+  const bool every_start = Plain::value || every_start_;
+  const bool every_type = Plain::value || every_type_;
+  const bool every_far = Plain::value || far_labels_.empty();
+  const ast::Direction direction = Plain::value ? ast::Direction::Outgoing : direction_;
   return ends_->with_compared([&](auto compared) __attribute__((always_inline)) {
     auto take = [&](Slot start, const PropertyEntries& block, Slot far)
         __attribute__((always_inline)) {
