@@ -26,6 +26,16 @@
 namespace tarn {
 namespace {
 
+// Takes a relationship from `from` to `to` each way round a hop of `direction` matches it (a
+// self-loop of an undirected hop once): take(start, far); false where take ended the walk.
+template <class Take>
+[[gnu::always_inline]] inline bool each_way_round(ast::Direction direction, Slot from, Slot to,
+                                                  Take&& take) {
+  if (direction != ast::Direction::Incoming && !take(from, to)) return false;
+  return direction == ast::Direction::Outgoing ||
+         (direction != ast::Direction::Incoming && from == to) || take(to, from);
+}
+
 // Whether the compiled WHERE is a predicate of `relationship`'s stored properties alone (its
 // leaves decided on the relationship's cell) that may be tested record after record now.
 bool tests_relationship_records(StatementRuntime& runtime, const CompiledExpression& where,
@@ -456,15 +466,9 @@ bool OneHopWalk::for_each_match_in_slot_order(Matched&& matched) {
       const PropertyEntries& block) __attribute__((always_inline)) {
     if (!going()) return false;
     if (!every_type && !types_.allows(type)) return true;
-    if (direction != ast::Direction::Incoming && !take(from, relationship, block, to)) {
-      return false;
-    }
-    if (direction != ast::Direction::Outgoing &&
-        (direction == ast::Direction::Incoming || from != to) &&
-        !take(to, relationship, block, from)) {
-      return false;
-    }
-    return true;
+    return each_way_round(direction, from, to, [&](Slot start, Slot far) {
+      return take(start, relationship, block, far);
+    });
   });
   return !stopped_ && !error_ && !handed_back_;
 }
@@ -488,12 +492,8 @@ bool OneHopWalk::for_each_run_in_slot_order(Matched& matched) {
       const PropertyEntries& block) __attribute__((always_inline)) {
     if (!going()) return false;
     if (!every_type && !types_.allows(type)) return true;
-    if (direction != ast::Direction::Incoming && !take(from, block, to)) return false;
-    if (direction != ast::Direction::Outgoing &&
-        (direction == ast::Direction::Incoming || from != to) && !take(to, block, from)) {
-      return false;
-    }
-    return true;
+    return each_way_round(direction, from, to,
+                          [&](Slot start, Slot far) { return take(start, block, far); });
   });
   if (!stopped_ && !handed_back_) decide(run, matched);
   return !stopped_ && !handed_back_;
@@ -532,12 +532,8 @@ bool OneHopWalk::for_each_compared_in_slot_order(Matched& matched, Plain) {
         const PropertyEntries& block) __attribute__((always_inline)) {
       if (!going()) return false;
       if (!every_type && !types_.allows(type)) return true;
-      if (direction != ast::Direction::Incoming && !take(from, block, to)) return false;
-      if (direction != ast::Direction::Outgoing &&
-          (direction == ast::Direction::Incoming || from != to) && !take(to, block, from)) {
-        return false;
-      }
-      return true;
+      return each_way_round(direction, from, to,
+                            [&](Slot start, Slot far) { return take(start, block, far); });
     });
     return !stopped_ && !handed_back_;
   });
