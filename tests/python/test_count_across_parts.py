@@ -2,7 +2,8 @@
 (count-across-parts): each part's matches are found once and the joining conjuncts decided over
 their stored entries. Every query must give the interpreter's count or error text; the fixture
 puts Integers beside nulls, missing keys, Floats, a NaN, texts and a boolean in the compared
-properties, so the sorted count of Integers has to step aside exactly where they would show."""
+properties, so the sorted count of Integers has to step aside exactly where they would show.
+The same counts written as consecutive MATCH clauses take the same road."""
 import pytest
 
 import tarn
@@ -76,6 +77,34 @@ QUERIES = [
 
 @pytest.mark.parametrize("query", QUERIES)
 def test_counts_across_parts_agree_with_the_interpreter(query):
+    fast = switched_answer(make_graph, query, PARAMS)
+    assert fast == switched_answer(make_graph, query, PARAMS, reference=True)
+
+
+# The same counts written as consecutive MATCH clauses (merge-unconnected-matches joins them
+# into one MATCH of their parts), and a LIMIT over such clauses, whose rows show the join's
+# order; near misses that stay as written: a WHERE that may fail before an empty clause, an
+# equality join, a clause whose pattern reuses a name, a varying call.
+SEQUENTIAL_QUERIES = [
+    "MATCH (a:P) MATCH (b:P) WHERE a.age = $age AND b.age = $age AND a.id < b.id "
+    "RETURN count(*) AS n",
+    "MATCH (a:P) WHERE a.age = $age MATCH (b:P) WHERE b.age = $age AND a.id < b.id "
+    "RETURN count(*) AS n",
+    "MATCH (a:P) WITH a MATCH (b:Q) WHERE a.id < b.id RETURN count(*) AS n, count(a) AS m",
+    "MATCH (a:P) WHERE a.g = 1 MATCH (b:Q) MATCH (c:P) WHERE c.id > b.id RETURN count(*) AS n",
+    "MATCH (a:P)-[r:R]->(x) MATCH (c:P)-[s:R]->(y) RETURN count(*) AS n",
+    "MATCH (a:P) MATCH (b:Missing) RETURN count(*) AS n",
+    "MATCH (a:P) MATCH (b:Q) RETURN a.id AS x, b.id AS y LIMIT 7",
+    "MATCH (a:P) WHERE a.age = 2 MATCH (b:Q) RETURN a.id AS x, b.id AS y LIMIT 4",
+    "MATCH (a:P) WHERE a.id / 0 > 1 MATCH (b:Missing) RETURN count(*) AS n",
+    "MATCH (a:P) MATCH (b:Q) WHERE b.id = a.id RETURN count(*) AS n",
+    "MATCH (a:P) MATCH (a)-[:R]->(b) RETURN count(*) AS n",
+    "MATCH (a:P) WHERE rand() < 2 MATCH (b:Q) WHERE a.id < b.id RETURN count(*) AS n",
+]
+
+
+@pytest.mark.parametrize("query", SEQUENTIAL_QUERIES)
+def test_consecutive_matches_agree_with_the_interpreter(query):
     fast = switched_answer(make_graph, query, PARAMS)
     assert fast == switched_answer(make_graph, query, PARAMS, reference=True)
 

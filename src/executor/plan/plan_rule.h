@@ -48,6 +48,7 @@ enum class PlanRule : std::uint8_t {
   FixedLengthAsHops,
   CountAcrossParts,
   ThreeHopCount,
+  MergeUnconnectedMatches,
 };
 
 struct PlanRuleEntry {
@@ -94,6 +95,7 @@ inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::FixedLengthAsHops, "fixed-length-as-hops"},
     {PlanRule::CountAcrossParts, "count-across-parts"},
     {PlanRule::ThreeHopCount, "three-hop-count"},
+    {PlanRule::MergeUnconnectedMatches, "merge-unconnected-matches"},
 };
 
 inline constexpr std::size_t kPlanRuleCount = std::size(kPlanRules);

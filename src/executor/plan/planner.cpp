@@ -14,6 +14,7 @@
 #include "executor/match/two_hop_count.h"
 #include "executor/plan/failure_free.h"
 #include "executor/plan/inline_with.h"
+#include "executor/plan/merge_unconnected_matches.h"
 #include "executor/plan/plain_form.h"
 #include "executor/plan/read_names.h"
 #include "executor/plan/split_unconnected_match.h"
@@ -280,6 +281,11 @@ PartPlan plan_part(StatementRuntime& runtime, const ast::SingleQuery& query, boo
         plan.reruns_on_error = plan.reruns_on_error || inlined->reruns_on_error;
       }
       rule = PlanRule::InlineRenamingWith;
+    }
+    if (!rewritten && rules.allows(PlanRule::MergeUnconnectedMatches) &&
+        rules.allows(PlanRule::CountedMatch)) {
+      rewritten = merge_unconnected_matches(runtime, *plan.query);
+      rule = PlanRule::MergeUnconnectedMatches;
     }
     if (!rewritten && rules.allows(PlanRule::SplitUnconnectedMatch) &&
         !counts_across_parts_first(runtime, *plan.query)) {

@@ -18,6 +18,17 @@ bool compiles_whole(const ast::Expression& expression, int depth);
 
 }  // namespace
 
+bool collect_property_map_reads(const std::optional<ast::Properties>& properties,
+                                std::vector<std::string>& names) {
+  if (!properties) return true;
+  const auto* map = std::get_if<ast::Properties::Map>(&properties->value);
+  if (map == nullptr) return true;  // a parameter
+  for (const ast::Expression& value : map->entries.values()) {
+    if (!collect_read_names(value, names, ReadWalk::WithScopes)) return false;
+  }
+  return true;
+}
+
 bool compiles_fully(const ast::Expression& expression) { return compiles_whole(expression, 0); }
 
 namespace {

@@ -2,6 +2,7 @@
 // it the same inputs.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,8 @@ namespace tarn {
 
 namespace ast {
 struct Expression;
-}
+struct Properties;
+}  // namespace ast
 
 // How far a walk of `collect_read_names` may look.
 enum class ReadWalk {
@@ -38,6 +40,11 @@ enum class ReadWalk {
 bool collect_read_names(const ast::Expression& expression, std::vector<std::string>& names,
                         ReadWalk walk = ReadWalk::Plain,
                         std::vector<std::string>* matched = nullptr);
+
+// Adds every name a pattern's property map (none, a map or a parameter) may read, as
+// `collect_read_names` does for each of its values over ReadWalk::WithScopes.
+bool collect_property_map_reads(const std::optional<ast::Properties>& properties,
+                                std::vector<std::string>& names);
 
 // Whether the compiled form (compiled/compiled_expression.h) handles every part of a plain
 // expression itself, leaving nothing to the general evaluator (which would need a whole row).

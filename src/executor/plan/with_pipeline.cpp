@@ -65,17 +65,6 @@ std::optional<std::vector<std::string>> kept_variables(const ast::Projection& pr
   return kept;
 }
 
-// Adds the names a property map may read; false when it may read more than it spells.
-bool properties_read(const std::optional<ast::Properties>& properties,
-                     std::vector<std::string>& names) {
-  if (!properties) return true;
-  const auto* map = std::get_if<ast::Properties::Map>(&properties->value);
-  if (map == nullptr) return true;  // a parameter
-  return std::ranges::all_of(map->entries.values(), [&](const ast::Expression& value) {
-    return collect_read_names(value, names, ReadWalk::WithScopes);
-  });
-}
-
 // Adds every name a MATCH between the WITH and the RETURN binds or may read; false when it may
 // read more than it spells.
 bool match_mentions(const ast::MatchClause& match, std::vector<std::string>& names) {
@@ -84,12 +73,12 @@ bool match_mentions(const ast::MatchClause& match, std::vector<std::string>& nam
     if (part.element.kind() != ast::PatternElementKind::Chain) return false;
     const auto& chain = std::get<ast::PatternChain>(part.element.value);
     if (chain.start.variable) names.push_back(*chain.start.variable);
-    if (!properties_read(chain.start.properties, names)) return false;
+    if (!collect_property_map_reads(chain.start.properties, names)) return false;
     for (const ast::PatternStep& step : chain.chain) {
       if (step.relationship.variable) names.push_back(*step.relationship.variable);
       if (step.node.variable) names.push_back(*step.node.variable);
-      if (!properties_read(step.relationship.properties, names) ||
-          !properties_read(step.node.properties, names)) {
+      if (!collect_property_map_reads(step.relationship.properties, names) ||
+          !collect_property_map_reads(step.node.properties, names)) {
         return false;
       }
     }

@@ -469,6 +469,49 @@ constexpr PlanCase kPlanCases[] = {
      "  With a, c\n"
      "    Match (a:Person), (b:City) WHERE …\n"},
 
+    // merge-unconnected-matches: consecutive MATCHes of unconnected patterns become one MATCH of
+    // their parts where a kernel over unconnected parts then counts (or limits) them, a WITH
+    // between them folded first; not an equality join (sought per row as written), a WHERE
+    // that reads a later clause's name, a map that reads an earlier clause's, an OPTIONAL
+    // MATCH, patterns that share a name, nor a WHERE that may fail.
+    {"MATCH (a:Person) WHERE a.age = 3 MATCH (b:City) WHERE b.size > a.age RETURN count(*) AS n",
+     "Rewritten [merge-unconnected-matches]\n"
+     "  Return n [counted-match: joined-parts-count, count-across-parts]\n"
+     "    Match (a:Person), (b:City) WHERE … [where-index-seek]\n"},
+    {"MATCH (a:Person) WITH a MATCH (b:City) MATCH (c) RETURN count(*) AS n",
+     "Rewritten [fold-pass-through-with, merge-unconnected-matches]\n"
+     "  Return n [counted-match: product-of-unconnected-parts]\n"
+     "    Match (a:Person), (b:City), (c)\n"},
+    {"MATCH (a:Person) MATCH (b:City) RETURN a.name AS x, b.name AS y LIMIT 2",
+     "Rewritten [merge-unconnected-matches]\n"
+     "  Return x, y LIMIT … [counted-match: unconnected-parts-under-limit, limit-stops-search, "
+     "compiled-expression]\n"
+     "    Match (a:Person), (b:City)\n"},
+    {"MATCH (a:Person) MATCH (b:City) WHERE b.size = a.age RETURN count(*) AS n",
+     "Return n [streamed-match, compiled-expression]\n"
+     "  Match (b:City) WHERE … [where-index-seek, where-during-search, compiled-expression]\n"
+     "    Match (a:Person)\n"},
+    {"MATCH (a:Person) WHERE b.size > 1 MATCH (b:City) RETURN count(*) AS n",
+     "Return n [streamed-match, compiled-expression]\n"
+     "  Match (b:City)\n"
+     "    Match (a:Person) WHERE … [where-during-search, compiled-expression]\n"},
+    {"MATCH (a:Person) MATCH (b:City {size: a.age}) RETURN count(*) AS n",
+     "Return n [streamed-match, compiled-expression]\n"
+     "  Match (b:City {…}) [index-seek]\n"
+     "    Match (a:Person)\n"},
+    {"MATCH (a:Person) OPTIONAL MATCH (b:City) RETURN count(*) AS n",
+     "Return n [streamed-match, compiled-expression]\n"
+     "  OptionalMatch (b:City)\n"
+     "    Match (a:Person)\n"},
+    {"MATCH (a:Person) MATCH (a)-[:KNOWS]->(b) RETURN count(*) AS n",
+     "Return n [streamed-match, compiled-expression]\n"
+     "  Match (a)-[:KNOWS]->(b)\n"
+     "    Match (a:Person)\n"},
+    {"MATCH (a:Person) MATCH (b:City) WHERE a.age / b.size > 1 RETURN count(*) AS n",
+     "Return n [streamed-match, compiled-expression]\n"
+     "  Match (b:City) WHERE … [where-during-search, compiled-expression]\n"
+     "    Match (a:Person)\n"},
+
     // limit-stops-search: only where nothing a later match would meet can fail; under DISTINCT
     // too, but not with an ORDER BY.
     {"MATCH (p:Person) RETURN p.name AS name LIMIT 1",

@@ -1,0 +1,107 @@
+// Joining consecutive MATCH clauses of unconnected patterns into one MATCH of their parts.
+#include "executor/plan/merge_unconnected_matches.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ast/statement.h"
+#include "executor/match/cross_part_count.h"
+#include "executor/plan/planner.h"
+#include "executor/plan/read_names.h"
+#include "executor/plan/unconnected_parts.h"
+#include "executor/runtime/frame.h"
+#include "executor/runtime/runtime.h"
+
+namespace tarn {
+namespace {
+
+using Names = std::vector<std::string>;
+
+// Whether some name `read` holds (a variable, or `v.key` for it) is one of `names`.
+bool reads_any(const Names& read, const Names& names) {
+  return std::ranges::any_of(read, [&](const std::string& name) {
+    return std::ranges::find(names, name.substr(0, name.find('.'))) != names.end();
+  });
+}
+
+// The names the property maps of a chain part read; false when they may read more.
+bool map_reads(const ast::PatternPart& part, Names& read) {
+  const auto& chain = std::get<ast::PatternChain>(part.element.value);
+  if (!collect_property_map_reads(chain.start.properties, read)) return false;
+  return std::ranges::all_of(chain.chain, [&](const ast::PatternStep& step) {
+    return collect_property_map_reads(step.relationship.properties, read) &&
+           collect_property_map_reads(step.node.properties, read);
+  });
+}
+
+}  // namespace
+
+std::optional<ast::SingleQuery> merge_unconnected_matches(StatementRuntime& runtime,
+                                                          const ast::SingleQuery& query) {
+  const std::vector<ast::Clause>& clauses = query.clauses;
+  const std::size_t matches = clauses.size() - 1;
+  if (clauses.size() < 3 || clauses.back().kind() != ast::ClauseKind::Return) return std::nullopt;
+  std::vector<Names> bound(matches);
+  Names every;
+  for (std::size_t i = 0; i < matches; ++i) {
+    if (clauses[i].kind() != ast::ClauseKind::Match) return std::nullopt;
+    for (const ast::PatternPart& part : clauses[i].get<ast::ClauseKind::Match>().pattern.parts) {
+      if (part.element.kind() != ast::PatternElementKind::Chain) return std::nullopt;
+      for (std::string& name : part_names(part)) bound[i].push_back(std::move(name));
+    }
+    every.insert(every.end(), bound[i].begin(), bound[i].end());
+  }
+  const Frame scope(runtime.scope());
+  if (std::ranges::any_of(
+          every, [&](const std::string& name) { return scope.variable(name) != nullptr; })) {
+    return std::nullopt;
+  }
+  // As written, a clause's WHERE cannot see what a later clause binds; joined, it would.
+  Names later;
+  for (std::size_t i = matches; i-- > 0;) {
+    const ast::MatchClause& match = clauses[i].get<ast::ClauseKind::Match>();
+    Names read;
+    for (const ast::PatternPart& part : match.pattern.parts) {
+      if (!map_reads(part, read)) return std::nullopt;
+    }
+    if (reads_any(read, every)) return std::nullopt;
+    read.clear();
+    if (match.where_clause &&
+        (!collect_read_names(*match.where_clause, read, ReadWalk::WithScopes) ||
+         reads_any(read, later))) {
+      return std::nullopt;
+    }
+    later.insert(later.end(), bound[i].begin(), bound[i].end());
+  }
+
+  ast::MatchClause joined;
+  for (std::size_t i = 0; i < matches; ++i) {
+    const ast::MatchClause& match = clauses[i].get<ast::ClauseKind::Match>();
+    joined.pattern.parts.insert(joined.pattern.parts.end(), match.pattern.parts.begin(),
+                                match.pattern.parts.end());
+    if (!match.where_clause) continue;
+    joined.where_clause =
+        joined.where_clause
+            ? ast::Expression(ast::BinaryOp{std::move(*joined.where_clause),
+                                            ast::BinaryOperator::And, *match.where_clause})
+            : *match.where_clause;
+  }
+  if (!unconnected_chains(joined.pattern)) return std::nullopt;
+  const ast::Projection& projection = clauses.back().get<ast::ClauseKind::Return>().projection;
+  const std::optional<CountedPlan> counted = plan_counted_projection(runtime, joined, projection);
+  if (!counted ||
+      (counted->kernel != CountedKernel::UnconnectedProduct &&
+       counted->kernel != CountedKernel::UnconnectedLimit &&
+       counted->kernel != CountedKernel::JoinedPartsCount) ||
+      (counted->kernel == CountedKernel::JoinedPartsCount &&
+       joins_parts_by_equality(runtime, joined))) {
+    return std::nullopt;
+  }
+  ast::SingleQuery merged;
+  merged.clauses.push_back(ast::Clause::make<ast::ClauseKind::Match>(std::move(joined)));
+  merged.clauses.push_back(clauses.back());
+  return merged;
+}
+
+}  // namespace tarn
