@@ -97,6 +97,40 @@ def test_failing_where_gives_the_first_error():
     assert got[0] == "error" and "subtract" in got[1]
 
 
+# Texts compared across the hop, by their bytes: equal and unequal texts, case, non-ASCII
+# (byte order is code point order), the empty text, a long text, an Integer, a missing key;
+# ends of one label (one property column, its texts ranked once) and of two; a code freed by a
+# deletion and given to a new text.
+TEXTS = [
+    "CREATE (a:P {name: 'Ada'}), (b:P {name: 'ada'}), (c:P {name: 'Åsa'}), (d:P {name: 'Zoe'}), "
+    "(e:P {name: ''}), (f:P {name: 'Ada'}), (g:P {name: 7}), (h:P), (i:P {name: 'z' + "
+    "reduce(s = '', x IN range(1, 300) | s + 'y')}), (q:Q {name: 'Ada'}), (u:Q {name: 'Bo'}), "
+    "(x:P {name: 'Gone'}) "
+    "CREATE (a)-[:R {name: 'Ada'}]->(b), (a)-[:R]->(f), (b)-[:R]->(c), (c)-[:R]->(d), "
+    "(d)-[:R]->(e), (e)-[:R]->(a), (f)-[:R]->(a), (g)-[:R]->(a), (h)-[:R]->(a), (i)-[:R]->(d), "
+    "(d)-[:R]->(i), (a)-[:R]->(q), (u)-[:R]->(d), (c)-[:R]->(c), (x)-[:R]->(a)",
+    "MATCH (x:P {name: 'Gone'}) DETACH DELETE x",
+    "MATCH (a:P {name: 'Zoe'}) CREATE (a)-[:R]->(:P {name: 'Bo'})",
+]
+TEXT_COUNTS = [
+    "MATCH (a:P)-[:R]->(b:P) WHERE a.name %s b.name RETURN count(*) AS n" % op
+    for op in ("=", "<>", "<", "<=", ">", ">=")
+] + [
+    "MATCH (a:P)-[:R]-(b:P) WHERE a.name < b.name RETURN count(*) AS n",
+    "MATCH (a:P)-[:R]->(b:Q) WHERE a.name = b.name RETURN count(*) AS n",
+    "MATCH (a)-[:R]->(b) WHERE a.name >= b.name RETURN count(*) AS n",
+    "MATCH (a:P)-[r:R]->(b:P) WHERE r.name = a.name RETURN count(*) AS n",
+    "MATCH (a:P)-[:R]->(b:P) WHERE a.name > b.name RETURN b.name AS name, count(*) AS c "
+    "ORDER BY name",
+]
+
+
+@pytest.mark.parametrize("query", TEXT_COUNTS)
+def test_texts_compared_across_the_hop_agree_with_the_reference(query):
+    fast = switched_answer(lambda: graph_of(TEXTS), query)
+    assert fast == switched_answer(lambda: graph_of(TEXTS), query, reference=True)
+
+
 # One count in several surface forms: brackets, a parameter for the literal, a pass-through
 # WITH, the hop written the other way round.
 SURFACE_FORMS = [

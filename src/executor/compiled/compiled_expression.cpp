@@ -1012,7 +1012,7 @@ StoredTruth CompiledExpression::compare_entries_in_place(const Node& node,
       !entry_in_place(right, node.depth, evaluation, second) || !second) {
     return StoredTruth::Undecided;
   }
-  return compare_integer_entries(*node.comparison, *first, *second);
+  return compare_stored_entries(*node.comparison, *first, *second);
 }
 
 bool CompiledExpression::set_in_place(const Node& node, Evaluation& evaluation,

@@ -1,10 +1,10 @@
 // A predicate over the stored entries its caller read (CompiledExpression::read_entries_of),
 // as steps in postfix order decided on the entries alone: a leaf compares one entry with a
-// constant (stored_test.h) or two Integer entries with each other, a connective takes the one
-// (NOT) or two truths before it. Undecided where only the general evaluation can tell (two
-// entries not both Integers, a boxed value a leaf cannot read); a connective with an
-// Undecided operand is Undecided, but for AND after a False and OR after a True, which the
-// evaluator decides without its right operand.
+// constant (stored_test.h) or two Integer (or two text) entries with each other, a connective
+// takes the one (NOT) or two truths before it. Undecided where only the general evaluation can
+// tell (two entries neither both Integers nor both texts, a boxed value a leaf cannot read); a
+// connective with an Undecided operand is Undecided, but for AND after a False and OR after a
+// True, which the evaluator decides without its right operand.
 #pragma once
 
 #include <algorithm>
@@ -38,10 +38,38 @@ struct EntryStep {
 // At most this many steps, so the truths fit a stack on the stack.
 inline constexpr std::size_t kMaxEntrySteps = 32;
 
-[[gnu::always_inline]] inline StoredTruth compare_integer_entries(ComparisonOperator comparison,
-                                                                  const StoredProperty& left,
-                                                                  const StoredProperty& right) {
-  if (!is_integer_tag(left.tag()) || !is_integer_tag(right.tag())) return StoredTruth::Undecided;
+// Two stored texts compare by their bytes, as two text values do (`order_of_texts`).
+[[gnu::always_inline]] inline bool text_comparison_holds(ComparisonOperator comparison,
+                                                         const StoredProperty& left,
+                                                         const StoredProperty& right) {
+  const int order = left.text().compare(right.text());
+  switch (comparison) {
+    case ComparisonOperator::Equal:
+      return order == 0;
+    case ComparisonOperator::NotEqual:
+      return order != 0;
+    case ComparisonOperator::LessThan:
+      return order < 0;
+    case ComparisonOperator::LessThanOrEqual:
+      return order <= 0;
+    case ComparisonOperator::GreaterThan:
+      return order > 0;
+    case ComparisonOperator::GreaterThanOrEqual:
+      return order >= 0;
+  }
+  return false;
+}
+
+// Two Integer entries, or two stored texts, compared; Undecided for any other pair.
+[[gnu::always_inline]] inline StoredTruth compare_stored_entries(ComparisonOperator comparison,
+                                                                 const StoredProperty& left,
+                                                                 const StoredProperty& right) {
+  if (!is_integer_tag(left.tag()) || !is_integer_tag(right.tag())) {
+    if (left.tag() != PropertyTag::Text || right.tag() != PropertyTag::Text) {
+      return StoredTruth::Undecided;
+    }
+    return text_comparison_holds(comparison, left, right) ? StoredTruth::True : StoredTruth::False;
+  }
   const std::int64_t a = left.integer();
   const std::int64_t b = right.integer();
   bool holds = false;
@@ -74,8 +102,8 @@ inline constexpr std::size_t kMaxEntrySteps = 32;
                                                       const StoredProperty* entries) {
   // A lone comparison needs no stack.
   if (steps.size() == 1 && steps[0].kind == EntryStep::Kind::Compare) {
-    return compare_integer_entries(steps[0].comparison, entries[steps[0].place],
-                                   entries[steps[0].other]);
+    return compare_stored_entries(steps[0].comparison, entries[steps[0].place],
+                                  entries[steps[0].other]);
   }
   StoredTruth truths[kMaxEntrySteps];
   std::size_t top = 0;
@@ -95,7 +123,7 @@ inline constexpr std::size_t kMaxEntrySteps = 32;
       }
       case EntryStep::Kind::Compare:
         truths[top++] =
-            compare_integer_entries(step.comparison, entries[step.place], entries[step.other]);
+            compare_stored_entries(step.comparison, entries[step.place], entries[step.other]);
         break;
       case EntryStep::Kind::Not:
         if (truths[top - 1] != StoredTruth::Undecided) truths[top - 1] = truth_not(truths[top - 1]);
@@ -209,6 +237,17 @@ inline void entry_truths(std::span<const EntryStep> steps, const EntryColumns& c
           case ComparisonOperator::GreaterThanOrEqual:
             each([](std::int64_t a, std::int64_t b) { return a >= b; });
             break;
+        }
+        // Two stored texts, which the typed columns do not hold, by their bytes.
+        const StoredProperty* const left_entries = columns.entries[step.place];
+        const StoredProperty* const right_entries = columns.entries[step.other];
+        for (std::size_t i = 0; i < count; ++i) {
+          if (into[i] == StoredTruth::Undecided && left_entries[i].tag() == PropertyTag::Text &&
+              right_entries[i].tag() == PropertyTag::Text) {
+            into[i] = text_comparison_holds(step.comparison, left_entries[i], right_entries[i])
+                          ? StoredTruth::True
+                          : StoredTruth::False;
+          }
         }
         ++top;
         continue;

@@ -332,4 +332,21 @@ PropertyEntries HopEndsWhere::Conjunct::node_entries(const GraphStorage& storage
   return storage.node_properties_at(node);
 }
 
+std::vector<std::int64_t> HopEndsWhere::text_ranks(const PropertyColumn& column) {
+  const DistinctTexts& texts = column.texts();
+  if (texts.size() == 0) return {};
+  std::vector<std::uint32_t> codes(texts.size());
+  for (std::uint32_t code = 0; code < codes.size(); ++code) codes[code] = code;
+  std::ranges::sort(
+      codes, [&](std::uint32_t a, std::uint32_t b) { return texts.text(a) < texts.text(b); });
+  std::vector<std::int64_t> ranks(codes.size());
+  std::int64_t rank = 0;
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    if (i > 0 && texts.text(codes[i]) != texts.text(codes[i - 1]))
+      rank = static_cast<std::int64_t>(i);
+    ranks[codes[i]] = rank;
+  }
+  return ranks;
+}
+
 }  // namespace tarn

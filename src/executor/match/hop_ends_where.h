@@ -286,6 +286,25 @@ class HopEndsWhere {
       return true;
     }
   }
+  // By text code: the rank of the code's text among the column's texts in byte order, equal
+  // texts (a code no cell carries may keep a text a live code has) ranked alike; empty where
+  // the column holds no text.
+  static std::vector<std::int64_t> text_ranks(const PropertyColumn& column);
+  // The rank of the text the read from `source`, a column, finds on the match, into `rank`;
+  // false where the entry is no text with a code.
+  template <Source source>
+  [[gnu::always_inline]] static bool text_rank_at(const Read& read, const std::int64_t* ranks,
+                                                  Slot start, Slot far, std::int64_t& rank) {
+    if constexpr (source == Source::Relationship) {
+      return false;
+    } else {
+      const std::uint32_t code =
+          read.column->text_code(source == Source::StartColumn ? start : far);
+      if (code == DistinctTexts::kNoCode) return false;
+      rank = ranks[code];
+      return true;
+    }
+  }
   // A comparison operator as the outcomes it holds for: bit 0 where a < b, bit 1 where
   // a == b, bit 2 where a > b, so two Integers are compared with no branch on the operator.
   static unsigned outcomes_holding(ComparisonOperator comparison) {
@@ -350,15 +369,25 @@ bool HopEndsWhere::with_compared(Walk&& walk) {
   const Read left = conjunct.reads_[step.place];
   const Read right = conjunct.reads_[step.other];
   const unsigned outcomes = outcomes_holding(step.comparison);
+  // Two reads of one column compare its texts by their ranks among the column's texts.
+  const std::vector<std::int64_t> ranks = left.column != nullptr && left.column == right.column
+                                              ? text_ranks(*left.column)
+                                              : std::vector<std::int64_t>();
   return with_source(left.source, [&](auto left_source) {
     return with_source(right.source, [&](auto right_source) {
-      return walk([ this, left, right, outcomes ](Slot start, const PropertyEntries& relationship,
-                                                  Slot far) __attribute__((always_inline)) {
+      return walk([
+        this, left, right, outcomes, ranks = ranks.data()
+      ](Slot start, const PropertyEntries& relationship, Slot far) __attribute__((always_inline)) {
         std::int64_t a = 0;
         std::int64_t b = 0;
         if (integer_at<decltype(left_source)::value>(left, start, relationship, far, a) &&
             integer_at<decltype(right_source)::value>(right, start, relationship, far, b))
             [[likely]] {
+          return std::optional<bool>(holds_for(outcomes, a, b));
+        }
+        if (ranks != nullptr &&
+            text_rank_at<decltype(left_source)::value>(left, ranks, start, far, a) &&
+            text_rank_at<decltype(right_source)::value>(right, ranks, start, far, b)) {
           return std::optional<bool>(holds_for(outcomes, a, b));
         }
         return holds(start, relationship, far);
