@@ -133,6 +133,9 @@ def mixed():
 LATE_ERRORS = [
     ("MATCH (a:N) RETURN -a.v AS x LIMIT 1", "Type error: Cannot negate STRING"),
     ("MATCH (a:N) RETURN -a.v AS x SKIP 1 LIMIT 1", "Type error: Cannot negate STRING"),
+    # Rows SKIP drops are dropped unseen only where no item of theirs can fail.
+    ("MATCH (a:N) RETURN a, -a.v AS x SKIP 3 LIMIT 1", "Type error: Cannot negate STRING"),
+    ("MATCH (a:N) RETURN a.v AS v, -a.v AS x SKIP 5", "Type error: Cannot negate STRING"),
     ("MATCH (a:N) WHERE a.v - 1 >= 0 RETURN a.v AS x LIMIT 1",
      "Type error: Cannot subtract INTEGER from STRING"),
     ("MATCH p = (a:N)-[*]->(b) RETURN length(p) - b.v AS x LIMIT 1",

@@ -105,7 +105,7 @@ class PlainStream final : public ProjectionStream {
   bool passes_over(PropertyEntries entries) override;
   std::size_t next_shown(const ChainMatcher::StartRun& run, std::size_t from) override;
   bool has_all_rows() const override {
-    return keep_ == Keep::First && !error_ && kept_.size() >= cap_;
+    return keep_ == Keep::First && !error_ && kept_.size() + unseen_ >= cap_;
   }
   bool gave_up() const override { return gave_up_; }
   void expect_rows(std::size_t rows) override { expected_rows_ = rows; }
@@ -140,6 +140,9 @@ class PlainStream final : public ProjectionStream {
   // key reads that cannot fail (a variable of the match, a property of one when it is a
   // stored record), so evaluating them later changes no answer and no error.
   void plan_deferrals(const ChainMatcher& matcher);
+  // Over matches with the first rows kept: whether the match `matcher` is visiting, one the
+  // window's SKIP drops, may be dropped unseen, none of its items able to fail.
+  bool drops_unseen(const ChainMatcher& matcher);
   // Evaluates the items that waited; whether none failed.
   bool evaluate_pending(ChainMatcher& matcher);
   // Over matches: per item, the match column of the node or relationship a plain `v.key`
@@ -203,7 +206,12 @@ class PlainStream final : public ProjectionStream {
     enum class Kind : std::uint8_t { Never, Always, WhenStored } kind = Kind::Never;
     std::size_t column = ColumnSchema::kNoColumn;  // the match column it reads
   };
+  // How an item over the matches of `columns` may wait: a match column, or a property of one.
+  static Deferral deferral_of(const ast::Expression& item, const ColumnSchema& columns);
   std::optional<std::vector<Deferral>> deferrals_;
+  // drops_unseen's reads, by item: the same kinds, for every item.
+  std::optional<std::vector<Deferral>> skip_reads_;
+  std::uint32_t unseen_ = 0;          // Keep::First: the matches SKIP dropped unseen
   std::vector<std::size_t> pending_;  // items of the current match that wait
   std::optional<std::vector<std::size_t>> direct_columns_;
   struct KeyRead {
@@ -381,6 +389,36 @@ void PlainStream::plan_key_reads(const ChainMatcher& matcher) {
   may_outrank_ = in_place;
 }
 
+PlainStream::Deferral PlainStream::deferral_of(const ast::Expression& item,
+                                               const ColumnSchema& columns) {
+  const ast::Expression& expression = without_brackets(item);
+  Deferral deferral;
+  if (const auto* variable = expression.as<ast::Variable>()) {
+    deferral.column = columns.find(variable->name);
+    if (deferral.column != ColumnSchema::kNoColumn) deferral.kind = Deferral::Kind::Always;
+  } else if (const auto* access = expression.as<ast::PropertyAccess>()) {
+    if (const auto* object = without_brackets(*access->object).as<ast::Variable>()) {
+      deferral.column = columns.find(object->name);
+      if (deferral.column != ColumnSchema::kNoColumn) deferral.kind = Deferral::Kind::WhenStored;
+    }
+  }
+  return deferral;
+}
+
+bool PlainStream::drops_unseen(const ChainMatcher& matcher) {
+  if (!skip_reads_) {
+    skip_reads_.emplace();
+    for (const ast::ProjectionItem& item : items_) {
+      skip_reads_->push_back(deferral_of(item.expression, *matcher.schema()));
+    }
+  }
+  return std::ranges::all_of(*skip_reads_, [&](const Deferral& read) {
+    return read.kind == Deferral::Kind::Always ||
+           (read.kind == Deferral::Kind::WhenStored &&
+            matcher.stored_column(read.column).kind != StoredEntity::Kind::None);
+  });
+}
+
 void PlainStream::plan_deferrals(const ChainMatcher& matcher) {
   deferrals_.emplace(items_.size());
   std::vector<std::string> key_names;
@@ -398,17 +436,7 @@ void PlainStream::plan_deferrals(const ChainMatcher& matcher) {
   for (std::size_t i = 0; i < items_.size(); ++i) {
     const std::string name = projection_item_name(items_[i]);
     if (std::find(key_names.begin(), key_names.end(), name) != key_names.end()) continue;
-    const ast::Expression& expression = without_brackets(items_[i].expression);
-    Deferral& deferral = (*deferrals_)[i];
-    if (const auto* variable = expression.as<ast::Variable>()) {
-      deferral.column = columns.find(variable->name);
-      if (deferral.column != ColumnSchema::kNoColumn) deferral.kind = Deferral::Kind::Always;
-    } else if (const auto* access = expression.as<ast::PropertyAccess>()) {
-      if (const auto* object = without_brackets(*access->object).as<ast::Variable>()) {
-        deferral.column = columns.find(object->name);
-        if (deferral.column != ColumnSchema::kNoColumn) deferral.kind = Deferral::Kind::WhenStored;
-      }
-    }
+    (*deferrals_)[i] = deferral_of(items_[i].expression, columns);
   }
   // The records outranked() reads: those items wait on or read in place, and those keys read.
   auto record_at = [&](std::size_t column) {
@@ -639,6 +667,11 @@ bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
     projected_.values[i] = row->values[layout_.star_columns[i]];
   }
   if (matcher != nullptr && !key_reads_) plan_key_reads(*matcher);
+  if (keep_ == Keep::First && !distinct_ && matcher != nullptr && arrival < (**window_).skip &&
+      drops_unseen(*matcher)) {
+    ++unseen_;
+    return true;
+  }
   // DISTINCT compares every item, so none waits.
   const bool may_defer = matcher != nullptr && keep_ == Keep::Best && cap_ > 0 && !distinct_;
   if (may_defer && !deferrals_) plan_deferrals(*matcher);
@@ -711,7 +744,7 @@ bool PlainStream::project(const Row* row, ChainMatcher* matcher) {
       return true;
     }
     case Keep::First:
-      if (kept_.size() < cap_ && (!distinct_ || first_of_its_kind(projected_))) {
+      if (kept_.size() + unseen_ < cap_ && (!distinct_ || first_of_its_kind(projected_))) {
         kept_.push_back(projected_);
         arrivals_.push_back(arrival);
       }
@@ -777,7 +810,10 @@ Result<std::vector<Row>> PlainStream::finish(std::vector<std::uint32_t>* sources
                                                : std::span<const std::size_t>());
   }
   if (keep_ == Keep::First) {
-    apply_row_window(**window_, kept_, sources);
+    // The rows SKIP dropped unseen were the first it drops.
+    RowWindow window = **window_;
+    window.skip -= unseen_;
+    apply_row_window(window, kept_, sources);
     return std::move(kept_);
   }
   // The kept entries in order; the window's SKIP drops the first of them.
