@@ -75,12 +75,6 @@ QUERIES = [
 ]
 
 
-@pytest.mark.parametrize("query", QUERIES)
-def test_counts_across_parts_agree_with_the_interpreter(query):
-    fast = switched_answer(make_graph, query, PARAMS)
-    assert fast == switched_answer(make_graph, query, PARAMS, reference=True)
-
-
 # The same counts written as consecutive MATCH clauses (merge-unconnected-matches joins them
 # into one MATCH of their parts), and a LIMIT over such clauses, whose rows show the join's
 # order; near misses that stay as written: a WHERE that may fail before an empty clause, an
@@ -103,8 +97,8 @@ SEQUENTIAL_QUERIES = [
 ]
 
 
-@pytest.mark.parametrize("query", SEQUENTIAL_QUERIES)
-def test_consecutive_matches_agree_with_the_interpreter(query):
+@pytest.mark.parametrize("query", QUERIES + SEQUENTIAL_QUERIES)
+def test_counts_across_parts_agree_with_the_interpreter(query):
     fast = switched_answer(make_graph, query, PARAMS)
     assert fast == switched_answer(make_graph, query, PARAMS, reference=True)
 
