@@ -78,6 +78,11 @@ QUERIES = [
     "MATCH (a:P)-[:K]->(b:P) WHERE (a.age) < (b.age) RETURN count(*) AS n",
     "MATCH (a:P)-[r:K]->(b:P) WITH a, r, b WHERE a.age < b.age RETURN count(*) AS n",
     "MATCH (a)-[:K]-(b) WHERE a.age >= b.age RETURN a.id AS id, count(*) AS n ORDER BY id",
+    # Grouped by a record in a WITH whose later clauses never read it (held by id, unmade),
+    # and one that does read it.
+    "MATCH (a:P)-[r:K]->() WITH a, max(r.since) AS s RETURN count(*) AS g, collect(s) AS all",
+    "MATCH (a:P)<-[r:K]-(b) WITH a, r, min(b.age) AS m RETURN count(*) AS g, sum(m) AS t",
+    "MATCH (a:P)-[r:K]->() WITH a, sum(r.since) AS s RETURN a.id AS id, s ORDER BY s DESC, id",
     # Incoming, filtered on the relationship, top ten by count.
     "MATCH (a:P)<-[r:K]-() WHERE r.since > 2000 RETURN a.id AS id, count(*) AS c "
     "ORDER BY c DESC, id LIMIT 10",

@@ -753,7 +753,7 @@ std::optional<Result<QueryRows>> run_counted_projection(StatementRuntime& runtim
       return streamed_match(runtime, CountedPlan{CountedKernel::Stream, false}, match, projection,
                             unread);
     case CountedKernel::HopAggregate:
-      if (auto in_runs = hop_aggregate(runtime, match, projection, plan.slot_order)) {
+      if (auto in_runs = hop_aggregate(runtime, match, projection, plan.slot_order, unread)) {
         return in_runs;
       }
       return streamed_match(runtime, CountedPlan{CountedKernel::Stream, false}, match, projection,

@@ -542,7 +542,8 @@ bool aggregates_in_slot_order(StatementRuntime& runtime, const ast::MatchClause&
 
 std::optional<Result<QueryRows>> hop_aggregate(StatementRuntime& runtime,
                                                const ast::MatchClause& match,
-                                               const ast::Projection& projection, bool slot_order) {
+                                               const ast::Projection& projection, bool slot_order,
+                                               std::span<const std::string> unread) {
   const ast::PatternChain* chain = aggregated_hop(runtime, match);
   if (chain == nullptr) return std::nullopt;
   const std::optional<HopItems> items = hop_items(runtime, projection, hop_names(*chain));
@@ -559,6 +560,7 @@ std::optional<Result<QueryRows>> hop_aggregate(StatementRuntime& runtime,
         make_projection_stream(runtime, projection, projection.distinct);
     // A stream that cannot take runs of matches says so over an empty one.
     if (stream != nullptr && !stream->add_hop_run(*items, HopRun{})) stream.reset();
+    if (stream != nullptr) stream->leave_records_unmade(unread);
     return stream;
   };
   if (slot_order && items->order_free) {

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <optional>
+#include <span>
+#include <string>
 
 #include "executor/clauses/clauses.h"
 #include "result/error.h"
@@ -39,9 +41,11 @@ bool aggregates_in_slot_order(StatementRuntime& runtime, const ast::MatchClause&
 // none when the shape does not fit after all (the caller streams the matches then). With
 // `slot_order` (hop-slot-order), the matches are first taken in the relationships' slot order;
 // where a value read could show that order (one that is no Integer or null, or a sum past 64
-// bits), the stream is dropped and they are taken again in match order.
+// bits), the stream is dropped and they are taken again in match order. The record columns
+// named in `unread` are left unmade (ProjectionStream::leave_records_unmade).
 std::optional<Result<QueryRows>> hop_aggregate(StatementRuntime& runtime,
                                                const ast::MatchClause& match,
-                                               const ast::Projection& projection, bool slot_order);
+                                               const ast::Projection& projection, bool slot_order,
+                                               std::span<const std::string> unread = {});
 
 }  // namespace tarn

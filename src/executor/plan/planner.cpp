@@ -319,6 +319,7 @@ PartPlan plan_part(StatementRuntime& runtime, const ast::SingleQuery& query, boo
     if (plan.first_with_rows && rules.allows(PlanRule::SkipUnreadColumns) &&
         (plan.first_with_rows->kernel == CountedKernel::GroupedOneHop ||
          plan.first_with_rows->kernel == CountedKernel::GroupedFarNode ||
+         plan.first_with_rows->kernel == CountedKernel::HopAggregate ||
          plan.first_with_rows->kernel == CountedKernel::Stream)) {
       std::vector<std::string> records;
       add_record_variables(clauses[0].get<ast::ClauseKind::Match>(), records);

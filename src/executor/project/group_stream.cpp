@@ -1051,9 +1051,12 @@ void GroupStream::file_hop_groups(const HopItems& items, const HopRun& run) {
     bool made = false;
     const std::uint32_t group = table_.find_or_add(parts_, made, [&](std::size_t i) -> Value {
       const KeyPart& part = parts_[i];
-      if (part.kind == KeyPart::Kind::Node) return record_values_.node(part.id);
-      if (part.kind == KeyPart::Kind::Relationship) return record_values_.relationship(part.id);
-      return part.scalar_value();
+      if (part.kind != KeyPart::Kind::Node && part.kind != KeyPart::Kind::Relationship) {
+        return part.scalar_value();
+      }
+      if (!unmade_.empty() && unmade_[i]) return Value();  // nothing reads it: its id is held
+      return part.kind == KeyPart::Kind::Node ? record_values_.node(part.id)
+                                              : record_values_.relationship(part.id);
     });
     if (made) make_accumulators(group);
     if (near != nullptr) *near = group + 1;

@@ -640,6 +640,15 @@ constexpr PlanCase kPlanCases[] = {
      "Return g, m\n"
      "  With f, c [first-with-rows: grouped-far-node-count]\n"
      "    Match (a:Person)-[:KNOWS]->(f)\n"},
+    // hop-aggregate's keys hold a record by id as well; near miss: a later clause reads it.
+    {"MATCH (a:Person)-[r:KNOWS]->() WITH a, max(r.since) AS s RETURN count(*) AS g, max(s) AS m",
+     "Return g, m\n"
+     "  With a, s [first-with-rows: hop-aggregate, skip-unread-columns]\n"
+     "    Match (a:Person)-[r:KNOWS]->()\n"},
+    {"MATCH (a:Person)-[r:KNOWS]->() WITH a, max(r.since) AS s RETURN a.name AS n, s",
+     "Return n, s\n"
+     "  With a, s [first-with-rows: hop-aggregate]\n"
+     "    Match (a:Person)-[r:KNOWS]->()\n"},
     // A comprehension reads a column through its pattern (the node it starts from) or its
     // WHERE, never through a name it binds itself.
     {"MATCH (a:Person)-[:KNOWS]->(f) WITH f, count(*) AS c "
