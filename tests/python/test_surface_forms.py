@@ -227,6 +227,17 @@ GROUPS = [
     ("MATCH (f:Nobody)<-[:KNOWS]-(:Person) WITH f, count(*) AS c RETURN f.id AS id ORDER BY c",
      "MATCH (f:Nobody)<-[:KNOWS]-(:Person) WITH f, count(*) AS c SKIP 0 "
      "RETURN f.id AS id ORDER BY c"),
+    # A grouping WITH's own sort key on a property of a grouped node, mixed types and ties.
+    ("MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f, count(*) AS c ORDER BY c DESC, f.age, f.id "
+     "LIMIT 6 RETURN f.name AS name, c",
+     "MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f, count(*) AS c ORDER BY c DESC, (f).age, (f.id) "
+     "LIMIT $m + 2 RETURN f.name AS name, c",
+     "MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f, count(*) AS c "
+     "RETURN f.name AS name, c ORDER BY c DESC, f.age, f.id LIMIT 6"),
+    ("MATCH (f:Person)-[:KNOWS]->(x) WITH f, x, count(*) AS c ORDER BY x.age DESC, f.name SKIP 3 "
+     "RETURN f.id AS a, x.id AS b, c",
+     "MATCH (f:Person)-[:KNOWS]->(x) WITH * SKIP 0 WITH f, x, count(*) AS c "
+     "ORDER BY x.age DESC, f.name SKIP 3 RETURN f.id AS a, x.id AS b, c"),
     # Grouping by the node is not grouping by its name.
     ("MATCH (a)-[:KNOWS]->(f) WITH f, count(*) AS c RETURN f.name AS name, c ORDER BY c DESC, name",
      "MATCH (a)-[:KNOWS]->(f) WITH f, count(*) AS c SKIP 0 "

@@ -49,6 +49,7 @@ enum class PlanRule : std::uint8_t {
   CountAcrossParts,
   ThreeHopCount,
   MergeUnconnectedMatches,
+  GroupSortProperties,
 };
 
 struct PlanRuleEntry {
@@ -96,6 +97,7 @@ inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::CountAcrossParts, "count-across-parts"},
     {PlanRule::ThreeHopCount, "three-hop-count"},
     {PlanRule::MergeUnconnectedMatches, "merge-unconnected-matches"},
+    {PlanRule::GroupSortProperties, "group-sort-properties"},
 };
 
 inline constexpr std::size_t kPlanRuleCount = std::size(kPlanRules);

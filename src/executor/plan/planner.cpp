@@ -275,6 +275,10 @@ PartPlan plan_part(StatementRuntime& runtime, const ast::SingleQuery& query, boo
       rewritten = push_return_window_into_with(runtime, *plan.query);
       rule = PlanRule::ReturnWindowIntoWith;
     }
+    if (!rewritten && rules.allows(PlanRule::GroupSortProperties)) {
+      rewritten = group_sort_properties(*plan.query);
+      rule = PlanRule::GroupSortProperties;
+    }
     if (!rewritten && rules.allows(PlanRule::InlineRenamingWith)) {
       if (auto inlined = inline_renaming_with(runtime, *plan.query, may_rerun)) {
         rewritten = std::move(inlined->query);

@@ -12,6 +12,7 @@
 #include "executor/plan/match_with_return.h"
 #include "executor/plan/plain_form.h"
 #include "executor/plan/read_names.h"
+#include "executor/project/aggregation.h"
 #include "executor/project/column_names.h"
 #include "executor/project/projection.h"
 #include "executor/runtime/runtime.h"
@@ -246,7 +247,76 @@ const ast::Expression* safe_over(const ast::Expression& written, const WithColum
              : nullptr;
 }
 
+// Makes `key`, a property of a node column, a hidden grouping item of `with` (the first), under
+// a name no query spells, and sorts by that column instead: a node's property is the same for
+// every row of its group, so the groups and their order stay. The name, the `hidden`th.
+std::string group_on_sort_property(ast::WithClause& with, ast::OrderItem& key,
+                                   const WithColumns& columns, std::size_t& hidden) {
+  std::string name = " sort key " + std::to_string(hidden++);
+  // The WITH's items see the pattern's variables, not its columns' names.
+  auto& access = *without_brackets(key.expression).as<ast::PropertyAccess>();
+  const std::string& column = without_brackets(*access.object).as<ast::Variable>()->name;
+  const auto node = std::find(columns.nodes.begin(), columns.nodes.end(), column);
+  ast::Expression grouped = ast::PropertyAccess{
+      ast::Expression(ast::Variable{columns.node_variables[node - columns.nodes.begin()]}),
+      access.key};
+  auto& items = std::get<ast::ProjectionItems::Explicit>(with.projection.items.value);
+  items.items.insert(items.items.begin(),
+                     ast::ProjectionItem{std::move(grouped), name, std::nullopt});
+  key.expression = ast::Variable{name};
+  return name;
+}
+
+// The WITH's columns, and which of them hold a node of `match`'s pattern as itself.
+WithColumns with_columns(const ast::MatchClause& match, const ast::Projection& grouped) {
+  WithColumns columns;
+  const std::vector<std::string> pattern_nodes = node_variables(match.pattern);
+  for (const ast::ProjectionItem& item : explicit_items(grouped)) {
+    columns.names.push_back(projection_item_name(item));
+    const auto* variable = item.expression.as<ast::Variable>();
+    if (variable != nullptr && contains(pattern_nodes, variable->name)) {
+      columns.nodes.push_back(columns.names.back());
+      columns.node_variables.push_back(variable->name);
+    }
+  }
+  return columns;
+}
+
 }  // namespace
+
+std::optional<ast::SingleQuery> group_sort_properties(const ast::SingleQuery& query) {
+  const std::optional<MatchWithReturn> shape = match_with_return(query);
+  if (!shape) return std::nullopt;
+  const ast::WithClause& with = shape->with;
+  const ast::Projection& grouped = with.projection;
+  if (with.where_clause || grouped.distinct || grouped.has_star || is_star_only(grouped) ||
+      !grouped.order_by || !is_aggregating_projection(grouped) || shape->projection.has_star ||
+      is_star_only(shape->projection)) {
+    return std::nullopt;
+  }
+  const WithColumns columns = with_columns(shape->match, grouped);
+  ast::WithClause hidden_keys = with;
+  std::size_t hidden = 0;
+  for (const ast::ProjectionItem& item : explicit_items(grouped)) {
+    if (item.alias && item.alias->starts_with(" sort key ")) ++hidden;
+  }
+  bool changed = false;
+  for (ast::OrderItem& key : *hidden_keys.projection.order_by) {
+    if (sort_key_repeats_item(grouped, key.expression)) continue;
+    const auto* access = without_brackets(key.expression).as<ast::PropertyAccess>();
+    const auto* object =
+        access != nullptr ? without_brackets(*access->object).as<ast::Variable>() : nullptr;
+    if (object == nullptr || !contains(columns.nodes, object->name)) continue;
+    group_on_sort_property(hidden_keys, key, columns, hidden);
+    changed = true;
+  }
+  if (!changed) return std::nullopt;
+  ast::SingleQuery result;
+  result.clauses.push_back(query.clauses[0]);
+  result.clauses.push_back(ast::Clause::make<ast::ClauseKind::With>(std::move(hidden_keys)));
+  result.clauses.push_back(query.clauses[2]);
+  return result;
+}
 
 std::optional<ast::SingleQuery> push_return_window_into_with(const StatementRuntime& runtime,
                                                              const ast::SingleQuery& query) {
@@ -265,16 +335,7 @@ std::optional<ast::SingleQuery> push_return_window_into_with(const StatementRunt
       !is_plain_window(runtime, projection.skip) || !is_plain_window(runtime, projection.limit)) {
     return std::nullopt;
   }
-  WithColumns columns;
-  const std::vector<std::string> pattern_nodes = node_variables(match.pattern);
-  for (const ast::ProjectionItem& item : explicit_items(grouped)) {
-    columns.names.push_back(projection_item_name(item));
-    const auto* variable = item.expression.as<ast::Variable>();
-    if (variable != nullptr && contains(pattern_nodes, variable->name)) {
-      columns.nodes.push_back(columns.names.back());
-      columns.node_variables.push_back(variable->name);
-    }
-  }
+  const WithColumns columns = with_columns(match, grouped);
   // Each item of the RETURN, by the name its sort keys see it under.
   const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
   std::vector<std::string> item_names;
@@ -318,21 +379,8 @@ std::optional<ast::SingleQuery> push_return_window_into_with(const StatementRunt
   std::vector<std::pair<std::string, std::string>> hidden_keys;
   for (ast::OrderItem& key : order) {
     if (key.expression.kind() != ast::ExpressionKind::PropertyAccess) continue;
-    // A property of a node column is grouped on beside the node, under a name no query
-    // spells, so the sort reads it as a column.
-    std::string name = " sort key " + std::to_string(hidden++);
-    hidden_keys.emplace_back(ast::debug_text(key.expression), name);
-    // The WITH's items see the pattern's variables, not its columns' names.
-    auto& access = *key.expression.as<ast::PropertyAccess>();
-    const std::string& column = without_brackets(*access.object).as<ast::Variable>()->name;
-    const auto node = std::find(columns.nodes.begin(), columns.nodes.end(), column);
-    ast::Expression grouped = ast::PropertyAccess{
-        ast::Expression(ast::Variable{columns.node_variables[node - columns.nodes.begin()]}),
-        access.key};
-    auto& pushed_items = std::get<ast::ProjectionItems::Explicit>(pushed.projection.items.value);
-    pushed_items.items.insert(pushed_items.items.begin(),
-                              ast::ProjectionItem{std::move(grouped), name, std::nullopt});
-    key.expression = ast::Variable{std::move(name)};
+    std::string text = ast::debug_text(key.expression);
+    hidden_keys.emplace_back(std::move(text), group_on_sort_property(pushed, key, columns, hidden));
   }
   pushed.projection.order_by = std::move(order);
   pushed.projection.skip = projection.skip;

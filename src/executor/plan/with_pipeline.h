@@ -71,6 +71,14 @@ bool return_reads_kept(const ast::Projection& projection, const std::vector<std:
 std::optional<ast::SingleQuery> push_return_window_into_with(const StatementRuntime& runtime,
                                                              const ast::SingleQuery& query);
 
+// `MATCH P WITH <keys>, <aggregates> ORDER BY ..., v.k, ... [SKIP s] [LIMIT l] RETURN <items>`,
+// v a column holding a node of P, as `MATCH P WITH <hidden key> = v.k, <keys>, <aggregates>
+// ORDER BY ..., <hidden key>, ... RETURN <items>`: a node's property is the same for every row
+// of its group (and reading it cannot fail), so the groups, their order and the sort are the
+// same, and the sort reads a column. The WITH aggregates, with no DISTINCT, `*` or WHERE; the
+// RETURN has no `*` (which would show the hidden column). None for every other query.
+std::optional<ast::SingleQuery> group_sort_properties(const ast::SingleQuery& query);
+
 // Whether the rows of `MATCH ... WITH ...`, a query's first two clauses, may come from the
 // road a RETURN in the WITH's place would take (counted_match.h) with the reference's rows
 // and errors: the WITH has no `*`, and no WHERE, or aggregates and its WHERE reads only its

@@ -630,6 +630,21 @@ constexpr PlanCase kPlanCases[] = {
      "    With  sort key 0, f, c ORDER BY … [first-with-rows: grouped-far-node-count, "
      "far-ends-by-lengths, skip-unread-columns]\n"
      "      Match (a:Person)-[:KNOWS]->(f:Person)\n"},
+    // group-sort-properties: the WITH's own sort key on a grouped node's property is grouped on
+    // beside it; near miss: a key on a computed value stays a sort key.
+    {"MATCH (a:Person)-[:KNOWS]->(f:Person) WITH f, count(a) AS c ORDER BY c DESC, f.id LIMIT 3 "
+     "RETURN f.name AS n, c",
+     "Rewritten [group-sort-properties]\n"
+     "  Return n, c\n"
+     "    With  sort key 0, f, c ORDER BY … LIMIT … [first-with-rows: grouped-far-node-count, "
+     "bounded-selection]\n"
+     "      Match (a:Person)-[:KNOWS]->(f:Person)\n"},
+    {"MATCH (a:Person)-[:KNOWS]->(f:Person) WITH f, count(a) AS c ORDER BY c DESC, f.id + 1 "
+     "LIMIT 3 RETURN f.name AS n, c",
+     "Return n, c\n"
+     "  With f, c ORDER BY … LIMIT … [first-with-rows: grouped-far-node-count, "
+     "bounded-selection]\n"
+     "    Match (a:Person)-[:KNOWS]->(f:Person)\n"},
     // skip-unread-columns: a node column of those rows that nothing after the WITH reads is
     // never made; near miss: a later clause that reads it.
     {"MATCH (a:Person)-[:KNOWS]->(f) WITH f, count(*) AS c RETURN count(*) AS g, max(c) AS m",
