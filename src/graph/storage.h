@@ -237,6 +237,10 @@ class GraphStorage {
                                              const Proceed& proceed = {}) const;
   // The same nodes as a list.
   std::vector<NodeId> nodes_with_labels(std::span<const std::string> labels) const;
+  // Those of `nodes` that the walk of for_each_node_with_labels(labels) visits, each once, in the
+  // walk's order: a caller that knows a few of the walk's nodes orders them without walking.
+  std::vector<NodeId> in_walk_order(std::span<const std::string> labels,
+                                    std::span<const NodeId> nodes) const;
   // Those of them whose property `key` equals `wanted` as node_property_equals compares, in
   // the same order. For a boolean, string or number the first call for a label and key builds
   // an equality index that every later write keeps current, so later calls touch only the

@@ -1,6 +1,10 @@
 // What the pattern matcher reads without building values: shared node and relationship
 // values, properties tested in place, label candidates and type filters.
 #include "graph/storage.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 #include "result/value_map.h"
 
 namespace tarn {
@@ -134,6 +138,38 @@ std::vector<NodeId> GraphStorage::nodes_with_labels(std::span<const std::string>
   std::vector<NodeId> ids;
   ids.reserve(label_candidate_count(labels));
   for_each_node_with_labels(labels, [&](NodeId id) { ids.push_back(id); });
+  return ids;
+}
+
+std::vector<NodeId> GraphStorage::in_walk_order(std::span<const std::string> labels,
+                                                std::span<const NodeId> nodes) const {
+  const std::optional<LabelCode> walked = walked_label(labels);
+  if (!walked) return {};
+  std::vector<LabelCode> codes;
+  for (const std::string& label : labels) codes.push_back(*labels_.find(label));
+  // The walk goes through slots for no label, else through the walked label's set in its order.
+  std::vector<std::pair<std::uint64_t, NodeId>> ranked;
+  ranked.reserve(nodes.size());
+  for (const NodeId id : nodes) {
+    const Slot slot = node_slot(id);
+    if (slot == kNoSlot) continue;
+    if (*walked == PropertyColumn::kEveryNode) {
+      ranked.emplace_back(slot, id);
+      continue;
+    }
+    const NodeLabels& carried = graph_.node(slot).data.labels;
+    if (std::ranges::any_of(codes,
+                            [&](LabelCode code) { return carried.find(code) == carried.size(); })) {
+      continue;
+    }
+    ranked.emplace_back(carried.members()[carried.find(*walked)].position, id);
+  }
+  std::ranges::sort(ranked);
+  const auto repeated = std::ranges::unique(ranked, {}, &std::pair<std::uint64_t, NodeId>::first);
+  ranked.erase(repeated.begin(), repeated.end());
+  std::vector<NodeId> ids;
+  ids.reserve(ranked.size());
+  for (const auto& entry : ranked) ids.push_back(entry.second);
   return ids;
 }
 

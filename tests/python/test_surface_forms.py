@@ -182,6 +182,30 @@ GROUPS = [
      "MATCH (p:Person) WITH p SKIP 0 WHERE p.id > 2 RETURN p.id AS id ORDER BY id LIMIT p.id"),
     ("MATCH (p:Person) WITH p WHERE p.id > 90 RETURN count(*) AS n ORDER BY p.id",
      "MATCH (p:Person) WITH p SKIP 0 WHERE p.id > 90 RETURN count(*) AS n ORDER BY p.id"),
+    # A MATCH of one node, then a MATCH of a chain starting at it: rows start-major in each
+    # start's relationship order, groups in first-seen order, a path, labels on both.
+    ("MATCH (a:Person) WHERE a.age > 30 MATCH (a)-[:KNOWS]->(b) RETURN a.id AS a, b.id AS b",
+     "MATCH (a:Person)-[:KNOWS]->(b) WHERE a.age > 30 RETURN a.id AS a, b.id AS b",
+     "MATCH (a:Person) WITH * SKIP 0 WHERE a.age > 30 MATCH (a)-[:KNOWS]->(b) "
+     "RETURN a.id AS a, b.id AS b"),
+    ("MATCH (a:Person) WHERE a.age > 30 MATCH (a)-[:KNOWS]->(b) WHERE b.age < 40 "
+     "RETURN b.name AS name, count(*) AS c, collect(a.id) AS l",
+     "MATCH (a:Person) WHERE a.age > $lo MATCH (a)-[:KNOWS]->(b) WHERE (b.age < $hi) "
+     "RETURN b.name AS name, count(*) AS c, collect(a.id) AS l",
+     "MATCH (a:Person) WITH * SKIP 0 WHERE a.age > 30 MATCH (a)-[:KNOWS]->(b) WHERE b.age < 40 "
+     "RETURN b.name AS name, count(*) AS c, collect(a.id) AS l"),
+    ("MATCH (a:Person {id: $m}) MATCH p = (a:Person)-[:KNOWS]->()<-[:KNOWS]-(c:Person) "
+     "RETURN length(p) AS n, c.id AS c, [x IN nodes(p) | x.id] AS ids LIMIT 7",
+     "MATCH (a:Person {id: $m}) WITH * SKIP 0 MATCH p = (a:Person)-[:KNOWS]->()<-[:KNOWS]-(c:Person) "
+     "RETURN length(p) AS n, c.id AS c, [x IN nodes(p) | x.id] AS ids LIMIT 7"),
+    ("MATCH (a:Person) WHERE a.age > 30 MATCH (a)-[:KNOWS]->(b) WITH b, count(*) AS c "
+     "RETURN b.id AS id, c ORDER BY c DESC, id LIMIT 4",
+     "MATCH (a:Person) WITH * SKIP 0 WHERE a.age > 30 MATCH (a)-[:KNOWS]->(b) WITH b, count(*) AS c "
+     "RETURN b.id AS id, c ORDER BY c DESC, id LIMIT 4"),
+    ("MATCH (a:Person) WHERE a.age - 1 > 30 MATCH (a)-[:KNOWS]->(b) WHERE b.id / 0 > 1 "
+     "RETURN count(*) AS c",
+     "MATCH (a:Person) WITH * SKIP 0 WHERE a.age - 1 > 30 MATCH (a)-[:KNOWS]->(b) "
+     "WHERE b.id / 0 > 1 RETURN count(*) AS c"),
     # A WITH that renames or aggregates: its rows made as a RETURN's would be.
     ("MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f, count(*) AS c "
      "RETURN f.id AS id, c AS followers ORDER BY followers DESC, id LIMIT 5",

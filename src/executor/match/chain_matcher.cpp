@@ -390,7 +390,9 @@ Result<void> ChainMatcher::search_all() {
   }
   // Every label must be present, so the store walks the smallest label set (or, for a
   // property known up front, looks the value up).
-  auto candidates = start_test_.candidates();
+  std::optional<std::vector<NodeId>> beside = starts_beside_bound_end();
+  auto candidates =
+      beside ? Result<std::vector<NodeId>>(std::move(*beside)) : start_test_.candidates();
   if (!candidates) return std::unexpected(std::move(candidates.error()));
   if (!streaming_ && steps_.empty() && !chain_.start.properties) {
     rows_.reserve(candidates->size());
@@ -426,6 +428,28 @@ Result<void> ChainMatcher::search_all() {
     if (auto expanded = expand(0); !expanded) return expanded;
   }
   return {};
+}
+
+std::optional<std::vector<NodeId>> ChainMatcher::starts_beside_bound_end() const {
+  if (!runtime_.rules().allows(PlanRule::StartsBesideBoundEnd) || steps_.size() != 1 ||
+      steps_[0].variable_length || !steps_[0].context_node || chain_.start.properties ||
+      start_test_.seeks_where()) {
+    return std::nullopt;
+  }
+  const NodeId end = *steps_[0].context_node;
+  if (!storage_.contains_node(end)) return std::vector<NodeId>{};
+  ast::Direction back = chain_.chain.front().relationship.direction;
+  if (back == ast::Direction::Outgoing) {
+    back = ast::Direction::Incoming;
+  } else if (back == ast::Direction::Incoming) {
+    back = ast::Direction::Outgoing;
+  }
+  std::vector<Neighbour> around;
+  collect_neighbours(storage_, end, back, around);
+  std::vector<NodeId> nodes;
+  nodes.reserve(around.size());
+  for (const Neighbour& neighbour : around) nodes.push_back(neighbour.node);
+  return storage_.in_walk_order(chain_.start.labels, nodes);
 }
 
 // Counted with nothing to visit and nothing to test, a lone node's matches are the nodes its

@@ -284,6 +284,11 @@ class ChainMatcher {
   std::optional<NodeId> required_node(std::size_t step) const;
   NodeId node_at(int step) const;  // -1: the start
   Result<void> search_all();
+  // starts-beside-bound-end: the starts a chain of one hop can have when the frame binds its
+  // far node (and not its start): that node's neighbours across the hop, in the order the walk
+  // of the start's label would meet them (a node no relationship joins to it starts no match).
+  // None when the chain is not such a hop, or its start has a property map or a seek.
+  std::optional<std::vector<NodeId>> starts_beside_bound_end() const;
   // Whether the search is a walk of the start's label whose every node the WHERE tests on its
   // stored block before anything else is made (a chain of one node, no property map, a WHERE
   // reading only that node's properties, streamed); scan_tested_records walks it, in the order

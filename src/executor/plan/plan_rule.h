@@ -50,6 +50,8 @@ enum class PlanRule : std::uint8_t {
   ThreeHopCount,
   MergeUnconnectedMatches,
   GroupSortProperties,
+  NodeMatchIntoChain,
+  StartsBesideBoundEnd,
 };
 
 struct PlanRuleEntry {
@@ -98,6 +100,8 @@ inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::ThreeHopCount, "three-hop-count"},
     {PlanRule::MergeUnconnectedMatches, "merge-unconnected-matches"},
     {PlanRule::GroupSortProperties, "group-sort-properties"},
+    {PlanRule::NodeMatchIntoChain, "node-match-into-chain"},
+    {PlanRule::StartsBesideBoundEnd, "starts-beside-bound-end"},
 };
 
 inline constexpr std::size_t kPlanRuleCount = std::size(kPlanRules);

@@ -15,6 +15,7 @@
 #include "executor/plan/failure_free.h"
 #include "executor/plan/inline_with.h"
 #include "executor/plan/merge_unconnected_matches.h"
+#include "executor/plan/node_match_into_chain.h"
 #include "executor/plan/plain_form.h"
 #include "executor/plan/read_names.h"
 #include "executor/plan/split_unconnected_match.h"
@@ -285,6 +286,10 @@ PartPlan plan_part(StatementRuntime& runtime, const ast::SingleQuery& query, boo
         plan.reruns_on_error = plan.reruns_on_error || inlined->reruns_on_error;
       }
       rule = PlanRule::InlineRenamingWith;
+    }
+    if (!rewritten && rules.allows(PlanRule::NodeMatchIntoChain)) {
+      rewritten = node_match_into_chain(runtime, *plan.query);
+      rule = PlanRule::NodeMatchIntoChain;
     }
     if (!rewritten && rules.allows(PlanRule::MergeUnconnectedMatches) &&
         rules.allows(PlanRule::CountedMatch)) {

@@ -2,6 +2,8 @@
 // and a near miss that must not (a LIMIT after an expression that can fail does not stop the
 // search; an OPTIONAL MATCH narrows no part), so a rule that widens or narrows shows here.
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <fstream>
 
 #include <string>
 #include <string_view>
@@ -503,10 +505,11 @@ constexpr PlanCase kPlanCases[] = {
      "Return n [streamed-match, compiled-expression]\n"
      "  OptionalMatch (b:City)\n"
      "    Match (a:Person)\n"},
+    // Patterns that share a name: node-match-into-chain's, not this rule's.
     {"MATCH (a:Person) MATCH (a)-[:KNOWS]->(b) RETURN count(*) AS n",
-     "Return n [streamed-match, compiled-expression]\n"
-     "  Match (a)-[:KNOWS]->(b)\n"
-     "    Match (a:Person)\n"},
+     "Rewritten [node-match-into-chain]\n"
+     "  Return n [counted-match: chain-count]\n"
+     "    Match (a:Person)-[:KNOWS]->(b)\n"},
     {"MATCH (a:Person) MATCH (b:City) WHERE a.age / b.size > 1 RETURN count(*) AS n",
      "Return n [streamed-match, compiled-expression]\n"
      "  Match (b:City) WHERE … [where-during-search, compiled-expression]\n"
@@ -630,6 +633,20 @@ constexpr PlanCase kPlanCases[] = {
      "    With  sort key 0, f, c ORDER BY … [first-with-rows: grouped-far-node-count, "
      "far-ends-by-lengths, skip-unread-columns]\n"
      "      Match (a:Person)-[:KNOWS]->(f:Person)\n"},
+    // node-match-into-chain: a MATCH of one node and a MATCH of a chain from it as one MATCH;
+    // near misses: a WHERE that may fail, a chain ending at the node.
+    {"MATCH (a:Person) WHERE a.age > 70 MATCH (a)-[:KNOWS]->(b) RETURN b.age AS age, count(*) AS c",
+     "Rewritten [node-match-into-chain]\n"
+     "  Return age, c [counted-match: grouped-far-node-count]\n"
+     "    Match (a:Person)-[:KNOWS]->(b) WHERE … [hop-ends-where, compiled-expression]\n"},
+    {"MATCH (a:Person) WHERE a.age / 0 > 70 MATCH (a)-[:KNOWS]->(b) RETURN count(*) AS c",
+     "Return c [streamed-match, compiled-expression]\n"
+     "  Match (a)-[:KNOWS]->(b)\n"
+     "    Match (a:Person) WHERE … [where-during-search, compiled-expression]\n"},
+    {"MATCH (a:Person) WHERE a.age > 70 MATCH (b)-[:KNOWS]->(a) RETURN count(*) AS c",
+     "Return c [streamed-match, compiled-expression]\n"
+     "  Match (b)-[:KNOWS]->(a)\n"
+     "    Match (a:Person) WHERE … [where-during-search, compiled-expression]\n"},
     // group-sort-properties: the WITH's own sort key on a grouped node's property is grouped on
     // beside it; near miss: a key on a computed value stays a sort key.
     {"MATCH (a:Person)-[:KNOWS]->(f:Person) WITH f, count(a) AS c ORDER BY c DESC, f.id LIMIT 3 "
