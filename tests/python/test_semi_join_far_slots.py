@@ -154,3 +154,28 @@ HAND = [
 def test_far_node_bits_hand_answers(query, ids):
     g = filled_graph(small_graph)
     assert [row['id'] for row in g.execute(query).to_list()] == ids
+
+
+# A hop written from an anonymous node to the row's is decided from the row's node, turned
+# round: labels and maps on the anonymous node, undirected hops and self-loops, counts of a
+# comprehension, and an EXISTS body naming a node the row does not bind.
+TURNED = [
+    'MATCH (p:Person) WHERE NOT ()-[:KNOWS]->(p) RETURN count(*) AS n',
+    'MATCH (p) WHERE (:Person {age: 30})-[:KNOWS]->(p) RETURN p.id AS id ORDER BY id',
+    'MATCH (p) WHERE (:Admin)<-[:KNOWS|LIKES]-(p) RETURN p.id AS id ORDER BY id',
+    'MATCH (p:Person) WHERE ({age: $age})-[]-(p) AND p.id > 10 RETURN p.id AS id ORDER BY id',
+    'MATCH (p:Person) WHERE EXISTS { MATCH (:Person)-[:KNOWS {since: 2023}]->(p) } '
+    'RETURN count(*) AS n',
+    'MATCH (p:Person) WHERE EXISTS { MATCH ()-[:KNOWS]->(p) WHERE p.age < $age } '
+    'RETURN count(*) AS n',
+    'MATCH (p:Person) RETURN p.id AS id, size([(:Person)-[:KNOWS]-(p) | 1]) AS n ORDER BY id',
+    'MATCH (p:Person) WHERE EXISTS { MATCH ()-[:KNOWS]->(q) } RETURN count(*) AS n',
+]
+
+
+@pytest.mark.parametrize('query', TURNED)
+@pytest.mark.parametrize('params', [{'age': 25}, {'age': 30.5}])
+def test_hops_written_towards_the_row_agree_with_the_interpreter(query, params):
+    fast = switched_answer(make_graph, query, params)
+    reference = switched_answer(make_graph, query, params, reference=True)
+    assert fast == reference

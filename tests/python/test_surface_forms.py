@@ -206,6 +206,13 @@ GROUPS = [
      "RETURN count(*) AS c",
      "MATCH (a:Person) WITH * SKIP 0 WHERE a.age - 1 > 30 MATCH (a)-[:KNOWS]->(b) "
      "WHERE b.id / 0 > 1 RETURN count(*) AS c"),
+    ("MATCH (a:Person) WHERE a.age > 30 MATCH (a)<-[:KNOWS*1..2]-(b) RETURN count(*) AS c",
+     "MATCH (a:Person)<-[:KNOWS*1..2]-(b) WHERE (a.age > $lo) RETURN count(*) AS c",
+     "MATCH (a:Person) WITH * SKIP 0 WHERE a.age > 30 MATCH (a)<-[:KNOWS*1..2]-(b) "
+     "RETURN count(*) AS c"),
+    ("MATCH (a:Person)<-[:KNOWS*1..2]-(b) WHERE a.age + 'x' > 'a' RETURN count(*) AS c",
+     "MATCH (a:Person) WITH * SKIP 0 MATCH (a)<-[:KNOWS*1..2]-(b) WHERE a.age + 'x' > 'a' "
+     "RETURN count(*) AS c"),
     # A WITH that renames or aggregates: its rows made as a RETURN's would be.
     ("MATCH (f:Person)<-[:KNOWS]-(:Person) WITH f, count(*) AS c "
      "RETURN f.id AS id, c AS followers ORDER BY followers DESC, id LIMIT 5",

@@ -7,10 +7,12 @@
 //
 // The shape taken: one chain of one hop, without a path variable or variable length, with
 // property maps of constants only, whose start is a variable with no label, and whose far
-// node is anonymous (labels allowed) or a variable; a relationship variable only in an EXISTS body
-// or a comprehension, where it and the far node are the hop's own (not bound by the row). Matching
-// such a hop can meet no error, so its first match answers as the whole search would, and its
-// matches are the list entries that fit.
+// node is anonymous (labels allowed) or a variable (or that hop written the other way round,
+// `()-[:KNOWS]->(a)`, its relationship unnamed: only whether it has matches, or how many, is
+// asked, and the hop matches the same relationships either way); a relationship variable only in an
+// EXISTS body or a comprehension, where it and the far node are the hop's own (not bound by the
+// row). Matching such a hop can meet no error, so its first match answers as the whole search
+// would, and its matches are the list entries that fit.
 #pragma once
 
 #include <cstdint>
@@ -159,6 +161,8 @@ class SemiJoin {
   void split_condition(const ast::Expression& where, StatementRuntime& runtime);
 
   const ast::PatternChain* chain_;
+  // The hop turned round, when it was written from an anonymous node to the row's: chain_.
+  std::unique_ptr<const ast::PatternChain> reversed_;
   Direction direction_;
   std::unique_ptr<HopCondition> condition_;  // none: every relationship that fits matches
   // The condition's conjuncts, where split_condition could split it: those of the far node

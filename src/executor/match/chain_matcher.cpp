@@ -229,21 +229,20 @@ void ChainMatcher::filter(const CompiledExpression& given) {
   if (!steps_.empty() && start_bound_ == nullptr && chain_.start.variable &&
       runtime_.rules().allows(PlanRule::StartDecidesWhere) &&
       chain_cannot_fail(chain_, BoundNames(&frame_), runtime_)) {
+    // A WHERE of one conjunct is that conjunct: a start it makes false has no match it passes.
     const ast::Expression& first = first_conjunct(where.expression());
-    if (&first != &where.expression()) {
-      start_conjunct_.emplace(first, runtime_);
-      const std::string* variable = start_conjunct_->record_variable();
-      const std::size_t column =
-          variable != nullptr ? schema_->find(*variable) : ColumnSchema::kNoColumn;
-      bool direct = column != ColumnSchema::kNoColumn && *variable == *chain_.start.variable &&
-                    sources_[column].kind == Source::Kind::Start;
-      for (const std::string& name :
-           direct ? start_conjunct_->record_columns() : std::vector<std::string>{}) {
-        if (schema_->find(name) != ColumnSchema::kNoColumn || frame_.variable(name) != nullptr)
-          direct = false;
-      }
-      if (!direct) start_conjunct_.reset();
+    start_conjunct_.emplace(first, runtime_);
+    const std::string* variable = start_conjunct_->record_variable();
+    const std::size_t column =
+        variable != nullptr ? schema_->find(*variable) : ColumnSchema::kNoColumn;
+    bool direct = column != ColumnSchema::kNoColumn && *variable == *chain_.start.variable &&
+                  sources_[column].kind == Source::Kind::Start;
+    for (const std::string& name :
+         direct ? start_conjunct_->record_columns() : std::vector<std::string>{}) {
+      if (schema_->find(name) != ColumnSchema::kNoColumn || frame_.variable(name) != nullptr)
+        direct = false;
     }
+    if (!direct) start_conjunct_.reset();
   }
   // A WHERE that reads only properties of one node the search finds is tested on that node's
   // block, when nothing binds the `v.key` names it would read first (the slots would find

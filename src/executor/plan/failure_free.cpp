@@ -103,13 +103,13 @@ class Checker {
   // A pattern predicate of one hop out of a bound node to an anonymous or bound node, with no
   // length and no property map but of constants: its search meets nothing that can fail.
   bool one_hop_predicate(const ast::PatternPredicate& predicate) const {
-    if (!SemiJoin::of(predicate, runtime_)) return false;
-    const auto& chain = std::get<ast::PatternChain>(predicate.pattern.parts.front().element.value);
+    const std::optional<SemiJoin> hop = SemiJoin::of(predicate, runtime_);
+    if (!hop) return false;
     auto bound_node = [&](const std::string& name) {
       return bound(ast::Variable{name}, names_.find(name) == BoundKind::Node);
     };
-    const std::optional<std::string>& far = chain.chain.front().node.variable;
-    return bound_node(*chain.start.variable) && (!far || bound_node(*far));
+    const std::string* far = hop->end_variable();
+    return bound_node(hop->start_variable()) && (far == nullptr || bound_node(*far));
   }
 
   // A built-in of one argument that reads what a variable of the kind it takes holds.

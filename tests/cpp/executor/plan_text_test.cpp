@@ -1051,6 +1051,16 @@ constexpr PlanCase kPlanCases[] = {
     {"MATCH (a:Person)-[:KNOWS]->(f) WHERE (f)-[:KNOWS {since: a.age}]->() RETURN count(*) AS c",
      "Return c [counted-match: chain-count]\n"
      "  Match (a:Person)-[:KNOWS]->(f) WHERE … [where-during-search, compiled-expression]\n"},
+    // A hop written towards the bound node from an anonymous one is asked turned round; not
+    // one that names its relationship.
+    {"MATCH (p:Person) WHERE NOT ()-[:KNOWS]->(p) RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (p:Person) WHERE … [where-during-search, compiled-expression, semi-join, "
+     "column-scan]\n"},
+    {"MATCH (p:Person) WHERE EXISTS { MATCH ()-[r:KNOWS]->(p) } RETURN count(*) AS c",
+     "Return c [counted-match: chain-count]\n"
+     "  Match (p:Person) WHERE … [where-during-search, compiled-expression, "
+     "kept-subquery-match]\n"},
     // An EXISTS whose body is that MATCH alone asks the same, with a WHERE of its own over the
     // hop's stored properties too; not one whose WHERE may fail. Out of a lone node to an
     // anonymous node or one of its own it is a leaf of the node's column-scan beside
@@ -1118,6 +1128,10 @@ constexpr PlanCase kPlanCases[] = {
      "Return n [counted-match: chain-count]\n"
      "  Match (a:Person)-[:KNOWS]->(b)-[:KNOWS]->(c) WHERE … [where-index-seek, "
      "where-during-search, compiled-expression, semi-join, start-decides-where]\n"},
+    {"MATCH (a:Person)<-[:KNOWS*1..2]-(b) WHERE a.age > 3 RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match (a:Person)<-[:KNOWS*1..2]-(b) WHERE … [where-during-search, compiled-expression, "
+     "start-decides-where]\n"},
     {"MATCH (a:Person)-[:KNOWS]->(b) WHERE b.age = 3 AND a.age = 4 RETURN count(*) AS n",
      "Return n [counted-match: chain-count]\n"
      "  Match (a:Person)-[:KNOWS]->(b) WHERE … [where-index-seek, where-during-search, "
