@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <unordered_set>
 
 #include "ast/expression.h"
 #include "ast/pattern.h"
@@ -389,7 +390,7 @@ Result<void> ChainMatcher::search_all() {
   }
   // Every label must be present, so the store walks the smallest label set (or, for a
   // property known up front, looks the value up).
-  std::optional<std::vector<NodeId>> beside = starts_beside_bound_end();
+  std::optional<std::vector<NodeId>> beside = starts_reaching_bound_node();
   auto candidates =
       beside ? Result<std::vector<NodeId>>(std::move(*beside)) : start_test_.candidates();
   if (!candidates) return std::unexpected(std::move(candidates.error()));
@@ -429,26 +430,63 @@ Result<void> ChainMatcher::search_all() {
   return {};
 }
 
-std::optional<std::vector<NodeId>> ChainMatcher::starts_beside_bound_end() const {
-  if (!runtime_.rules().allows(PlanRule::StartsBesideBoundEnd) || steps_.size() != 1 ||
-      steps_[0].variable_length || !steps_[0].context_node || chain_.start.properties ||
+std::optional<std::vector<NodeId>> ChainMatcher::starts_reaching_bound_node() const {
+  if (!runtime_.rules().allows(PlanRule::StartsReachingBoundNode) || chain_.start.properties ||
       start_test_.seeks_where()) {
     return std::nullopt;
   }
-  const NodeId end = *steps_[0].context_node;
-  if (!storage_.contains_node(end)) return std::vector<NodeId>{};
-  ast::Direction back = chain_.chain.front().relationship.direction;
-  if (back == ast::Direction::Outgoing) {
-    back = ast::Direction::Incoming;
-  } else if (back == ast::Direction::Incoming) {
-    back = ast::Direction::Outgoing;
-  }
+  const auto bound = std::ranges::find_if(
+      steps_, [](const StepPlan& step) { return step.context_node.has_value(); });
+  if (bound == steps_.end()) return std::nullopt;
+  if (!storage_.contains_node(*bound->context_node)) return std::vector<NodeId>{};
+  // Past a quarter of the walk the walk itself is as cheap.
+  const std::uint64_t most =
+      std::max<std::uint64_t>(storage_.label_candidate_count(chain_.start.labels) / 4, 64);
+  // Back from the bound node step by step: the nodes each step could have come from, a
+  // variable-length step's within its most hops (nearer ones too: a superset is enough).
+  std::vector<NodeId> reached{*bound->context_node};
+  std::vector<NodeId> level;
   std::vector<Neighbour> around;
-  collect_neighbours(storage_, end, back, around);
-  std::vector<NodeId> nodes;
-  nodes.reserve(around.size());
-  for (const Neighbour& neighbour : around) nodes.push_back(neighbour.node);
-  return storage_.in_walk_order(chain_.start.labels, nodes);
+  std::unordered_set<NodeId> seen;
+  for (std::size_t i = static_cast<std::size_t>(bound - steps_.begin()) + 1; i-- > 0;) {
+    const StepPlan& step = steps_[i];
+    ast::Direction back = step.relationship->direction;
+    if (back == ast::Direction::Outgoing) {
+      back = ast::Direction::Incoming;
+    } else if (back == ast::Direction::Incoming) {
+      back = ast::Direction::Outgoing;
+    }
+    std::vector<TypeCode> types;
+    for (const std::string& type : step.relationship->types) {
+      if (const std::optional<TypeCode> code = storage_.find_type(type)) types.push_back(*code);
+    }
+    const bool any_type = step.relationship->types.empty();
+    const std::uint32_t hops = step.variable_length ? step.max : 1;
+    seen.clear();
+    std::vector<NodeId> from = std::move(reached);
+    reached.clear();
+    if (step.variable_length && step.min == 0) {
+      for (const NodeId id : from) {
+        if (seen.insert(id).second) reached.push_back(id);
+      }
+    }
+    for (std::uint32_t hop = 0; hop < hops && !from.empty(); ++hop) {
+      level.clear();
+      for (const NodeId id : from) {
+        around.clear();
+        collect_neighbours(storage_, id, back, around);
+        for (const Neighbour& neighbour : around) {
+          if (!any_type && std::ranges::find(types, neighbour.type) == types.end()) continue;
+          if (!seen.insert(neighbour.node).second) continue;
+          reached.push_back(neighbour.node);
+          level.push_back(neighbour.node);
+          if (reached.size() > most) return std::nullopt;
+        }
+      }
+      from.swap(level);
+    }
+  }
+  return storage_.in_walk_order(chain_.start.labels, reached);
 }
 
 // Counted with nothing to visit and nothing to test, a lone node's matches are the nodes its

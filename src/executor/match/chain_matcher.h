@@ -284,11 +284,12 @@ class ChainMatcher {
   std::optional<NodeId> required_node(std::size_t step) const;
   NodeId node_at(int step) const;  // -1: the start
   Result<void> search_all();
-  // starts-beside-bound-end: the starts a chain of one hop can have when the frame binds its
-  // far node (and not its start): that node's neighbours across the hop, in the order the walk
-  // of the start's label would meet them (a node no relationship joins to it starts no match).
-  // None when the chain is not such a hop, or its start has a property map or a seek.
-  std::optional<std::vector<NodeId>> starts_beside_bound_end() const;
+  // starts-reaching-bound-node: the starts a chain can have when the frame binds a node of a
+  // step (and not its start): the nodes from which the steps before it, taken back from that
+  // node, could reach it, in the order the walk of the start's label would meet them (a node
+  // that cannot reach it starts no match). None when the frame binds no such node, the start
+  // has a property map or a seek, or those nodes are many (the walk is then as cheap).
+  std::optional<std::vector<NodeId>> starts_reaching_bound_node() const;
   // Whether the search is a walk of the start's label whose every node the WHERE tests on its
   // stored block before anything else is made (a chain of one node, no property map, a WHERE
   // reading only that node's properties, streamed); scan_tested_records walks it, in the order

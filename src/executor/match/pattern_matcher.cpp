@@ -240,6 +240,79 @@ void narrow(StatementRuntime& runtime, const std::vector<const ast::Expression*>
 
 }  // namespace
 
+namespace {
+
+// join-per-left-row: whether a chain part after the first is better matched once per row
+// of the parts before it, with the row's nodes bound, than matched whole and joined: it joins
+// them by a node, the rows are few beside the walk of its start's label, and its search cannot
+// fail (the whole part's search, which the rows then skip, could have met no error). Only
+// node names are shared: the join compares them as a bound node is tested.
+bool joins_per_left_row(StatementRuntime& runtime, const ast::PatternPart& part, const Frame& frame,
+                        const std::vector<Row>& left) {
+  const auto* chain = std::get_if<ast::PatternChain>(&part.element.value);
+  if (!runtime.rules().allows(PlanRule::JoinPerLeftRow) || chain == nullptr || left.empty() ||
+      left.front().values.empty() || part.variable) {
+    return false;
+  }
+  const ColumnSchema& columns = *left.front().schema;
+  if (!std::ranges::all_of(left, [&](const Row& row) { return row.schema == left.front().schema; }))
+    return false;
+  bool joined = false;
+  auto node = [&](const std::optional<std::string>& name) {
+    if (!name) return true;
+    const std::size_t column = columns.find(*name);
+    if (column == ColumnSchema::kNoColumn) return true;
+    joined = true;
+    return std::ranges::all_of(
+        left, [&](const Row& row) { return row.values[column].as_node() != nullptr; });
+  };
+  auto unshared = [&](const std::optional<std::string>& name) {
+    return !name || columns.find(*name) == ColumnSchema::kNoColumn;
+  };
+  if (!node(chain->start.variable)) return false;
+  for (const ast::PatternStep& step : chain->chain) {
+    if (!unshared(step.relationship.variable) || !node(step.node.variable)) return false;
+  }
+  if (!joined) return false;
+  constexpr std::uint64_t kWalkPerRow = 8;
+  if (left.size() * kWalkPerRow > runtime.storage().label_candidate_count(chain->start.labels)) {
+    return false;
+  }
+  return chain_cannot_fail(*chain, BoundNames(&frame), runtime);
+}
+
+// The join of `left` with the rows of `part` that agree with each: the part matched once per
+// left row, that row's columns bound, in the left rows' order.
+Result<std::vector<Row>> join_per_left_row(StatementRuntime& runtime, const ast::PatternPart& part,
+                                           const Frame& frame, const std::vector<Row>& left) {
+  const auto& chain = std::get<ast::PatternChain>(part.element.value);
+  std::vector<Row> joined;
+  for (const Row& row : left) {
+    const Frame row_frame(frame, row);
+    ChainMatcher matcher(runtime, chain, part.variable, row_frame);
+    auto rows = matcher.run();
+    if (!rows) return rows;
+    auto pairs = join_rows({row}, std::move(*rows), runtime.interrupt_poll());
+    if (!pairs) return pairs;
+    joined.insert(joined.end(), std::make_move_iterator(pairs->begin()),
+                  std::make_move_iterator(pairs->end()));
+  }
+  return joined;
+}
+
+// Whether matching the parts from `first` on can meet no error: with no joined row left, the
+// parts after one matched per row are then not matched at all.
+bool later_parts_cannot_fail(StatementRuntime& runtime, const ast::Pattern& pattern,
+                             std::size_t first, const Frame& frame) {
+  for (std::size_t i = first; i < pattern.parts.size(); ++i) {
+    const auto* chain = std::get_if<ast::PatternChain>(&pattern.parts[i].element.value);
+    if (chain == nullptr || !chain_cannot_fail(*chain, BoundNames(&frame), runtime)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Result<std::vector<Row>> match_pattern(StatementRuntime& runtime, const ast::Pattern& pattern,
                                        const Frame& frame, bool optional,
                                        const PartFilters* filters,
@@ -253,7 +326,17 @@ Result<std::vector<Row>> match_pattern(StatementRuntime& runtime, const ast::Pat
                                 part.element.kind() == ast::PatternElementKind::AllShortestPaths,
                                 frame, &accumulated);
     }
-    auto rows = part_rows(runtime, part, frame, seeks != nullptr ? &(*seeks)[i] : nullptr);
+    const PartSeeks* part_seeks = seeks != nullptr ? &(*seeks)[i] : nullptr;
+    if (!optional && i > 0 && (filters == nullptr || filters->conjuncts[i].empty()) &&
+        (part_seeks == nullptr || (!part_seeks->start && !part_seeks->far_end)) &&
+        joins_per_left_row(runtime, part, frame, accumulated) &&
+        later_parts_cannot_fail(runtime, pattern, i + 1, frame)) {
+      auto joined = join_per_left_row(runtime, part, frame, accumulated);
+      if (!joined || joined->empty()) return joined;
+      accumulated = std::move(*joined);
+      continue;
+    }
+    auto rows = part_rows(runtime, part, frame, part_seeks);
     if (!rows) return rows;
     if (filters != nullptr) narrow(runtime, filters->conjuncts[i], frame, *rows);
     if (rows->empty()) {

@@ -51,7 +51,8 @@ enum class PlanRule : std::uint8_t {
   MergeUnconnectedMatches,
   GroupSortProperties,
   NodeMatchIntoChain,
-  StartsBesideBoundEnd,
+  StartsReachingBoundNode,
+  JoinPerLeftRow,
 };
 
 struct PlanRuleEntry {
@@ -101,7 +102,8 @@ inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::MergeUnconnectedMatches, "merge-unconnected-matches"},
     {PlanRule::GroupSortProperties, "group-sort-properties"},
     {PlanRule::NodeMatchIntoChain, "node-match-into-chain"},
-    {PlanRule::StartsBesideBoundEnd, "starts-beside-bound-end"},
+    {PlanRule::StartsReachingBoundNode, "starts-reaching-bound-node"},
+    {PlanRule::JoinPerLeftRow, "join-per-left-row"},
 };
 
 inline constexpr std::size_t kPlanRuleCount = std::size(kPlanRules);

@@ -2,6 +2,7 @@
 // property tests in place, label candidates and relationship walks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -333,6 +334,34 @@ TEST(LabelCandidates, SlotWalkFollowsTheIdWalk) {
     });
     expected.resize(std::min<std::size_t>(expected.size(), 2));
     EXPECT_EQ(first_two, expected);
+  }
+}
+
+// A few nodes put in the walk's order are the walk's nodes among them, each once, whatever
+// order the labels were added in, once removals, deletions and reused slots reordered things.
+TEST(LabelCandidates, FewNodesInTheWalksOrder) {
+  GraphStorage store;
+  std::vector<NodeId> made;
+  for (int i = 0; i < 16; ++i) made.push_back(store.insert_node({}, PropertyMap{}));
+  for (const int i : {9, 2, 14, 5, 0, 11, 7, 3, 12}) ASSERT_TRUE(store.add_label(made[i], "A"));
+  for (const int i : {3, 12, 0, 9}) ASSERT_TRUE(store.add_label(made[i], "B"));
+  ASSERT_TRUE(store.remove_label(made[2], "A").has_value());
+  ASSERT_TRUE(store.delete_node(made[5]).has_value());
+  ASSERT_TRUE(store.add_label(made[2], "A"));
+  const std::vector<std::string> both{"A", "B"};
+  made.push_back(store.insert_node(both, PropertyMap{}));  // into a freed slot
+
+  // Repeats, a deleted node, one without the labels, and one never made.
+  const std::vector<NodeId> few{made[12], made[2],  made[16], made[5], made[0], made[12],
+                                made[1],  made[14], made[9],  made[3], 999};
+  const std::vector<std::vector<std::string>> queries{{}, {"A"}, {"B"}, {"B", "A"}, {"Z"}};
+  for (const std::vector<std::string>& labels : queries) {
+    SCOPED_TRACE(labels.empty() ? std::string("(none)") : labels.front() + "/" + labels.back());
+    std::vector<NodeId> expected;
+    store.for_each_node_with_labels(labels, [&](NodeId id) {
+      if (std::find(few.begin(), few.end(), id) != few.end()) expected.push_back(id);
+    });
+    EXPECT_EQ(store.in_walk_order(labels, few), expected);
   }
 }
 
