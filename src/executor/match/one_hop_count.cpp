@@ -618,6 +618,33 @@ bool OneHopWalk::few_starts_pass() {
     ++passed;
     if (per_far != nullptr) per_far->add(far);
   };
+  // The starts the ends' WHERE may pass, decided a run at a time before any list is walked:
+  // the lists (and their loads ahead) are then only those of the passing starts.
+  std::vector<Slot> passing;
+  const bool sifted = ends_->tests_starts();
+  if (sifted) {
+    const std::span<const Slot> starts(start_slots_);
+    for (std::size_t first = 0; first < starts.size(); first += kEntryRun) {
+      const std::span<const Slot> part =
+          starts.subspan(first, std::min(kEntryRun, starts.size() - first));
+      if (auto polled = runtime_.poll_interrupt(static_cast<std::uint32_t>(part.size())); !polled) {
+        return std::unexpected(std::move(polled.error()));
+      }
+      if (!ends_->decide_starts(part)) {
+        handed_back_ = true;
+        return passed;
+      }
+      for (const Slot node : part) {
+        const std::optional<bool> holds = ends_->start_holds(node);
+        if (!holds) {
+          handed_back_ = true;
+          return passed;
+        }
+        if (*holds) passing.push_back(node);
+      }
+    }
+  }
+  const std::vector<Slot>& walked = sifted ? passing : start_slots_;
   Slot start = kNoSlot;
   bool walking = true;
   auto visit = [&](const GraphStorage::EntryAt& entry) {
@@ -634,11 +661,11 @@ bool OneHopWalk::few_starts_pass() {
       walking = false;
     }
   };
-  for (std::size_t i = 0; i < start_slots_.size() && walking; ++i) {
-    if (i + kPrefetchDistance < start_slots_.size()) {
-      storage_.prefetch_relationships_at(start_slots_[i + kPrefetchDistance]);
+  for (std::size_t i = 0; i < walked.size() && walking; ++i) {
+    if (i + kPrefetchDistance < walked.size()) {
+      storage_.prefetch_relationships_at(walked[i + kPrefetchDistance]);
     }
-    const Slot node = start_slots_[i];
+    const Slot node = walked[i];
     start = node;
     if (!walk_start(node, visit)) walking = false;
   }

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "ast/statement.h"
+#include "executor/match/counted_match.h"
 #include "executor/plan/failure_free.h"
+#include "executor/plan/planner.h"
 #include "executor/plan/read_names.h"
 #include "executor/plan/unconnected_parts.h"
+#include "executor/plan/with_pipeline.h"
 #include "executor/runtime/frame.h"
 #include "executor/runtime/runtime.h"
 
@@ -36,6 +39,25 @@ bool step_map_reads(const ast::PatternChain& chain, Names& read) {
     return collect_property_map_reads(step.relationship.properties, read) &&
            collect_property_map_reads(step.node.properties, read);
   });
+}
+
+// Whether the joined MATCH's rows, fed to the clause after it, are counted by a kernel that
+// decides the starts before walking any list (a count of the chain, or counts grouped by its
+// far node): matched per kept start, the chain walks only their lists too, so elsewhere the
+// join would walk every start's.
+bool counted_from_starts(StatementRuntime& runtime, const ast::MatchClause& joined,
+                         const ast::Clause& next) {
+  const ast::Projection* fed = nullptr;
+  if (next.kind() == ast::ClauseKind::Return) {
+    fed = &next.get<ast::ClauseKind::Return>().projection;
+  } else if (next.kind() == ast::ClauseKind::With &&
+             with_rows_may_come_from_match(next.get<ast::ClauseKind::With>())) {
+    fed = &next.get<ast::ClauseKind::With>().projection;
+  }
+  if (fed == nullptr) return false;
+  const std::optional<CountedPlan> counted = plan_counted_projection(runtime, joined, *fed);
+  return counted && (counted->kernel == CountedKernel::ChainCount ||
+                     counted->kernel == CountedKernel::GroupedFarNode);
 }
 
 }  // namespace
@@ -97,6 +119,7 @@ std::optional<ast::SingleQuery> node_match_into_chain(StatementRuntime& runtime,
                                             *second.where_clause})
             : *first.where_clause;
   }
+  if (!counted_from_starts(runtime, joined, clauses[2])) return std::nullopt;
   ast::SingleQuery result;
   result.clauses.push_back(ast::Clause::make<ast::ClauseKind::Match>(std::move(joined)));
   result.clauses.insert(result.clauses.end(), clauses.begin() + 2, clauses.end());

@@ -23,7 +23,9 @@ class StatementRuntime;
 //   - w1 reads no name only the second clause binds (it would be unbound as written), and the
 //     second clause's property maps do not read `a` (joined, they could not see it);
 //   - w1, w2 and every property map cannot fail: joined, w1 is tested only on the starts that
-//     have a chain, and w2 may be tested beside a false w1, so an error could show or hide.
+//     have a chain, and w2 may be tested beside a false w1, so an error could show or hide;
+//   - the joined MATCH feeds a count of the chain, or counts grouped by its far node, which
+//     decide the starts before walking their lists (other roads walk every start's).
 // None for every other part.
 std::optional<ast::SingleQuery> node_match_into_chain(StatementRuntime& runtime,
                                                       const ast::SingleQuery& query);

@@ -633,12 +633,17 @@ constexpr PlanCase kPlanCases[] = {
      "    With  sort key 0, f, c ORDER BY … [first-with-rows: grouped-far-node-count, "
      "far-ends-by-lengths, skip-unread-columns]\n"
      "      Match (a:Person)-[:KNOWS]->(f:Person)\n"},
-    // node-match-into-chain: a MATCH of one node and a MATCH of a chain from it as one MATCH;
-    // near misses: a WHERE that may fail, a chain ending at the node.
+    // node-match-into-chain: a MATCH of one node and a MATCH of a chain from it as one MATCH,
+    // where a count that decides the starts first takes it; near misses: a WHERE that may
+    // fail, a chain ending at the node, rows streamed (the joined chain would walk every start).
     {"MATCH (a:Person) WHERE a.age > 70 MATCH (a)-[:KNOWS]->(b) RETURN b.age AS age, count(*) AS c",
      "Rewritten [node-match-into-chain]\n"
      "  Return age, c [counted-match: grouped-far-node-count]\n"
      "    Match (a:Person)-[:KNOWS]->(b) WHERE … [hop-ends-where, compiled-expression]\n"},
+    {"MATCH (a:Person) WHERE a.age > 70 MATCH (a)-[:KNOWS]->(b) RETURN b.name AS n",
+     "Return n [streamed-match, compiled-expression]\n"
+     "  Match (a)-[:KNOWS]->(b)\n"
+     "    Match (a:Person) WHERE … [where-during-search, compiled-expression]\n"},
     {"MATCH (a:Person) WHERE a.age / 0 > 70 MATCH (a)-[:KNOWS]->(b) RETURN count(*) AS c",
      "Return c [streamed-match, compiled-expression]\n"
      "  Match (a)-[:KNOWS]->(b)\n"
