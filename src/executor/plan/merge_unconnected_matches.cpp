@@ -18,13 +18,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// Whether some name `read` holds (a variable, or `v.key` for it) is one of `names`.
-bool reads_any(const Names& read, const Names& names) {
-  return std::ranges::any_of(read, [&](const std::string& name) {
-    return std::ranges::find(names, name.substr(0, name.find('.'))) != names.end();
-  });
-}
-
 // The names the property maps of a chain part read; false when they may read more.
 bool map_reads(const ast::PatternPart& part, Names& read) {
   const auto& chain = std::get<ast::PatternChain>(part.element.value);

@@ -20,13 +20,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// Whether some name `read` holds (a variable, or `v.key` for it) is one of `names`.
-bool reads_any(const Names& read, const Names& names) {
-  return std::ranges::any_of(read, [&](const std::string& name) {
-    return std::ranges::find(names, name.substr(0, name.find('.'))) != names.end();
-  });
-}
-
 // The chain of a part that is a plain chain, or none.
 const ast::PatternChain* plain_chain(const ast::Pattern& pattern) {
   if (pattern.parts.size() != 1) return nullptr;

@@ -1,6 +1,7 @@
 // The names a plain expression reads, and value sameness for reusing its result.
 #include "executor/plan/read_names.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ast/statement.h"
@@ -339,6 +340,12 @@ bool same_value(const Value& a, const Value& b) {
     default:
       return false;
   }
+}
+
+bool reads_any(const std::vector<std::string>& read, const std::vector<std::string>& names) {
+  return std::ranges::any_of(read, [&](const std::string& name) {
+    return std::ranges::find(names, name.substr(0, name.find('.'))) != names.end();
+  });
 }
 
 }  // namespace tarn

@@ -46,6 +46,10 @@ bool collect_read_names(const ast::Expression& expression, std::vector<std::stri
 bool collect_property_map_reads(const std::optional<ast::Properties>& properties,
                                 std::vector<std::string>& names);
 
+// Whether some name of `read` (a variable, or `v.key` for it, as collect_read_names gives
+// them) is one of `names`.
+bool reads_any(const std::vector<std::string>& read, const std::vector<std::string>& names);
+
 // Whether the compiled form (compiled/compiled_expression.h) handles every part of a plain
 // expression itself, leaving nothing to the general evaluator (which would need a whole row).
 bool compiles_fully(const ast::Expression& expression);
