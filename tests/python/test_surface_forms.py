@@ -78,6 +78,18 @@ GROUPS = [
     ("MATCH (p:Person) WHERE p.age > $missing RETURN count(*) AS n",
      "MATCH (p:Person) WHERE (p.age > $missing) RETURN count(*) AS n",
      "MATCH (p:Person) WITH * SKIP 0 WHERE p.age > $missing RETURN count(*) AS n"),
+    # A truth value compared with a Boolean is that truth value, or its negation; null stays.
+    ("MATCH (p:Person) WHERE p.age > 30 RETURN count(*) AS n",
+     "MATCH (p:Person) WHERE (p.age > 30) = true RETURN count(*) AS n",
+     "MATCH (p:Person) WHERE false <> (p.age > $lo) RETURN count(*) AS n",
+     "MATCH (p:Person) WITH * SKIP 0 WHERE (p.age > 30) = true RETURN count(*) AS n"),
+    ("MATCH (p:Person) RETURN p.id AS id, (p.age > 30) = false AS a, true <> (p.age IS NULL) AS b, "
+     "(p.name STARTS WITH 'n') = (p.age < 40) AS c, p.age = true AS d ORDER BY id",
+     "MATCH (p:Person) WITH * SKIP 0 RETURN p.id AS id, (p.age > 30) = false AS a, "
+     "true <> (p.age IS NULL) AS b, (p.name STARTS WITH 'n') = (p.age < 40) AS c, "
+     "p.age = true AS d ORDER BY id"),
+    ("MATCH (p:Person) WHERE (p.age + 'a' > 'b') = true RETURN p.id AS v",
+     "MATCH (p:Person) WITH * SKIP 0 WHERE (p.age + 'a' > 'b') = true RETURN p.id AS v"),
     # Grouped integer keys and aggregates.
     ("MATCH (p:Person) RETURN p.id % 4 AS g, count(*) AS n, sum(p.age) AS s, avg(p.age) AS a ORDER BY g",
      "MATCH (p:Person) RETURN p.id % $m AS g, count(*) AS n, sum(p.age) AS s, avg(p.age) AS a ORDER BY g",

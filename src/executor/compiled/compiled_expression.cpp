@@ -170,6 +170,7 @@ std::uint32_t CompiledExpression::compile(const ast::Expression& expression, int
       const auto& binary = *expression.as<ast::BinaryOp>();
       const std::uint32_t left = compile(*binary.left, depth + 1);
       const std::uint32_t right = compile(*binary.right, depth + 1);
+      if (fold_truth_comparison(index, binary.op, left, right)) return index;
       nodes_[index].left = left;
       nodes_[index].right = right;
       nodes_[index].comparison = comparison_operator(binary.op);
@@ -401,6 +402,32 @@ std::uint32_t CompiledExpression::stored_read_through(
   functions = std::move(found);
   arithmetic = std::move(steps);
   return index;
+}
+
+bool CompiledExpression::fold_truth_comparison(std::uint32_t index, ast::BinaryOperator op,
+                                               std::uint32_t left, std::uint32_t right) {
+  if (op != ast::BinaryOperator::Equal && op != ast::BinaryOperator::NotEqual) return false;
+  const auto boolean = [&](std::uint32_t i) {
+    return nodes_[i].op == Op::Constant ? nodes_[i].constant->as_boolean() : nullptr;
+  };
+  const bool* constant = boolean(right);
+  std::uint32_t tested = left;
+  if (constant == nullptr) {
+    constant = boolean(left);
+    tested = right;
+  }
+  if (constant == nullptr || !nodes_[tested].truth_valued) return false;
+  const int depth = nodes_[index].depth;
+  if (*constant == (op == ast::BinaryOperator::Equal)) {
+    nodes_[index] = nodes_[tested];
+  } else {
+    nodes_[index].left = tested;
+    nodes_[index].op = Op::Unary;
+    nodes_[index].detail = static_cast<std::uint8_t>(ast::UnaryOperator::Not);
+    nodes_[index].truth_valued = true;
+  }
+  nodes_[index].depth = depth;
+  return true;
 }
 
 void CompiledExpression::plan_stored_test(std::uint32_t index) {

@@ -398,6 +398,11 @@ class CompiledExpression {
   // Makes node `index` an in-place leaf when its shape is one: a comparison, string predicate
   // or IN of `variable.key` (or of text functions of it) and a constant, or a null test of
   // either.
+  // `X = true` as X, `X = false` as NOT X (and `<>` the other way round) where X gives a
+  // truth value or null, which the comparison with a Boolean gives back as it is or negated:
+  // the node at `index` becomes that test. False, nothing changed, for any other comparison.
+  bool fold_truth_comparison(std::uint32_t index, ast::BinaryOperator op, std::uint32_t left,
+                             std::uint32_t right);
   void plan_stored_test(std::uint32_t index);
   // The value of a list literal whose items are all constants (literals, parameters the
   // statement has, such lists), and the deepest level its evaluation would enter; none for

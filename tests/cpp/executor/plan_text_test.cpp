@@ -1246,6 +1246,9 @@ constexpr SameRoadCase kSameRoadCases[] = {
      "RETURN (a.name) AS n"},
     {"MATCH (p:Person) RETURN p.name AS name LIMIT 1",
      "MATCH (p:Person) RETURN (p.name) AS name LIMIT $one"},
+    {"MATCH (p:Person) WHERE p.age > 30 AND NOT p.name = 'x' RETURN count(*) AS c",
+     "MATCH (p:Person) WHERE (p.age > 30) = true AND false = (p.name <> 'x') RETURN count(*) AS c"},
+
     {"MATCH (p:Person) WHERE p.age >= 30 RETURN p.name AS name ORDER BY p.age LIMIT 3",
      "MATCH (p:Person) WHERE ((p.age >= $lo)) RETURN p.name AS name ORDER BY (p.age) LIMIT (3)"},
     {"MATCH (p:Person) WITH p WHERE p.age > 1 RETURN p.age % 10 AS k, count(*) AS c",
