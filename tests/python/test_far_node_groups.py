@@ -164,6 +164,14 @@ LENGTH_QUERIES = [
     "MATCH (a)-[:KNOWS]->(f) RETURN f.id AS id, count(*) AS c ORDER BY c",
     "MATCH (a)-[:KNOWS]->(f) RETURN f, count(*) AS c ORDER BY f",
     "MATCH (a)-[:KNOWS]->(f) WITH f, count(*) AS c RETURN f.id % 2 AS k, c ORDER BY k",
+    # Under a LIMIT: a tie inside the rows kept, across the cut, or none.
+    "MATCH (a:P)-[:KNOWS]->(f) RETURN f.id AS id, count(*) AS c ORDER BY id LIMIT 3",
+    "MATCH (a:P)-[:KNOWS]->(f) RETURN f.id AS id, count(*) AS c ORDER BY id LIMIT 4",
+    "MATCH (a)-[:KNOWS]->(f) RETURN f.id AS id, count(*) AS c ORDER BY id DESC SKIP 1 LIMIT 2",
+    "MATCH (a)-[:KNOWS]->(f) RETURN f.name AS n, count(*) AS c ORDER BY c DESC, n LIMIT 2",
+    "MATCH (a)-[:KNOWS]->(f) RETURN f.id AS id, count(*) AS c ORDER BY c DESC LIMIT 1",
+    "MATCH (a)-[:KNOWS]->(f) WITH f, count(*) AS c ORDER BY c DESC LIMIT 2 RETURN f.name AS n, c",
+    "MATCH (a)-[:KNOWS]->(f) RETURN f.id AS id, count(*) AS c ORDER BY id LIMIT 100",
 ]
 
 
@@ -177,6 +185,7 @@ def test_far_node_counts_from_lengths_give_the_interpreters_answer(tied, query):
 @pytest.mark.parametrize("query", [
     "MATCH (a:P)-[:KNOWS]->(f) RETURN f.id AS id, count(*) AS c ORDER BY id",
     "MATCH (a:P)-[:KNOWS]->(f) WITH f, count(*) AS c RETURN f.id AS id, c ORDER BY id",
+    "MATCH (a:P)-[:KNOWS]->(f) RETURN f.id AS id, count(*) AS c ORDER BY id LIMIT 4",
 ])
 def test_a_tie_in_the_sort_keeps_the_order_of_first_matches(query):
     # a's list newest first meets 'late' (1.0) before a itself (1); texts sort first.

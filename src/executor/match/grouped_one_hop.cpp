@@ -176,6 +176,35 @@ bool ties_between_groups(const ChosenGroups& chosen, const NodeGroups& groups, s
                         *chosen.groups);
 }
 
+// Whether the `needed` groups a LIMIT keeps, and their order, follow from the sort's keys
+// alone: the groups the stable sort puts first, one more than that, tie on no keys with each
+// other, so no group past them ties with the last kept one either. False where they tie or
+// their keys are not totally ordered.
+Result<bool> selection_untied(std::span<const GroupSortKey> order, const NodeGroups& groups,
+                              std::size_t width, std::size_t needed) {
+  const std::span<const Value> keys = groups.table().keys();
+  const std::span<const std::int64_t> counts = groups.counts();
+  std::vector<std::uint32_t> first;
+  if (needed + 1 < counts.size()) {
+    auto chosen = first_groups(order, keys, width, counts, needed + 1);
+    if (!chosen) return std::unexpected(std::move(chosen.error()));
+    if (!*chosen) return false;
+    first = std::move(**chosen);
+  } else {
+    for (std::uint32_t g = 0; g < counts.size(); ++g) first.push_back(g);
+  }
+  std::vector<Value> first_keys;
+  std::vector<std::int64_t> first_counts;
+  for (const std::uint32_t g : first) {
+    first_keys.insert(first_keys.end(), keys.begin() + static_cast<std::ptrdiff_t>(g * width),
+                      keys.begin() + static_cast<std::ptrdiff_t>((g + 1) * width));
+    first_counts.push_back(counts[g]);
+  }
+  auto sorted = ordered_groups(order, first_keys, width, first_counts);
+  if (!sorted) return std::unexpected(std::move(sorted.error()));
+  return *sorted && !neighbours_tie(order, first_keys, width, first_counts, **sorted);
+}
+
 Result<ChosenGroups> choose_groups(const ast::Projection& projection, const RowWindow& window,
                                    const ColumnSchema& schema, std::span<const GroupColumn> columns,
                                    const std::vector<Grouping>& grouping,
@@ -198,6 +227,7 @@ Result<ChosenGroups> choose_groups(const ast::Projection& projection, const RowW
     auto first = first_groups(*order, keys, width, groups.counts(), *needed);
     if (!first) return std::unexpected(std::move(first.error()));
     chosen.groups = std::move(*first);
+    chosen.order = std::move(*order);
     return chosen;
   }
   auto ordered = ordered_groups(*order, keys, width, groups.counts());
@@ -215,7 +245,7 @@ Result<ChosenGroups> choose_groups(const ast::Projection& projection, const RowW
 bool sorts_every_group(const StatementRuntime& runtime, const ast::MatchClause& match,
                        const ast::Projection& projection) {
   if (!runtime.rules().allows(PlanRule::FarEndsByLengths) || !projection.order_by ||
-      projection.distinct || projection.limit || match.where_clause) {
+      projection.distinct || match.where_clause) {
     return false;
   }
   const auto& chain = std::get<ast::PatternChain>(match.pattern.parts.front().element.value);
@@ -321,8 +351,13 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
   Result<ChosenGroups> chosen =
       choose_groups(projection, *window, *schema, columns, grouping, *groups);
   if (!chosen) return std::unexpected(std::move(chosen.error()));
-  if (counted_by_lengths &&
-      !(chosen->final_order && !ties_between_groups(*chosen, *groups, width))) {
+  bool untied = chosen->final_order && !ties_between_groups(*chosen, *groups, width);
+  if (counted_by_lengths && !untied && chosen->groups && window->needed()) {
+    Result<bool> limited = selection_untied(chosen->order, *groups, width, *window->needed());
+    if (!limited) return std::unexpected(std::move(limited.error()));
+    untied = *limited;
+  }
+  if (counted_by_lengths && !untied) {
     // Some groups' places follow their order after all: counted again in the matcher's order.
     counted = count_in_match_order();
     if (!counted) return std::nullopt;

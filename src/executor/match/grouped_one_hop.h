@@ -32,9 +32,10 @@ std::optional<Result<QueryRows>> grouped_one_hop(StatementRuntime& runtime,
 
 // Whether the grouped far-node count of `match` may take its far nodes in the store's order,
 // each counted by the length of its list towards the starts: its projection sorts every group
-// (an ORDER BY over its columns, no LIMIT, no DISTINCT) and the chain is one directed hop with
-// no WHERE. It does where, at run time, every node is a start, every relationship of a
-// passing type, and no two groups tie on the sort's keys (else the walk in match order runs).
+// (an ORDER BY over its columns, no DISTINCT) and the chain is one directed hop with no WHERE.
+// It does where, at run time, every node is a start, every relationship of a passing type,
+// and no two groups the rows show tie on the sort's keys, nor (under a LIMIT) the last one
+// shown with the first one cut (else the walk in match order runs).
 bool sorts_every_group(const StatementRuntime& runtime, const ast::MatchClause& match,
                        const ast::Projection& projection);
 

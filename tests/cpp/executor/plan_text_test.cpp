@@ -395,16 +395,17 @@ constexpr PlanCase kPlanCases[] = {
      "  Match (a:Person)-[:KNOWS]->(b)\n"},
     {"MATCH (:Person)-[:KNOWS]->(b) RETURN b, b.id AS id, count(*) AS c ORDER BY c DESC LIMIT 3",
      "Return b, id, c ORDER BY … LIMIT … [counted-match: grouped-far-node-count, "
-     "bounded-selection]\n"
+     "far-ends-by-lengths, bounded-selection]\n"
      "  Match (:Person)-[:KNOWS]->(b)\n"},
-    // far-ends-by-lengths: groups of the far node that a full sort places are counted far node
-    // by far node from list lengths; not under a LIMIT, a WHERE or a hop of both directions.
+    // far-ends-by-lengths: groups of the far node that a sort places are counted far node by
+    // far node from list lengths, under a LIMIT too; not under a WHERE or a hop of both
+    // directions.
     {"MATCH (a:Person)-[:KNOWS]->(f) RETURN f.id AS id, count(*) AS c ORDER BY id",
      "Return id, c ORDER BY … [counted-match: grouped-far-node-count, far-ends-by-lengths]\n"
      "  Match (a:Person)-[:KNOWS]->(f)\n"},
     {"MATCH (a:Person)-[:KNOWS]->(f) RETURN f.id AS id, count(*) AS c ORDER BY id LIMIT 3",
      "Return id, c ORDER BY … LIMIT … [counted-match: grouped-far-node-count, "
-     "bounded-selection]\n"
+     "far-ends-by-lengths, bounded-selection]\n"
      "  Match (a:Person)-[:KNOWS]->(f)\n"},
     {"MATCH (a:Person)-[r:KNOWS]->(f) WHERE r.since > 3 RETURN f.id AS id, count(*) AS c "
      "ORDER BY id",
@@ -659,13 +660,13 @@ constexpr PlanCase kPlanCases[] = {
      "Rewritten [group-sort-properties]\n"
      "  Return n, c\n"
      "    With  sort key 0, f, c ORDER BY … LIMIT … [first-with-rows: grouped-far-node-count, "
-     "bounded-selection]\n"
+     "far-ends-by-lengths, bounded-selection]\n"
      "      Match (a:Person)-[:KNOWS]->(f:Person)\n"},
     {"MATCH (a:Person)-[:KNOWS]->(f:Person) WITH f, count(a) AS c ORDER BY c DESC, f.id + 1 "
      "LIMIT 3 RETURN f.name AS n, c",
      "Return n, c\n"
      "  With f, c ORDER BY … LIMIT … [first-with-rows: grouped-far-node-count, "
-     "bounded-selection]\n"
+     "far-ends-by-lengths, bounded-selection]\n"
      "    Match (a:Person)-[:KNOWS]->(f:Person)\n"},
     // skip-unread-columns: a node column of those rows that nothing after the WITH reads is
     // never made; near miss: a later clause that reads it.
