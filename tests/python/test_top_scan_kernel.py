@@ -170,3 +170,37 @@ def test_later_keys_of_other_kinds_agree_with_the_reference(tail):
         query = f'MATCH (p:P) {where} RETURN {tail}'
         assert (switched_answer(later_keys_graph, query) ==
                 switched_answer(later_keys_graph, query, reference=True)), query
+
+
+def growing_keys_graph():
+    """Two thousand nodes whose keys grow with the walk, so that every node of a later run would
+    displace the kept rows under a descending sort: ties in runs of seven, a null, a float and
+    a text among them, nodes the WHERE rejects, and holes left by deletions."""
+    graph = tarn.Graph()
+    graph.execute('UNWIND range(0, 1999) AS i CREATE (:G {id: i, age: i / 7, odd: i % 2})')
+    graph.execute('MATCH (p:G) WHERE p.id % 97 = 5 DELETE p')
+    graph.execute('MATCH (p:G {id: 1500}) SET p.age = null')
+    graph.execute('MATCH (p:G {id: 1700}) SET p.age = 242.5')
+    return graph
+
+
+def growing_keys_with_text_graph():
+    graph = growing_keys_graph()
+    graph.execute("MATCH (p:G {id: 1800}) SET p.age = 'text'")
+    return graph
+
+
+@pytest.mark.parametrize('make_graph', [growing_keys_graph, growing_keys_with_text_graph])
+@pytest.mark.parametrize('tail', [
+    'p.id AS id ORDER BY id DESC LIMIT 3',
+    'p.id AS id, p.age AS age ORDER BY age DESC LIMIT 10',
+    'p.id AS id, p.age AS age ORDER BY age DESC, id LIMIT 10',
+    'p.id AS id, p.age AS age ORDER BY age DESC, id DESC SKIP 5 LIMIT 4',
+    'p.id AS id, p.age AS age ORDER BY p.odd, age DESC LIMIT 6',
+    'p.age AS age ORDER BY age LIMIT 5',
+])
+def test_each_runs_best_rows_agree_with_the_reference(make_graph, tail):
+    for where in ['', 'WHERE p.odd = 1', 'WHERE p.id < 1900']:
+        query = f'MATCH (p:G) {where} RETURN {tail}'
+        assert (switched_answer(make_graph, query) ==
+                switched_answer(make_graph, query, reference=True)), query

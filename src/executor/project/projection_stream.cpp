@@ -136,6 +136,11 @@ class PlainStream final : public ProjectionStream {
   // column-top-k: whether key_columns_ holds the column of every sort key over the walk of
   // `run`, asking the store for them the first time.
   bool have_key_columns(const ChainMatcher::StartRun& run);
+  // column-top-k over a run longer than the rows kept: marks in run_best_ the run's nodes a
+  // selection of the run alone would keep. Any other node has that many of the run's rows
+  // before it by (keys, arrival), whatever else arrives, so it cannot be kept; every node
+  // stays marked where the keys are not totally ordered or the WHERE is undecided somewhere.
+  void choose_run_best(const ChainMatcher::StartRun& run);
   // Over matches with a selection, the items that may wait until their row is kept: those no
   // key reads that cannot fail (a variable of the match, a property of one when it is a
   // stored record), so evaluating them later changes no answer and no error.
@@ -202,6 +207,10 @@ class PlainStream final : public ProjectionStream {
   static constexpr std::uint32_t kNoEntry = ~std::uint32_t{0};
   std::vector<SortKeyBound> bounds_;
   std::uint32_t bounds_of_ = kNoEntry;
+  // choose_run_best's marks, for the run starting at run_best_first_ in run_best_of_.
+  std::vector<bool> run_best_;
+  const Slot* run_best_of_ = nullptr;
+  Slot run_best_first_ = kNoSlot;
   struct Deferral {
     enum class Kind : std::uint8_t { Never, Always, WhenStored } kind = Kind::Never;
     std::size_t column = ColumnSchema::kNoColumn;  // the match column it reads
@@ -483,22 +492,77 @@ std::size_t PlainStream::next_shown(const ChainMatcher::StartRun& run, std::size
   }
   static const StoredProperty kNullEntry(PropertyTag::Null, nullptr);
   const std::size_t count = run.slots.size();
+  // Whether run_best_ holds the marks of this run.
+  const bool marked = run_best_of_ == run.slots.data() && run_best_first_ == run.slots.front() &&
+                      run_best_.size() == count;
   std::size_t i = from;
   std::uint32_t passed = 0;
   for (; i < count; ++i) {
     const StoredTruth truth = run.truths[i];
     if (truth == StoredTruth::False || truth == StoredTruth::Null) continue;
     if (truth == StoredTruth::Undecided) break;
+    if (marked && !run_best_[i]) {
+      ++passed;
+      continue;
+    }
     const Slot slot = run.slots[i];
     const bool outranked = outranked_by([&](std::size_t k) {
       const PropertyColumn* column = key_columns_[k];
       return column != nullptr ? column->entry(slot) : kNullEntry;
     });
-    if (!outranked) break;
+    if (!outranked) {
+      // The first node of the run that would be shown: the run's own best are chosen once,
+      // and a node not among them passes over too.
+      if (marked || keep_ != Keep::Best || cap_ >= count) break;
+      choose_run_best(run);
+      arrived_ += passed;
+      return next_shown(run, i);
+    }
     ++passed;
   }
   arrived_ += passed;
   return i;
+}
+
+void PlainStream::choose_run_best(const ChainMatcher::StartRun& run) {
+  static const StoredProperty kNullEntry(PropertyTag::Null, nullptr);
+  const std::size_t count = run.slots.size();
+  run_best_of_ = run.slots.data();
+  run_best_first_ = run.slots.front();
+  run_best_.assign(count, true);
+  std::vector<std::uint32_t> passing;
+  for (std::size_t i = 0; i < count; ++i) {
+    // A node the WHERE could not decide is the general road's, and so is every one after it.
+    if (run.truths[i] == StoredTruth::Undecided) return;
+    if (run.truths[i] == StoredTruth::True) passing.push_back(static_cast<std::uint32_t>(i));
+  }
+  if (passing.size() <= cap_) return;
+  std::vector<Value> keys(passing.size() * key_count_);
+  for (std::size_t p = 0; p < passing.size(); ++p) {
+    const Slot slot = run.slots[passing[p]];
+    for (std::size_t k = 0; k < key_count_; ++k) {
+      const PropertyColumn* column = key_columns_[k];
+      const StoredProperty entry = column != nullptr ? column->entry(slot) : kNullEntry;
+      check_.observe(k, entry);
+      if (!check_.total()) return;
+      keys[p * key_count_ + k] = entry.value();
+    }
+  }
+  // By the keys, then by place in the run, as the selection orders rows arriving in it.
+  const std::vector<ast::OrderItem>& order = *projection_.order_by;
+  std::vector<std::uint32_t> ranked(passing.size());
+  for (std::uint32_t p = 0; p < ranked.size(); ++p) ranked[p] = p;
+  std::nth_element(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(cap_), ranked.end(),
+                   [&](std::uint32_t a, std::uint32_t b) {
+                     for (std::size_t k = 0; k < key_count_; ++k) {
+                       const int c =
+                           sort_compare(keys[a * key_count_ + k], keys[b * key_count_ + k]);
+                       if (c == 0) continue;
+                       return order[k].direction == ast::SortDirection::Ascending ? c < 0 : c > 0;
+                     }
+                     return a < b;
+                   });
+  for (std::size_t r = cap_; r < ranked.size(); ++r) run_best_[passing[ranked[r]]] = false;
 }
 
 bool PlainStream::have_key_columns(const ChainMatcher::StartRun& run) {
