@@ -207,10 +207,13 @@ class PlainStream final : public ProjectionStream {
   static constexpr std::uint32_t kNoEntry = ~std::uint32_t{0};
   std::vector<SortKeyBound> bounds_;
   std::uint32_t bounds_of_ = kNoEntry;
-  // choose_run_best's marks, for the run starting at run_best_first_ in run_best_of_.
+  // The run next_shown last saw (its slots, its first slot, its size), how many of its nodes
+  // it showed, and choose_run_best's marks for it (none yet: empty).
+  const Slot* run_seen_ = nullptr;
+  Slot run_seen_first_ = kNoSlot;
+  std::size_t run_seen_size_ = 0;
+  std::size_t shown_in_run_ = 0;
   std::vector<bool> run_best_;
-  const Slot* run_best_of_ = nullptr;
-  Slot run_best_first_ = kNoSlot;
   struct Deferral {
     enum class Kind : std::uint8_t { Never, Always, WhenStored } kind = Kind::Never;
     std::size_t column = ColumnSchema::kNoColumn;  // the match column it reads
@@ -492,9 +495,16 @@ std::size_t PlainStream::next_shown(const ChainMatcher::StartRun& run, std::size
   }
   static const StoredProperty kNullEntry(PropertyTag::Null, nullptr);
   const std::size_t count = run.slots.size();
-  // Whether run_best_ holds the marks of this run.
-  const bool marked = run_best_of_ == run.slots.data() && run_best_first_ == run.slots.front() &&
-                      run_best_.size() == count;
+  // A run other than the last one seen: none of its nodes shown, none marked yet.
+  if (run_seen_ != run.slots.data() || run_seen_first_ != run.slots.front() ||
+      run_seen_size_ != count) {
+    run_seen_ = run.slots.data();
+    run_seen_first_ = run.slots.front();
+    run_seen_size_ = count;
+    shown_in_run_ = 0;
+    run_best_.clear();
+  }
+  const bool marked = !run_best_.empty();
   std::size_t i = from;
   std::uint32_t passed = 0;
   for (; i < count; ++i) {
@@ -511,9 +521,13 @@ std::size_t PlainStream::next_shown(const ChainMatcher::StartRun& run, std::size
       return column != nullptr ? column->entry(slot) : kNullEntry;
     });
     if (!outranked) {
-      // The first node of the run that would be shown: the run's own best are chosen once,
-      // and a node not among them passes over too.
-      if (marked || keep_ != Keep::Best || cap_ >= count) break;
+      // Once the run has shown as many nodes as are kept, the run's own best are chosen, and
+      // a node not among them passes over too: few runs show that many where the keys come
+      // in no order, so few pay for the choice.
+      if (marked || keep_ != Keep::Best || cap_ >= count || shown_in_run_ < cap_) {
+        ++shown_in_run_;
+        break;
+      }
       choose_run_best(run);
       arrived_ += passed;
       return next_shown(run, i);
@@ -527,8 +541,6 @@ std::size_t PlainStream::next_shown(const ChainMatcher::StartRun& run, std::size
 void PlainStream::choose_run_best(const ChainMatcher::StartRun& run) {
   static const StoredProperty kNullEntry(PropertyTag::Null, nullptr);
   const std::size_t count = run.slots.size();
-  run_best_of_ = run.slots.data();
-  run_best_first_ = run.slots.front();
   run_best_.assign(count, true);
   std::vector<std::uint32_t> passing;
   for (std::size_t i = 0; i < count; ++i) {
