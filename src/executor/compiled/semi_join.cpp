@@ -71,7 +71,7 @@ namespace {
 
 // `(:L {m})-[:T]->(a)` as `(a)<-[:T]-(:L {m})`, for a hop from an anonymous node to a variable
 // with no label or map, its relationship unnamed; none for any other chain.
-std::unique_ptr<const ast::PatternChain> turned_round(const ast::PatternChain& chain) {
+std::unique_ptr<const ast::PatternChain> turned_hop(const ast::PatternChain& chain) {
   if (chain.start.variable || chain.chain.size() != 1) return nullptr;
   const ast::PatternStep& step = chain.chain.front();
   if (!step.node.variable || !step.node.labels.empty() || step.node.properties ||
@@ -81,11 +81,7 @@ std::unique_ptr<const ast::PatternChain> turned_round(const ast::PatternChain& c
   auto turned = std::make_unique<ast::PatternChain>();
   turned->start = step.node;
   ast::PatternStep back{step.relationship, chain.start};
-  if (back.relationship.direction == ast::Direction::Outgoing) {
-    back.relationship.direction = ast::Direction::Incoming;
-  } else if (back.relationship.direction == ast::Direction::Incoming) {
-    back.relationship.direction = ast::Direction::Outgoing;
-  }
+  back.relationship.direction = turned_round(back.relationship.direction);
   turned->chain.push_back(std::move(back));
   return turned;
 }
@@ -97,7 +93,7 @@ std::optional<SemiJoin> SemiJoin::of_pattern(const ast::Pattern& pattern, bool o
   if (pattern.parts.size() != 1 || pattern.parts.front().variable) return std::nullopt;
   const auto* chain = std::get_if<ast::PatternChain>(&pattern.parts.front().element.value);
   if (chain == nullptr || chain->chain.size() != 1) return std::nullopt;
-  std::unique_ptr<const ast::PatternChain> turned = turned_round(*chain);
+  std::unique_ptr<const ast::PatternChain> turned = turned_hop(*chain);
   if (turned != nullptr) chain = turned.get();
   const ast::NodePattern& start = chain->start;
   if (!start.variable || !start.labels.empty() || start.properties) return std::nullopt;

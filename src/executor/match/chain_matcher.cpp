@@ -11,6 +11,7 @@
 #include "ast/pattern.h"
 #include "executor/compiled/column_predicate.h"
 #include "executor/eval/evaluator.h"
+#include "executor/match/store_direction.h"
 #include "executor/plan/failure_free.h"
 #include "executor/runtime/runtime.h"
 
@@ -450,17 +451,7 @@ std::optional<std::vector<NodeId>> ChainMatcher::starts_reaching_bound_node() co
   std::unordered_set<NodeId> seen;
   for (std::size_t i = static_cast<std::size_t>(bound - steps_.begin()) + 1; i-- > 0;) {
     const StepPlan& step = steps_[i];
-    ast::Direction back = step.relationship->direction;
-    if (back == ast::Direction::Outgoing) {
-      back = ast::Direction::Incoming;
-    } else if (back == ast::Direction::Incoming) {
-      back = ast::Direction::Outgoing;
-    }
-    std::vector<TypeCode> types;
-    for (const std::string& type : step.relationship->types) {
-      if (const std::optional<TypeCode> code = storage_.find_type(type)) types.push_back(*code);
-    }
-    const bool any_type = step.relationship->types.empty();
+    const ast::Direction back = turned_round(step.relationship->direction);
     const std::uint32_t hops = step.variable_length ? step.max : 1;
     seen.clear();
     std::vector<NodeId> from = std::move(reached);
@@ -476,7 +467,7 @@ std::optional<std::vector<NodeId>> ChainMatcher::starts_reaching_bound_node() co
         around.clear();
         collect_neighbours(storage_, id, back, around);
         for (const Neighbour& neighbour : around) {
-          if (!any_type && std::ranges::find(types, neighbour.type) == types.end()) continue;
+          if (!step.relationship_test.type_passes(neighbour.type)) continue;
           if (!seen.insert(neighbour.node).second) continue;
           reached.push_back(neighbour.node);
           level.push_back(neighbour.node);

@@ -134,6 +134,10 @@ class OneHopWalk {
   // lists hold less than half the relationships. Decides those conjuncts for every start (so
   // the walk reads each start's truth); false, handed back, where they failed.
   bool few_starts_pass();
+  // Decides the ends' start conjuncts for every start, a run at a time, once: passing_starts_
+  // then holds the starts they let through, in the matcher's order. False where the
+  // statement was stopped (stopped_) or the conjuncts failed (handed back).
+  bool sift_starts();
   // The count by walking each start node's lists in the matcher's order.
   Result<std::size_t> count_walking_lists(StartCounts* per_start, FarEndCounts* per_far);
   // count_walking_lists under the ends' WHERE, its matches decided a run at a time, each far
@@ -339,6 +343,7 @@ class OneHopWalk {
   bool starts_found_ = false;
   std::vector<NodeId> starts_;
   std::vector<Slot> start_slots_;
+  std::optional<std::vector<Slot>> passing_starts_;  // sift_starts
   std::optional<QueryError> error_;
   std::optional<QueryError> stopped_;
 };
@@ -574,10 +579,20 @@ void OneHopWalk::find_starts() {
 }
 
 bool OneHopWalk::few_starts_pass() {
-  if (!ends_->tests_starts()) return false;
-  find_starts();
-  const std::span<const Slot> starts(start_slots_);
+  if (!ends_->tests_starts() || !sift_starts()) return false;
   std::uint64_t listed = 0;
+  for (const Slot start : *passing_starts_) {
+    if (direction_ != ast::Direction::Incoming) listed += storage_.out_degree_at(start);
+    if (direction_ != ast::Direction::Outgoing) listed += storage_.in_degree_at(start);
+  }
+  return listed * 2 < storage_.relationship_count();
+}
+
+bool OneHopWalk::sift_starts() {
+  if (passing_starts_) return true;
+  find_starts();
+  std::vector<Slot> passing;
+  const std::span<const Slot> starts(start_slots_);
   for (std::size_t first = 0; first < starts.size(); first += kEntryRun) {
     const std::span<const Slot> run =
         starts.subspan(first, std::min(kEntryRun, starts.size() - first));
@@ -590,12 +605,16 @@ bool OneHopWalk::few_starts_pass() {
       return false;
     }
     for (const Slot start : run) {
-      if (!*ends_->start_holds(start)) continue;
-      if (direction_ != ast::Direction::Incoming) listed += storage_.out_degree_at(start);
-      if (direction_ != ast::Direction::Outgoing) listed += storage_.in_degree_at(start);
+      const std::optional<bool> holds = ends_->start_holds(start);
+      if (!holds) {
+        handed_back_ = true;
+        return false;
+      }
+      if (*holds) passing.push_back(start);
     }
   }
-  return listed * 2 < storage_.relationship_count();
+  passing_starts_ = std::move(passing);
+  return true;
 }
 
 [[gnu::flatten]] Result<std::size_t> OneHopWalk::count_lengths(StartCounts* per_start) {
@@ -618,33 +637,14 @@ bool OneHopWalk::few_starts_pass() {
     ++passed;
     if (per_far != nullptr) per_far->add(far);
   };
-  // The starts the ends' WHERE may pass, decided a run at a time before any list is walked:
-  // the lists (and their loads ahead) are then only those of the passing starts.
-  std::vector<Slot> passing;
+  // The starts the ends' WHERE may pass, decided before any list is walked: the lists (and
+  // their loads ahead) are then only those of the passing starts.
   const bool sifted = ends_->tests_starts();
-  if (sifted) {
-    const std::span<const Slot> starts(start_slots_);
-    for (std::size_t first = 0; first < starts.size(); first += kEntryRun) {
-      const std::span<const Slot> part =
-          starts.subspan(first, std::min(kEntryRun, starts.size() - first));
-      if (auto polled = runtime_.poll_interrupt(static_cast<std::uint32_t>(part.size())); !polled) {
-        return std::unexpected(std::move(polled.error()));
-      }
-      if (!ends_->decide_starts(part)) {
-        handed_back_ = true;
-        return passed;
-      }
-      for (const Slot node : part) {
-        const std::optional<bool> holds = ends_->start_holds(node);
-        if (!holds) {
-          handed_back_ = true;
-          return passed;
-        }
-        if (*holds) passing.push_back(node);
-      }
-    }
+  if (sifted && !sift_starts()) {
+    if (stopped_) return std::unexpected(std::move(*stopped_));
+    return passed;
   }
-  const std::vector<Slot>& walked = sifted ? passing : start_slots_;
+  const std::vector<Slot>& walked = sifted ? *passing_starts_ : start_slots_;
   Slot start = kNoSlot;
   bool walking = true;
   auto visit = [&](const GraphStorage::EntryAt& entry) {

@@ -282,14 +282,20 @@ bool joins_per_left_row(StatementRuntime& runtime, const ast::PatternPart& part,
 }
 
 // The join of `left` with the rows of `part` that agree with each: the part matched once per
-// left row, that row's columns bound, in the left rows' order.
+// left row, that row's columns bound, in the left rows' order. REQUIRES: joins_per_left_row held
+// (`left` is not empty, its rows share one schema).
 Result<std::vector<Row>> join_per_left_row(StatementRuntime& runtime, const ast::PatternPart& part,
                                            const Frame& frame, const std::vector<Row>& left) {
   const auto& chain = std::get<ast::PatternChain>(part.element.value);
   std::vector<Row> joined;
+  // One matcher, read again for each row.
+  Frame row_frame(frame, left.front());
+  ChainMatcher matcher(runtime, chain, part.variable, row_frame);
   for (const Row& row : left) {
-    const Frame row_frame(frame, row);
-    ChainMatcher matcher(runtime, chain, part.variable, row_frame);
+    if (&row != &left.front()) {
+      row_frame.rebind_row(row);
+      matcher.rebind();
+    }
     auto rows = matcher.run();
     if (!rows) return rows;
     auto pairs = join_rows({row}, std::move(*rows), runtime.interrupt_poll());

@@ -18,4 +18,17 @@ inline Direction store_direction(ast::Direction direction) {
   return Direction::Both;
 }
 
+// The direction of the same relationship pattern read from its other end.
+inline ast::Direction turned_round(ast::Direction direction) {
+  switch (direction) {
+    case ast::Direction::Outgoing:
+      return ast::Direction::Incoming;
+    case ast::Direction::Incoming:
+      return ast::Direction::Outgoing;
+    case ast::Direction::Both:
+      break;
+  }
+  return ast::Direction::Both;
+}
+
 }  // namespace tarn
