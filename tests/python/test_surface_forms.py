@@ -206,6 +206,10 @@ GROUPS = [
      "RETURN b.name AS name, count(*) AS c, collect(a.id) AS l",
      "MATCH (a:Person) WITH * SKIP 0 WHERE a.age > 30 MATCH (a)-[:KNOWS]->(b) WHERE b.age < 40 "
      "RETURN b.name AS name, count(*) AS c, collect(a.id) AS l"),
+    ("MATCH (a:Person) WHERE a.age > 30 MATCH (a)-[:KNOWS]->(b) WITH b "
+     "RETURN b.age AS age, count(*) AS c ORDER BY age",
+     "MATCH (a:Person) WITH * SKIP 0 WHERE a.age > 30 MATCH (a)-[:KNOWS]->(b) WITH b SKIP 0 "
+     "RETURN b.age AS age, count(*) AS c ORDER BY age"),
     ("MATCH (a:Person {id: $m}) MATCH p = (a:Person)-[:KNOWS]->()<-[:KNOWS]-(c:Person) "
      "RETURN length(p) AS n, c.id AS c, [x IN nodes(p) | x.id] AS ids LIMIT 7",
      "MATCH (a:Person {id: $m}) WITH * SKIP 0 MATCH p = (a:Person)-[:KNOWS]->()<-[:KNOWS]-(c:Person) "

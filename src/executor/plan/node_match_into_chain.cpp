@@ -112,10 +112,18 @@ std::optional<ast::SingleQuery> node_match_into_chain(StatementRuntime& runtime,
                                             *second.where_clause})
             : *first.where_clause;
   }
-  if (!counted_from_starts(runtime, joined, clauses[2])) return std::nullopt;
   ast::SingleQuery result;
   result.clauses.push_back(ast::Clause::make<ast::ClauseKind::Match>(std::move(joined)));
   result.clauses.insert(result.clauses.end(), clauses.begin() + 2, clauses.end());
+  // A pass-through WITH after the join is folded next, so the clause after it is the one fed.
+  std::optional<ast::SingleQuery> folded;
+  if (runtime.rules().allows(PlanRule::FoldPassThroughWith)) {
+    folded = fold_pass_through_with(result);
+  }
+  const ast::SingleQuery& fed = folded ? *folded : result;
+  if (!counted_from_starts(runtime, fed.clauses[0].get<ast::ClauseKind::Match>(), fed.clauses[1])) {
+    return std::nullopt;
+  }
   return result;
 }
 

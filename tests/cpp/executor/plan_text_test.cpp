@@ -641,6 +641,12 @@ constexpr PlanCase kPlanCases[] = {
      "Rewritten [node-match-into-chain]\n"
      "  Return age, c [counted-match: grouped-far-node-count]\n"
      "    Match (a:Person)-[:KNOWS]->(b) WHERE … [hop-ends-where, compiled-expression]\n"},
+    // A pass-through WITH after the two MATCHes: the joined form is folded, then counted.
+    {"MATCH (a:Person) WHERE a.age > 70 MATCH (a)-[:KNOWS]->(b) WITH b RETURN b.age AS age, "
+     "count(*) AS c",
+     "Rewritten [node-match-into-chain, fold-pass-through-with]\n"
+     "  Return age, c [counted-match: grouped-far-node-count]\n"
+     "    Match (a:Person)-[:KNOWS]->(b) WHERE … [hop-ends-where, compiled-expression]\n"},
     {"MATCH (a:Person) WHERE a.age > 70 MATCH (a)-[:KNOWS]->(b) RETURN b.name AS n",
      "Return n [streamed-match, compiled-expression]\n"
      "  Match (a)-[:KNOWS]->(b)\n"
