@@ -164,36 +164,42 @@ AggregateAccumulator create_collect_accumulator(bool distinct) {
                               AggregateAccumulator::State(AggregateAccumulator::CollectState{}));
 }
 
+AggregateAccumulator::DistinctSeen& AggregateAccumulator::distinct_seen() {
+  if (seen_ == nullptr) seen_ = std::make_unique<DistinctSeen>();
+  return *seen_;
+}
+
 bool AggregateAccumulator::seen_before(const Value& value) {
-  if (const std::int64_t* integer = value.as_integer()) return !seen_integers_.insert(*integer);
-  if (!records_as_values_ && (value.as_node() != nullptr || value.as_relationship() != nullptr)) {
+  DistinctSeen& seen = distinct_seen();
+  if (const std::int64_t* integer = value.as_integer()) return !seen.integers.insert(*integer);
+  if (!seen.records_as_values &&
+      (value.as_node() != nullptr || value.as_relationship() != nullptr)) {
     // A record's value equals another only by its id and contents: from here on every record
     // is held as its value.
-    records_as_values_ = true;
-    if (seen_records_ != nullptr) {
-      const RecordValues& values = *seen_records_->values;
-      seen_records_->codes.for_each([&](std::int64_t code) {
+    seen.records_as_values = true;
+    if (seen.record_values != nullptr) {
+      const RecordValues& values = *seen.record_values;
+      seen.record_codes.for_each([&](std::int64_t code) {
         const auto id = static_cast<std::uint64_t>(code) >> 1;
-        seen_.insert((code & 1) != 0 ? values.relationship(id) : values.node(id));
+        seen.values.insert((code & 1) != 0 ? values.relationship(id) : values.node(id));
       });
-      seen_records_.reset();
+      seen.record_codes = IntegerSet();
+      seen.record_values = nullptr;
     }
   }
-  return !seen_.insert(value).second;
+  return !seen.values.insert(value).second;
 }
 
 void AggregateAccumulator::add_record(bool relationship, std::uint64_t id,
                                       const RecordValues& values) {
-  if (records_as_values_) {
+  DistinctSeen& seen = distinct_seen();
+  if (seen.records_as_values) {
     // Values of records were fed already: the record is compared as its value.
     (void)add(relationship ? values.relationship(id) : values.node(id));
     return;
   }
-  if (seen_records_ == nullptr) {
-    seen_records_ = std::make_unique<SeenRecords>();
-    seen_records_->values = &values;
-  }
-  if (seen_records_->codes.insert(static_cast<std::int64_t>((id << 1) | (relationship ? 1 : 0)))) {
+  seen.record_values = &values;
+  if (seen.record_codes.insert(static_cast<std::int64_t>((id << 1) | (relationship ? 1 : 0)))) {
     ++std::get<CountState>(state_).count;
   }
 }
@@ -201,7 +207,7 @@ void AggregateAccumulator::add_record(bool relationship, std::uint64_t id,
 Result<void> AggregateAccumulator::add_other_integer(std::int64_t value) {
   switch (kind_) {
     case AggregateKind::Count:
-      if (distinct_ && !seen_integers_.insert(value)) return {};
+      if (distinct_ && !distinct_seen().integers.insert(value)) return {};
       ++std::get<CountState>(state_).count;
       return {};
     case AggregateKind::Sum:

@@ -189,19 +189,22 @@ class AggregateAccumulator {
   bool distinct_;      // honoured by count and collect only
   double percentile_;  // percentileCont and percentileDisc only
   State state_;
-  // Distinct values fed so far, by the identity that agrees with their debug texts (so 1 and
-  // 1.0 are two values); used only when `distinct_`. An Integer is the same only as an
-  // Integer, so Integers are kept apart, by number, with no value made or allocated for one.
-  std::unordered_set<Value, ValueIdentityHash, ValueIdentityEqual> seen_;
-  IntegerSet seen_integers_;
-  // add_record's records, a node's id doubled, a relationship's doubled plus one, made by the
-  // first; moved into seen_ as values once a node or relationship value comes by add.
-  struct SeenRecords {
-    IntegerSet codes;
-    const RecordValues* values = nullptr;
+  // What a DISTINCT aggregate was fed so far, made with its first value: apart from the
+  // accumulator, which a grouped projection holds one of per group and aggregate.
+  struct DistinctSeen {
+    // Values by the identity that agrees with their debug texts (so 1 and 1.0 are two
+    // values). An Integer is the same only as an Integer, so Integers are kept apart, by
+    // number, with no value made or allocated for one.
+    std::unordered_set<Value, ValueIdentityHash, ValueIdentityEqual> values;
+    IntegerSet integers;
+    // add_record's records, a node's id doubled, a relationship's doubled plus one; moved
+    // into `values` as values once a node or relationship value comes by add.
+    IntegerSet record_codes;
+    const RecordValues* record_values = nullptr;
+    bool records_as_values = false;  // set once a node or relationship value came by add
   };
-  std::unique_ptr<SeenRecords> seen_records_;
-  bool records_as_values_ = false;  // set once a node or relationship value came by add
+  DistinctSeen& distinct_seen();
+  std::unique_ptr<DistinctSeen> seen_;
 };
 
 // Creates the accumulator for a call named `name` (namespace included, as written). The extra

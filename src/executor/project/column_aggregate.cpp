@@ -742,8 +742,7 @@ struct ColumnAggregate::Impl {
   // Feeds the node's evaluated operands to `group`'s accumulators, as the stream's add_match
   // feeds a value.
   [[gnu::noinline]] void feed_evaluated(std::uint32_t group, GroupSink& sink) {
-    std::optional<AggregateAccumulator>* const accumulators =
-        sink.accumulators->data() + group * sink.call_items;
+    std::optional<AggregateAccumulator>* const accumulators = sink.accumulators->of(group);
     for (const Evaluated& e : evaluated) {
       std::optional<AggregateAccumulator>& accumulator = accumulators[e.state];
       if (!accumulator || (*sink.failed_at && std::pair(group, e.operand) >= **sink.failed_at)) {
@@ -760,8 +759,7 @@ struct ColumnAggregate::Impl {
 
   // Feeds the node's distinct values to `group`'s accumulators.
   [[gnu::noinline]] void feed_distinct(std::uint32_t group, GroupSink& sink) {
-    std::optional<AggregateAccumulator>* const accumulators =
-        sink.accumulators->data() + group * sink.call_items;
+    std::optional<AggregateAccumulator>* const accumulators = sink.accumulators->of(group);
     for (const std::size_t a : distinct_fed) {
       std::optional<AggregateAccumulator>& accumulator = accumulators[sink.states[a]];
       if (!accumulator || (*sink.failed_at && std::pair(group, a) >= **sink.failed_at)) continue;
@@ -1026,7 +1024,6 @@ std::size_t ColumnAggregate::feed_nodes(const ChainMatcher::StartRun& run, std::
   const Impl::Fed* const fed = impl.fed.data();
   const std::size_t fed_count = impl.fed.size();
   const std::size_t count_items = sink.count_items;
-  const std::size_t call_items = sink.call_items;
   std::int64_t* const values = impl.values.data();
   const std::int64_t* const operand_values = impl.operand_values.data();
   GroupTable& table = *sink.table;
@@ -1090,8 +1087,7 @@ std::size_t ColumnAggregate::feed_nodes(const ChainMatcher::StartRun& run, std::
     if (made) sink.made(group);
     std::int64_t* const counts = sink.counts->data() + group * count_items;
     for (std::size_t c = 0; c < row_count; ++c) ++counts[row_states[c]];
-    std::optional<AggregateAccumulator>* const accumulators =
-        sink.accumulators->data() + group * call_items;
+    std::optional<AggregateAccumulator>* const accumulators = sink.accumulators->of(group);
     for (std::size_t f = 0; f < fed_count; ++f) {
       const std::size_t a = fed[f].operand;
       std::optional<AggregateAccumulator>& accumulator = accumulators[fed[f].state];

@@ -24,6 +24,7 @@
 
 #include "executor/functions/aggregate.h"
 #include "executor/match/chain_matcher.h"
+#include "executor/project/group_accumulators.h"
 #include "executor/project/group_table.h"
 #include "graph/storage.h"
 #include "result/value.h"
@@ -42,7 +43,7 @@ struct GroupSink {
   GroupTable* table = nullptr;
   std::vector<std::int64_t>* counts = nullptr;  // count_items per group
   std::size_t count_items = 0;
-  std::vector<std::optional<AggregateAccumulator>>* accumulators = nullptr;  // call_items per group
+  GroupAccumulators* accumulators = nullptr;  // call_items per group
   std::size_t call_items = 0;
   std::span<const std::size_t> states;  // per operand: its place among counts or accumulators
   // The earliest failed (group, operand): no later one is fed.

@@ -24,6 +24,7 @@
 #include "executor/project/column_aggregate.h"
 #include "executor/project/column_names.h"
 #include "executor/project/composite_items.h"
+#include "executor/project/group_accumulators.h"
 #include "executor/project/group_table.h"
 #include "executor/project/hop_folds.h"
 #include "executor/project/projection.h"
@@ -79,6 +80,7 @@ struct AggregatePlan {
   std::int64_t integer = 0;
   std::size_t state = 0;  // its place among the groups' counts (count(*)) or accumulators
   std::string name;       // the call's full name
+  std::optional<AggregateKind> kind;  // the aggregate it names, found once
   // How a stretch of one group's stored entries may be fed at once (add_hop_run): a count
   // without DISTINCT by their number, a sum or avg of Integers by their exact sum, a min or max
   // of Integers by their extreme.
@@ -218,7 +220,7 @@ class GroupStream final : public ProjectionStream {
   std::size_t count_items_ = 0;
   std::size_t call_items_ = 0;
   std::vector<std::int64_t> counts_;
-  std::vector<std::optional<AggregateAccumulator>> accumulators_;
+  GroupAccumulators accumulators_;
   std::optional<std::pair<std::uint32_t, std::size_t>> failed_at_;
   std::optional<QueryError> aggregate_error_;
   std::optional<QueryError> grouping_error_;
@@ -337,6 +339,7 @@ void GroupStream::add_plan(std::size_t item, const ast::Expression& node, std::s
   if (const auto* call = node.as<ast::FunctionCall>()) {
     plan.call = call;
     plan.name = ast::function_full_name(*call);
+    plan.kind = aggregate_kind(plan.name);
     if (!call->arguments.empty()) {
       plan.compiled = &compiled_operands_.emplace_back(call->arguments.front(), runtime_, base_);
       plan.integer_form.on = plan.compiled->has_integer_form();
@@ -633,6 +636,9 @@ std::optional<std::uint32_t> GroupStream::general_group(const Row* row, ChainMat
 // evaluated once per group, with no row bound.
 Result<AggregateAccumulator> accumulator_for(ExpressionEvaluator& evaluator,
                                              const AggregatePlan& plan, const Frame& base) {
+  if (plan.kind && plan.call->arguments.size() <= 1) {
+    return create_accumulator(*plan.kind, plan.call->distinct, {});
+  }
   std::vector<Value> extra;
   for (std::size_t i = 1; i < plan.call->arguments.size(); ++i) {
     auto value = evaluator.evaluate(plan.call->arguments[i], base);
@@ -644,13 +650,13 @@ Result<AggregateAccumulator> accumulator_for(ExpressionEvaluator& evaluator,
 
 void GroupStream::make_accumulators(std::uint32_t group) {
   counts_.resize(counts_.size() + count_items_, 0);
-  accumulators_.resize(accumulators_.size() + call_items_);
+  accumulators_.add_group(call_items_);
   for (std::size_t a = 0; a < aggregates_.size(); ++a) {
     const AggregatePlan& plan = aggregates_[a];
     if (plan.call == nullptr || plan.plain_count || past_failure(group, a)) continue;
     Result<AggregateAccumulator> made = accumulator_for(runtime_.evaluator(), plan, base_);
     if (made) {
-      accumulators_[group * call_items_ + plan.state].emplace(std::move(*made));
+      accumulators_.of(group)[plan.state].emplace(std::move(*made));
     } else {
       fail(group, a, std::move(made.error()));
     }
@@ -658,8 +664,7 @@ void GroupStream::make_accumulators(std::uint32_t group) {
 }
 
 void GroupStream::fail(std::uint32_t group, std::size_t a, QueryError error) {
-  if (!aggregates_[a].plain_count)
-    accumulators_[group * call_items_ + aggregates_[a].state].reset();
+  if (!aggregates_[a].plain_count) accumulators_.of(group)[aggregates_[a].state].reset();
   if (past_failure(group, a)) return;
   failed_at_ = std::pair(group, a);
   aggregate_error_ = std::move(error);
@@ -685,8 +690,7 @@ bool GroupStream::accumulate(const Row* row, ChainMatcher* matcher) {
   const std::optional<std::uint32_t> group = group_of(row, matcher);
   if (!group) return false;
   std::int64_t* const counts = counts_.data() + *group * count_items_;
-  std::optional<AggregateAccumulator>* const accumulators =
-      accumulators_.data() + *group * call_items_;
+  std::optional<AggregateAccumulator>* const accumulators = accumulators_.of(*group);
   const std::uint64_t fed = ++rows_fed_;
   for (std::size_t a = 0; a < aggregates_.size(); ++a) {
     AggregatePlan& plan = aggregates_[a];
@@ -773,8 +777,7 @@ bool GroupStream::add_start_matches(ChainMatcher& matcher,
   const std::optional<std::uint32_t> group = group_of(nullptr, &matcher);
   if (!group) return false;
   std::int64_t* const counts = counts_.data() + *group * count_items_;
-  std::optional<AggregateAccumulator>* const accumulators =
-      accumulators_.data() + *group * call_items_;
+  std::optional<AggregateAccumulator>* const accumulators = accumulators_.of(*group);
   if (matches == 0) {
     // The padded row: count(*) and a count of the start count it; every other operand reads
     // a null of the hop.
@@ -897,7 +900,7 @@ bool GroupStream::add_hop_run(const HopItems& items, const HopRun& run) {
               static_cast<std::int64_t>(hop_group_rows_[g]);
           continue;
         }
-        std::optional<AggregateAccumulator>& held = accumulators_[group * call_items_ + plan.state];
+        std::optional<AggregateAccumulator>& held = accumulators_.of(group)[plan.state];
         if (held && !past_failure(group, a)) held->add_count(hop_group_rows_[g]);
       }
       continue;
@@ -960,7 +963,7 @@ void GroupStream::feed_hop_fold(const HopItems& items, const HopRun& run, std::s
     counts_[group * count_items_ + plan.state] += static_cast<std::int64_t>(fold.values);
     return;
   }
-  std::optional<AggregateAccumulator>& held = accumulators_[group * call_items_ + plan.state];
+  std::optional<AggregateAccumulator>& held = accumulators_.of(group)[plan.state];
   if (!held || past_failure(group, a)) return;
   AggregateAccumulator& accumulator = *held;
   Result<void> added;
@@ -1077,7 +1080,7 @@ void GroupStream::feed_hop_stretch(const HopItems& items, const HopRun& run, std
     feed_hop_plain_count(items, run, a, group, from, to);
     return;
   }
-  std::optional<AggregateAccumulator>& held = accumulators_[group * call_items_ + plan.state];
+  std::optional<AggregateAccumulator>& held = accumulators_.of(group)[plan.state];
   if (!held || past_failure(group, a)) return;
   AggregateAccumulator& accumulator = *held;
   // A failure ends the call's accumulator, and the stretch with it.
@@ -1275,7 +1278,7 @@ Result<Value> GroupStream::finished_value(std::uint32_t g, std::size_t a) {
   if (plan.call == nullptr || plan.plain_count) {
     return Value::integer(counts_[g * count_items_ + plan.state]);
   }
-  return std::move(*accumulators_[g * call_items_ + plan.state]).finish();
+  return std::move(*accumulators_.of(g)[plan.state]).finish();
 }
 
 // A composite item's calls, each the value its accumulator finished for one group.

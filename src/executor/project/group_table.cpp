@@ -70,6 +70,19 @@ std::uint32_t GroupTable::find_or_add(std::vector<Value>& key, bool& made) {
   return find_or_add(parts, made, [&](std::size_t i) { return std::move(key[i]); });
 }
 
+void GroupTable::widen_direct_integers(std::uint64_t small) {
+  const std::uint64_t widened = std::max<std::uint64_t>(small + 1, direct_integers_ * 2);
+  for (std::uint32_t group = 0; group < count_; ++group) {
+    const std::int64_t* integer = width_ == 1 ? keys_[group].as_integer() : nullptr;
+    if (integer == nullptr) continue;
+    const auto held = static_cast<std::uint64_t>(*integer);
+    if (held < direct_integers_ || held >= widened) continue;
+    if (held >= small_groups_.size()) small_groups_.resize(held + 1, 0);
+    small_groups_[held] = group + 1;
+  }
+  direct_integers_ = widened;
+}
+
 std::uint32_t GroupTable::add_direct_integer(std::uint64_t small, bool& made) {
   made = true;
   const auto integer = static_cast<std::int64_t>(small);

@@ -152,12 +152,19 @@ class GroupTable {
       return small_groups_[small] - 1;
     }
     if (small < direct_integers_) return add_direct_integer(small, made);
+    // Keys dense among the groups (ids, counters) widen the direct range rather than probe.
+    if (small < kDenseIntegersPerGroup * (count_ + kSmallIntegers)) {
+      widen_direct_integers(small);
+      return add_direct_integer(small, made);
+    }
     return probe_integer(integer, made);
   }
 
  private:
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
   static constexpr std::uint64_t kSmallIntegers = 1024;
+  // The direct range widens to an integer below this many per group (4 bytes each).
+  static constexpr std::uint64_t kDenseIntegersPerGroup = 4;
   // Node ids below this are looked up directly (4 bytes per id up to the largest seen).
   static constexpr std::uint64_t kDirectNodes = std::uint64_t{1} << 22;
 
@@ -284,6 +291,8 @@ class GroupTable {
   }
 
   std::uint32_t probe_integer(std::int64_t integer, bool& made);
+  // Widens the direct range past `small`, filing there the groups of the integers it takes in.
+  void widen_direct_integers(std::uint64_t small);
   // Files the new group of the integer `small`, below direct_integers_, by the integer alone.
   std::uint32_t add_direct_integer(std::uint64_t small, bool& made);
   // Files the group whose key was just appended, at the empty `slot` its probe ended on.
@@ -313,8 +322,8 @@ class GroupTable {
   // The slots made at the first probe: a table filled by node ids alone never makes them.
   std::size_t planned_slots_ = 16;
   std::vector<std::uint32_t> small_groups_;  // by small integer key: its group + 1, 0 unseen
-  // Integer keys below this are filed in small_groups_ alone: fixed before the first group, so
-  // one such integer absent there is in no group.
+  // Integer keys below this are filed in small_groups_: one such integer absent there is in
+  // no group (the range widens only with the groups of the integers it takes in).
   std::uint64_t direct_integers_ = kSmallIntegers;
   std::vector<std::uint32_t> node_groups_;  // by stored node id: its group + 1, 0 unseen
 };

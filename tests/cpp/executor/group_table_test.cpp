@@ -161,5 +161,39 @@ TEST(GroupTable, KeysOfEachKindAreFoundAgainWhicheverKindCameFirst) {
   }
 }
 
+// Keys of one Integer: far ones are probed, near ones filed directly, and the direct range
+// widens as the groups grow, taking in integers probed before. Each key keeps its one group.
+TEST(GroupTable, IntegerKeysKeepTheirGroupsAsTheDirectRangeWidens) {
+  std::vector<std::int64_t> keys;
+  for (std::int64_t k = 0; k < 3000; ++k) keys.push_back(50000 - 7 * k);  // probed at first
+  for (std::int64_t k = 0; k < 40000; ++k) keys.push_back(k);             // dense: widens past them
+  keys.push_back(-5);
+  keys.push_back(std::int64_t{1} << 40);
+  for (std::size_t reserved : {std::size_t{0}, std::size_t{100}}) {
+    SCOPED_TRACE(reserved);
+    GroupTable table(1);
+    if (reserved != 0) table.reserve(reserved);
+    std::vector<std::int64_t> first_of_group;
+    std::vector<std::uint32_t> group_of_key;
+    for (std::int64_t key : keys) {
+      bool made = false;
+      const std::uint32_t group = table.find_or_add_integer(key, made);
+      ASSERT_EQ(made, group == first_of_group.size()) << key;
+      if (made) first_of_group.push_back(key);
+      ASSERT_EQ(first_of_group[group], key);
+      group_of_key.push_back(group);
+    }
+    for (std::size_t i = keys.size(); i-- > 0;) {
+      bool made = true;
+      ASSERT_EQ(table.find_or_add_integer(keys[i], made), group_of_key[i]) << keys[i];
+      ASSERT_FALSE(made);
+    }
+    EXPECT_EQ(table.size(), first_of_group.size());
+    for (std::size_t g = 0; g < first_of_group.size(); ++g) {
+      EXPECT_EQ(*table.key(g)[0].as_integer(), first_of_group[g]);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarn
