@@ -210,6 +210,23 @@ GROUPS = [
      "RETURN b.age AS age, count(*) AS c ORDER BY age",
      "MATCH (a:Person) WITH * SKIP 0 WHERE a.age > 30 MATCH (a)-[:KNOWS]->(b) WITH b SKIP 0 "
      "RETURN b.age AS age, count(*) AS c ORDER BY age"),
+    # A lone node part of the MATCH and a chain through it: one chain with its labels and map.
+    ("MATCH (a:Person), (b:Person)-[:KNOWS]->(a) WHERE a.age > 30 RETURN count(*) AS c",
+     "MATCH (b:Person)-[:KNOWS]->(a:Person) WHERE a.age > $lo RETURN count(*) AS c",
+     "MATCH (a:Person) WITH * SKIP 0 MATCH (b:Person)-[:KNOWS]->(a) WHERE a.age > 30 "
+     "RETURN count(*) AS c"),
+    ("MATCH (a:Person), (a)-[:KNOWS]->(b) RETURN b.age AS age, count(*) AS c",
+     "MATCH (a:Person) WITH * SKIP 0 MATCH (a)-[:KNOWS]->(b) RETURN b.age AS age, count(*) AS c"),
+    ("MATCH (a:Person), (b)-[:KNOWS]->(a) RETURN b.age AS age, count(*) AS c",
+     "MATCH (a:Person) WITH * SKIP 0 MATCH (b)-[:KNOWS]->(a) RETURN b.age AS age, count(*) AS c"),
+    ("MATCH (b)-[:KNOWS]->(a), (a:Person) RETURN a.name AS name, count(*) AS c",
+     "MATCH (b)-[:KNOWS]->(a) WITH * SKIP 0 MATCH (a:Person) RETURN a.name AS name, count(*) AS c"),
+    ("MATCH (a:Person {id: $m}), (a)-[:KNOWS]->(b)<-[:KNOWS]-(c) RETURN count(*) AS c",
+     "MATCH (a:Person {id: $m}) WITH * SKIP 0 MATCH (a)-[:KNOWS]->(b)<-[:KNOWS]-(c) "
+     "RETURN count(*) AS c"),
+    ("MATCH (a:Person), (b)-[:KNOWS]->(a) WHERE a.age / 0 > 1 RETURN count(*) AS c",
+     "MATCH (a:Person) WITH * SKIP 0 MATCH (b)-[:KNOWS]->(a) WHERE a.age / 0 > 1 "
+     "RETURN count(*) AS c"),
     ("MATCH (a:Person {id: $m}) MATCH p = (a:Person)-[:KNOWS]->()<-[:KNOWS]-(c:Person) "
      "RETURN length(p) AS n, c.id AS c, [x IN nodes(p) | x.id] AS ids LIMIT 7",
      "MATCH (a:Person {id: $m}) WITH * SKIP 0 MATCH p = (a:Person)-[:KNOWS]->()<-[:KNOWS]-(c:Person) "

@@ -51,6 +51,7 @@ enum class PlanRule : std::uint8_t {
   MergeUnconnectedMatches,
   GroupSortProperties,
   NodeMatchIntoChain,
+  NodePartIntoChain,
   StartsReachingBoundNode,
   JoinPerLeftRow,
 };
@@ -102,6 +103,7 @@ inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::MergeUnconnectedMatches, "merge-unconnected-matches"},
     {PlanRule::GroupSortProperties, "group-sort-properties"},
     {PlanRule::NodeMatchIntoChain, "node-match-into-chain"},
+    {PlanRule::NodePartIntoChain, "node-part-into-chain"},
     {PlanRule::StartsReachingBoundNode, "starts-reaching-bound-node"},
     {PlanRule::JoinPerLeftRow, "join-per-left-row"},
 };

@@ -16,6 +16,7 @@
 #include "executor/plan/inline_with.h"
 #include "executor/plan/merge_unconnected_matches.h"
 #include "executor/plan/node_match_into_chain.h"
+#include "executor/plan/node_part_into_chain.h"
 #include "executor/plan/plain_form.h"
 #include "executor/plan/read_names.h"
 #include "executor/plan/split_unconnected_match.h"
@@ -290,6 +291,10 @@ PartPlan plan_part(StatementRuntime& runtime, const ast::SingleQuery& query, boo
     if (!rewritten && rules.allows(PlanRule::NodeMatchIntoChain)) {
       rewritten = node_match_into_chain(runtime, *plan.query);
       rule = PlanRule::NodeMatchIntoChain;
+    }
+    if (!rewritten && rules.allows(PlanRule::NodePartIntoChain)) {
+      rewritten = node_part_into_chain(runtime, *plan.query);
+      rule = PlanRule::NodePartIntoChain;
     }
     if (!rewritten && rules.allows(PlanRule::MergeUnconnectedMatches) &&
         rules.allows(PlanRule::CountedMatch)) {

@@ -659,6 +659,23 @@ constexpr PlanCase kPlanCases[] = {
      "Return c [streamed-match, compiled-expression]\n"
      "  Match (b)-[:KNOWS]->(a)\n"
      "    Match (a:Person) WHERE … [where-during-search, compiled-expression]\n"},
+    // node-part-into-chain: a lone node part and a chain through it as one chain; near misses:
+    // a lone node with a map joined past the chain's start (sought, then matched per node),
+    // groups whose first-seen order the joined chain would change.
+    {"MATCH (a:Person), (b:Person)-[:KNOWS]->(a) RETURN count(*) AS n",
+     "Rewritten [node-part-into-chain]\n"
+     "  Return n [counted-match: chain-count]\n"
+     "    Match (b:Person)-[:KNOWS]->(a:Person) [count-per-far-node]\n"},
+    {"MATCH (a:Person), (a)-[:KNOWS]->(b) RETURN b.age AS age, count(*) AS c",
+     "Rewritten [node-part-into-chain]\n"
+     "  Return age, c [counted-match: grouped-far-node-count]\n"
+     "    Match (a:Person)-[:KNOWS]->(b)\n"},
+    {"MATCH (a:Person {id: 5}), (b:Person)-[:KNOWS]->(a) RETURN count(*) AS n",
+     "Return n\n"
+     "  Match (a:Person {…}), (b:Person)-[:KNOWS]->(a) [index-seek]\n"},
+    {"MATCH (a:Person), (b)-[:KNOWS]->(a) RETURN b.age AS age, count(*) AS c",
+     "Return age, c\n"
+     "  Match (a:Person), (b)-[:KNOWS]->(a)\n"},
     // group-sort-properties: the WITH's own sort key on a grouped node's property is grouped on
     // beside it; near miss: a key on a computed value stays a sort key.
     {"MATCH (a:Person)-[:KNOWS]->(f:Person) WITH f, count(a) AS c ORDER BY c DESC, f.id LIMIT 3 "
