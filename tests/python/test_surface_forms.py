@@ -239,6 +239,12 @@ GROUPS = [
      "RETURN count(*) AS c",
      "MATCH (a:Person) WITH * SKIP 0 WHERE a.age - 1 > 30 MATCH (a)-[:KNOWS]->(b) "
      "WHERE b.id / 0 > 1 RETURN count(*) AS c"),
+    ("MATCH (a:Person) WHERE a.age > 30 MATCH (b:Person)-[:KNOWS]->(a) RETURN count(*) AS c",
+     "MATCH (a:Person) WITH * SKIP 0 WHERE a.age > 30 MATCH (b:Person)-[:KNOWS]->(a) "
+     "RETURN count(*) AS c"),
+    ("MATCH (a:Person) WHERE a.age > 30 MATCH (b)-[:KNOWS]->(a) RETURN b.id AS b, count(*) AS c",
+     "MATCH (a:Person) WITH * SKIP 0 WHERE a.age > 30 MATCH (b)-[:KNOWS]->(a) "
+     "RETURN b.id AS b, count(*) AS c"),
     ("MATCH (a:Person) WHERE a.age > 30 MATCH (a)<-[:KNOWS*1..2]-(b) RETURN count(*) AS c",
      "MATCH (a:Person)<-[:KNOWS*1..2]-(b) WHERE (a.age > $lo) RETURN count(*) AS c",
      "MATCH (a:Person) WITH * SKIP 0 WHERE a.age > 30 MATCH (a)<-[:KNOWS*1..2]-(b) "

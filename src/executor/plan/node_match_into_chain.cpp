@@ -1,14 +1,13 @@
-// Joining a MATCH of one node with the MATCH of a chain starting at it.
+// Joining a MATCH of one node with the MATCH of a chain through it.
 #include "executor/plan/node_match_into_chain.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "ast/statement.h"
-#include "executor/match/counted_match.h"
 #include "executor/plan/failure_free.h"
-#include "executor/plan/planner.h"
+#include "executor/plan/node_into_chain.h"
+#include "executor/plan/plan_rule.h"
 #include "executor/plan/read_names.h"
 #include "executor/plan/unconnected_parts.h"
 #include "executor/plan/with_pipeline.h"
@@ -26,33 +25,6 @@ const ast::PatternChain* plain_chain(const ast::Pattern& pattern) {
   return std::get_if<ast::PatternChain>(&pattern.parts.front().element.value);
 }
 
-// The names the property maps of a chain's steps read; false when they may read more.
-bool step_map_reads(const ast::PatternChain& chain, Names& read) {
-  return std::ranges::all_of(chain.chain, [&](const ast::PatternStep& step) {
-    return collect_property_map_reads(step.relationship.properties, read) &&
-           collect_property_map_reads(step.node.properties, read);
-  });
-}
-
-// Whether the joined MATCH's rows, fed to the clause after it, are counted by a kernel that
-// decides the starts before walking any list (a count of the chain, or counts grouped by its
-// far node): matched per kept start, the chain walks only their lists too, so elsewhere the
-// join would walk every start's.
-bool counted_from_starts(StatementRuntime& runtime, const ast::MatchClause& joined,
-                         const ast::Clause& next) {
-  const ast::Projection* fed = nullptr;
-  if (next.kind() == ast::ClauseKind::Return) {
-    fed = &next.get<ast::ClauseKind::Return>().projection;
-  } else if (next.kind() == ast::ClauseKind::With &&
-             with_rows_may_come_from_match(next.get<ast::ClauseKind::With>())) {
-    fed = &next.get<ast::ClauseKind::With>().projection;
-  }
-  if (fed == nullptr) return false;
-  const std::optional<CountedPlan> counted = plan_counted_projection(runtime, joined, *fed);
-  return counted && (counted->kernel == CountedKernel::ChainCount ||
-                     counted->kernel == CountedKernel::GroupedFarNode);
-}
-
 }  // namespace
 
 std::optional<ast::SingleQuery> node_match_into_chain(StatementRuntime& runtime,
@@ -67,11 +39,18 @@ std::optional<ast::SingleQuery> node_match_into_chain(StatementRuntime& runtime,
   const ast::PatternChain* node = plain_chain(first.pattern);
   const ast::PatternChain* chain = plain_chain(second.pattern);
   if (node == nullptr || chain == nullptr || first.pattern.parts.front().variable ||
-      !node->chain.empty() || !node->start.variable || chain->chain.empty() ||
-      chain->start.variable != node->start.variable || chain->start.properties) {
+      !node->chain.empty() || !node->start.variable || chain->chain.empty()) {
     return std::nullopt;
   }
   const std::string& start = *node->start.variable;
+  ast::MatchClause joined = second;
+  const NodeJoin join = join_node_into_chain(
+      node->start, std::get<ast::PatternChain>(joined.pattern.parts.front().element.value));
+  // Past the chain's start, the chain walks from its own start: a node sought by its map is
+  // better matched from, and the rows come in another order (a count alone cannot show it).
+  if (join == NodeJoin::None || (node->start.properties && join != NodeJoin::AtStart)) {
+    return std::nullopt;
+  }
   const Frame scope(runtime.scope());
   if (scope.variable(start) != nullptr) return std::nullopt;
 
@@ -82,7 +61,7 @@ std::optional<ast::SingleQuery> node_match_into_chain(StatementRuntime& runtime,
     return std::nullopt;
   }
   read.clear();
-  if (!step_map_reads(*chain, read) || reads_any(read, {start})) return std::nullopt;
+  if (!chain_map_reads(*chain, read) || reads_any(read, {start})) return std::nullopt;
   read.clear();
   if (first.where_clause && (!collect_read_names(*first.where_clause, read, ReadWalk::WithScopes) ||
                              reads_any(read, later))) {
@@ -99,12 +78,6 @@ std::optional<ast::SingleQuery> node_match_into_chain(StatementRuntime& runtime,
     return std::nullopt;
   }
 
-  ast::MatchClause joined = second;
-  auto& joined_start =
-      std::get<ast::PatternChain>(joined.pattern.parts.front().element.value).start;
-  joined_start.labels.insert(joined_start.labels.begin(), node->start.labels.begin(),
-                             node->start.labels.end());
-  joined_start.properties = node->start.properties;
   if (first.where_clause) {
     joined.where_clause =
         second.where_clause
@@ -121,7 +94,8 @@ std::optional<ast::SingleQuery> node_match_into_chain(StatementRuntime& runtime,
     folded = fold_pass_through_with(result);
   }
   const ast::SingleQuery& fed = folded ? *folded : result;
-  if (!counted_from_starts(runtime, fed.clauses[0].get<ast::ClauseKind::Match>(), fed.clauses[1])) {
+  if (!counts_joined_chain(runtime, fed.clauses[0].get<ast::ClauseKind::Match>(), fed.clauses[1],
+                           join == NodeJoin::AtStart)) {
     return std::nullopt;
   }
   return result;

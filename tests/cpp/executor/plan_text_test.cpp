@@ -636,7 +636,7 @@ constexpr PlanCase kPlanCases[] = {
      "      Match (a:Person)-[:KNOWS]->(f:Person)\n"},
     // node-match-into-chain: a MATCH of one node and a MATCH of a chain from it as one MATCH,
     // where a count that decides the starts first takes it; near misses: a WHERE that may
-    // fail, a chain ending at the node, rows streamed (the joined chain would walk every start).
+    // fail, rows streamed (the joined chain would walk every start).
     {"MATCH (a:Person) WHERE a.age > 70 MATCH (a)-[:KNOWS]->(b) RETURN b.age AS age, count(*) AS c",
      "Rewritten [node-match-into-chain]\n"
      "  Return age, c [counted-match: grouped-far-node-count]\n"
@@ -655,8 +655,14 @@ constexpr PlanCase kPlanCases[] = {
      "Return c [streamed-match, compiled-expression]\n"
      "  Match (a)-[:KNOWS]->(b)\n"
      "    Match (a:Person) WHERE … [where-during-search, compiled-expression]\n"},
+    // A chain ending at the node: its count alone is the same in the joined chain's order;
+    // groups are not.
     {"MATCH (a:Person) WHERE a.age > 70 MATCH (b)-[:KNOWS]->(a) RETURN count(*) AS c",
-     "Return c [streamed-match, compiled-expression]\n"
+     "Rewritten [node-match-into-chain]\n"
+     "  Return c [counted-match: chain-count]\n"
+     "    Match (b)-[:KNOWS]->(a:Person) WHERE … [count-per-far-node, compiled-expression]\n"},
+    {"MATCH (a:Person) WHERE a.age > 70 MATCH (b)-[:KNOWS]->(a) RETURN b.age AS age, count(*) AS c",
+     "Return age, c [streamed-match, compiled-expression]\n"
      "  Match (b)-[:KNOWS]->(a)\n"
      "    Match (a:Person) WHERE … [where-during-search, compiled-expression]\n"},
     // node-part-into-chain: a lone node part and a chain through it as one chain; near misses:
