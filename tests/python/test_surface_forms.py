@@ -210,6 +210,17 @@ GROUPS = [
      "RETURN b.age AS age, count(*) AS c ORDER BY age",
      "MATCH (a:Person) WITH * SKIP 0 WHERE a.age > 30 MATCH (a)-[:KNOWS]->(b) WITH b SKIP 0 "
      "RETURN b.age AS age, count(*) AS c ORDER BY age"),
+    # A hop counted far node by far node, a WHERE of either end, written from either end.
+    ("MATCH (a:Person)<-[:KNOWS]-(b:Person) WHERE a.age > 30 RETURN count(*) AS c",
+     "MATCH (b:Person)-[:KNOWS]->(a:Person) WHERE a.age > $lo RETURN count(*) AS c",
+     "MATCH (a:Person) WITH * SKIP 0 MATCH (a)<-[:KNOWS]-(b:Person) WHERE a.age > 30 "
+     "RETURN count(*) AS c"),
+    ("MATCH (a:Person)-[:KNOWS]->(b) WHERE a.name STARTS WITH 'n1' OR a.age IS NULL "
+     "RETURN count(*) AS c",
+     "MATCH (b)<-[:KNOWS]-(a:Person) WHERE (a.name STARTS WITH $text) OR (a.age IS NULL) "
+     "RETURN count(*) AS c",
+     "MATCH (a:Person) WITH * SKIP 0 MATCH (a)-[:KNOWS]->(b) "
+     "WHERE a.name STARTS WITH 'n1' OR a.age IS NULL RETURN count(*) AS c"),
     # A lone node part of the MATCH and a chain through it: one chain with its labels and map.
     ("MATCH (a:Person), (b:Person)-[:KNOWS]->(a) WHERE a.age > 30 RETURN count(*) AS c",
      "MATCH (b:Person)-[:KNOWS]->(a:Person) WHERE a.age > $lo RETURN count(*) AS c",

@@ -5,18 +5,22 @@
 // come from this shape, so the walk may stop there.
 #include "executor/match/one_hop_count.h"
 
+#include <array>
 #include <memory>
 #include <span>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "ast/statement.h"
+#include "executor/compiled/column_predicate.h"
 #include "executor/compiled/compiled_expression.h"
 #include "executor/compiled/slot_sources.h"
 #include "executor/eval/evaluator.h"
 #include "executor/match/hop_ends_where.h"
 #include "executor/match/one_hop_chain.h"
+#include "executor/match/store_direction.h"
 #include "executor/plan/failure_free.h"
 #include "executor/plan/plan_rule.h"
 #include "executor/plan/where_seek.h"
@@ -772,28 +776,72 @@ bool OneHopWalk::sift_starts() {
 [[gnu::flatten]] std::optional<Result<std::size_t>> OneHopWalk::count_per_far_node(
     const CompiledExpression* far_where) {
   const ast::PatternStep& step = chain_.chain.front();
-  const std::vector<NodeId> far_nodes = storage_.nodes_with_labels(step.node.labels);
   // The far node's list that holds the matches' relationships.
   const bool far_outgoing = direction_ == ast::Direction::Incoming;
+  const auto matches_at = [&](Slot node) {
+    std::size_t matches = far_outgoing ? storage_.out_degree_at(node) : storage_.in_degree_at(node);
+    if (matches == 0 || every_type_) return matches;
+    matches = 0;
+    storage_.for_each_entry_at(node, far_outgoing, [&](const GraphStorage::EntryAt& entry) {
+      if (types_.allows(entry.type)) ++matches;
+    });
+    return matches;
+  };
   const Frame below(runtime_.scope());
   std::optional<StoredNodeSlots> slots;
   if (far_where != nullptr) slots.emplace(*far_where, storage_, *step.node.variable, below);
+  // A far node the columns leave undecided is tested whole; the WHERE cannot fail.
+  const auto holds_at = [&](Slot node) -> std::optional<bool> {
+    slots->set_node(storage_.node_id_at(node));
+    const Result<bool> holds = far_where->test(*slots);
+    if (!holds) return std::nullopt;
+    return *holds;
+  };
+  std::optional<ColumnPredicate> columns;
+  if (far_where != nullptr) {
+    const Proceed proceed = [this] { return going(); };
+    columns = ColumnPredicate::over(*far_where, storage_, step.node.labels, proceed);
+    if (stopped_) return Result<std::size_t>(std::unexpected(std::move(*stopped_)));
+  }
+  if (columns) {
+    // The far WHERE decided a run of nodes at a time over the store's columns.
+    std::size_t passed = 0;
+    bool undecidable = false;
+    std::array<StoredTruth, GraphStorage::kSlotRun> truths;
+    storage_.for_each_node_slot_run_with_labels(step.node.labels, [&](std::span<const Slot> run) {
+      if (auto polled = runtime_.poll_interrupt(static_cast<std::uint32_t>(run.size())); !polled) {
+        stopped_ = std::move(polled.error());
+        return false;
+      }
+      columns->decide(run, truths.data());
+      for (std::size_t i = 0; i < run.size(); ++i) {
+        if (truths[i] == StoredTruth::Undecided) {
+          const std::optional<bool> holds = holds_at(run[i]);
+          if (!holds) {
+            undecidable = true;
+            return false;
+          }
+          if (!*holds) continue;
+        } else if (truths[i] != StoredTruth::True) {
+          continue;
+        }
+        passed += matches_at(run[i]);
+      }
+      return true;
+    });
+    if (stopped_) return Result<std::size_t>(std::unexpected(std::move(*stopped_)));
+    if (undecidable) return std::nullopt;
+    return Result<std::size_t>(passed);
+  }
+  const std::vector<NodeId> far_nodes = storage_.nodes_with_labels(step.node.labels);
   std::size_t passed = 0;
   for (std::size_t i = 0; i < far_nodes.size(); ++i) {
     if (!going()) return Result<std::size_t>(std::unexpected(std::move(*stopped_)));
     const Slot node = storage_.slot_of_node(far_nodes[i]);
-    std::size_t matches = far_outgoing ? storage_.out_degree_at(node) : storage_.in_degree_at(node);
+    const std::size_t matches = matches_at(node);
     if (matches == 0) continue;
-    if (!every_type_) {
-      matches = 0;
-      storage_.for_each_entry_at(node, far_outgoing, [&](const GraphStorage::EntryAt& entry) {
-        if (types_.allows(entry.type)) ++matches;
-      });
-      if (matches == 0) continue;
-    }
     if (slots) {
-      slots->set_node(far_nodes[i]);
-      const Result<bool> holds = far_where->test(*slots);
+      const std::optional<bool> holds = holds_at(node);
       if (!holds) return std::nullopt;
       if (!*holds) continue;
     }
@@ -808,6 +856,21 @@ bool counts_per_far_node(StatementRuntime& runtime, const ast::MatchClause& matc
   const ast::PatternChain* chain = one_hop_chain(runtime, match);
   return chain != nullptr && (match.where_clause || !chain->chain.front().node.labels.empty()) &&
          where_of_far_node(runtime, *chain, match.where_clause);
+}
+
+std::optional<ast::MatchClause> far_count_turned_round(StatementRuntime& runtime,
+                                                       const ast::MatchClause& match) {
+  if (!match.where_clause || one_hop_chain(runtime, match) == nullptr ||
+      counts_per_far_node(runtime, match)) {
+    return std::nullopt;
+  }
+  ast::MatchClause turned = match;
+  auto& chain = std::get<ast::PatternChain>(turned.pattern.parts.front().element.value);
+  std::swap(chain.start, chain.chain.front().node);
+  chain.chain.front().relationship.direction =
+      turned_round(chain.chain.front().relationship.direction);
+  if (!counts_per_far_node(runtime, turned)) return std::nullopt;
+  return turned;
 }
 
 bool counts_over_hop_ends(StatementRuntime& runtime, const ast::MatchClause& match) {
@@ -853,6 +916,18 @@ std::optional<Result<std::size_t>> count_one_hop(StatementRuntime& runtime,
                                                  StartCounts* per_start, FarEndCounts* per_far) {
   const ast::PatternChain* chain = one_hop_chain(runtime, match);
   if (chain == nullptr) return std::nullopt;
+  // A WHERE of the start alone: the same hop read from its far end, each node there its list
+  // length, the WHERE decided where that walk decides the far node's.
+  if (per_start == nullptr && per_far == nullptr) {
+    if (const std::optional<ast::MatchClause> turned = far_count_turned_round(runtime, match)) {
+      OneHopWalk walk(runtime, *one_hop_chain(runtime, *turned), nullptr);
+      if (walk.finds_nothing()) return Result<std::size_t>(0);
+      if (walk.every_start()) {
+        const CompiledExpression far_where(*match.where_clause, runtime);
+        return walk.count_per_far_node(&far_where);
+      }
+    }
+  }
   if (per_start == nullptr && per_far == nullptr && counts_per_far_node(runtime, match)) {
     OneHopWalk walk(runtime, *chain, nullptr);
     if (walk.finds_nothing()) return Result<std::size_t>(0);

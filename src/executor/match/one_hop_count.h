@@ -63,6 +63,12 @@ class FarEndCounts {
 // not every relationship passes) and tests the WHERE once per far node with matches.
 bool counts_per_far_node(StatementRuntime& runtime, const ast::MatchClause& match);
 
+// The same hop read from its far end (`(b)<-[r]-(a)` for `(a)-[r]->(b)`), where a plain count
+// is taken far node by far node so and not as written: a WHERE that reads the start alone,
+// decided on the nodes whose list lengths count. None elsewhere.
+std::optional<ast::MatchClause> far_count_turned_round(StatementRuntime& runtime,
+                                                       const ast::MatchClause& match);
+
 // Whether count_one_hop decides `match`'s WHERE on the stored entries of the relationship and
 // both its ends (hop-ends-where, match/hop_ends_where.h): a WHERE that cannot fail, reads the
 // start, relationship and far node only by their properties and is no predicate of the

@@ -412,7 +412,7 @@ class PlanWriter {
     if (fed) {
       // A plain count far node by far node tests the WHERE once per far node, no search.
       if (j == 0 && plan.counted_match && plan.counted_match->kernel == CountedKernel::ChainCount &&
-          counts_per_far_node(runtime_, match)) {
+          (counts_per_far_node(runtime_, match) || far_count_turned_round(runtime_, match))) {
         add(rules, PlanRule::CountPerFarNode);
         if (match.where_clause) compiled_where_rules(*match.where_clause, rules);
         return;

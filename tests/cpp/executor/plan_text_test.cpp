@@ -665,6 +665,10 @@ constexpr PlanCase kPlanCases[] = {
      "Return age, c [streamed-match, compiled-expression]\n"
      "  Match (b)-[:KNOWS]->(a)\n"
      "    Match (a:Person) WHERE … [where-during-search, compiled-expression]\n"},
+    // count-per-far-node: a WHERE of the start alone, the hop read from its far end.
+    {"MATCH (a:Person)<-[:KNOWS]-(b:Person) WHERE a.age > 70 RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match (a:Person)<-[:KNOWS]-(b:Person) WHERE … [count-per-far-node, compiled-expression]\n"},
     // node-part-into-chain: a lone node part and a chain through it as one chain; near misses:
     // a lone node with a map joined past the chain's start (sought, then matched per node),
     // groups whose first-seen order the joined chain would change.
