@@ -221,6 +221,17 @@ GROUPS = [
      "RETURN count(*) AS c",
      "MATCH (a:Person) WITH * SKIP 0 MATCH (a)-[:KNOWS]->(b) "
      "WHERE a.name STARTS WITH 'n1' OR a.age IS NULL RETURN count(*) AS c"),
+    # Two hops counted from whichever end is tested alone, written either way round.
+    ("MATCH (a:Person)-[:KNOWS]->(b:Person)-[:KNOWS]->(c:Person) WHERE a.age > 30 "
+     "AND b.age <> c.age RETURN count(*) AS n",
+     "MATCH (c:Person)<-[:KNOWS]-(b:Person)<-[:KNOWS]-(a:Person) WHERE (a.age > $lo) "
+     "AND b.age <> c.age RETURN count(*) AS n",
+     "MATCH (a:Person) WITH * SKIP 0 MATCH (c:Person)<-[:KNOWS]-(b:Person)<-[:KNOWS]-(a) "
+     "WHERE a.age > 30 AND b.age <> c.age RETURN count(*) AS n"),
+    ("MATCH (a)-[:KNOWS*2]->(c:Person) WHERE c.name STARTS WITH 'n1' RETURN count(*) AS n",
+     "MATCH (c:Person)<-[:KNOWS*2]-(a) WHERE c.name STARTS WITH $text RETURN count(*) AS n",
+     "MATCH (c:Person) WITH * SKIP 0 MATCH (a)-[:KNOWS*2]->(c) WHERE c.name STARTS WITH 'n1' "
+     "RETURN count(*) AS n"),
     # A lone node part of the MATCH and a chain through it: one chain with its labels and map.
     ("MATCH (a:Person), (b:Person)-[:KNOWS]->(a) WHERE a.age > 30 RETURN count(*) AS c",
      "MATCH (b:Person)-[:KNOWS]->(a:Person) WHERE a.age > $lo RETURN count(*) AS c",

@@ -18,10 +18,6 @@
 namespace tarn {
 namespace {
 
-// Cells (rows times columns) one chain may emit before the statement is ended as out of
-// memory, rather than the process being killed on the way there.
-constexpr std::size_t kMaxEmittedCells = std::size_t{1} << 28;
-
 // The first operand of the top-level ANDs, brackets looked through: what the evaluator tests
 // first; `where` itself when it is no AND.
 const ast::Expression& first_conjunct(const ast::Expression& where) {
@@ -285,7 +281,7 @@ Result<std::vector<NodeId>> ChainMatcher::start_ids() {
     auto candidates = start_test_.candidates();
     if (!candidates) return std::unexpected(std::move(candidates.error()));
     if (row_budget_ &&
-        candidates->size() * std::max<std::size_t>(sources_.size(), 1) > kMaxEmittedCells) {
+        candidates->size() * std::max<std::size_t>(sources_.size(), 1) > kMaxRowCells) {
       throw std::bad_alloc();  // as the search's emit() would at its last match
     }
     return std::move(*candidates);
@@ -576,7 +572,7 @@ Result<void> ChainMatcher::scan_start_runs(const ColumnPredicate* predicate) {
         streamed_ = before + run.size();
       }
     }
-    if (row_budget_ && streamed_ * columns > kMaxEmittedCells) throw std::bad_alloc();
+    if (row_budget_ && streamed_ * columns > kMaxRowCells) throw std::bad_alloc();
     return true;
   });
   return outcome;
@@ -600,7 +596,7 @@ Result<void> ChainMatcher::scan_tested_records() {
     if (holds && !*holds) {
       // As emit() counts a match the WHERE rejects, without the call.
       if (row_budget_ &&
-          (streamed_ + 1) * std::max<std::size_t>(sources_.size(), 1) > kMaxEmittedCells) {
+          (streamed_ + 1) * std::max<std::size_t>(sources_.size(), 1) > kMaxRowCells) {
         throw std::bad_alloc();
       }
       ++streamed_;
@@ -852,7 +848,7 @@ void ChainMatcher::show_unmatched(NodeId start) {
 
 void ChainMatcher::count_shown(std::size_t count) {
   if (row_budget_ &&
-      (streamed_ + count) * std::max<std::size_t>(sources_.size(), 1) > kMaxEmittedCells) {
+      (streamed_ + count) * std::max<std::size_t>(sources_.size(), 1) > kMaxRowCells) {
     throw std::bad_alloc();
   }
   streamed_ += count;
@@ -862,7 +858,7 @@ void ChainMatcher::emit(std::optional<bool> decided) {
   // A streamed chain keeps the collected one's limit, so both end alike, unless its caller
   // keeps no row.
   const std::size_t emitted = streaming_ ? streamed_ : rows_.size();
-  if (row_budget_ && (emitted + 1) * std::max<std::size_t>(sources_.size(), 1) > kMaxEmittedCells) {
+  if (row_budget_ && (emitted + 1) * std::max<std::size_t>(sources_.size(), 1) > kMaxRowCells) {
     throw std::bad_alloc();
   }
   if (streaming_) {

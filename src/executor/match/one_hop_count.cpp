@@ -10,7 +10,6 @@
 #include <span>
 #include <string>
 #include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "ast/statement.h"
@@ -865,10 +864,8 @@ std::optional<ast::MatchClause> far_count_turned_round(StatementRuntime& runtime
     return std::nullopt;
   }
   ast::MatchClause turned = match;
-  auto& chain = std::get<ast::PatternChain>(turned.pattern.parts.front().element.value);
-  std::swap(chain.start, chain.chain.front().node);
-  chain.chain.front().relationship.direction =
-      turned_round(chain.chain.front().relationship.direction);
+  ast::PatternElement& element = turned.pattern.parts.front().element;
+  element.value = turned_round(std::get<ast::PatternChain>(element.value));
   if (!counts_per_far_node(runtime, turned)) return std::nullopt;
   return turned;
 }

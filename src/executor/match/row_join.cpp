@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 
 #include "executor/match/pattern_matcher.h"
@@ -59,6 +60,15 @@ Result<std::vector<Row>> join_rows(std::vector<Row> left, std::vector<Row> right
   if (left.empty() || right.empty()) return joined;
   // The one empty row a match starts from joins as the right side itself.
   if (left.size() == 1 && left.front().values.empty()) return right;
+  // Past kMaxRowCells the join ends the statement as out of memory; a product's size is
+  // known before any row of it is built.
+  const std::size_t columns =
+      std::max<std::size_t>(left.front().values.size() + right.front().values.size(), 1);
+  const std::size_t most_rows = kMaxRowCells / columns;
+  const auto add = [&](Row row) {
+    if (joined.size() >= most_rows) throw std::bad_alloc();
+    joined.push_back(std::move(row));
+  };
   RowMerger merger;
   // The rows of one part share a schema; the general path below handles any mixture.
   const bool uniform =
@@ -77,13 +87,14 @@ Result<std::vector<Row>> join_rows(std::vector<Row> left, std::vector<Row> right
           const Value* mine = l.find(name);
           compatible = mine == nullptr || value_equals(*mine, r.values[i]);
         }
-        if (compatible) joined.push_back(merger.merge(l, r));
+        if (compatible) add(merger.merge(l, r));
       }
     }
     return joined;
   }
   const auto shared = shared_columns(*left.front().schema, *right.front().schema);
   if (shared.empty()) {
+    if (left.size() > most_rows / right.size()) throw std::bad_alloc();
     joined.reserve(left.size() * right.size());
     for (const Row& l : left) {
       for (const Row& r : right) {
@@ -117,7 +128,7 @@ Result<std::vector<Row>> join_rows(std::vector<Row> left, std::vector<Row> right
           break;
         }
       }
-      if (compatible) joined.push_back(merger.merge(l, r));
+      if (compatible) add(merger.merge(l, r));
     }
   }
   return joined;

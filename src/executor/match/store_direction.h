@@ -31,4 +31,18 @@ inline ast::Direction turned_round(ast::Direction direction) {
   return ast::Direction::Both;
 }
 
+// The same chain read from its last node to its start: the same matches, each relationship
+// pattern's direction turned round.
+inline ast::PatternChain turned_round(const ast::PatternChain& chain) {
+  ast::PatternChain turned;
+  turned.start = chain.chain.empty() ? chain.start : chain.chain.back().node;
+  for (std::size_t i = chain.chain.size(); i-- > 0;) {
+    ast::PatternStep step{chain.chain[i].relationship,
+                          i == 0 ? chain.start : chain.chain[i - 1].node};
+    step.relationship.direction = turned_round(step.relationship.direction);
+    turned.chain.push_back(std::move(step));
+  }
+  return turned;
+}
+
 }  // namespace tarn

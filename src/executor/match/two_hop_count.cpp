@@ -21,6 +21,7 @@
 #include "executor/compiled/compiled_expression.h"
 #include "executor/match/hop_ends_where.h"
 #include "executor/match/hop_node_test.h"
+#include "executor/match/store_direction.h"
 #include "executor/plan/plain_form.h"
 #include "executor/plan/read_names.h"
 #include "executor/plan/where_seek.h"
@@ -462,6 +463,27 @@ std::optional<Result<std::size_t>> count_two_hops(StatementRuntime& runtime,
   if (!chain) return std::nullopt;
   const std::optional<std::vector<Conjunct>> conjuncts = where_conjuncts(runtime, *chain, match);
   if (!conjuncts) return std::nullopt;
+  // The walk goes from the start: where only the far node is tested alone, the same matches
+  // read from the far node walk only from those that pass.
+  const auto tests_alone = [&](int role) {
+    return std::ranges::any_of(
+        *conjuncts, [&](const Conjunct& conjunct) { return conjunct.reads == 1u << role; });
+  };
+  if (!chain->closing && tests_alone(kFar) && !tests_alone(kStart)) {
+    ast::MatchClause turned = match;
+    ast::PatternElement& element = turned.pattern.parts.front().element;
+    element.value = turned_round(std::get<ast::PatternChain>(element.value));
+    const std::optional<TwoHopChain> turned_chain = two_hop_chain(runtime, turned, fixed_length);
+    const std::optional<std::vector<Conjunct>> turned_conjuncts =
+        turned_chain ? where_conjuncts(runtime, *turned_chain, turned) : std::nullopt;
+    if (turned_conjuncts) {
+      TwoHopCount count(runtime, *turned_chain);
+      if (count.plan(*turned_conjuncts) && count.seek_starts(turned) && count.plan_node_tests()) {
+        return count.count();
+      }
+      if (count.stopped()) return std::unexpected(std::move(*count.stopped()));
+    }
+  }
   TwoHopCount count(runtime, *chain);
   if (!count.plan(*conjuncts) || !count.seek_starts(match) || !count.plan_node_tests()) {
     if (count.stopped()) return std::unexpected(std::move(*count.stopped()));

@@ -85,6 +85,10 @@ class SchemaExtender {
   std::size_t last_index_ = 0;
 };
 
+// Cells (rows times columns) one clause may build of its rows before the statement is ended
+// as out of memory (std::bad_alloc), rather than the process being killed on the way there.
+inline constexpr std::size_t kMaxRowCells = std::size_t{1} << 28;
+
 // Whether a column holds matching or sorting state rather than a variable: its name starts
 // with "__". `*` and the result leave such columns out.
 inline bool is_hidden_column(std::string_view name) { return name.starts_with("__"); }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "executor/match/pattern_matcher.h"
 
@@ -85,6 +86,26 @@ TEST(PatternJoin, WithoutSharedColumnsEveryPairInLeftMajorOrder) {
   EXPECT_EQ(tags(join(left, right)),
             (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 5}, {0, 6}, {1, 5}, {1, 6}}));
   EXPECT_TRUE(join(left, {}).empty());
+}
+
+// A product of parts whose rows would outgrow the cells one clause may hold ends as out of
+// memory before any row of it is built (the process is not left to be killed on the way).
+TEST(PatternJoin, AProductPastTheRowBoundEndsAsOutOfMemory) {
+  // The rows of one part share one schema.
+  const auto rows = [](std::string name, std::int64_t count) {
+    const auto schema = std::make_shared<const ColumnSchema>(std::vector<std::string>{name});
+    std::vector<Row> made;
+    for (std::int64_t i = 0; i < count; ++i) made.push_back(Row{schema, {Value::integer(i)}});
+    return made;
+  };
+  InterruptPoll never(nullptr);
+  // 20,000 by 20,000 rows: 8e8 cells.
+  EXPECT_THROW((void)join_rows(rows("a", 20000), rows("b", 20000), never), std::bad_alloc);
+  // Below the bound the product is built, left-major.
+  const std::vector<Row> joined = join(rows("a", 300), rows("b", 300));
+  ASSERT_EQ(joined.size(), 300u * 300u);
+  EXPECT_EQ(*joined[301].find("a")->as_integer(), 1);
+  EXPECT_EQ(*joined[301].find("b")->as_integer(), 1);
 }
 
 }  // namespace
