@@ -221,6 +221,17 @@ GROUPS = [
      "RETURN count(*) AS c",
      "MATCH (a:Person) WITH * SKIP 0 MATCH (a)-[:KNOWS]->(b) "
      "WHERE a.name STARTS WITH 'n1' OR a.age IS NULL RETURN count(*) AS c"),
+    # A chain counted from the node a map or an equality seeks, written from either end.
+    ("MATCH (a:Person {id: 1})-[:KNOWS*1..3]->(b) RETURN count(*) AS n, count(DISTINCT b) AS d",
+     "MATCH (b)<-[:KNOWS*1..3]-(a:Person {id: 1}) RETURN count(*) AS n, count(DISTINCT b) AS d",
+     "MATCH (b)<-[:KNOWS*1..3]-(a:Person) WHERE a.id = $m - 3 "
+     "RETURN count(*) AS n, count(DISTINCT b) AS d",
+     "MATCH (b) WITH * SKIP 0 MATCH (b)<-[:KNOWS*1..3]-(a:Person {id: 1}) "
+     "RETURN count(*) AS n, count(DISTINCT b) AS d"),
+    ("MATCH (c)<-[:KNOWS]-(b)<-[:KNOWS]-(a:Person {id: 31}) RETURN count(c.age) AS n",
+     "MATCH (a:Person {id: 31})-[:KNOWS]->(b)-[:KNOWS]->(c) RETURN count(c.age) AS n",
+     "MATCH (c) WITH * SKIP 0 MATCH (c)<-[:KNOWS]-(b)<-[:KNOWS]-(a:Person {id: 31}) "
+     "RETURN count(c.age) AS n"),
     # Two hops counted from whichever end is tested alone, written either way round.
     ("MATCH (a:Person)-[:KNOWS]->(b:Person)-[:KNOWS]->(c:Person) WHERE a.age > 30 "
      "AND b.age <> c.age RETURN count(*) AS n",

@@ -52,6 +52,7 @@ enum class PlanRule : std::uint8_t {
   GroupSortProperties,
   NodeMatchIntoChain,
   NodePartIntoChain,
+  TurnChainToSeek,
   StartsReachingBoundNode,
   JoinPerLeftRow,
 };
@@ -104,6 +105,7 @@ inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::GroupSortProperties, "group-sort-properties"},
     {PlanRule::NodeMatchIntoChain, "node-match-into-chain"},
     {PlanRule::NodePartIntoChain, "node-part-into-chain"},
+    {PlanRule::TurnChainToSeek, "turn-chain-to-seek"},
     {PlanRule::StartsReachingBoundNode, "starts-reaching-bound-node"},
     {PlanRule::JoinPerLeftRow, "join-per-left-row"},
 };

@@ -20,6 +20,7 @@
 #include "executor/plan/plain_form.h"
 #include "executor/plan/read_names.h"
 #include "executor/plan/split_unconnected_match.h"
+#include "executor/plan/turn_chain_to_seek.h"
 #include "executor/plan/unconnected_parts.h"
 #include "executor/plan/with_pipeline.h"
 #include "executor/project/column_names.h"
@@ -291,6 +292,10 @@ PartPlan plan_part(StatementRuntime& runtime, const ast::SingleQuery& query, boo
     if (!rewritten && rules.allows(PlanRule::NodeMatchIntoChain)) {
       rewritten = node_match_into_chain(runtime, *plan.query);
       rule = PlanRule::NodeMatchIntoChain;
+    }
+    if (!rewritten && rules.allows(PlanRule::TurnChainToSeek)) {
+      rewritten = turn_chain_to_seek(runtime, *plan.query);
+      rule = PlanRule::TurnChainToSeek;
     }
     if (!rewritten && rules.allows(PlanRule::NodePartIntoChain)) {
       rewritten = node_part_into_chain(runtime, *plan.query);

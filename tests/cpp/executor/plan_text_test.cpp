@@ -665,6 +665,23 @@ constexpr PlanCase kPlanCases[] = {
      "Return age, c [streamed-match, compiled-expression]\n"
      "  Match (b)-[:KNOWS]->(a)\n"
      "    Match (a:Person) WHERE … [where-during-search, compiled-expression]\n"},
+    // turn-chain-to-seek: a counted chain read from the node a map or a WHERE equality seeks;
+    // near misses: rows returned (their order is the chain's as written), a map that may fail.
+    {"MATCH (b)<-[:KNOWS*1..2]-(a:Person {id: 5}) RETURN count(*) AS n",
+     "Rewritten [turn-chain-to-seek]\n"
+     "  Return n [counted-match: chain-count]\n"
+     "    Match (a:Person {…})-[:KNOWS*1..2]->(b) [index-seek]\n"},
+    {"MATCH (c)<-[:KNOWS]-(b)<-[:KNOWS]-(a:Person) WHERE a.id = 5 RETURN count(DISTINCT c) AS n",
+     "Rewritten [turn-chain-to-seek]\n"
+     "  Return n [counted-match: stream, compiled-expression]\n"
+     "    Match (a:Person)-[:KNOWS]->(b)-[:KNOWS]->(c) WHERE … [where-index-seek, "
+     "where-during-search, compiled-expression]\n"},
+    {"MATCH (b)<-[:KNOWS]-(a:Person {id: 5}) RETURN b.id AS id",
+     "Return id [counted-match: stream, compiled-expression]\n"
+     "  Match (b)<-[:KNOWS]-(a:Person {…}) [index-seek]\n"},
+    {"MATCH (b)<-[:KNOWS]-(a:Person {id: 5 / 0}) RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match (b)<-[:KNOWS]-(a:Person {…}) [index-seek]\n"},
     // count-per-far-node: a WHERE of the start alone, the hop read from its far end.
     {"MATCH (a:Person)<-[:KNOWS]-(b:Person) WHERE a.age > 70 RETURN count(*) AS n",
      "Return n [counted-match: chain-count]\n"
