@@ -232,6 +232,19 @@ GROUPS = [
      "MATCH (a:Person {id: 31})-[:KNOWS]->(b)-[:KNOWS]->(c) RETURN count(c.age) AS n",
      "MATCH (c) WITH * SKIP 0 MATCH (c)<-[:KNOWS]-(b)<-[:KNOWS]-(a:Person {id: 31}) "
      "RETURN count(c.age) AS n"),
+    # Rows of a chain whose later node a map seeks: the starts that reach the nodes found, in
+    # the order the walk of the start's label meets them; several nodes found, or none.
+    ("MATCH (b)<-[r:KNOWS]-(a:Person {name: 'n1'}) RETURN b.id AS b, r.since AS s, a.id AS a",
+     "MATCH (b) WITH * SKIP 0 MATCH (b)<-[r:KNOWS]-(a:Person {name: 'n1'}) "
+     "RETURN b.id AS b, r.since AS s, a.id AS a"),
+    ("MATCH (b)-[:KNOWS*1..2]->(c)<-[:KNOWS]-(a:Person {id: $m}) RETURN b.id AS b, c.id AS c",
+     "MATCH (b) WITH * SKIP 0 MATCH (b)-[:KNOWS*1..2]->(c)<-[:KNOWS]-(a:Person {id: $m}) "
+     "RETURN b.id AS b, c.id AS c"),
+    ("MATCH (b:Person)<-[:KNOWS]-(a:Person {id: 31})-[:KNOWS]->(c) RETURN b.id AS b, c.id AS c",
+     "MATCH (b:Person) WITH * SKIP 0 MATCH (b)<-[:KNOWS]-(a:Person {id: 31})-[:KNOWS]->(c) "
+     "RETURN b.id AS b, c.id AS c"),
+    ("MATCH (b)<-[:KNOWS]-(a:Person {id: 99}) RETURN b.id AS b",
+     "MATCH (b) WITH * SKIP 0 MATCH (b)<-[:KNOWS]-(a:Person {id: 99}) RETURN b.id AS b"),
     # Two hops counted from whichever end is tested alone, written either way round.
     ("MATCH (a:Person)-[:KNOWS]->(b:Person)-[:KNOWS]->(c:Person) WHERE a.age > 30 "
      "AND b.age <> c.age RETURN count(*) AS n",

@@ -427,21 +427,34 @@ Result<void> ChainMatcher::search_all() {
   return {};
 }
 
-std::optional<std::vector<NodeId>> ChainMatcher::starts_reaching_bound_node() const {
+std::optional<std::vector<NodeId>> ChainMatcher::starts_reaching_bound_node() {
   if (!runtime_.rules().allows(PlanRule::StartsReachingBoundNode) || chain_.start.properties ||
       start_test_.seeks_where()) {
     return std::nullopt;
   }
-  const auto bound = std::ranges::find_if(
-      steps_, [](const StepPlan& step) { return step.context_node.has_value(); });
-  if (bound == steps_.end()) return std::nullopt;
-  if (!storage_.contains_node(*bound->context_node)) return std::vector<NodeId>{};
   // Past a quarter of the walk the walk itself is as cheap.
   const std::uint64_t most =
       std::max<std::uint64_t>(storage_.label_candidate_count(chain_.start.labels) / 4, 64);
+  auto bound = std::ranges::find_if(
+      steps_, [](const StepPlan& step) { return step.context_node.has_value(); });
+  std::vector<NodeId> reached;
+  if (bound != steps_.end()) {
+    if (!storage_.contains_node(*bound->context_node)) return std::vector<NodeId>{};
+    reached.push_back(*bound->context_node);
+  } else {
+    // The reference evaluates a step's map only at a match that reaches the step: with no map
+    // that can fail, the nodes it seeks narrow the starts as a bound node does.
+    bound = std::ranges::find_if(
+        steps_, [](const StepPlan& step) { return step.node->properties.has_value(); });
+    if (bound == steps_.end() || !chain_cannot_fail(chain_, BoundNames(&frame_), runtime_)) {
+      return std::nullopt;
+    }
+    std::optional<Result<std::vector<NodeId>>> sought = bound->node_test.sought();
+    if (!sought || !*sought || (*sought)->size() > most) return std::nullopt;
+    reached = std::move(**sought);
+  }
   // Back from the bound node step by step: the nodes each step could have come from, a
   // variable-length step's within its most hops (nearer ones too: a superset is enough).
-  std::vector<NodeId> reached{*bound->context_node};
   std::vector<NodeId> level;
   std::vector<Neighbour> around;
   std::unordered_set<NodeId> seen;

@@ -285,11 +285,13 @@ class ChainMatcher {
   NodeId node_at(int step) const;  // -1: the start
   Result<void> search_all();
   // starts-reaching-bound-node: the starts a chain can have when the frame binds a node of a
-  // step (and not its start): the nodes from which the steps before it, taken back from that
-  // node, could reach it, in the order the walk of the start's label would meet them (a node
-  // that cannot reach it starts no match). None when the frame binds no such node, the start
-  // has a property map or a seek, or those nodes are many (the walk is then as cheap).
-  std::optional<std::vector<NodeId>> starts_reaching_bound_node() const;
+  // step (and not its start), or else a step's node is sought through the equality lookup by
+  // its map where no map of the chain can fail: the nodes from which the steps before it,
+  // taken back from those nodes, could reach one, in the order the walk of the start's label
+  // would meet them (a node that cannot reach one starts no match). None when there is no
+  // such node, the start has a property map or a seek, or those nodes are many (the walk is
+  // then as cheap).
+  std::optional<std::vector<NodeId>> starts_reaching_bound_node();
   // Whether the search is a walk of the start's label whose every node the WHERE tests on its
   // stored block before anything else is made (a chain of one node, no property map, a WHERE
   // reading only that node's properties, streamed); scan_tested_records walks it, in the order

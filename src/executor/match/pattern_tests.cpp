@@ -71,10 +71,15 @@ void NodeTest::seek_where(std::string_view key, Value wanted) {
 }
 
 Result<std::vector<NodeId>> NodeTest::candidates() {
+  if (std::optional<Result<std::vector<NodeId>>> found = sought()) return std::move(*found);
+  return storage_->nodes_with_labels(pattern_->labels);
+}
+
+std::optional<Result<std::vector<NodeId>>> NodeTest::sought() {
   const std::vector<std::string>& labels = pattern_->labels;
   if (where_seek_ && !impossible_) {
     const Value& wanted = where_seek_->second;
-    if (equals_nothing(wanted)) return {};
+    if (equals_nothing(wanted)) return Result<std::vector<NodeId>>();
     return look_up(where_seek_->first, wanted);
   }
   // With one label the set's size is the number of candidates; with none or several, the
@@ -82,11 +87,11 @@ Result<std::vector<NodeId>> NodeTest::candidates() {
   // label and tests every candidate.
   if (impossible_ || !seek_allowed_ || labels.size() != 1 ||
       storage_->label_candidate_count(labels) == 0) {
-    return storage_->nodes_with_labels(labels);
+    return std::nullopt;
   }
   auto first = properties_.first_entry();
-  if (!first) return std::unexpected(std::move(first.error()));
-  if (!*first) return storage_->nodes_with_labels(labels);
+  if (!first) return Result<std::vector<NodeId>>(std::unexpected(std::move(first.error())));
+  if (!*first) return std::nullopt;
   return look_up((*first)->first, *(*first)->second);
 }
 

@@ -105,6 +105,9 @@ class NodeTest {
   // value is evaluated only where testing the first candidate would have evaluated it, so
   // errors stay as they were.
   Result<std::vector<NodeId>> candidates();
+  // The nodes candidates() finds through the equality lookup (a WHERE's seek or the map's first
+  // entry), or none where it walks the labels instead.
+  std::optional<Result<std::vector<NodeId>>> sought();
   // where-index-seek: candidates() gives only the nodes whose property `key` a WHERE's `=`
   // finds equal to `wanted` (a null or NaN equals nothing), the property map still tested on
   // each. REQUIRES: `wanted` is null, a boolean, a number or a text; `key` outlives the test.
