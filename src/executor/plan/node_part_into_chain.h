@@ -26,8 +26,8 @@ class StatementRuntime;
 //   - the joined MATCH feeds a count of the chain (one row, whatever the order of its matches),
 //     or counts grouped by its far node where the rows keep their order: the lone part first
 //     and the chain starting at `a`, unlabelled there (start-major, as the reference joins
-//     them), or the chain
-//     first and `a` past its start (the chain's own order, each row kept or not).
+//     them), or the chain first and `a` past its start (the chain's own order, each row kept
+//     or not).
 // None for every other part.
 std::optional<ast::SingleQuery> node_part_into_chain(StatementRuntime& runtime,
                                                      const ast::SingleQuery& query);
