@@ -863,9 +863,7 @@ std::optional<ast::MatchClause> far_count_turned_round(StatementRuntime& runtime
       counts_per_far_node(runtime, match)) {
     return std::nullopt;
   }
-  ast::MatchClause turned = match;
-  ast::PatternElement& element = turned.pattern.parts.front().element;
-  element.value = turned_round(std::get<ast::PatternChain>(element.value));
+  ast::MatchClause turned = turned_round(match);
   if (!counts_per_far_node(runtime, turned)) return std::nullopt;
   return turned;
 }

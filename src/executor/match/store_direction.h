@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ast/pattern.h"
+#include "ast/statement.h"
 #include "graph/traversal.h"
 
 namespace tarn {
@@ -31,17 +32,20 @@ inline ast::Direction turned_round(ast::Direction direction) {
   return ast::Direction::Both;
 }
 
-// The same chain read from its last node to its start: the same matches, each relationship
-// pattern's direction turned round.
-inline ast::PatternChain turned_round(const ast::PatternChain& chain) {
-  ast::PatternChain turned;
-  turned.start = chain.chain.empty() ? chain.start : chain.chain.back().node;
+// The MATCH of one chain read from the chain's last node to its start: the same matches,
+// each relationship pattern's direction turned round. REQUIRES: its one part is a chain.
+inline ast::MatchClause turned_round(const ast::MatchClause& match) {
+  ast::MatchClause turned = match;
+  const auto& chain = std::get<ast::PatternChain>(match.pattern.parts.front().element.value);
+  ast::PatternChain reversed;
+  reversed.start = chain.chain.empty() ? chain.start : chain.chain.back().node;
   for (std::size_t i = chain.chain.size(); i-- > 0;) {
     ast::PatternStep step{chain.chain[i].relationship,
                           i == 0 ? chain.start : chain.chain[i - 1].node};
     step.relationship.direction = turned_round(step.relationship.direction);
-    turned.chain.push_back(std::move(step));
+    reversed.chain.push_back(std::move(step));
   }
+  turned.pattern.parts.front().element.value = std::move(reversed);
   return turned;
 }
 

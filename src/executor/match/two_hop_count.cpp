@@ -470,9 +470,7 @@ std::optional<Result<std::size_t>> count_two_hops(StatementRuntime& runtime,
         *conjuncts, [&](const Conjunct& conjunct) { return conjunct.reads == 1u << role; });
   };
   if (!chain->closing && tests_alone(kFar) && !tests_alone(kStart)) {
-    ast::MatchClause turned = match;
-    ast::PatternElement& element = turned.pattern.parts.front().element;
-    element.value = turned_round(std::get<ast::PatternChain>(element.value));
+    const ast::MatchClause turned = turned_round(match);
     const std::optional<TwoHopChain> turned_chain = two_hop_chain(runtime, turned, fixed_length);
     const std::optional<std::vector<Conjunct>> turned_conjuncts =
         turned_chain ? where_conjuncts(runtime, *turned_chain, turned) : std::nullopt;

@@ -69,8 +69,7 @@ std::optional<ast::SingleQuery> turn_chain_to_seek(StatementRuntime& runtime,
     return std::nullopt;
   }
 
-  ast::MatchClause turned = match;
-  turned.pattern.parts.front().element.value = turned_round(*chain);
+  ast::MatchClause turned = turned_round(match);
   if (!seeks_start(runtime, turned)) return std::nullopt;
   ast::SingleQuery result;
   result.clauses.push_back(ast::Clause::make<ast::ClauseKind::Match>(std::move(turned)));
