@@ -463,6 +463,16 @@ std::optional<Result<std::size_t>> count_two_hops(StatementRuntime& runtime,
   if (!chain) return std::nullopt;
   const std::optional<std::vector<Conjunct>> conjuncts = where_conjuncts(runtime, *chain, match);
   if (!conjuncts) return std::nullopt;
+  // The count of `written`'s matches, none where its tests are left to the matcher.
+  const auto count_of = [&](const TwoHopChain& shape, const std::vector<Conjunct>& tests,
+                            const ast::MatchClause& written) -> std::optional<Result<std::size_t>> {
+    TwoHopCount count(runtime, shape);
+    if (!count.plan(tests) || !count.seek_starts(written) || !count.plan_node_tests()) {
+      if (count.stopped()) return std::unexpected(std::move(*count.stopped()));
+      return std::nullopt;
+    }
+    return count.count();
+  };
   // The walk goes from the start: where only the far node is tested alone, the same matches
   // read from the far node walk only from those that pass.
   const auto tests_alone = [&](int role) {
@@ -475,19 +485,13 @@ std::optional<Result<std::size_t>> count_two_hops(StatementRuntime& runtime,
     const std::optional<std::vector<Conjunct>> turned_conjuncts =
         turned_chain ? where_conjuncts(runtime, *turned_chain, turned) : std::nullopt;
     if (turned_conjuncts) {
-      TwoHopCount count(runtime, *turned_chain);
-      if (count.plan(*turned_conjuncts) && count.seek_starts(turned) && count.plan_node_tests()) {
-        return count.count();
+      if (std::optional<Result<std::size_t>> counted =
+              count_of(*turned_chain, *turned_conjuncts, turned)) {
+        return counted;
       }
-      if (count.stopped()) return std::unexpected(std::move(*count.stopped()));
     }
   }
-  TwoHopCount count(runtime, *chain);
-  if (!count.plan(*conjuncts) || !count.seek_starts(match) || !count.plan_node_tests()) {
-    if (count.stopped()) return std::unexpected(std::move(*count.stopped()));
-    return std::nullopt;
-  }
-  return count.count();
+  return count_of(*chain, *conjuncts, match);
 }
 
 }  // namespace tarn
