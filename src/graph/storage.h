@@ -241,6 +241,12 @@ class GraphStorage {
   // walk's order: a caller that knows a few of the walk's nodes orders them without walking.
   std::vector<NodeId> in_walk_order(std::span<const std::string> labels,
                                     std::span<const NodeId> nodes) const;
+  // Where the same walk visits each of `nodes`: a smaller position comes first, kNotWalked for
+  // a node it does not visit. Positions are below walk_position_bound(labels).
+  static constexpr std::uint64_t kNotWalked = ~std::uint64_t{0};
+  std::vector<std::uint64_t> walk_positions(std::span<const std::string> labels,
+                                            std::span<const NodeId> nodes) const;
+  std::uint64_t walk_position_bound(std::span<const std::string> labels) const;
   // Those of them whose property `key` equals `wanted` as node_property_equals compares, in
   // the same order. For a boolean, string or number the first call for a label and key builds
   // an equality index that every later write keeps current, so later calls touch only the

@@ -141,20 +141,19 @@ std::vector<NodeId> GraphStorage::nodes_with_labels(std::span<const std::string>
   return ids;
 }
 
-std::vector<NodeId> GraphStorage::in_walk_order(std::span<const std::string> labels,
-                                                std::span<const NodeId> nodes) const {
+std::vector<std::uint64_t> GraphStorage::walk_positions(std::span<const std::string> labels,
+                                                        std::span<const NodeId> nodes) const {
+  std::vector<std::uint64_t> positions(nodes.size(), kNotWalked);
   const std::optional<LabelCode> walked = walked_label(labels);
-  if (!walked) return {};
+  if (!walked) return positions;
   std::vector<LabelCode> codes;
   for (const std::string& label : labels) codes.push_back(*labels_.find(label));
   // The walk goes through slots for no label, else through the walked label's set in its order.
-  std::vector<std::pair<std::uint64_t, NodeId>> ranked;
-  ranked.reserve(nodes.size());
-  for (const NodeId id : nodes) {
-    const Slot slot = node_slot(id);
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const Slot slot = node_slot(nodes[i]);
     if (slot == kNoSlot) continue;
     if (*walked == PropertyColumn::kEveryNode) {
-      ranked.emplace_back(slot, id);
+      positions[i] = slot;
       continue;
     }
     const NodeLabels& carried = graph_.node(slot).data.labels;
@@ -162,7 +161,25 @@ std::vector<NodeId> GraphStorage::in_walk_order(std::span<const std::string> lab
                             [&](LabelCode code) { return carried.find(code) == carried.size(); })) {
       continue;
     }
-    ranked.emplace_back(carried.members()[carried.find(*walked)].position, id);
+    positions[i] = carried.members()[carried.find(*walked)].position;
+  }
+  return positions;
+}
+
+std::uint64_t GraphStorage::walk_position_bound(std::span<const std::string> labels) const {
+  const std::optional<LabelCode> walked = walked_label(labels);
+  if (!walked) return 0;
+  if (*walked == PropertyColumn::kEveryNode) return graph_.node_slot_count();
+  return labels_.entry(*walked).members.positions();
+}
+
+std::vector<NodeId> GraphStorage::in_walk_order(std::span<const std::string> labels,
+                                                std::span<const NodeId> nodes) const {
+  const std::vector<std::uint64_t> positions = walk_positions(labels, nodes);
+  std::vector<std::pair<std::uint64_t, NodeId>> ranked;
+  ranked.reserve(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (positions[i] != kNotWalked) ranked.emplace_back(positions[i], nodes[i]);
   }
   std::ranges::sort(ranked);
   const auto repeated = std::ranges::unique(ranked, {}, &std::pair<std::uint64_t, NodeId>::first);

@@ -198,6 +198,19 @@ def long_graph():
     return g
 
 
+def reordered_graph():
+    """integer_graph with its label's walk out of slot order: a node whose label was taken off
+    and put back (it comes last in the walk) and a later node in a freed slot, with
+    relationships created out of their starts' order."""
+    g = integer_graph()
+    g.execute("MATCH (n:P {id: 2}) REMOVE n:P SET n:P")
+    g.execute("MATCH (n {id: 5}) DETACH DELETE n")
+    g.execute("CREATE (:P {id: 30, age: 21})")
+    g.execute("MATCH (a {id: 30}), (b:P) WHERE b.id < 4 CREATE (b)-[:K {since: 2000, w: 1}]->(a), "
+              "(a)-[:K {since: 1990 + b.id, w: b.id}]->(b)")
+    return g
+
+
 # Aggregates taken a run of matches at a time (hop-aggregate), first in the relationships' slot
 # order where the answer cannot show it (hop-slot-order): over each graph, each surface form.
 RUN_QUERIES = [
@@ -268,11 +281,23 @@ RUN_QUERIES = [
     "sum(r.w) AS w",
     "MATCH (:P)-[r:K]->(:P) WHERE r.since <= $n + 1995 RETURN min(r.since) AS lo, "
     "avg(r.since) AS mean, count(DISTINCT r) AS rels",
+    # Grouped by the start itself (beside its own properties): the groups come in the order
+    # of their starts, however the relationships lie.
+    "MATCH (a:P)-[r:K]->() WITH a, sum(r.since) AS s RETURN a.id AS id, s",
+    "MATCH (a:P)-[r:K]->() RETURN a AS a, count(*) AS n",
+    "MATCH (a:P)-[r:K]->() WITH a, sum(r.w) AS s RETURN a.id AS id, s",
+    "MATCH (a:P)-[r:K]->() WITH a, sum(r.w) AS s RETURN a.id AS id, s ORDER BY s DESC LIMIT 3",
+    "MATCH (a:P)-[r:K]-(b) RETURN a.id AS id, a AS a, count(*) AS n, min(r.w) AS lo",
+    "MATCH (a)<-[r:K]-(b:P) RETURN a AS a, max(r.since) AS hi",
+    "MATCH (a:P)-[r:K]->(b) WHERE r.since > 1995 WITH a, count(*) AS n RETURN a.id AS id, n",
+    "MATCH (a:P)-[r:K]->() WITH a, sum(r.since) AS s RETURN max(s) AS m, count(*) AS groups",
+    "MATCH (a:P)-[r:K]->(b) RETURN a AS a, b.age AS age, count(*) AS n ORDER BY age",
 ]
 
 
-@pytest.mark.parametrize("make_graph", [integer_graph, hop_graph, text_graph, long_graph],
-                         ids=["integers", "mixed", "texts", "long"])
+@pytest.mark.parametrize("make_graph",
+                         [integer_graph, hop_graph, text_graph, long_graph, reordered_graph],
+                         ids=["integers", "mixed", "texts", "long", "reordered"])
 @pytest.mark.parametrize("query", RUN_QUERIES)
 def test_hop_runs_give_the_interpreters_answer(query, make_graph):
     fast = switched_answer(make_graph, query, {"n": 3})

@@ -572,7 +572,9 @@ std::optional<Result<QueryRows>> hop_aggregate(StatementRuntime& runtime,
     if (walk.where_failed()) return std::nullopt;
     // A sum past 64 bits fails as its group finishes: which group's failure comes first is
     // the match order's to say.
-    if (*walked) {
+    const bool ordered =
+        !items->start_key || stream->order_groups_by_walk(*items->start_key, chain->start.labels);
+    if (*walked && ordered) {
       if (Result<QueryRows> rows = finished_rows(*stream, projection)) return rows;
     }
   }

@@ -125,6 +125,7 @@ class GroupStream final : public ProjectionStream {
   bool add_start_matches(ChainMatcher& matcher, const std::vector<StartAggregate>& aggregates,
                          std::size_t matches, std::span<const StoredProperty> far_entries) override;
   bool add_hop_run(const HopItems& items, const HopRun& run) override;
+  bool order_groups_by_walk(std::size_t key, std::span<const std::string> labels) override;
   // add_hop_run: each match's group, into hop_groups_.
   void file_hop_groups(const HopItems& items, const HopRun& run);
   // add_hop_run: the run's groups numbered in the order they first come (hop_run_groups_,
@@ -246,8 +247,10 @@ class GroupStream final : public ProjectionStream {
   std::optional<QueryError> interrupted_;  // a column's build was stopped
 
   StoredRecordValues record_values_;
-  std::uint64_t rows_fed_ = 0;                 // numbers the rows for the shared operands
-  std::vector<std::uint32_t> hop_groups_;      // add_hop_run: each match's group
+  std::uint64_t rows_fed_ = 0;             // numbers the rows for the shared operands
+  std::vector<std::uint32_t> hop_groups_;  // add_hop_run: each match's group
+  // order_groups_by_walk: the groups in the order finish gives them (group order if empty).
+  std::vector<std::uint32_t> group_order_;
   std::vector<std::size_t> hop_stretch_ends_;  // where each stretch of one group ends
   // add_hop_run: the group (plus one, 0 for none yet) of each key of one Integer within
   // kHopNearKeys of hop_near_base_, the first such key met less half of them.
@@ -935,6 +938,31 @@ bool GroupStream::add_hop_run(const HopItems& items, const HopRun& run) {
   return true;
 }
 
+// A counting sort by walk position: stable, so the groups of one node keep their order.
+bool GroupStream::order_groups_by_walk(std::size_t key, std::span<const std::string> labels) {
+  const std::size_t groups = table_.size();
+  std::vector<NodeId> nodes(groups);
+  for (std::size_t g = 0; g < groups; ++g) {
+    const std::optional<std::uint64_t> id = table_.node_id(g, key);
+    if (!id) return false;
+    nodes[g] = *id;
+  }
+  const GraphStorage& storage = runtime_.storage();
+  const std::vector<std::uint64_t> positions = storage.walk_positions(labels, nodes);
+  const std::uint64_t bound = storage.walk_position_bound(labels);
+  std::vector<std::uint32_t> first(bound + 1, 0);
+  for (const std::uint64_t position : positions) {
+    if (position >= bound) return false;  // a node the walk does not meet
+    ++first[position + 1];
+  }
+  for (std::uint64_t p = 1; p <= bound; ++p) first[p] += first[p - 1];
+  group_order_.resize(groups);
+  for (std::size_t g = 0; g < groups; ++g) {
+    group_order_[first[positions[g]]++] = static_cast<std::uint32_t>(g);
+  }
+  return true;
+}
+
 void GroupStream::number_hop_run_groups() {
   const std::size_t matches = hop_groups_.size();
   hop_local_groups_.resize(matches);
@@ -1009,7 +1037,16 @@ void GroupStream::file_hop_groups(const HopItems& items, const HopRun& run) {
       items.keys.size() == 1 && items.keys[0].kind == HopRead::Kind::Property
           ? run.entries.data() + items.keys[0].at * run.stride
           : nullptr;
+  // A key the start decides is filed by the start's id, found again without its parts.
+  const std::uint64_t* const start_ids =
+      items.keys_of_start ? run.ids.data() + items.keys[*items.start_key].at * run.stride : nullptr;
   for (std::size_t m = 0; m < matches; ++m) {
+    if (start_ids != nullptr) {
+      if (const std::optional<std::uint32_t> known = table_.group_of_node(start_ids[m])) {
+        hop_groups_[m] = *known;
+        continue;
+      }
+    }
     bool plain = true;
     if (lone_property != nullptr && is_integer_tag(lone_property[m].tag())) {
       parts_[0] = KeyPart::of_integer(lone_property[m].integer());
@@ -1052,7 +1089,7 @@ void GroupStream::file_hop_groups(const HopItems& items, const HopRun& run) {
       }
     }
     bool made = false;
-    const std::uint32_t group = table_.find_or_add(parts_, made, [&](std::size_t i) -> Value {
+    const auto make = [&](std::size_t i) -> Value {
       const KeyPart& part = parts_[i];
       if (part.kind != KeyPart::Kind::Node && part.kind != KeyPart::Kind::Relationship) {
         return part.scalar_value();
@@ -1060,7 +1097,10 @@ void GroupStream::file_hop_groups(const HopItems& items, const HopRun& run) {
       if (!unmade_.empty() && unmade_[i]) return Value();  // nothing reads it: its id is held
       return part.kind == KeyPart::Kind::Node ? record_values_.node(part.id)
                                               : record_values_.relationship(part.id);
-    });
+    };
+    const std::uint32_t group = start_ids != nullptr
+                                    ? table_.find_or_add_of_node(start_ids[m], parts_, made, make)
+                                    : table_.find_or_add(parts_, made, make);
     if (made) make_accumulators(group);
     if (near != nullptr) *near = group + 1;
     hop_groups_[m] = group;
@@ -1230,7 +1270,8 @@ Result<std::vector<Row>> GroupStream::finish(std::vector<std::uint32_t>*) {
   const SchemaPtr schema = std::make_shared<const ColumnSchema>(std::move(names));
   std::vector<Row> output;
   output.reserve(table_.size());
-  for (std::uint32_t g = 0; g < table_.size(); ++g) {
+  for (std::uint32_t i = 0; i < table_.size(); ++i) {
+    const std::uint32_t g = group_order_.empty() ? i : group_order_[i];
     // Millions of groups take a while to become rows: each is a step of the statement.
     if (auto polled = runtime_.poll_interrupt(); !polled) return std::unexpected(polled.error());
     Row row{schema, {}};
@@ -1238,8 +1279,8 @@ Result<std::vector<Row>> GroupStream::finish(std::vector<std::uint32_t>*) {
     row.values.reserve(schema->size() + (projection_.order_by ? projection_.order_by->size() : 0));
     row.values.resize(schema->size());
     const std::span<const Value> key = table_.key(g);
-    for (std::size_t i = 0; i < grouping_.size(); ++i) {
-      row.values[slot_of_item[grouping_[i]]] = key[i];
+    for (std::size_t k = 0; k < grouping_.size(); ++k) {
+      row.values[slot_of_item[grouping_[k]]] = key[k];
     }
     for (std::size_t a = 0; a < aggregates_.size(); ++a) {
       const AggregatePlan& plan = aggregates_[a];

@@ -81,6 +81,8 @@ class GroupTable {
   std::span<const Value> key(std::size_t group) const {
     return std::span<const Value>(keys_).subspan(group * width_, width_);
   }
+  // The id of the stored node that part `i` of `group`'s key holds, if it holds one.
+  std::optional<std::uint64_t> node_id(std::size_t group, std::size_t i) const;
   // Every group's key, `width` values each, in group order.
   std::span<const Value> keys() const { return keys_; }
   // Gives back what finding a group takes (the slots, the direct look-ups, each key value's
@@ -104,7 +106,10 @@ class GroupTable {
       made = false;
       return node_groups_[parts.front().id] - 1;
     }
-    const std::uint32_t group = probe(parts, made, make);
+    // Before any probe, every group was filed directly (by a node id or a small integer): a
+    // node not filed yet is in none of them, and needs no slots.
+    const std::uint32_t group =
+        direct && slots_.empty() ? add_unprobed(parts, made, make) : probe(parts, made, make);
     if (direct) {
       const std::uint64_t id = parts.front().id;
       if (id >= node_groups_.size()) {
@@ -113,6 +118,13 @@ class GroupTable {
       node_groups_[id] = group + 1;
     }
     return group;
+  }
+
+  // The group find_or_add_of_node filed for `node`, if any (and the node's id is looked up
+  // directly).
+  std::optional<std::uint32_t> group_of_node(std::uint64_t node) const {
+    if (node < node_groups_.size() && node_groups_[node] != 0) return node_groups_[node] - 1;
+    return std::nullopt;
   }
 
   // find_or_add for a key read whole from the stored node `node` (the node itself one of its
@@ -129,9 +141,9 @@ class GroupTable {
     made = true;
     add_key(parts, make);
     // Filed by id alone: no probe reaches it, and none could find it, its node being in no
-    // other key.
+    // other key. Its hash is kept all the same, so a rehash files it where a probe would look.
     const auto group = static_cast<std::uint32_t>(count_++);
-    hashes_.push_back(0);
+    hashes_.push_back(key_hash(parts));
     if (node >= node_groups_.size()) {
       node_groups_.resize(std::max<std::uint64_t>(node + 1, node_groups_.size() * 2), 0);
     }
@@ -171,13 +183,7 @@ class GroupTable {
   template <class Make>
   std::uint32_t probe(std::span<const KeyPart> parts, bool& made, Make& make) {
     if (slots_.empty()) rehash(planned_slots_);
-    // Each part's hash spread before it is combined: combining alone is nearly linear, and
-    // keys of two small numbers would share whole hashes.
-    std::size_t hash = parts.size();
-    for (const KeyPart& part : parts) hash = hash_combine(hash, spread_part_hash(part));
-    // Spread over every bit: the slot takes the low ones and the tag the high ones. One
-    // spread part is spread already.
-    if (parts.size() > 1) hash = static_cast<std::size_t>(mix_bits(hash));
+    const std::size_t hash = key_hash(parts);
     std::size_t slot = hash & (slots_.size() - 1);
     const auto tag = static_cast<std::uint32_t>(hash >> 32);
     while (slots_[slot].group != kEmpty) {
@@ -193,6 +199,26 @@ class GroupTable {
     made = true;
     add_key(parts, make);
     return add_group(slot, hash);
+  }
+
+  static std::size_t key_hash(std::span<const KeyPart> parts) {
+    // Each part's hash spread before it is combined: combining alone is nearly linear, and
+    // keys of two small numbers would share whole hashes.
+    std::size_t hash = parts.size();
+    for (const KeyPart& part : parts) hash = hash_combine(hash, spread_part_hash(part));
+    // Spread over every bit: the slot takes the low ones and the tag the high ones. One
+    // spread part is spread already.
+    if (parts.size() > 1) hash = static_cast<std::size_t>(mix_bits(hash));
+    return hash;
+  }
+
+  // Files a new group with no slot, its hash kept for the first probe's rehash to file it.
+  template <class Make>
+  std::uint32_t add_unprobed(std::span<const KeyPart> parts, bool& made, Make& make) {
+    made = true;
+    add_key(parts, make);
+    hashes_.push_back(key_hash(parts));
+    return static_cast<std::uint32_t>(count_++);
   }
 
   // A key of one Integer hashes the integer alone: integers are identical only to integers,

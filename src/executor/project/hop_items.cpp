@@ -149,9 +149,9 @@ bool reads_no_variable(const std::optional<ast::Expression>& expression) {
   return collect_read_names(*expression, names) && names.empty();
 }
 
-// Whether every grouping item is a property the ORDER BY sorts by as its column, and every
-// aggregate's answer is the same in any order of Integers; the properties that must then read
-// Integers into HopItems::integers.
+// Whether every grouping item is a property the ORDER BY sorts by as its column or the start
+// record, and every aggregate's answer is the same in any order of Integers; the properties
+// that must then read Integers into HopItems::integers.
 bool order_free(const ast::Projection& projection, HopItems& items) {
   const std::vector<ast::ProjectionItem>& all = explicit_items(projection);
   std::size_t key = 0;
@@ -177,6 +177,7 @@ bool order_free(const ast::Projection& projection, HopItems& items) {
       continue;
     }
     const HopRead& read = items.keys[key++];
+    if (read.kind == HopRead::Kind::Record && items.records[read.at] == HopEnd::Start) continue;
     if (read.kind != HopRead::Kind::Property || !projection.order_by) return false;
     const std::string name = projection_item_name(item);
     const std::string text = ast::debug_text(item.expression);
@@ -236,6 +237,17 @@ std::optional<HopItems> hop_items(StatementRuntime& runtime, const ast::Projecti
     }
   }
   HopItems& items = reads.items();
+  items.keys_of_start = !items.keys.empty();
+  for (std::size_t k = 0; k < items.keys.size(); ++k) {
+    const HopRead& read = items.keys[k];
+    if (read.kind == HopRead::Kind::Record && items.records[read.at] == HopEnd::Start) {
+      if (!items.start_key) items.start_key = k;
+      continue;
+    }
+    items.keys_of_start = items.keys_of_start && read.kind == HopRead::Kind::Property &&
+                          items.properties[read.at].end == HopEnd::Start;
+  }
+  items.keys_of_start = items.keys_of_start && items.start_key.has_value();
   items.order_free = order_free(projection, items);
   return std::move(items);
 }

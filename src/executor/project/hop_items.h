@@ -56,8 +56,14 @@ struct HopItems {
   // `integers` names (by index) read an Integer or null on every match: no grouping item, or
   // each one a property the ORDER BY sorts by (two groups never tie then), and the aggregates
   // counts, or sums, averages, minima and maxima of Integers (exact in any order).
+  // Or each grouping item such a property or the start record: the groups then come in the
+  // order of their starts (ProjectionStream::order_groups_by_walk).
   bool order_free = false;
   std::vector<std::size_t> integers;
+  // The first grouping item that is the start record, if any; and whether every grouping item
+  // is it or a property of the start, so that the start alone decides a match's group.
+  std::optional<std::size_t> start_key;
+  bool keys_of_start = false;
 };
 
 // A run of matches in match order: the entry of each of HopItems::properties over the run's

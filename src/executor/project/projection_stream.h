@@ -75,6 +75,12 @@ class ProjectionStream {
   // each read through `items`: the same as add_match over each match in turn.
   // REQUIRES: `items` is hop_items of the stream's projection.
   virtual bool add_hop_run(const HopItems& /*items*/, const HopRun& /*run*/) { return false; }
+  // hop-slot-order: gives the groups in the order the walk of `labels` meets the node that
+  // grouping item `key` holds (groups of one node in the order they came), the order in which
+  // matches taken start by start would have made them; false where it cannot.
+  virtual bool order_groups_by_walk(std::size_t /*key*/, std::span<const std::string> /*labels*/) {
+    return false;
+  }
   // How many rows are coming, where the caller knows: a stream that keeps every row then makes
   // room for them at once instead of doubling its room as they come, which for a moment holds
   // the old room and the new.

@@ -264,6 +264,15 @@ constexpr PlanCase kPlanCases[] = {
      "ORDER BY age DESC",
      "Return age, s, d ORDER BY … [counted-match: hop-aggregate, hop-slot-order]\n"
      "  Match (a:Person)-[:KNOWS]-(b)\n"},
+    // Grouped by the start itself, the groups are put in their starts' order after the walk;
+    // not by the far node, whose groups that order does not give.
+    {"MATCH (p:Person)-[r:KNOWS]->() WITH p, sum(r.since) AS s RETURN max(s) AS m",
+     "Return m\n"
+     "  With p, s [first-with-rows: hop-aggregate, hop-slot-order, skip-unread-columns]\n"
+     "    Match (p:Person)-[r:KNOWS]->()\n"},
+    {"MATCH (p:Person)-[r:KNOWS]->(f) RETURN f, sum(r.since) AS s",
+     "Return f, s [counted-match: hop-aggregate]\n"
+     "  Match (p:Person)-[r:KNOWS]->(f)\n"},
     {"MATCH (:Person)-[r:KNOWS]->() RETURN r.since AS year, count(*) AS n",
      "Return year, n [counted-match: hop-aggregate]\n"
      "  Match (:Person)-[r:KNOWS]->()\n"},
@@ -731,11 +740,11 @@ constexpr PlanCase kPlanCases[] = {
     // hop-aggregate's keys hold a record by id as well; near miss: a later clause reads it.
     {"MATCH (a:Person)-[r:KNOWS]->() WITH a, max(r.since) AS s RETURN count(*) AS g, max(s) AS m",
      "Return g, m\n"
-     "  With a, s [first-with-rows: hop-aggregate, skip-unread-columns]\n"
+     "  With a, s [first-with-rows: hop-aggregate, hop-slot-order, skip-unread-columns]\n"
      "    Match (a:Person)-[r:KNOWS]->()\n"},
     {"MATCH (a:Person)-[r:KNOWS]->() WITH a, max(r.since) AS s RETURN a.name AS n, s",
      "Return n, s\n"
-     "  With a, s [first-with-rows: hop-aggregate]\n"
+     "  With a, s [first-with-rows: hop-aggregate, hop-slot-order]\n"
      "    Match (a:Person)-[r:KNOWS]->()\n"},
     // A comprehension reads a column through its pattern (the node it starts from) or its
     // WHERE, never through a name it binds itself.
