@@ -68,11 +68,11 @@ std::optional<std::vector<std::string>> names_read(const ast::MatchClause& match
   return read;
 }
 
-// where-index-seek: the one chain's start sought by what the WHERE equates it with over `frame`.
-void seek_start(StatementRuntime& runtime, const std::vector<WhereSeek>& seeks, const Frame& frame,
+// where-index-seek: the one chain's start, or a step's node, sought by what the WHERE equates it
+// with over `frame`.
+void seek_nodes(StatementRuntime& runtime, const std::vector<WhereSeek>& seeks, const Frame& frame,
                 ChainMatcher& matcher) {
-  if (!seeks.empty())
-    matcher.seek_start(evaluate_where_seeks(runtime, seeks, 1, frame).front().start);
+  if (!seeks.empty()) matcher.seek(evaluate_where_seeks(runtime, seeks, 1, frame).front());
 }
 
 // The matcher of a MATCH's one chain below the scope, over the unit row as a query's first
@@ -86,7 +86,8 @@ class UnitChainMatch {
         matcher_(runtime, std::get<ast::PatternChain>(match.pattern.parts.front().element.value),
                  match.pattern.parts.front().variable, input_frame_) {
     if (match.where_clause) matcher_.filter(where_.emplace(*match.where_clause, runtime));
-    seek_start(runtime, plan_where_seeks(runtime, match, false), input_frame_, matcher_);
+    seek_nodes(runtime, plan_where_seeks(runtime, match, false, nullptr, SoughtNodes::EndsAndSteps),
+               input_frame_, matcher_);
   }
   UnitChainMatch(const UnitChainMatch&) = delete;
   UnitChainMatch& operator=(const UnitChainMatch&) = delete;
@@ -469,7 +470,8 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
   std::optional<CompiledExpression> where;
   if (match.where_clause) where.emplace(*match.where_clause, runtime);
   const BoundNames input_names = names_every_row_binds(rows);
-  const std::vector<WhereSeek> seeks = plan_where_seeks(runtime, match, optional, &input_names);
+  const std::vector<WhereSeek> seeks =
+      plan_where_seeks(runtime, match, optional, &input_names, SoughtNodes::EndsAndSteps);
   RowMerger merger;
   RowMerger first_merger;
   std::optional<Row> first;
@@ -533,7 +535,7 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
       input_frame->rebind_row(row);
       matcher->rebind();
     }
-    seek_start(runtime, seeks, *input_frame, *matcher);
+    seek_nodes(runtime, seeks, *input_frame, *matcher);
     found = false;
     auto matched =
         reads_matches ? matcher->stream_matches(visit_match) : matcher->stream(&visit, &*projected);
@@ -581,7 +583,7 @@ std::optional<Result<QueryRows>> optional_match_over_start_nodes(
   }
   std::optional<CompiledExpression> first_where;
   if (first.where_clause) starts.filter(first_where.emplace(*first.where_clause, runtime));
-  seek_start(runtime, plan_where_seeks(runtime, first, false), unit_frame, starts);
+  seek_nodes(runtime, plan_where_seeks(runtime, first, false), unit_frame, starts);
   auto found_starts = starts.start_ids();
   if (!found_starts) return std::unexpected(std::move(found_starts.error()));
   if (starts.where_error()) return std::unexpected(std::move(*starts.where_error()));
