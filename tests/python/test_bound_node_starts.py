@@ -99,6 +99,9 @@ HUB = [
     "MATCH (p:P)-[:T]->(h:H)-[:T]->(x) WHERE h.k = $k RETURN count(*) AS n",
     "MATCH (p:P)-[:T]->(h:H)-[:T]->(x) WHERE h.k = 1 RETURN p.i AS p, x.k AS x",
     "MATCH (q)-[:T]->(h:H)<-[:T]-(p) WHERE h.k = 2 RETURN q.k AS q, p.i AS p",
+    "MATCH (p:P)-[:T]->(x:H)<-[:T]-(q:P)-[:T]->(h:H) WHERE x.k = 1 AND h.k = 2 "
+    "RETURN count(*) AS n",
+    "MATCH (p:P)-[:T]->(x:H)<-[:T]-(q:P)-[:T]->(h:H) WHERE x.k = 2 RETURN count(*) AS n",
 ]
 
 

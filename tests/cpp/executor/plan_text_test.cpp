@@ -130,6 +130,12 @@ constexpr PlanCase kPlanCases[] = {
      "Return n [counted-match: chain-count]\n"
      "  Match (a:Person)-[:KNOWS]->(b)-[:KNOWS]->(c) WHERE … [where-index-seek, "
      "two-hop-count, compiled-expression]\n"},
+    // A middle node the index seeks: where it finds few nodes, the matcher counts from the
+    // starts that reach them instead.
+    {"MATCH (b)<-[:KNOWS]-(a:Person)-[:KNOWS]->(c) WHERE a.id = $lo RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match (b)<-[:KNOWS]-(a:Person)-[:KNOWS]->(c) WHERE … [where-index-seek, "
+     "starts-reaching-bound-node, two-hop-count, compiled-expression]\n"},
     // three-hop-count: a plain count of three directed hops meets in the middle, in any mix of
     // directions, its WHERE conjuncts each reading one node (the middle ones too). Not a
     // conjunct across two nodes, a node named twice, a hop of both directions, nor four hops.
