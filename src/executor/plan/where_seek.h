@@ -35,7 +35,7 @@ struct MatchClause;
 }  // namespace ast
 
 struct WhereSeek {
-  std::size_t part;                 // the pattern part whose start node is sought
+  std::size_t part;                 // the pattern part whose node is sought
   std::string_view variable;        // v
   std::string_view key;             // k
   const ast::Expression* value;     // e
