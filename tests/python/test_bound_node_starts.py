@@ -80,6 +80,52 @@ def test_rows_come_in_the_walk_order_of_the_start(graph, chain):
             assert rows(g, query, ids, reference) == walked, (query, reference)
 
 
+@pytest.mark.parametrize("chain", CHAINS)
+def test_a_where_equality_on_a_later_node_keeps_the_walk_order(graph, chain):
+    # Labelled, the far node is sought by the WHERE and the starts walked back from it.
+    g, ids = graph
+    sought = chain.replace("(a)", "(a:N)")
+    for where in ("WHERE a.id = x", "WHERE (x = a.id) AND b.id <> 0"):
+        query = ("UNWIND $xs AS x MATCH p = " + sought + " " + where +
+                 " RETURN x, b.id AS b, [q IN relationships(p) | q.w] AS w")
+        assert rows(g, query, ids, False) == rows(g, query, ids, True), query
+
+
+# A node most of the starts reach: the walk back from it gives up, and the label is walked;
+# nodes reached by few starts each.
+HUB = [
+    "MATCH (x)<-[:T]-(p:P)-[:T]->(h:H) WHERE h.k = 1 RETURN p.i AS p, x.k AS x",
+    "MATCH (p:P)-[:T]->(h:H)<-[:T]-(q) WHERE h.k = 1 RETURN count(*) AS n",
+    "MATCH (p:P)-[:T]->(h:H)-[:T]->(x) WHERE h.k = $k RETURN count(*) AS n",
+    "MATCH (p:P)-[:T]->(h:H)-[:T]->(x) WHERE h.k = 1 RETURN p.i AS p, x.k AS x",
+    "MATCH (q)-[:T]->(h:H)<-[:T]-(p) WHERE h.k = 2 RETURN q.k AS q, p.i AS p",
+    "MATCH (p:P)-[:T]->(x:H)<-[:T]-(q:P)-[:T]->(h:H) WHERE x.k = 1 AND h.k = 2 "
+    "RETURN count(*) AS n",
+    "MATCH (p:P)-[:T]->(x:H)<-[:T]-(q:P)-[:T]->(h:H) WHERE x.k = 2 RETURN count(*) AS n",
+]
+
+
+@pytest.mark.parametrize("query", HUB)
+def test_a_node_most_starts_reach_gives_the_walk(query):
+    def answer(reference):
+        previous = tarn._set_reference_executor(reference)
+        try:
+            g = graph_of([
+                "CREATE (:H {k: 1})-[:T]->(:H {k: 2})",
+                "MATCH (h:H {k: 1}) UNWIND range(1, 300) AS i "
+                "CREATE (p:P {i: (i * 37) % 300})-[:T]->(h) "
+                "FOREACH (j IN CASE WHEN i % 7 = 0 THEN [1] ELSE [] END | "
+                "CREATE (p)-[:T]->(:H {k: 2}))",
+                "MATCH (p:P) WHERE p.i % 5 = 0 DETACH DELETE p",
+                "UNWIND range(1, 20) AS i CREATE (:P {i: 1000 + i})",
+            ])
+            return g.execute(query, {"k": 1}).to_list()
+        finally:
+            tarn._set_reference_executor(previous)
+
+    assert answer(False) == answer(True)
+
+
 def test_a_deleted_far_node_starts_nothing():
     fresh = tarn.Graph()
     fresh.execute("CREATE (:L)-[:T]->(:N {id: 1})")

@@ -232,6 +232,58 @@ GROUPS = [
      "MATCH (a:Person {id: 31})-[:KNOWS]->(b)-[:KNOWS]->(c) RETURN count(c.age) AS n",
      "MATCH (c) WITH * SKIP 0 MATCH (c)<-[:KNOWS]-(b)<-[:KNOWS]-(a:Person {id: 31}) "
      "RETURN count(c.age) AS n"),
+    # A WHERE equality on a later node, spelled every way: its nodes found, the starts that
+    # reach them walked in the start's label order; counted, or as rows with or without a sort.
+    ("MATCH (b)<-[:KNOWS]-(a:Person)-[:KNOWS]->(c) WHERE a.id = 4 RETURN count(*) AS n",
+     "MATCH (b)<-[:KNOWS]-(a:Person)-[:KNOWS]->(c) WHERE a.id = $m RETURN count(*) AS n",
+     "MATCH (b)<-[:KNOWS]-(a:Person)-[:KNOWS]->(c) WHERE 4 = a.id RETURN count(*) AS n",
+     "MATCH (b)<-[:KNOWS]-(a:Person)-[:KNOWS]->(c) WHERE ((a.id) = ($m)) RETURN count(*) AS n",
+     "MATCH (b)<-[:KNOWS]-(a:Person)-[:KNOWS]->(c) WHERE a.id = 4 WITH a, b, c "
+     "RETURN count(*) AS n",
+     "MATCH (b) WITH * SKIP 0 MATCH (b)<-[:KNOWS]-(a:Person)-[:KNOWS]->(c) WHERE a.id = 4 "
+     "RETURN count(*) AS n"),
+    ("MATCH (b)<-[:KNOWS]-(a:Person)-[:KNOWS]->(c) WHERE a.id = 4 RETURN b.id AS b, c.id AS c",
+     "MATCH (b)<-[:KNOWS]-(a:Person)-[:KNOWS]->(c) WHERE $m = a.id RETURN b.id AS b, c.id AS c",
+     "MATCH (b)<-[:KNOWS]-(a:Person)-[:KNOWS]->(c) WHERE (a.id = 4) "
+     "RETURN (b.id) AS b, c.id AS c",
+     "MATCH (b)<-[:KNOWS]-(a:Person)-[:KNOWS]->(c) WHERE a.id = $m WITH a, b, c "
+     "RETURN b.id AS b, c.id AS c",
+     "MATCH (b) WITH * SKIP 0 MATCH (b)<-[:KNOWS]-(a:Person)-[:KNOWS]->(c) WHERE a.id = 4 "
+     "RETURN b.id AS b, c.id AS c"),
+    ("MATCH (b)<-[:KNOWS]-(a:Person)-[:KNOWS]->(c) WHERE a.id = 4 "
+     "RETURN b.id AS b, c.id AS c ORDER BY c DESC, b",
+     "MATCH (b)<-[:KNOWS]-(a:Person)-[:KNOWS]->(c) WHERE a.id = $m WITH a, b, c "
+     "RETURN b.id AS b, c.id AS c ORDER BY c DESC, b",
+     "MATCH (b) WITH * SKIP 0 MATCH (b)<-[:KNOWS]-(a:Person)-[:KNOWS]->(c) WHERE a.id = 4 "
+     "RETURN b.id AS b, c.id AS c ORDER BY c DESC, b"),
+    # The middle node of two hops between labelled nodes, by a value found once, many times
+    # (a text), as a float, or never.
+    ("MATCH (a:Person)-[:KNOWS]->(b:Person)-[:KNOWS]->(c) WHERE b.id = 4 RETURN count(*) AS n",
+     "MATCH (a:Person)-[:KNOWS]->(b:Person)-[:KNOWS]->(c) WHERE ($m = b.id) RETURN count(*) AS n",
+     "MATCH (a:Person) WITH * SKIP 0 MATCH (a)-[:KNOWS]->(b:Person)-[:KNOWS]->(c) "
+     "WHERE b.id = 4 RETURN count(*) AS n"),
+    ("MATCH (a:Person)-[:KNOWS]->(b:Person)-[:KNOWS]->(c) WHERE b.id = 4 RETURN a.id AS a, c.id AS c",
+     "MATCH (a:Person)-[:KNOWS]->(b:Person)-[:KNOWS]->(c) WHERE b.id = $m "
+     "RETURN a.id AS a, c.id AS c",
+     "MATCH (a:Person) WITH * SKIP 0 MATCH (a)-[:KNOWS]->(b:Person)-[:KNOWS]->(c) "
+     "WHERE b.id = 4 RETURN a.id AS a, c.id AS c"),
+    ("MATCH (a:Person)-[:KNOWS]->(b:Person)-[:KNOWS]->(c) WHERE b.name = 'n1' AND c.age > 30 "
+     "RETURN a.id AS a, c.id AS c",
+     "MATCH (a:Person)-[:KNOWS]->(b:Person)-[:KNOWS]->(c) WHERE b.name = $text AND c.age > $lo "
+     "RETURN a.id AS a, c.id AS c",
+     "MATCH (a:Person) WITH * SKIP 0 MATCH (a)-[:KNOWS]->(b:Person)-[:KNOWS]->(c) "
+     "WHERE b.name = 'n1' AND c.age > 30 RETURN a.id AS a, c.id AS c"),
+    ("MATCH (a:Person)-[:KNOWS]->(b:Person)-[:KNOWS]->(c) WHERE b.age = 33.5 "
+     "RETURN count(*) AS n",
+     "MATCH (a:Person)-[:KNOWS]->(b:Person)-[:KNOWS]->(c) WHERE b.age = $f RETURN count(*) AS n",
+     "MATCH (a:Person) WITH * SKIP 0 MATCH (a)-[:KNOWS]->(b:Person)-[:KNOWS]->(c) "
+     "WHERE b.age = 33.5 RETURN count(*) AS n"),
+    ("MATCH (a:Person)-[:KNOWS]->(b:Person)-[:KNOWS]->(c) WHERE b.id = 99 RETURN a.id AS a",
+     "MATCH (a:Person)-[:KNOWS]->(b:Person)-[:KNOWS]->(c) WHERE b.id = null RETURN a.id AS a",
+     "MATCH (a:Person)-[:KNOWS]->(b:Person)-[:KNOWS]->(c) WHERE b.id = 0.0 / 0.0 "
+     "RETURN a.id AS a",
+     "MATCH (a:Person) WITH * SKIP 0 MATCH (a)-[:KNOWS]->(b:Person)-[:KNOWS]->(c) "
+     "WHERE b.id = 99 RETURN a.id AS a"),
     # Rows of a chain whose later node a map seeks: the starts that reach the nodes found, in
     # the order the walk of the start's label meets them; several nodes found, or none.
     ("MATCH (b)<-[r:KNOWS]-(a:Person {name: 'n1'}) RETURN b.id AS b, r.since AS s, a.id AS a",

@@ -1,6 +1,7 @@
 """A WHERE conjunct `v.k = e` (or `e = v.k`), v a labelled start node of the pattern and e a value
 the MATCH does not bind, finds v's candidates in the equality index instead of a walk of the
-label for every input row. Each query's answer, with the graph it leaves, is compared with the
+label for every input row; v a labelled later node of a chain, the starts are those that reach
+the nodes found. Each query's answer, with the graph it leaves, is compared with the
 interpreter's alone."""
 import pytest
 
@@ -99,6 +100,24 @@ QUERIES = [
     "UNWIND [{k: 1}, 'x'] AS r MATCH (a:V), (b:V) WHERE a.i = 2 AND b.i = r.k RETURN a.n",
     "UNWIND [{k: 1}, 'x'] AS r MATCH (a:V), (b:V) WHERE a.i = 3 AND b.i = r.k RETURN a.n",
     "MATCH (a:V) WHERE a.i = $missing RETURN a",
+    # A later node of a chain sought: its value of every kind, a row that fails, an optional
+    # match, and errors of a conjunct or map beside it.
+    "UNWIND $s AS v MATCH (s:S)-[r:R]->(a:V) WHERE a.i = v RETURN v, a.n AS n, r.w AS w",
+    "UNWIND $s AS v MATCH (s)-[:R]->(a:V)-[:T*0..1]->(b) WHERE v = a.i RETURN v, a.n AS n, b.n",
+    "UNWIND $s AS v MATCH (s)-[:R]->(a:V) WHERE a.i = v RETURN count(*) AS c",
+    "UNWIND $s AS v MATCH ()-[:R]->(a:V:W) WHERE a.i = v RETURN v, a.n AS n",
+    "UNWIND $s AS v OPTIONAL MATCH (s:S)-[:R]->(a:V) WHERE a.i = v RETURN v, a.n AS n",
+    "UNWIND $pairs AS r MATCH (s)-[:R]->(a:V), (b:V) WHERE a.i = r.src AND b.i = r.dst "
+    "RETURN a.n AS a, b.n AS b",
+    "UNWIND [{k: 1}, {k: 2}, 3] AS v MATCH (s:S)-[:R]->(a:V) WHERE a.i = v.k RETURN v, a.n AS n",
+    "UNWIND [0, 'x'] AS j MATCH (s)-[:R]->(a:V) WHERE a.i = [1][j] RETURN j, a.n AS n",
+    "UNWIND [3] AS v MATCH (s)-[:R*0..1]->(a:V) WHERE a.i = 2 AND (a.x).y = 1 RETURN a.n AS n",
+    "UNWIND [3] AS v MATCH (s)-[:R*0..1]->(a:V) WHERE a.i = 3 AND (a.x).y = 1 RETURN a.n AS n",
+    "UNWIND [3] AS v MATCH (s:S)-[:R {w: v.k}]->(a:V) WHERE a.i = 99 RETURN a.n AS n",
+    "UNWIND [3] AS v MATCH (s:S)-[:R]->(a:V)-[*0..1]-(b {w: v.k}) WHERE a.i = 99 RETURN a.n AS n",
+    "MATCH (a:V {n: 'c'}) MATCH (s:S)-[:R]->(a:V) WHERE a.i = 2 RETURN a.n AS n",
+    "MATCH (s:S)-[:R]->(a:V) WHERE a.i = 1 SET a.i = 5 WITH count(*) AS x "
+    "MATCH (s:S)-[:R]->(a:V) WHERE a.i = 5 RETURN a.n AS n",
     # Not sought: the value reads the pattern or may change per candidate.
     "MATCH (a:V) WHERE a.i = a.i RETURN a.n AS n",
     "UNWIND [1] AS v MATCH (a:V)<-[:R]-(s:S) WHERE a.i = s.k / 2 RETURN a.n AS n",

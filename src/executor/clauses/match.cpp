@@ -29,12 +29,12 @@ class FilteredChain {
 
   // Appends the passing matches for `input` to `output` (merged over it unless it is bare);
   // whether any passed.
-  Result<bool> run(const Row& input, const Frame& input_frame, const std::optional<StartSeek>& seek,
+  Result<bool> run(const Row& input, const Frame& input_frame, const PartSeeks& seeks,
                    RowMerger& merger, std::vector<Row>& output) {
     ChainMatcher matcher(runtime_, std::get<ast::PatternChain>(part_.element.value), part_.variable,
                          input_frame);
     matcher.filter(where_);
-    matcher.seek_start(seek);
+    matcher.seek(seeks);
     const bool bare = input.values.empty();
     bool passed = false;
     const ChainMatcher::MatchVisitor visit = [&]() {
@@ -73,7 +73,7 @@ ClauseRows run_match_clause(StatementRuntime& runtime, const ast::MatchClause& c
   // An optional pattern part that matches nothing is skipped: its variables are null in the
   // rows of the other parts.
   const bool parts_may_be_skipped = optional && clause.pattern.parts.size() > 1;
-  const std::optional<StartSeek> no_seek;
+  const PartSeeks no_seeks;
   std::vector<PartSeeks> seeks;  // by part, for the input row
   for (const Row& input : rows) {
     const Frame input_frame(base, input);
@@ -82,7 +82,7 @@ ClauseRows run_match_clause(StatementRuntime& runtime, const ast::MatchClause& c
           evaluate_where_seeks(runtime, plan.where_seeks, clause.pattern.parts.size(), input_frame);
     }
     if (filtered) {
-      auto passed = filtered->run(input, input_frame, seeks.empty() ? no_seek : seeks.front().start,
+      auto passed = filtered->run(input, input_frame, seeks.empty() ? no_seeks : seeks.front(),
                                   merger, output);
       if (!passed) return std::unexpected(std::move(passed.error()));
       if (!*passed && optional) pad(input);

@@ -262,6 +262,13 @@ void ChainMatcher::seek_start(const std::optional<StartSeek>& seek) {
   if (seek) start_test_.seek_where(seek->key, seek->wanted);
 }
 
+void ChainMatcher::seek(const PartSeeks& seeks) {
+  seek_start(seeks.start);
+  if (seeks.step_node && seeks.step < steps_.size()) {
+    steps_[seeks.step].node_test.seek_where(seeks.step_node->key, seeks.step_node->wanted);
+  }
+}
+
 Row ChainMatcher::take_full_row() {
   return where_slots_ != nullptr ? where_slots_->take_row() : full_row();
 }
@@ -442,15 +449,26 @@ std::optional<std::vector<NodeId>> ChainMatcher::starts_reaching_bound_node() {
     if (!storage_.contains_node(*bound->context_node)) return std::vector<NodeId>{};
     reached.push_back(*bound->context_node);
   } else {
-    // The reference evaluates a step's map only at a match that reaches the step: with no map
-    // that can fail, the nodes it seeks narrow the starts as a bound node does.
-    bound = std::ranges::find_if(
-        steps_, [](const StepPlan& step) { return step.node->properties.has_value(); });
-    if (bound == steps_.end() || !chain_cannot_fail(chain_, BoundNames(&frame_), runtime_)) {
+    // The reference evaluates a step's map only at a match that reaches the step, and a
+    // WHERE's seek (where_seek.h) only leaves out matches the WHERE rejects: with no map that
+    // can fail, the nodes either seeks narrow the starts as a bound node does. The first step
+    // the lookup serves is taken.
+    const auto sought_there = [](const StepPlan& step) {
+      return step.node_test.seeks_where() || step.node->properties.has_value();
+    };
+    if (std::ranges::none_of(steps_, sought_there) ||
+        !chain_cannot_fail(chain_, BoundNames(&frame_), runtime_)) {
       return std::nullopt;
     }
-    std::optional<Result<std::vector<NodeId>>> sought = bound->node_test.sought();
+    std::optional<Result<std::vector<NodeId>>> sought;
+    bound = std::ranges::find_if(steps_, [&](StepPlan& step) {
+      if (!sought_there(step)) return false;
+      sought = step.node_test.sought();
+      return sought.has_value();
+    });
     if (!sought || !*sought || (*sought)->size() > most) return std::nullopt;
+    // The WHERE's `=` is true of no other node there: a match through one is not searched.
+    if (bound->node_test.seeks_where()) bound->node_test.hold_to(**sought);
     reached = std::move(**sought);
   }
   // Back from the bound node step by step: the nodes each step could have come from, a

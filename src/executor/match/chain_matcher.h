@@ -136,6 +136,9 @@ class ChainMatcher {
   // where-index-seek: the start's candidates are the nodes whose property equals the value the
   // seek gives (NodeTest::seek_where); nothing without one. Called before streaming.
   void seek_start(const std::optional<StartSeek>& seek);
+  // The same for the start, and a step's node sought so: the starts are those that reach the
+  // nodes found (starts-reaching-bound-node). Called before streaming.
+  void seek(const PartSeeks& seeks);
   std::optional<QueryError>& where_error() { return where_error_; }
   // The start is the stored node `id` alone, tested and read as the store holds it, in place
   // of the candidates, for every later run or stream: a caller that found the node by an
@@ -286,11 +289,11 @@ class ChainMatcher {
   Result<void> search_all();
   // starts-reaching-bound-node: the starts a chain can have when the frame binds a node of a
   // step (and not its start), or else a step's node is sought through the equality lookup by
-  // its map where no map of the chain can fail: the nodes from which the steps before it,
-  // taken back from those nodes, could reach one, in the order the walk of the start's label
-  // would meet them (a node that cannot reach one starts no match). None when there is no
-  // such node, the start has a property map or a seek, or those nodes are many (the walk is
-  // then as cheap).
+  // its map or a WHERE's seek where no map of the chain can fail: the nodes from which the
+  // steps before it, taken back from those nodes, could reach one, in the order the walk of
+  // the start's label would meet them (a node that cannot reach one starts no match). None
+  // when there is no such node, the start has a property map or a seek, or those nodes are
+  // many (the walk is then as cheap).
   std::optional<std::vector<NodeId>> starts_reaching_bound_node();
   // Whether the search is a walk of the start's label whose every node the WHERE tests on its
   // stored block before anything else is made (a chain of one node, no property map, a WHERE

@@ -68,11 +68,11 @@ std::optional<std::vector<std::string>> names_read(const ast::MatchClause& match
   return read;
 }
 
-// where-index-seek: the one chain's start sought by what the WHERE equates it with over `frame`.
-void seek_start(StatementRuntime& runtime, const std::vector<WhereSeek>& seeks, const Frame& frame,
+// where-index-seek: the one chain's start, or a step's node, sought by what the WHERE equates it
+// with over `frame`.
+void seek_nodes(StatementRuntime& runtime, const std::vector<WhereSeek>& seeks, const Frame& frame,
                 ChainMatcher& matcher) {
-  if (!seeks.empty())
-    matcher.seek_start(evaluate_where_seeks(runtime, seeks, 1, frame).front().start);
+  if (!seeks.empty()) matcher.seek(evaluate_where_seeks(runtime, seeks, 1, frame).front());
 }
 
 // The matcher of a MATCH's one chain below the scope, over the unit row as a query's first
@@ -86,7 +86,8 @@ class UnitChainMatch {
         matcher_(runtime, std::get<ast::PatternChain>(match.pattern.parts.front().element.value),
                  match.pattern.parts.front().variable, input_frame_) {
     if (match.where_clause) matcher_.filter(where_.emplace(*match.where_clause, runtime));
-    seek_start(runtime, plan_where_seeks(runtime, match, false), input_frame_, matcher_);
+    seek_nodes(runtime, plan_where_seeks(runtime, match, false, nullptr, SoughtNodes::EndsAndSteps),
+               input_frame_, matcher_);
   }
   UnitChainMatch(const UnitChainMatch&) = delete;
   UnitChainMatch& operator=(const UnitChainMatch&) = delete;
@@ -340,27 +341,10 @@ std::optional<Result<QueryRows>> counted_per_input_row(StatementRuntime& runtime
   return result;
 }
 
-// Plain counts of one chain: from the adjacency blocks where the one-hop counter takes the
-// chain, else the matcher counts its matches (testing a WHERE on each before any row is built).
-std::optional<Result<QueryRows>> chain_count(StatementRuntime& runtime, const CountedPlan& plan,
-                                             const ast::MatchClause& match,
-                                             const ast::Projection& projection) {
-  if (plan.two_hops) {
-    if (auto counted = count_two_hops(runtime, match, plan.fixed_length_as_hops)) {
-      if (!*counted) return std::unexpected(std::move(counted->error()));
-      return count_row(projection, **counted);
-    }
-  }
-  if (plan.three_hops) {
-    if (auto counted = count_three_hops(runtime, match)) {
-      if (!*counted) return std::unexpected(std::move(counted->error()));
-      return count_row(projection, **counted);
-    }
-  }
-  if (auto counted_in_place = count_one_hop(runtime, match)) {
-    if (!*counted_in_place) return std::unexpected(std::move(counted_in_place->error()));
-    return count_row(projection, **counted_in_place);
-  }
+// The matcher counts the chain's matches, testing a WHERE on each before any row is built.
+std::optional<Result<QueryRows>> matched_count(StatementRuntime& runtime,
+                                               const ast::MatchClause& match,
+                                               const ast::Projection& projection) {
   UnitChainMatch chain(runtime, match);
   ChainMatcher& matcher = chain.matcher();
   ask_for_step_properties(match, projection, matcher);
@@ -377,6 +361,63 @@ std::optional<Result<QueryRows>> chain_count(StatementRuntime& runtime, const Co
   if (!matched) return std::unexpected(std::move(matched.error()));
   if (matcher.where_error()) return std::unexpected(std::move(*matcher.where_error()));
   return count_row(projection, passed);
+}
+
+// Whether the WHERE seeks a middle node of the one chain that the lookup finds few of beside
+// the start's label: the matcher walks back from them (starts-reaching-bound-node), where the
+// two- and three-hop counts would walk every start's lists (a far node sought, they count from
+// it themselves).
+Result<bool> seeks_few_middle_nodes(StatementRuntime& runtime, const ast::MatchClause& match) {
+  const std::vector<WhereSeek> seeks =
+      plan_where_seeks(runtime, match, false, nullptr, SoughtNodes::EndsAndSteps);
+  if (std::ranges::none_of(seeks, [](const WhereSeek& seek) { return seek.step.has_value(); })) {
+    return false;
+  }
+  const Frame base(runtime.scope());
+  const Row unit{empty_schema(), {}};
+  const Frame frame(base, unit);
+  const PartSeeks sought = evaluate_where_seeks(runtime, seeks, 1, frame).front();
+  const auto& chain = std::get<ast::PatternChain>(match.pattern.parts.front().element.value);
+  if (!sought.step_node || sought.step + 1 == chain.chain.size()) return false;
+  NodeTest test(runtime, chain.chain[sought.step].node, frame);
+  test.seek_where(sought.step_node->key, sought.step_node->wanted);
+  std::optional<Result<std::vector<NodeId>>> found = test.sought();
+  if (!found) return false;
+  if (!*found) return std::unexpected(std::move(found->error()));
+  // Each node found costs its lists' walk back and the matcher's search from the starts
+  // reached, about what this many starts' walks cost the kernels.
+  constexpr std::uint64_t kStartsPerFound = 64;
+  return (*found)->size() * kStartsPerFound <
+         runtime.storage().label_candidate_count(chain.start.labels);
+}
+
+// Plain counts of one chain: from the adjacency blocks where the one-hop counter takes the
+// chain, else the matcher counts its matches.
+std::optional<Result<QueryRows>> chain_count(StatementRuntime& runtime, const CountedPlan& plan,
+                                             const ast::MatchClause& match,
+                                             const ast::Projection& projection) {
+  if (plan.two_hops || plan.three_hops) {
+    const Result<bool> walks_back = seeks_few_middle_nodes(runtime, match);
+    if (!walks_back) return std::unexpected(walks_back.error());
+    if (*walks_back) return matched_count(runtime, match, projection);
+  }
+  if (plan.two_hops) {
+    if (auto counted = count_two_hops(runtime, match, plan.fixed_length_as_hops)) {
+      if (!*counted) return std::unexpected(std::move(counted->error()));
+      return count_row(projection, **counted);
+    }
+  }
+  if (plan.three_hops) {
+    if (auto counted = count_three_hops(runtime, match)) {
+      if (!*counted) return std::unexpected(std::move(counted->error()));
+      return count_row(projection, **counted);
+    }
+  }
+  if (auto counted_in_place = count_one_hop(runtime, match)) {
+    if (!*counted_in_place) return std::unexpected(std::move(counted_in_place->error()));
+    return count_row(projection, **counted_in_place);
+  }
+  return matched_count(runtime, match, projection);
 }
 
 // Whether the projection reads the far node of `step` other than by counting it (a count asks
@@ -469,7 +510,8 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
   std::optional<CompiledExpression> where;
   if (match.where_clause) where.emplace(*match.where_clause, runtime);
   const BoundNames input_names = names_every_row_binds(rows);
-  const std::vector<WhereSeek> seeks = plan_where_seeks(runtime, match, optional, &input_names);
+  const std::vector<WhereSeek> seeks =
+      plan_where_seeks(runtime, match, optional, &input_names, SoughtNodes::EndsAndSteps);
   RowMerger merger;
   RowMerger first_merger;
   std::optional<Row> first;
@@ -533,7 +575,7 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
       input_frame->rebind_row(row);
       matcher->rebind();
     }
-    seek_start(runtime, seeks, *input_frame, *matcher);
+    seek_nodes(runtime, seeks, *input_frame, *matcher);
     found = false;
     auto matched =
         reads_matches ? matcher->stream_matches(visit_match) : matcher->stream(&visit, &*projected);
@@ -581,7 +623,7 @@ std::optional<Result<QueryRows>> optional_match_over_start_nodes(
   }
   std::optional<CompiledExpression> first_where;
   if (first.where_clause) starts.filter(first_where.emplace(*first.where_clause, runtime));
-  seek_start(runtime, plan_where_seeks(runtime, first, false), unit_frame, starts);
+  seek_nodes(runtime, plan_where_seeks(runtime, first, false), unit_frame, starts);
   auto found_starts = starts.start_ids();
   if (!found_starts) return std::unexpected(std::move(found_starts.error()));
   if (starts.where_error()) return std::unexpected(std::move(*starts.where_error()));

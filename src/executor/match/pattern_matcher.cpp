@@ -213,7 +213,7 @@ Result<std::vector<Row>> part_rows(StatementRuntime& runtime, const ast::Pattern
     case ast::PatternElementKind::Chain: {
       ChainMatcher matcher(runtime, std::get<ast::PatternChain>(part.element.value), part.variable,
                            frame);
-      if (seeks != nullptr) matcher.seek_start(seeks->start);
+      if (seeks != nullptr) matcher.seek(*seeks);
       return matcher.run();
     }
     case ast::PatternElementKind::ShortestPath:

@@ -70,6 +70,11 @@ void NodeTest::seek_where(std::string_view key, Value wanted) {
   where_seek_.emplace(key, std::move(wanted));
 }
 
+void NodeTest::hold_to(std::vector<NodeId> found) {
+  std::ranges::sort(found);
+  held_to_ = std::move(found);
+}
+
 Result<std::vector<NodeId>> NodeTest::candidates() {
   if (std::optional<Result<std::vector<NodeId>>> found = sought()) return std::move(*found);
   return storage_->nodes_with_labels(pattern_->labels);
@@ -131,6 +136,7 @@ NodeTest::NodeTest(StatementRuntime& runtime, const ast::NodePattern& pattern, c
 
 Result<bool> NodeTest::test_stored(NodeId id) {
   if (impossible_) return false;
+  if (held_to_ && !std::ranges::binary_search(*held_to_, id)) return false;
   if (!labels_everywhere_) {
     for (LabelCode code : codes_) {
       if (!storage_->node_has_label(id, code)) return false;

@@ -93,12 +93,14 @@ class NodeTest {
   void forget_frame_values() {
     properties_.forget_frame_values();
     where_seek_.reset();
+    held_to_.reset();
   }
   // No stored node can pass: the pattern names a label the store never saw.
   bool impossible() const { return impossible_; }
   // Every stored node passes test_stored: no label it could lack, no property map.
   bool passes_every_stored() const {
-    return !impossible_ && (labels_everywhere_ || codes_.empty()) && properties_.tests_nothing();
+    return !impossible_ && !held_to_ && (labels_everywhere_ || codes_.empty()) &&
+           properties_.tests_nothing();
   }
   // The stored nodes to test: those of the pattern's labels, narrowed through the store's
   // equality lookup by the first property entry when its value is known up front. The wanted
@@ -113,6 +115,9 @@ class NodeTest {
   // each. REQUIRES: `wanted` is null, a boolean, a number or a text; `key` outlives the test.
   void seek_where(std::string_view key, Value wanted);
   bool seeks_where() const { return where_seek_.has_value(); }
+  // test_stored passes only the nodes among `found` (a caller's candidates, whose test is
+  // known to reject the rest) until the frame's values are forgotten.
+  void hold_to(std::vector<NodeId> found);
 
  private:
   // The nodes of the pattern's labels whose `key` equals `wanted` as the store compares.
@@ -128,6 +133,7 @@ class NodeTest {
   bool labels_everywhere_ = false;
   bool seek_allowed_ = true;
   std::optional<std::pair<std::string_view, Value>> where_seek_;
+  std::optional<std::vector<NodeId>> held_to_;  // sorted
   PropertyTest properties_;
 };
 

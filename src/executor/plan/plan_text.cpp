@@ -407,8 +407,15 @@ class PlanWriter {
         }
       }
     }
-    const bool seeks = !plan_where_seeks(runtime_, match, optional, &earlier).empty();
+    const std::vector<WhereSeek> where_seeks =
+        plan_where_seeks(runtime_, match, optional, &earlier, SoughtNodes::EndsAndSteps);
+    const bool seeks = !where_seeks.empty();
     if (seeks) add(rules, PlanRule::WhereIndexSeek);
+    // A step's node sought: the starts are walked back from the nodes found.
+    if (std::ranges::any_of(where_seeks,
+                            [](const WhereSeek& seek) { return seek.step.has_value(); })) {
+      add(rules, PlanRule::StartsReachingBoundNode);
+    }
     if (fed) {
       // A plain count far node by far node tests the WHERE once per far node, no search.
       if (j == 0 && plan.counted_match && plan.counted_match->kernel == CountedKernel::ChainCount &&

@@ -451,7 +451,8 @@ MatchPlan plan_match(const StatementRuntime& runtime, const ast::MatchClause& cl
                      bool optional) {
   MatchPlan plan;
   if (!clause.where_clause) return plan;
-  plan.where_seeks = plan_where_seeks(runtime, clause, optional);
+  plan.where_seeks =
+      plan_where_seeks(runtime, clause, optional, nullptr, SoughtNodes::EndsAndSteps);
   const PlanRules& rules = runtime.rules();
   if (rules.allows(PlanRule::WhereDuringSearch) && is_single_chain(clause)) {
     plan.where_during_search = true;

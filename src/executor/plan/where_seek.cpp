@@ -56,6 +56,7 @@ const ast::PatternChain* shortest_path_chain(const ast::PatternPart& part) {
 struct SoughtNode {
   std::size_t part;
   bool far_end;
+  std::optional<std::size_t> step;
 };
 
 // The node a seek of the labelled node `variable` seeds, not sought already: the start of a
@@ -70,17 +71,37 @@ std::optional<SoughtNode> sought_node(const ast::Pattern& pattern, const std::st
     const auto* chain = std::get_if<ast::PatternChain>(&part.element.value);
     const ast::PatternChain* between = chain == nullptr ? shortest_path_chain(part) : nullptr;
     std::optional<SoughtNode> node;
-    if (chain != nullptr && is_it(chain->start)) node = SoughtNode{i, false};
-    if (between != nullptr && is_it(between->start)) node = SoughtNode{i, false};
+    if (chain != nullptr && is_it(chain->start)) node = SoughtNode{i, false, std::nullopt};
+    if (between != nullptr && is_it(between->start)) node = SoughtNode{i, false, std::nullopt};
     if (between != nullptr && !node && is_it(between->chain.back().node))
-      node = SoughtNode{i, true};
+      node = SoughtNode{i, true, std::nullopt};
     if (!node) continue;
     if (std::ranges::any_of(seeks, [&](const WhereSeek& seek) {
-          return seek.part == i && seek.far_end == node->far_end;
+          return seek.part == i && !seek.step && seek.far_end == node->far_end;
         })) {
       return std::nullopt;
     }
     return node;
+  }
+  return std::nullopt;
+}
+
+// The step node a seek of the labelled node `variable` seeds: the first of a chain part's step
+// nodes it names, where the part's start has no map and no step node is sought already.
+std::optional<SoughtNode> sought_step_node(const ast::Pattern& pattern, const std::string& variable,
+                                           const std::vector<WhereSeek>& seeks) {
+  for (std::size_t i = 0; i < pattern.parts.size(); ++i) {
+    const auto* chain = std::get_if<ast::PatternChain>(&pattern.parts[i].element.value);
+    if (chain == nullptr || chain->start.properties) continue;
+    const auto step = std::ranges::find_if(chain->chain, [&](const ast::PatternStep& step) {
+      return step.node.variable && *step.node.variable == variable && !step.node.labels.empty();
+    });
+    if (step == chain->chain.end()) continue;
+    if (std::ranges::any_of(seeks,
+                            [&](const WhereSeek& seek) { return seek.part == i && seek.step; })) {
+      return std::nullopt;
+    }
+    return SoughtNode{i, false, static_cast<std::size_t>(step - chain->chain.begin())};
   }
   return std::nullopt;
 }
@@ -96,7 +117,7 @@ bool index_decides(const Value& value) {
 
 std::vector<WhereSeek> plan_where_seeks(const StatementRuntime& runtime,
                                         const ast::MatchClause& match, bool optional,
-                                        const BoundNames* input) {
+                                        const BoundNames* input, SoughtNodes nodes) {
   std::vector<WhereSeek> seeks;
   if (!runtime.rules().allows(PlanRule::WhereIndexSeek) || !match.where_clause) return seeks;
   const ast::Pattern& pattern = match.pattern;
@@ -137,14 +158,24 @@ std::vector<WhereSeek> plan_where_seeks(const StatementRuntime& runtime,
       const std::string& variable = variable_of(*access);
       // A name the pattern also gives a relationship or path may hold either.
       if (names.find(variable) != BoundKind::Node || !constant_for_input_row(e, bound)) continue;
-      const std::optional<SoughtNode> node = sought_node(pattern, variable, seeks);
+      std::optional<SoughtNode> node = sought_node(pattern, variable, seeks);
+      if (!node && nodes == SoughtNodes::EndsAndSteps) {
+        node = sought_step_node(pattern, variable, seeks);
+      }
       if (!node) continue;
-      seeks.push_back(WhereSeek{node->part, variable, access->key, &e, node->far_end});
+      seeks.push_back(WhereSeek{node->part, variable, access->key, &e, node->far_end, node->step});
       sought = true;
     }
     // The conjunct is evaluated on every row the seeks leave out.
     if (!sought && !cannot_fail(*conjunct, names, runtime)) return {};
   }
+  // A part whose start is sought starts from the nodes found: its step node's seek would not
+  // be asked.
+  std::erase_if(seeks, [&](const WhereSeek& step) {
+    return step.step && std::ranges::any_of(seeks, [&](const WhereSeek& start) {
+             return start.part == step.part && !start.step && !start.far_end;
+           });
+  });
   return seeks;
 }
 
@@ -165,6 +196,11 @@ std::vector<PartSeeks> evaluate_where_seeks(StatementRuntime& runtime,
     if (frame.dotted_variable(seek.variable, seek.key) != nullptr) continue;
     if (!index_decides(*wanted)) continue;
     PartSeeks& part = by_part[seek.part];
+    if (seek.step) {
+      part.step_node = StartSeek{seek.key, std::move(*wanted)};
+      part.step = *seek.step;
+      continue;
+    }
     (seek.far_end ? part.far_end : part.start) = StartSeek{seek.key, std::move(*wanted)};
   }
   return by_part;

@@ -130,6 +130,12 @@ constexpr PlanCase kPlanCases[] = {
      "Return n [counted-match: chain-count]\n"
      "  Match (a:Person)-[:KNOWS]->(b)-[:KNOWS]->(c) WHERE … [where-index-seek, "
      "two-hop-count, compiled-expression]\n"},
+    // A middle node the index seeks: where it finds few nodes, the matcher counts from the
+    // starts that reach them instead.
+    {"MATCH (b)<-[:KNOWS]-(a:Person)-[:KNOWS]->(c) WHERE a.id = $lo RETURN count(*) AS n",
+     "Return n [counted-match: chain-count]\n"
+     "  Match (b)<-[:KNOWS]-(a:Person)-[:KNOWS]->(c) WHERE … [where-index-seek, "
+     "starts-reaching-bound-node, two-hop-count, compiled-expression]\n"},
     // three-hop-count: a plain count of three directed hops meets in the middle, in any mix of
     // directions, its WHERE conjuncts each reading one node (the middle ones too). Not a
     // conjunct across two nodes, a node named twice, a hop of both directions, nor four hops.
@@ -1033,9 +1039,10 @@ constexpr PlanCase kPlanCases[] = {
 
     // where-index-seek: a WHERE equality of a labelled start node's property and a value the
     // MATCH does not bind, either way round, seeds that node's candidates, in every part it
-    // fits; not where the value reads the pattern or may differ per candidate, the node has no
-    // label or is not a part's start, another conjunct or a property map could fail on a row
-    // the seek skips, or an optional match may skip a part.
+    // fits, or those of a labelled step's node, whose found nodes the starts are walked back
+    // from; not where the value reads the pattern or may differ per candidate, the node has no
+    // label, the start of a step's node has a map, another conjunct or a property map could
+    // fail on a row the seek skips, or an optional match may skip a part.
     {"UNWIND $s AS j MATCH (a:Person) WHERE (a.id = $s[j]) AND a.age > 3 RETURN count(*) AS c",
      "Return c [streamed-match, compiled-expression]\n"
      "  Match (a:Person) WHERE … [where-index-seek, where-during-search, "
@@ -1061,7 +1068,25 @@ constexpr PlanCase kPlanCases[] = {
      "    Unwind AS j\n"},
     {"UNWIND $s AS j MATCH (a)-[:KNOWS]->(b:Person) WHERE b.id = j RETURN a",
      "Return a [streamed-match, compiled-expression]\n"
-     "  Match (a)-[:KNOWS]->(b:Person) WHERE … [where-during-search, compiled-expression]\n"
+     "  Match (a)-[:KNOWS]->(b:Person) WHERE … [where-index-seek, starts-reaching-bound-node, "
+     "where-during-search, compiled-expression]\n"
+     "    Unwind AS j\n"},
+    {"MATCH (b)<-[:KNOWS]-(a:Person)-[:KNOWS]->(c) WHERE (5 = a.id) RETURN b.id AS b, c.id AS c",
+     "Return b, c [counted-match: stream, compiled-expression]\n"
+     "  Match (b)<-[:KNOWS]-(a:Person)-[:KNOWS]->(c) WHERE … [where-index-seek, "
+     "starts-reaching-bound-node, where-during-search, compiled-expression]\n"},
+    {"UNWIND $s AS j MATCH (a)-[:KNOWS]->(b) WHERE b.id = j RETURN a",
+     "Return a [streamed-match, compiled-expression]\n"
+     "  Match (a)-[:KNOWS]->(b) WHERE … [where-during-search, compiled-expression]\n"
+     "    Unwind AS j\n"},
+    {"UNWIND $s AS j MATCH (a:Person {id: 1})-[:KNOWS]->(b:Person) WHERE b.id = j RETURN a",
+     "Return a [streamed-match, compiled-expression]\n"
+     "  Match (a:Person {…})-[:KNOWS]->(b:Person) WHERE … [index-seek, where-during-search, "
+     "compiled-expression]\n"
+     "    Unwind AS j\n"},
+    {"UNWIND $s AS j MATCH (a)-[:KNOWS {since: 1 / j}]->(b:Person) WHERE b.id = j RETURN a",
+     "Return a [streamed-match, compiled-expression]\n"
+     "  Match (a)-[:KNOWS {…}]->(b:Person) WHERE … [where-during-search, compiled-expression]\n"
      "    Unwind AS j\n"},
     {"UNWIND $s AS j MATCH (a:Person) WHERE a.id = j AND a.age / 0 > 1 RETURN a",
      "Return a [streamed-match, compiled-expression]\n"
