@@ -292,6 +292,13 @@ RUN_QUERIES = [
     "MATCH (a:P)-[r:K]->(b) WHERE r.since > 1995 WITH a, count(*) AS n RETURN a.id AS id, n",
     "MATCH (a:P)-[r:K]->() WITH a, sum(r.since) AS s RETURN max(s) AS m, count(*) AS groups",
     "MATCH (a:P)-[r:K]->(b) RETURN a AS a, b.age AS age, count(*) AS n ORDER BY age",
+    # Under a LIMIT, a record no sort key reads is made for the rows kept alone.
+    "MATCH (a:P)-[r:K]->() RETURN a AS a, sum(r.w) AS s ORDER BY s DESC LIMIT 3",
+    "MATCH (a:P)-[r:K]->() RETURN a AS a, count(*) AS n LIMIT 2",
+    "MATCH (a:P)-[r:K]-(b) RETURN r AS r, a.id AS id, count(*) AS n ORDER BY id SKIP 1 LIMIT 4",
+    "MATCH (a:P)-[r:K]->(b) RETURN a AS a, b AS b, count(*) AS n ORDER BY n DESC, a.id LIMIT 4",
+    "MATCH (a:P)-[r:K]->(b) RETURN b AS far, count(*) AS n ORDER BY far.id DESC LIMIT 3",
+    "MATCH (a:P)-[r:K]->() WITH a, count(*) AS n ORDER BY n, a.id LIMIT 3 RETURN a AS a, n",
 ]
 
 

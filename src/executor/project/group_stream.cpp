@@ -126,6 +126,11 @@ class GroupStream final : public ProjectionStream {
                          std::size_t matches, std::span<const StoredProperty> far_entries) override;
   bool add_hop_run(const HopItems& items, const HopRun& run) override;
   bool order_groups_by_walk(std::size_t key, std::span<const std::string> labels) override;
+  // add_hop_run, before the first group: under a LIMIT, the grouping items that are a hop's
+  // records and that no sort key reads are kept by id, their values made at finish.
+  void plan_deferred_records(const HopItems& items);
+  // finish: the deferred records' values in the rows kept, `sources` each one's group place.
+  void make_deferred_records(std::vector<Row>& rows, std::span<const std::uint32_t> sources);
   // add_hop_run: each match's group, into hop_groups_.
   void file_hop_groups(const HopItems& items, const HopRun& run);
   // add_hop_run: the run's groups numbered in the order they first come (hop_run_groups_,
@@ -215,6 +220,10 @@ class GroupStream final : public ProjectionStream {
   // Per grouping item: whether a stored record it gives is kept by its id alone, its value
   // never made (skip-unread-columns). Empty when none is.
   std::vector<bool> unmade_;
+  // Per grouping item: a stored record held by its id whose value finish makes for the rows the
+  // window keeps alone (plan_deferred_records).
+  std::vector<bool> deferred_;
+  bool deferral_planned_ = false;
   std::vector<Value> evaluated_;  // the values of its evaluated parts
   // Per group: each count(*)'s count, and each other aggregate's accumulator (empty once
   // failed), at `state` among the group's.
@@ -861,6 +870,8 @@ bool GroupStream::add_hop_run(const HopItems& items, const HopRun& run) {
   if (grouping_error_) return false;
   const std::size_t matches = run.matches;
   if (matches == 0) return true;
+  if (!deferral_planned_ && table_.size() == 0) plan_deferred_records(items);
+  deferral_planned_ = true;
   any_row_ = true;
   hop_groups_.resize(matches);
   const bool one_group = items.keys.empty();
@@ -936,6 +947,54 @@ bool GroupStream::add_hop_run(const HopItems& items, const HopRun& run) {
     }
   }
   return true;
+}
+
+// Making a node's or relationship's value costs more than the rest of its group's row: a LIMIT
+// keeps few rows, and a record no sort key reads waits for the rows kept. The records come
+// from the store, which does not change while the statement reads, so the value made then is
+// the one the match would have given.
+void GroupStream::plan_deferred_records(const HopItems& items) {
+  if (!projection_.limit || projection_.distinct || !composites_.empty()) return;
+  std::vector<std::string> sorted;
+  if (projection_.order_by) {
+    for (const ast::OrderItem& key : *projection_.order_by) {
+      if (!collect_read_names(key.expression, sorted, ReadWalk::WithCalls)) return;
+    }
+  }
+  for (std::string& name : sorted) name = name.substr(0, name.find('.'));
+  const auto is_sorted = [&](const std::string& name) {
+    return std::ranges::find(sorted, name) != sorted.end();
+  };
+  deferred_.assign(grouping_.size(), false);
+  for (std::size_t k = 0; k < grouping_.size(); ++k) {
+    // A record no later clause reads stays unmade (leave_records_unmade).
+    if (items.keys[k].kind != HopRead::Kind::Record || (!unmade_.empty() && unmade_[k])) continue;
+    const ast::ProjectionItem& item = items_[grouping_[k]];
+    const auto* variable = without_brackets(item.expression).as<ast::Variable>();
+    if (variable == nullptr || is_sorted(variable->name) || is_sorted(projection_item_name(item))) {
+      continue;
+    }
+    deferred_[k] = true;
+    if (unmade_.empty()) unmade_.assign(grouping_.size(), false);
+    unmade_[k] = true;
+  }
+}
+
+void GroupStream::make_deferred_records(std::vector<Row>& rows,
+                                        std::span<const std::uint32_t> sources) {
+  for (std::size_t k = 0; k < deferred_.size(); ++k) {
+    if (!deferred_[k]) continue;
+    const std::string name = projection_item_name(items_[grouping_[k]]);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const std::uint32_t g = group_order_.empty() ? sources[r] : group_order_[sources[r]];
+      const std::optional<KeyPart> record = table_.record_part(g, k);
+      const std::size_t column = rows[r].schema->find(name);
+      if (!record || column == ColumnSchema::kNoColumn) continue;
+      rows[r].values[column] = record->kind == KeyPart::Kind::Node
+                                   ? record_values_.node(record->id)
+                                   : record_values_.relationship(record->id);
+    }
+  }
 }
 
 // A counting sort by walk position: stable, so the groups of one node keep their order.
@@ -1310,7 +1369,15 @@ Result<std::vector<Row>> GroupStream::finish(std::vector<std::uint32_t>*) {
   }
   // Each row holds its group's key, and no two groups' keys are alike by the identity a
   // DISTINCT compares rows by: the rows are distinct already.
-  return finish_projection(runtime_, projection_, std::move(output), /*distinct=*/false, nullptr);
+  if (std::ranges::find(deferred_, true) == deferred_.end()) {
+    return finish_projection(runtime_, projection_, std::move(output), /*distinct=*/false, nullptr);
+  }
+  std::vector<std::uint32_t> sources(output.size());
+  for (std::uint32_t i = 0; i < sources.size(); ++i) sources[i] = i;
+  auto rows =
+      finish_projection(runtime_, projection_, std::move(output), /*distinct=*/false, &sources);
+  if (rows) make_deferred_records(*rows, sources);
+  return rows;
 }
 
 Result<Value> GroupStream::finished_value(std::uint32_t g, std::size_t a) {

@@ -62,12 +62,13 @@ std::optional<bool> GroupTable::same_part(const Value& held, const Record& recor
   return false;
 }
 
-std::optional<std::uint64_t> GroupTable::node_id(std::size_t group, std::size_t i) const {
+std::optional<KeyPart> GroupTable::record_part(std::size_t group, std::size_t i) const {
   const std::size_t at = group * width_ + i;
   // A key part held by its id alone has no value to read it from.
-  if (!records_.empty() && records_[at].kind == KeyPart::Kind::Node) return records_[at].id;
-  if (const NodeValue* node = keys_[at].as_node()) return node->id;
-  return std::nullopt;
+  if (!records_.empty() && records_[at].kind != KeyPart::Kind::Value) {
+    return KeyPart::of_record(records_[at].kind, records_[at].id);
+  }
+  return KeyPart::of_record_value(keys_[at]);
 }
 
 std::uint32_t GroupTable::find_or_add(std::vector<Value>& key, bool& made) {

@@ -81,8 +81,14 @@ class GroupTable {
   std::span<const Value> key(std::size_t group) const {
     return std::span<const Value>(keys_).subspan(group * width_, width_);
   }
-  // The id of the stored node that part `i` of `group`'s key holds, if it holds one.
-  std::optional<std::uint64_t> node_id(std::size_t group, std::size_t i) const;
+  // The stored record (a node or a relationship, by id) that part `i` of `group`'s key
+  // holds, if it holds one; node_id the same for a node.
+  std::optional<KeyPart> record_part(std::size_t group, std::size_t i) const;
+  std::optional<std::uint64_t> node_id(std::size_t group, std::size_t i) const {
+    const std::optional<KeyPart> part = record_part(group, i);
+    if (!part || part->kind != KeyPart::Kind::Node) return std::nullopt;
+    return part->id;
+  }
   // Every group's key, `width` values each, in group order.
   std::span<const Value> keys() const { return keys_; }
   // Gives back what finding a group takes (the slots, the direct look-ups, each key value's
