@@ -106,6 +106,8 @@ class HopNodeTest {
       return (words_[slot / 64] >> (slot % 64) & 1u) != 0;
     return mode_ == Mode::Every || test_met(slot);
   }
+  // Whether every node passes: nothing is tested.
+  bool passes_every() const { return mode_ == Mode::Every; }
   // Whether a predicate left a node met to the evaluator: the count is not to be trusted.
   bool undecided() const { return undecided_; }
   // The passing nodes, where keep_passing() was asked before the bits were made.

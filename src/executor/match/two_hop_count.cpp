@@ -306,6 +306,10 @@ class TwoHopCount {
                                         const TypeFilter& second_types, std::uint64_t& steps) {
     if (chain_.closing && !far_test_.test(start)) return 0;
     std::array<Slot, 3> slots{start, kNoSlot, start};
+    // Where nothing tests the second relationship or the far node, the middle node's list
+    // length counts them.
+    const bool counts_by_degree =
+        !chain_.closing && !second_typed_ && far_test_.passes_every() && far_tests_.empty();
     std::size_t total = 0;
     bool failed = false;
     bool back_listed = false;
@@ -329,6 +333,15 @@ class TwoHopCount {
               back_listed = true;
             }
             total += back_.count(first.neighbour, first.relationship);
+            return true;
+          }
+          if (counts_by_degree) {
+            // Every entry of the middle node's list is a second relationship but the first
+            // itself, which that list holds where the hops meet there or the first is a loop.
+            const std::uint32_t degree = second_out_ ? storage_.out_degree_at(first.neighbour)
+                                                     : storage_.in_degree_at(first.neighbour);
+            const bool holds_first = second_out_ != first_out_ || first.neighbour == start;
+            total += degree - (holds_first ? 1 : 0);
             return true;
           }
           storage_.walk_entries_at(first.neighbour, second_out_, second_typed_, 0,
