@@ -37,7 +37,7 @@ ANCHORED = ("point_lookup", "one_hop_neighbors", "two_hop_distinct", "var_path_1
             "one_hop_with_match", "two_hop_undirected_distinct", "triangle_one",
             "collect_unwind_hop", "var_path_rels_none_far_filter", "var_path_all_rels_grouped",
             "var_path_from_sought_end", "one_hop_rows_from_sought_end", "two_hop_sought_middle",
-            "two_hop_back_distinct")
+            "two_hop_back_distinct", "two_hop_where_middle")
 WHOLE_GRAPH = ("topk_filter", "top_in_degree", "full_scan_agg", "rel_prop_filter",
                "full_scan_agg_param", "topk_filter_brackets", "topk_filter_with",
                "top_in_degree_with", "rel_prop_filter_or")
