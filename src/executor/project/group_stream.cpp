@@ -24,6 +24,7 @@
 #include "executor/project/column_aggregate.h"
 #include "executor/project/column_names.h"
 #include "executor/project/composite_items.h"
+#include "executor/project/first_groups.h"
 #include "executor/project/group_accumulators.h"
 #include "executor/project/group_table.h"
 #include "executor/project/hop_folds.h"
@@ -1362,20 +1363,26 @@ Result<std::vector<Row>> GroupStream::finish(std::vector<std::uint32_t>*) {
     output.push_back(std::move(row));
   }
   if (aggregate_error_) return std::unexpected(std::move(*aggregate_error_));
+  // Sort keys that are the rows' own columns are read there; any other is added to each row.
+  std::vector<std::size_t> key_columns;
   if (projection_.order_by) {
-    if (auto keyed = add_grouped_sort_keys(runtime_, projection_, output); !keyed) {
+    std::vector<GroupColumn> held(schema->size());
+    for (std::size_t c = 0; c < held.size(); ++c) held[c] = GroupColumn{false, c};
+    if (const auto order = group_sort_keys(projection_, *schema, held)) {
+      for (const GroupSortKey& key : *order) key_columns.push_back(key.column.key);
+    } else if (auto keyed = add_grouped_sort_keys(runtime_, projection_, output); !keyed) {
       return std::unexpected(std::move(keyed.error()));
     }
   }
   // Each row holds its group's key, and no two groups' keys are alike by the identity a
   // DISTINCT compares rows by: the rows are distinct already.
-  if (std::ranges::find(deferred_, true) == deferred_.end()) {
-    return finish_projection(runtime_, projection_, std::move(output), /*distinct=*/false, nullptr);
-  }
-  std::vector<std::uint32_t> sources(output.size());
+  const bool defers = std::ranges::find(deferred_, true) != deferred_.end();
+  std::vector<std::uint32_t> sources(defers ? output.size() : 0);
   for (std::uint32_t i = 0; i < sources.size(); ++i) sources[i] = i;
-  auto rows =
-      finish_projection(runtime_, projection_, std::move(output), /*distinct=*/false, &sources);
+  auto rows = finish_projection(projection_, std::move(output), /*distinct=*/false,
+                                defers ? &sources : nullptr,
+                                evaluate_row_window(runtime_, projection_), key_columns);
+  if (!defers) return rows;
   if (rows) make_deferred_records(*rows, sources);
   return rows;
 }
