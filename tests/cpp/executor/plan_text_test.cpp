@@ -472,6 +472,36 @@ constexpr PlanCase kPlanCases[] = {
      "  With a, c\n"
      "    Match (a:Person), (b:City) WHERE …\n"},
 
+    // pattern-predicate-join: a later MATCH's start reached over a WHERE pattern predicate of
+    // one hop from a node every input row binds takes only the nodes that hop reaches; so
+    // split-unconnected-match splits parts joined by one. Not a hop of two steps, nor one
+    // between the part and a name no input row binds to a node.
+    {"MATCH (a:Person), (b:Person) WHERE a.age < 30 AND (a)-[:KNOWS]->(b) RETURN count(*) AS c",
+     "Rewritten [split-unconnected-match]\n"
+     "  Return c [streamed-match, compiled-expression]\n"
+     "    Match (b:Person) WHERE … [pattern-predicate-join, where-during-search, "
+     "compiled-expression, semi-join]\n"
+     "      Match (a:Person) WHERE … [where-during-search, compiled-expression]\n"},
+    {"MATCH (a:Person) MATCH (b:Person) WHERE b.age > 30 AND (b)<-[:KNOWS]-(a) RETURN b.id AS i",
+     "Return i [streamed-match, compiled-expression]\n"
+     "  Match (b:Person) WHERE … [pattern-predicate-join, where-during-search, "
+     "compiled-expression, semi-join]\n"
+     "    Match (a:Person)\n"},
+    {"MATCH (a:Person) MATCH (b:Person) WHERE a.age < 30 AND (a)-[:KNOWS]->(b) "
+     "RETURN count(*) AS c",
+     "Rewritten [merge-unconnected-matches, split-unconnected-match]\n"
+     "  Return c [streamed-match, compiled-expression]\n"
+     "    Match (b:Person) WHERE … [pattern-predicate-join, where-during-search, "
+     "compiled-expression, semi-join]\n"
+     "      Match (a:Person) WHERE … [where-during-search, compiled-expression]\n"},
+    {"MATCH (a:Person), (b:Person) WHERE (a)-[:KNOWS]->()-[:KNOWS]->(b) RETURN count(*) AS c",
+     "Return c\n"
+     "  Match (a:Person), (b:Person) WHERE …\n"},
+    {"UNWIND [1] AS a MATCH (b:Person) WHERE (a)-[:KNOWS]->(b) RETURN b.id AS i",
+     "Return i [streamed-match, compiled-expression]\n"
+     "  Match (b:Person) WHERE … [where-during-search, compiled-expression, semi-join]\n"
+     "    Unwind AS a\n"},
+
     // merge-unconnected-matches: consecutive MATCHes of unconnected patterns become one MATCH of
     // their parts where a kernel over unconnected parts then counts (or limits) them, a WITH
     // between them folded first; not an equality join (sought per row as written), a WHERE
