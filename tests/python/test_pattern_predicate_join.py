@@ -35,6 +35,7 @@ QUERIES = [
     "MATCH (a:A), (b:B) WHERE ((a)-[:R]->(b) AND (b.x > $one)) AND (a.x < $three) "
     "RETURN count(*) AS c",
     "MATCH (a:A) MATCH (b:B) WHERE a.x < 3 AND b.x > 1 AND (a)-[:R]->(b) RETURN count(*) AS c",
+    "MATCH (a:A), (b:B) WHERE a.x < 3 AND EXISTS { MATCH (b)<-[:R]-(a) } RETURN count(*) AS c",
     "MATCH (a:A), (b:B) WHERE (b)<-[:R]-(a) RETURN count(*) AS c",
     "MATCH (a:A), (b:B) WHERE (a)<-[:R]-(b) RETURN count(*) AS c",
     "MATCH (a:A), (b:B) WHERE (a)-[:R]-(b) RETURN count(*) AS c",
@@ -56,13 +57,15 @@ QUERIES = [
     "MATCH (a:A), (b:B) WHERE (a)-[:R]->(b) RETURN DISTINCT b.n AS b",
     "MATCH (a:A), (b:B) WHERE (a)-[:R]->(b) RETURN a.n AS a, collect(b.n) AS bs",
     "MATCH (a:A) MATCH (b:B) WHERE (a)-[:R]->(b) RETURN a.n, b.n",
+    "MATCH (a:A), (b:B) WHERE EXISTS { (a)-[:R]-(b) } RETURN a.n, b.n",
     "MATCH (a:A) OPTIONAL MATCH (b:B) WHERE (a)-[:R]->(b) RETURN a.n, b.n",
     "MATCH (a:A)-[:S]->(c) MATCH (b:B) WHERE (c)-[:R]->(b) RETURN a.n, c.n, b.n",
     "MATCH (a:A), (b:B)-[:R]->(c) WHERE (a)-[:R]->(b) RETURN a.n, b.n, c.n",
-    # Not narrowed: the predicate negated, under OR, or the hop of two steps.
+    # Not narrowed: the predicate negated, under OR, of two steps, or an EXISTS with a WHERE.
     "MATCH (a:A), (b:B) WHERE NOT (a)-[:R]->(b) RETURN a.n, b.n",
     "MATCH (a:A), (b:B) WHERE (a)-[:R]->(b) OR b.k = 2 RETURN a.n, b.n",
     "MATCH (a:A), (b:B) WHERE (a)-[:R]->()-[:R]->(b) RETURN a.n, b.n",
+    "MATCH (a:A), (b:B) WHERE EXISTS { (a)-[:R]->(b) WHERE b.x > 2 } RETURN a.n, b.n",
     # Errors: a conjunct that can fail, a missing parameter, a row's name that is no node.
     "MATCH (a:A), (b:B) WHERE (a)-[:R]->(b) AND a.x / b.k > 0 RETURN a.n, b.n",
     "MATCH (a:A), (b:B) WHERE (a)-[:R]->(b) AND b.x > $missing RETURN a.n, b.n",

@@ -15,11 +15,18 @@
 namespace tarn {
 namespace {
 
-// The one hop of a pattern predicate between two named nodes; none for another pattern.
+// The one hop of a pattern predicate (or a bare EXISTS of one) between two named nodes; none
+// for another conjunct.
 const ast::PatternChain* one_hop(const ast::Expression& conjunct) {
-  const auto* predicate = without_brackets(conjunct).as<ast::PatternPredicate>();
-  if (predicate == nullptr || predicate->pattern.parts.size() != 1) return nullptr;
-  const ast::PatternPart& part = predicate->pattern.parts.front();
+  const ast::Expression& written = without_brackets(conjunct);
+  const ast::Pattern* pattern = nullptr;
+  if (const auto* predicate = written.as<ast::PatternPredicate>()) {
+    pattern = &predicate->pattern;
+  } else if (const auto* exists = written.as<ast::ExistsSubquery>()) {
+    pattern = bare_exists_pattern(*exists);
+  }
+  if (pattern == nullptr || pattern->parts.size() != 1) return nullptr;
+  const ast::PatternPart& part = pattern->parts.front();
   const auto* chain = std::get_if<ast::PatternChain>(&part.element.value);
   if (part.variable || chain == nullptr || chain->chain.size() != 1 || !chain->start.variable ||
       !chain->chain.front().node.variable || chain->chain.front().relationship.length) {
@@ -29,6 +36,27 @@ const ast::PatternChain* one_hop(const ast::Expression& conjunct) {
 }
 
 }  // namespace
+
+const ast::Pattern* bare_exists_pattern(const ast::ExistsSubquery& exists) {
+  const ast::Query& query = *exists.query;
+  if (query.parts.size() != 1) return nullptr;
+  const std::vector<ast::Clause>& clauses = query.parts.front().clauses;
+  // The pattern form is built as MATCH <pattern> RETURN *: the RETURN makes a row of every
+  // MATCH row, and one is enough.
+  if (clauses.size() == 2) {
+    if (clauses[1].kind() != ast::ClauseKind::Return) return nullptr;
+    const ast::Projection& all = clauses[1].get<ast::ClauseKind::Return>().projection;
+    if (!all.items.is_all() || all.distinct || all.order_by || all.skip || all.limit) {
+      return nullptr;
+    }
+  } else if (clauses.size() != 1) {
+    return nullptr;
+  }
+  const ast::Clause& clause = clauses.front();
+  if (clause.kind() != ast::ClauseKind::Match) return nullptr;
+  const ast::MatchClause& match = clause.get<ast::ClauseKind::Match>();
+  return match.where_clause ? nullptr : &match.pattern;
+}
 
 std::optional<StartReach> plan_start_reach(const StatementRuntime& runtime,
                                            const ast::MatchClause& match, const BoundNames& input) {

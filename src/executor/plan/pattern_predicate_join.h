@@ -21,6 +21,7 @@ class BoundNames;
 class StatementRuntime;
 
 namespace ast {
+struct ExistsSubquery;
 struct MatchClause;
 }  // namespace ast
 
@@ -30,10 +31,16 @@ struct StartReach {
   ast::Direction from_node;                      // the hop read from `node` towards the start
 };
 
+// The pattern of `EXISTS { [MATCH] <pattern> }`, a body of that one MATCH with no WHERE (and the
+// `RETURN *` the pattern form is built with): it asks what the pattern predicate of it asks.
+// None for any other body.
+const ast::Pattern* bare_exists_pattern(const ast::ExistsSubquery& exists);
+
 // The reach the planner finds in `match`'s WHERE, when:
 //   - the MATCH is one chain whose start `b` is a variable `input` does not bind, not sought
 //     by a WHERE equality (where-index-seek finds fewer nodes);
-//   - a top-level conjunct is a pattern predicate of one hop without length between `b` and
+//   - a top-level conjunct is a pattern predicate (or a bare EXISTS of one) of one hop
+//     without length between `b` and
 //     another variable `a` that the chain does not name and `input` binds to a node in every
 //     row (`(a)-[:T]->(b)`, `(b)<-[:T]-(a)`, either direction or both);
 //   - the WHERE and the chain's property maps cannot fail over those rows.

@@ -494,6 +494,12 @@ constexpr PlanCase kPlanCases[] = {
      "    Match (b:Person) WHERE … [pattern-predicate-join, where-during-search, "
      "compiled-expression, semi-join]\n"
      "      Match (a:Person) WHERE … [where-during-search, compiled-expression]\n"},
+    {"MATCH (a:Person), (b:Person) WHERE EXISTS { (b)<-[:KNOWS]-(a) } RETURN a.id AS i",
+     "Rewritten [split-unconnected-match]\n"
+     "  Return i [streamed-match, compiled-expression]\n"
+     "    Match (b:Person) WHERE … [pattern-predicate-join, where-during-search, "
+     "compiled-expression, kept-subquery-match]\n"
+     "      Match (a:Person)\n"},
     {"MATCH (a:Person), (b:Person) WHERE (a)-[:KNOWS]->()-[:KNOWS]->(b) RETURN count(*) AS c",
      "Return c\n"
      "  Match (a:Person), (b:Person) WHERE …\n"},
