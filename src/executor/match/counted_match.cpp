@@ -481,8 +481,9 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
   bool projecting = true;
   // Every input row binds the same names, so what cannot fail over one cannot over any. The
   // null row of an optional match is not judged, so a LIMIT does not stop one.
-  const bool stops = !optional && !rows.empty() &&
-                     limit_stops_search(runtime, match, projection, Frame(base, rows.front()));
+  const bool stops =
+      !optional && !rows.empty() &&
+      limit_stops_search(runtime, match, projection, Frame(base, rows.front()), &input_names);
   // An optional match that finds nothing for an input row passes it on with the variables it
   // lacks null: laid out by `pad_merger` over one row of those nulls (the input rows bind the
   // same names), and as the clause pads it for the scope.
