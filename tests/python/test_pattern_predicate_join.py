@@ -57,6 +57,10 @@ QUERIES = [
     "MATCH (a:A), (b:B) WHERE (a)-[:R]->(b) RETURN DISTINCT b.n AS b",
     "MATCH (a:A), (b:B) WHERE (a)-[:R]->(b) RETURN a.n AS a, collect(b.n) AS bs",
     "MATCH (a:A) MATCH (b:B) WHERE (a)-[:R]->(b) RETURN a.n, b.n",
+    # A later clause's conjunct of the earlier node alone goes to the earlier clause.
+    "MATCH (a:A) MATCH (b:B) WHERE a.x < 3 AND (a)-[:R]-(b) RETURN a.n, b.n",
+    "MATCH (a:A) WHERE a.x > 0 MATCH (b:B) WHERE b.k = a.x AND a.n < 'b' RETURN a.n, b.n",
+    "MATCH (a:A) MATCH (b:B) WHERE rand() < 2 AND (a)-[:R]->(b) RETURN a.n, b.n",
     "MATCH (a:A), (b:B) WHERE EXISTS { (a)-[:R]-(b) } RETURN a.n, b.n",
     "MATCH (a:A) OPTIONAL MATCH (b:B) WHERE (a)-[:R]->(b) RETURN a.n, b.n",
     "MATCH (a:A)-[:S]->(c) MATCH (b:B) WHERE (c)-[:R]->(b) RETURN a.n, c.n, b.n",

@@ -526,6 +526,13 @@ constexpr PlanCase kPlanCases[] = {
      "  Return x, y LIMIT … [counted-match: unconnected-parts-under-limit, limit-stops-search, "
      "compiled-expression]\n"
      "    Match (a:Person), (b:City)\n"},
+    // A later WHERE's conjunct of the earlier clause's node alone: merged, then split so that
+    // the conjunct is tested on that clause's rows.
+    {"MATCH (a:Person) MATCH (b:City) WHERE a.age < 30 AND b.size = a.age RETURN count(*) AS n",
+     "Rewritten [merge-unconnected-matches, split-unconnected-match]\n"
+     "  Return n [streamed-match, compiled-expression]\n"
+     "    Match (b:City) WHERE … [where-index-seek, where-during-search, compiled-expression]\n"
+     "      Match (a:Person) WHERE … [where-during-search, compiled-expression]\n"},
     {"MATCH (a:Person) MATCH (b:City) WHERE b.size = a.age RETURN count(*) AS n",
      "Return n [streamed-match, compiled-expression]\n"
      "  Match (b:City) WHERE … [where-index-seek, where-during-search, compiled-expression]\n"
