@@ -269,6 +269,11 @@ void ChainMatcher::seek(const PartSeeks& seeks) {
   }
 }
 
+void ChainMatcher::reach_start(const StartReach& reach) {
+  reach_.emplace(Reach{std::string(reach.node), reach.from_node,
+                       RelationshipTest(runtime_, *reach.relationship, frame_)});
+}
+
 Row ChainMatcher::take_full_row() {
   return where_slots_ != nullptr ? where_slots_->take_row() : full_row();
 }
@@ -384,17 +389,20 @@ Result<void> ChainMatcher::search_all() {
     return expand(0);
   }
   if (start_test_.impossible()) return {};
-  if (counts_label_members()) {
-    streamed_ += storage_.count_nodes_with_labels(chain_.start.labels);
-    return {};
-  }
-  if (scans_tested_records()) return scan_tested_records();
-  if (where_ == nullptr && pass_over_runs_ != nullptr && streaming_ && walks_start_runs()) {
-    return scan_start_runs(nullptr);
+  std::optional<std::vector<NodeId>> beside = starts_reached_from_row();
+  if (!beside) {
+    if (counts_label_members()) {
+      streamed_ += storage_.count_nodes_with_labels(chain_.start.labels);
+      return {};
+    }
+    if (scans_tested_records()) return scan_tested_records();
+    if (where_ == nullptr && pass_over_runs_ != nullptr && streaming_ && walks_start_runs()) {
+      return scan_start_runs(nullptr);
+    }
+    beside = starts_reaching_bound_node();
   }
   // Every label must be present, so the store walks the smallest label set (or, for a
   // property known up front, looks the value up).
-  std::optional<std::vector<NodeId>> beside = starts_reaching_bound_node();
   auto candidates =
       beside ? Result<std::vector<NodeId>>(std::move(*beside)) : start_test_.candidates();
   if (!candidates) return std::unexpected(std::move(candidates.error()));
@@ -504,6 +512,22 @@ std::optional<std::vector<NodeId>> ChainMatcher::starts_reaching_bound_node() {
       from.swap(level);
     }
   }
+  return storage_.in_walk_order(chain_.start.labels, reached);
+}
+
+std::optional<std::vector<NodeId>> ChainMatcher::starts_reached_from_row() {
+  if (!reach_ || start_test_.seeks_where()) return std::nullopt;
+  const Value* bound = frame_.variable(reach_->node);
+  const NodeValue* node = bound != nullptr ? bound->as_node() : nullptr;
+  if (node == nullptr || !storage_.contains_node(node->id)) return std::nullopt;
+  std::vector<Neighbour> around;
+  collect_neighbours(storage_, node->id, reach_->direction, around);
+  std::vector<NodeId> reached;
+  reached.reserve(around.size());
+  for (const Neighbour& neighbour : around) {
+    if (reach_->relationship.type_passes(neighbour.type)) reached.push_back(neighbour.node);
+  }
+  // Parallel relationships reach a node more than once; the walk meets it once.
   return storage_.in_walk_order(chain_.start.labels, reached);
 }
 

@@ -18,6 +18,7 @@
 #include "executor/compiled/compiled_expression.h"
 #include "executor/compiled/slot_sources.h"
 #include "executor/match/pattern_tests.h"
+#include "executor/plan/pattern_predicate_join.h"
 #include "executor/plan/where_seek.h"
 #include "executor/runtime/frame.h"
 #include "executor/runtime/row.h"
@@ -139,6 +140,11 @@ class ChainMatcher {
   // The same for the start, and a step's node sought so: the starts are those that reach the
   // nodes found (starts-reaching-bound-node). Called before streaming.
   void seek(const PartSeeks& seeks);
+  // pattern-predicate-join: the start's candidates are the nodes the hop reaches from the node
+  // the frame binds under `reach.node`, each once, in the order the walk of the start's label
+  // meets them; the walk as before where the frame holds no stored node there.
+  // REQUIRES: `reach.relationship` outlives the matcher; called before streaming.
+  void reach_start(const StartReach& reach);
   std::optional<QueryError>& where_error() { return where_error_; }
   // The start is the stored node `id` alone, tested and read as the store holds it, in place
   // of the candidates, for every later run or stream: a caller that found the node by an
@@ -295,6 +301,8 @@ class ChainMatcher {
   // when there is no such node, the start has a property map or a seek, or those nodes are
   // many (the walk is then as cheap).
   std::optional<std::vector<NodeId>> starts_reaching_bound_node();
+  // reach_start's candidates for the frame's row; none where it has none.
+  std::optional<std::vector<NodeId>> starts_reached_from_row();
   // Whether the search is a walk of the start's label whose every node the WHERE tests on its
   // stored block before anything else is made (a chain of one node, no property map, a WHERE
   // reading only that node's properties, streamed); scan_tested_records walks it, in the order
@@ -331,6 +339,13 @@ class ChainMatcher {
   NodeTest start_test_;
   const Value* start_bound_ = nullptr;  // the frame's value under the start variable
   std::optional<NodeId> start_stored_;  // start_at's node
+  // reach_start's hop: the frame's name it leaves from, its direction from there, its types.
+  struct Reach {
+    std::string node;
+    ast::Direction direction;
+    RelationshipTest relationship;
+  };
+  std::optional<Reach> reach_;
   std::vector<StepPlan> steps_;
 
   SchemaPtr schema_;

@@ -18,6 +18,7 @@
 #include "executor/match/three_hop_count.h"
 #include "executor/match/two_hop_count.h"
 #include "executor/plan/failure_free.h"
+#include "executor/plan/pattern_predicate_join.h"
 #include "executor/plan/plain_form.h"
 #include "executor/plan/planner.h"
 #include "executor/plan/read_names.h"
@@ -43,7 +44,10 @@ std::optional<std::vector<std::string>> names_read(const ast::MatchClause& match
                                                    const ast::Projection& projection,
                                                    bool with_where = true) {
   std::vector<std::string> read;
-  bool plain = !with_where || !match.where_clause || collect_read_names(*match.where_clause, read);
+  // The matcher tests the WHERE over the input row's frame as the clause would: a pattern
+  // predicate in it reads its nodes there.
+  bool plain = !with_where || !match.where_clause ||
+               collect_read_names(*match.where_clause, read, ReadWalk::WithScopes);
   const bool aggregating = is_aggregating_projection(projection);
   for (const ast::ProjectionItem& item : explicit_items(projection)) {
     const ast::Expression& expression = without_brackets(item.expression);
@@ -512,14 +516,16 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
   const BoundNames input_names = names_every_row_binds(rows);
   const std::vector<WhereSeek> seeks =
       plan_where_seeks(runtime, match, optional, &input_names, SoughtNodes::EndsAndSteps);
+  const std::optional<StartReach> reach = plan_start_reach(runtime, match, input_names);
   RowMerger merger;
   RowMerger first_merger;
   std::optional<Row> first;
   bool projecting = true;
   // Every input row binds the same names, so what cannot fail over one cannot over any. The
   // null row of an optional match is not judged, so a LIMIT does not stop one.
-  const bool stops = !optional && !rows.empty() &&
-                     limit_stops_search(runtime, match, projection, Frame(base, rows.front()));
+  const bool stops =
+      !optional && !rows.empty() &&
+      limit_stops_search(runtime, match, projection, Frame(base, rows.front()), &input_names);
   // An optional match that finds nothing for an input row passes it on with the variables it
   // lacks null: laid out by `pad_merger` over one row of those nulls (the input rows bind the
   // same names), and as the clause pads it for the scope.
@@ -569,6 +575,7 @@ std::optional<Result<QueryRows>> try_streamed_match(StatementRuntime& runtime,
       input_frame.emplace(base, row);
       matcher.emplace(runtime, chain, part.variable, *input_frame);
       if (where) matcher->filter(*where);
+      if (reach) matcher->reach_start(*reach);
       reads_matches = stream->reads_matches() && projected &&
                       match_reads_as_merged_row(*matcher, *row.schema, *projected);
     } else {

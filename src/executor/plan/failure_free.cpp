@@ -1,8 +1,8 @@
 // Expressions that cannot fail: literals, given parameters, bound variables, the properties and
 // labels of nodes and relationships, the functions that read what a node, relationship, path
-// or list holds, one-hop pattern predicates between bound nodes, and comparisons, null tests, text
-// predicates and AND / OR / XOR / NOT over such values (comparisons of values of different kinds
-// give null; the connectives take any value by its truthiness).
+// or list holds, one-hop pattern predicates between bound nodes (and EXISTS of one alone), and
+// comparisons, null tests, text predicates and AND / OR / XOR / NOT over such values (comparisons
+// of values of different kinds give null; the connectives take any value by its truthiness).
 #include "executor/plan/failure_free.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include "ast/expression.h"
 #include "ast/pattern.h"
 #include "executor/compiled/semi_join.h"
+#include "executor/plan/pattern_predicate_join.h"
 #include "executor/runtime/frame.h"
 #include "executor/runtime/runtime.h"
 #include "result/unicode.h"
@@ -80,6 +81,10 @@ class Checker {
         return value(*expression.as<ast::Parenthesized>()->inner);
       case ast::ExpressionKind::PatternPredicate:
         return one_hop_predicate(*expression.as<ast::PatternPredicate>());
+      case ast::ExpressionKind::ExistsSubquery: {
+        const ast::Pattern* pattern = bare_exists_pattern(*expression.as<ast::ExistsSubquery>());
+        return pattern != nullptr && one_hop_predicate(ast::PatternPredicate{*pattern});
+      }
       default:
         return false;
     }

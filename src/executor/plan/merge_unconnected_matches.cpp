@@ -7,8 +7,11 @@
 
 #include "ast/statement.h"
 #include "executor/match/cross_part_count.h"
+#include "executor/plan/plain_form.h"
 #include "executor/plan/planner.h"
 #include "executor/plan/read_names.h"
+#include "executor/plan/split_unconnected_match.h"
+#include "executor/plan/stable_expression.h"
 #include "executor/plan/unconnected_parts.h"
 #include "executor/runtime/frame.h"
 #include "executor/runtime/runtime.h"
@@ -26,6 +29,34 @@ bool map_reads(const ast::PatternPart& part, Names& read) {
     return collect_property_map_reads(step.relationship.properties, read) &&
            collect_property_map_reads(step.node.properties, read);
   });
+}
+
+// Whether a later clause's WHERE holds a conjunct that reads only what the clauses before it
+// (or the scope) bind: split-unconnected-match tests such a conjunct on the earlier part's
+// rows, once per row rather than once per joined row.
+bool tests_earlier_names_late(const std::vector<ast::Clause>& clauses,
+                              const std::vector<Names>& bound, const Frame& scope) {
+  Names earlier = bound.front();
+  for (std::size_t i = 1; i < bound.size(); ++i) {
+    const ast::MatchClause& match = clauses[i].get<ast::ClauseKind::Match>();
+    std::vector<const ast::Expression*> conjuncts;
+    if (match.where_clause) collect_conjuncts(*match.where_clause, conjuncts);
+    for (const ast::Expression* conjunct : conjuncts) {
+      Names read;
+      if (!is_stable(*conjunct) || !collect_read_names(*conjunct, read, ReadWalk::WithScopes)) {
+        continue;
+      }
+      if (std::ranges::all_of(read, [&](const std::string& name) {
+            const std::string variable = name.substr(0, name.find('.'));
+            return std::ranges::find(earlier, variable) != earlier.end() ||
+                   scope.variable(name) != nullptr;
+          })) {
+        return true;
+      }
+    }
+    earlier.insert(earlier.end(), bound[i].begin(), bound[i].end());
+  }
+  return false;
 }
 
 }  // namespace
@@ -83,17 +114,21 @@ std::optional<ast::SingleQuery> merge_unconnected_matches(StatementRuntime& runt
   if (!unconnected_chains(joined.pattern)) return std::nullopt;
   const ast::Projection& projection = clauses.back().get<ast::ClauseKind::Return>().projection;
   const std::optional<CountedPlan> counted = plan_counted_projection(runtime, joined, projection);
-  if (!counted ||
-      (counted->kernel != CountedKernel::UnconnectedProduct &&
-       counted->kernel != CountedKernel::UnconnectedLimit &&
-       counted->kernel != CountedKernel::JoinedPartsCount) ||
-      (counted->kernel == CountedKernel::JoinedPartsCount &&
-       joins_parts_by_equality(runtime, joined))) {
-    return std::nullopt;
-  }
+  const bool counted_unconnected =
+      counted && (counted->kernel == CountedKernel::UnconnectedProduct ||
+                  counted->kernel == CountedKernel::UnconnectedLimit ||
+                  (counted->kernel == CountedKernel::JoinedPartsCount &&
+                   !joins_parts_by_equality(runtime, joined)));
   ast::SingleQuery merged;
   merged.clauses.push_back(ast::Clause::make<ast::ClauseKind::Match>(std::move(joined)));
   merged.clauses.push_back(clauses.back());
+  // Split again, every conjunct goes to the first clause that answers it; split as written,
+  // none is left to move, so the two rules do not undo each other.
+  if (!counted_unconnected && (!runtime.rules().allows(PlanRule::SplitUnconnectedMatch) ||
+                               !tests_earlier_names_late(clauses, bound, scope) ||
+                               !split_unconnected_match(runtime, merged))) {
+    return std::nullopt;
+  }
   return merged;
 }
 

@@ -28,7 +28,11 @@ class StatementRuntime;
 //     arguments differently, so testing an earlier WHERE on joined rows, not on its clause's
 //     own rows, can show nothing;
 //   - no joining conjunct is an equality, which the later clause seeks by per row as written
-//     (where-index-seek) and split-unconnected-match would split back into these clauses.
+//     (where-index-seek) and split-unconnected-match would split back into these clauses;
+//   - or else split-unconnected-match splits the joined form, and a later clause's WHERE holds
+//     a conjunct that reads only what the clauses before it bind, which the split then tests
+//     on the earlier part's rows (split as written, no such conjunct is left, so the two
+//     rules do not undo each other).
 // None for every other query.
 std::optional<ast::SingleQuery> merge_unconnected_matches(StatementRuntime& runtime,
                                                           const ast::SingleQuery& query);

@@ -55,6 +55,7 @@ enum class PlanRule : std::uint8_t {
   TurnChainToSeek,
   StartsReachingBoundNode,
   JoinPerLeftRow,
+  PatternPredicateJoin,
 };
 
 struct PlanRuleEntry {
@@ -108,6 +109,7 @@ inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::TurnChainToSeek, "turn-chain-to-seek"},
     {PlanRule::StartsReachingBoundNode, "starts-reaching-bound-node"},
     {PlanRule::JoinPerLeftRow, "join-per-left-row"},
+    {PlanRule::PatternPredicateJoin, "pattern-predicate-join"},
 };
 
 inline constexpr std::size_t kPlanRuleCount = std::size(kPlanRules);

@@ -14,6 +14,7 @@
 #include "executor/match/grouped_one_hop.h"
 #include "executor/match/one_hop_count.h"
 #include "executor/plan/failure_free.h"
+#include "executor/plan/pattern_predicate_join.h"
 #include "executor/plan/planner.h"
 #include "executor/project/column_names.h"
 #include "executor/project/projection.h"
@@ -416,6 +417,9 @@ class PlanWriter {
                             [](const WhereSeek& seek) { return seek.step.has_value(); })) {
       add(rules, PlanRule::StartsReachingBoundNode);
     }
+    // The streamed MATCH reads what its input rows bind from the rows themselves.
+    const bool reaches = plan.streamed_match_at == j && plan_start_reach(runtime_, match, earlier);
+    if (reaches) add(rules, PlanRule::PatternPredicateJoin);
     if (fed) {
       // A plain count far node by far node tests the WHERE once per far node, no search.
       if (j == 0 && plan.counted_match && plan.counted_match->kernel == CountedKernel::ChainCount &&
@@ -474,7 +478,7 @@ class PlanWriter {
             plan.counted_match->kernel == CountedKernel::ChainCount && start_decides_where(match)) {
           add(rules, PlanRule::StartDecidesWhere);
         }
-        if (!seeks && column_scan(match)) add(rules, PlanRule::ColumnScan);
+        if (!seeks && !reaches && column_scan(match)) add(rules, PlanRule::ColumnScan);
       }
       if (j == 0 && counted && counted->kernel == CountedKernel::Stream && !seeks &&
           column_top_k(match, fed_projection(plan))) {

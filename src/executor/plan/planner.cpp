@@ -466,7 +466,8 @@ MatchPlan plan_match(const StatementRuntime& runtime, const ast::MatchClause& cl
 }
 
 bool limit_stops_search(const StatementRuntime& runtime, const ast::MatchClause& match,
-                        const ast::Projection& projection, const Frame& frame) {
+                        const ast::Projection& projection, const Frame& frame,
+                        const BoundNames* input) {
   // Under DISTINCT the stream has its rows once it holds the LIMIT's first distinct ones.
   if (!runtime.rules().allows(PlanRule::LimitStopsSearch) || !projection.limit ||
       projection.order_by || is_aggregating_projection(projection)) {
@@ -474,8 +475,8 @@ bool limit_stops_search(const StatementRuntime& runtime, const ast::MatchClause&
   }
   const ast::PatternPart& part = match.pattern.parts.front();
   const auto& chain = std::get<ast::PatternChain>(part.element.value);
-  if (!chain_cannot_fail(chain, BoundNames(&frame), runtime)) return false;
-  BoundNames names(&frame);
+  BoundNames names = input != nullptr ? *input : BoundNames(&frame);
+  if (!chain_cannot_fail(chain, names, runtime)) return false;
   names.bind_chain(chain, part.variable);
   if (match.where_clause && !cannot_fail(*match.where_clause, names, runtime)) return false;
   return std::ranges::all_of(explicit_items(projection), [&](const ast::ProjectionItem& item) {

@@ -18,6 +18,7 @@
 
 namespace tarn {
 
+class BoundNames;
 class Frame;
 class StatementRuntime;
 
@@ -51,11 +52,13 @@ MatchPlan plan_match(const StatementRuntime& runtime, const ast::MatchClause& cl
                      bool optional);
 
 // limit-stops-search: whether a plain projection (DISTINCT or not) with a LIMIT and no ORDER BY
-// over `match`'s one chain may end
-// the search once it has its rows, that is, nothing a later match would meet can fail (the
-// pattern's property maps, the WHERE, the items). `frame` binds what the earlier clauses bound.
+// over `match`'s one chain may end the search once it has its rows, that is, nothing a later
+// match would meet can fail (the pattern's property maps, the WHERE, the items). `frame` binds
+// what the earlier clauses bound; `input` (optional) says what every input row holds under the
+// names they bind, in its place.
 bool limit_stops_search(const StatementRuntime& runtime, const ast::MatchClause& match,
-                        const ast::Projection& projection, const Frame& frame);
+                        const ast::Projection& projection, const Frame& frame,
+                        const BoundNames* input = nullptr);
 
 // per-row-shortest-path, the half that the pattern shows: part `part` is a shortest path that
 // ends a plain MATCH after other parts, and no narrowing conjunct is tested on its rows. The

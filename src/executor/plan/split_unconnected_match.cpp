@@ -8,6 +8,7 @@
 #include "ast/pattern.h"
 #include "ast/statement.h"
 #include "executor/plan/failure_free.h"
+#include "executor/plan/pattern_predicate_join.h"
 #include "executor/plan/plain_form.h"
 #include "executor/plan/read_names.h"
 #include "executor/plan/unconnected_parts.h"
@@ -77,7 +78,12 @@ std::optional<ast::SingleQuery> split_unconnected_match(StatementRuntime& runtim
     const auto& chain = std::get<ast::PatternChain>(match.pattern.parts[i].element.value);
     if (!chain_cannot_fail(chain, outer, runtime)) return std::nullopt;
   }
-  for (const ast::PatternPart& part : match.pattern.parts) bind_part(bound, part);
+  // What the clauses before and the parts up to each later one bind, for the per-row reach.
+  std::vector<BoundNames> before_part(1, bound);
+  for (const ast::PatternPart& part : match.pattern.parts) {
+    bind_part(bound, part);
+    before_part.push_back(bound);
+  }
   if (!cannot_fail(*match.where_clause, bound, runtime)) return std::nullopt;
 
   Names visible = before;
@@ -97,7 +103,8 @@ std::optional<ast::SingleQuery> split_unconnected_match(StatementRuntime& runtim
     std::vector<const ast::Expression*> answered;
     for (const ast::Expression* conjunct : conjuncts) {
       Names read;
-      if (!collect_read_names(*conjunct, read, ReadWalk::WithCalls)) continue;
+      // A pattern predicate's nodes are read where the parts bind them.
+      if (!collect_read_names(*conjunct, read, ReadWalk::WithScopes)) continue;
       if (std::ranges::all_of(read, [&](const std::string& name) {
             const std::size_t dot = name.find('.');
             return contains(names, dot == std::string::npos ? name : name.substr(0, dot)) ||
@@ -109,8 +116,9 @@ std::optional<ast::SingleQuery> split_unconnected_match(StatementRuntime& runtim
     return answered;
   };
   // Each later part is matched again for every row of the parts before it: only where the
-  // conjuncts those rows answer seek its start in the index, so that no part is walked whole
-  // per row (the reference walks each once).
+  // conjuncts those rows answer seek its start in the index (or reach it over a pattern
+  // predicate from a node they bind), so that no part is walked whole per row (the reference
+  // walks each once).
   for (std::size_t i = 1; i < match.pattern.parts.size(); ++i) {
     const std::vector<const ast::Expression*> earlier = answered_by(i - 1);
     ast::MatchClause alone;
@@ -118,7 +126,8 @@ std::optional<ast::SingleQuery> split_unconnected_match(StatementRuntime& runtim
     const bool sought = std::ranges::any_of(answered_by(i), [&](const ast::Expression* conjunct) {
       if (std::ranges::find(earlier, conjunct) != earlier.end()) return false;
       alone.where_clause = *conjunct;
-      return !plan_where_seeks(runtime, alone, false).empty();
+      return !plan_where_seeks(runtime, alone, false).empty() ||
+             plan_start_reach(runtime, alone, before_part[i]).has_value();
     });
     if (!sought) return std::nullopt;
   }

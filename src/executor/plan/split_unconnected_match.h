@@ -24,6 +24,9 @@ class StatementRuntime;
 //   - its parts are chains that share no name with each other or with what the clauses before
 //     bind, and the property maps of P2 ... Pk cannot fail and read nothing the pattern binds
 //     (the reference matches each part before any is joined);
+//   - each later part's start is sought in the index by a conjunct the parts before it
+//     answer (where-index-seek), or reached over a pattern predicate from a node they bind
+//     (pattern-predicate-join), so that no part is walked whole per row;
 //   - w cannot fail over the joined rows, so the order in which its conjuncts are tested
 //     cannot change an error;
 //   - the RETURN reads what the rows bind in both forms, and its grouped sort keys, SKIP, LIMIT

@@ -487,6 +487,42 @@ constexpr PlanCase kPlanCases[] = {
      "  With a, c\n"
      "    Match (a:Person), (b:City) WHERE …\n"},
 
+    // pattern-predicate-join: a later MATCH's start reached over a WHERE pattern predicate of
+    // one hop from a node every input row binds takes only the nodes that hop reaches; so
+    // split-unconnected-match splits parts joined by one. Not a hop of two steps, nor one
+    // between the part and a name no input row binds to a node.
+    {"MATCH (a:Person), (b:Person) WHERE a.age < 30 AND (a)-[:KNOWS]->(b) RETURN count(*) AS c",
+     "Rewritten [split-unconnected-match]\n"
+     "  Return c [streamed-match, compiled-expression]\n"
+     "    Match (b:Person) WHERE … [pattern-predicate-join, where-during-search, "
+     "compiled-expression, semi-join]\n"
+     "      Match (a:Person) WHERE … [where-during-search, compiled-expression]\n"},
+    {"MATCH (a:Person) MATCH (b:Person) WHERE b.age > 30 AND (b)<-[:KNOWS]-(a) RETURN b.id AS i",
+     "Return i [streamed-match, compiled-expression]\n"
+     "  Match (b:Person) WHERE … [pattern-predicate-join, where-during-search, "
+     "compiled-expression, semi-join]\n"
+     "    Match (a:Person)\n"},
+    {"MATCH (a:Person) MATCH (b:Person) WHERE a.age < 30 AND (a)-[:KNOWS]->(b) "
+     "RETURN count(*) AS c",
+     "Rewritten [merge-unconnected-matches, split-unconnected-match]\n"
+     "  Return c [streamed-match, compiled-expression]\n"
+     "    Match (b:Person) WHERE … [pattern-predicate-join, where-during-search, "
+     "compiled-expression, semi-join]\n"
+     "      Match (a:Person) WHERE … [where-during-search, compiled-expression]\n"},
+    {"MATCH (a:Person), (b:Person) WHERE EXISTS { (b)<-[:KNOWS]-(a) } RETURN a.id AS i",
+     "Rewritten [split-unconnected-match]\n"
+     "  Return i [streamed-match, compiled-expression]\n"
+     "    Match (b:Person) WHERE … [pattern-predicate-join, where-during-search, "
+     "compiled-expression, kept-subquery-match]\n"
+     "      Match (a:Person)\n"},
+    {"MATCH (a:Person), (b:Person) WHERE (a)-[:KNOWS]->()-[:KNOWS]->(b) RETURN count(*) AS c",
+     "Return c\n"
+     "  Match (a:Person), (b:Person) WHERE …\n"},
+    {"UNWIND [1] AS a MATCH (b:Person) WHERE (a)-[:KNOWS]->(b) RETURN b.id AS i",
+     "Return i [streamed-match, compiled-expression]\n"
+     "  Match (b:Person) WHERE … [where-during-search, compiled-expression, semi-join]\n"
+     "    Unwind AS a\n"},
+
     // merge-unconnected-matches: consecutive MATCHes of unconnected patterns become one MATCH of
     // their parts where a kernel over unconnected parts then counts (or limits) them, a WITH
     // between them folded first; not an equality join (sought per row as written), a WHERE
@@ -505,6 +541,13 @@ constexpr PlanCase kPlanCases[] = {
      "  Return x, y LIMIT … [counted-match: unconnected-parts-under-limit, limit-stops-search, "
      "compiled-expression]\n"
      "    Match (a:Person), (b:City)\n"},
+    // A later WHERE's conjunct of the earlier clause's node alone: merged, then split so that
+    // the conjunct is tested on that clause's rows.
+    {"MATCH (a:Person) MATCH (b:City) WHERE a.age < 30 AND b.size = a.age RETURN count(*) AS n",
+     "Rewritten [merge-unconnected-matches, split-unconnected-match]\n"
+     "  Return n [streamed-match, compiled-expression]\n"
+     "    Match (b:City) WHERE … [where-index-seek, where-during-search, compiled-expression]\n"
+     "      Match (a:Person) WHERE … [where-during-search, compiled-expression]\n"},
     {"MATCH (a:Person) MATCH (b:City) WHERE b.size = a.age RETURN count(*) AS n",
      "Return n [streamed-match, compiled-expression]\n"
      "  Match (b:City) WHERE … [where-index-seek, where-during-search, compiled-expression]\n"
