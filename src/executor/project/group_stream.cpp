@@ -116,6 +116,43 @@ class StoredRecordValues final : public RecordValues {
   const GraphStorage& storage_;
 };
 
+// The columns of a grouped answer's groups while an ORDER BY ... LIMIT chooses among them:
+// the thread's buffer, kept between statements (up to a bound) so that an answer of many groups
+// does not take fresh pages each time, unless another finish on the thread holds it (a
+// subquery's grouping may finish inside this one's), then one of its own. Emptied when the
+// lease ends.
+class ColumnsLease {
+ public:
+  ColumnsLease() {
+    if (!buffer().leased) {
+      held_ = &buffer();
+      held_->leased = true;
+    }
+  }
+  ~ColumnsLease() {
+    if (held_ == nullptr) return;
+    held_->values.clear();
+    if (held_->values.capacity() > kKeptValues) std::vector<Value>().swap(held_->values);
+    held_->leased = false;
+  }
+  ColumnsLease(const ColumnsLease&) = delete;
+  ColumnsLease& operator=(const ColumnsLease&) = delete;
+  std::vector<Value>& values() { return held_ != nullptr ? held_->values : own_; }
+
+ private:
+  static constexpr std::size_t kKeptValues = std::size_t{1} << 19;  // 8 MB
+  struct Buffer {
+    std::vector<Value> values;
+    bool leased = false;
+  };
+  static Buffer& buffer() {
+    thread_local Buffer kept;
+    return kept;
+  }
+  Buffer* held_ = nullptr;
+  std::vector<Value> own_;
+};
+
 class GroupStream final : public ProjectionStream {
  public:
   GroupStream(StatementRuntime& runtime, const ast::Projection& projection);
@@ -1328,23 +1365,44 @@ Result<std::vector<Row>> GroupStream::finish(std::vector<std::uint32_t>*) {
     slot_of_item[plan.item] = slot_of_column(names, projection_item_name(items_[plan.item]));
   }
   const SchemaPtr schema = std::make_shared<const ColumnSchema>(std::move(names));
+  const std::size_t width = schema->size();
+  const std::size_t groups = table_.size();
+  // Sort keys that are the rows' own columns are read there; any other is added to each row.
+  std::optional<std::vector<GroupSortKey>> column_order;
+  if (projection_.order_by) {
+    std::vector<GroupColumn> held(width);
+    for (std::size_t c = 0; c < width; ++c) held[c] = GroupColumn{false, c};
+    column_order = group_sort_keys(projection_, *schema, held);
+  }
+  // Under an ORDER BY ... LIMIT of columns, every group's columns come first, so that the
+  // window chooses the groups it keeps before any row is made.
+  const bool chooses = column_order && projection_.limit;
+  ColumnsLease lease;
+  std::vector<Value>& columns = lease.values();
+  columns.resize(chooses ? groups * width : 0);
   std::vector<Row> output;
-  output.reserve(table_.size());
-  for (std::uint32_t i = 0; i < table_.size(); ++i) {
+  if (!chooses) output.reserve(groups);
+  for (std::uint32_t i = 0; i < groups; ++i) {
     const std::uint32_t g = group_order_.empty() ? i : group_order_[i];
     // Millions of groups take a while to become rows: each is a step of the statement.
     if (auto polled = runtime_.poll_interrupt(); !polled) return std::unexpected(polled.error());
-    Row row{schema, {}};
-    // Room for the sort keys the rows take next.
-    row.values.reserve(schema->size() + (projection_.order_by ? projection_.order_by->size() : 0));
-    row.values.resize(schema->size());
+    Value* values = nullptr;
+    if (chooses) {
+      values = columns.data() + std::size_t{i} * width;
+    } else {
+      Row& row = output.emplace_back(Row{schema, {}});
+      // Room for the sort keys the rows take next.
+      row.values.reserve(width + (projection_.order_by ? projection_.order_by->size() : 0));
+      row.values.resize(width);
+      values = row.values.data();
+    }
     const std::span<const Value> key = table_.key(g);
     for (std::size_t k = 0; k < grouping_.size(); ++k) {
-      row.values[slot_of_item[grouping_[k]]] = key[k];
+      values[slot_of_item[grouping_[k]]] = key[k];
     }
     for (std::size_t a = 0; a < aggregates_.size(); ++a) {
       const AggregatePlan& plan = aggregates_[a];
-      Value& out = row.values[slot_of_item[plan.item]];
+      Value& out = values[slot_of_item[plan.item]];
       // The first failure in group and item order wins, whether a value failed to feed, a
       // sum failed to finish or a composite item failed around its calls, as when each
       // group's items are evaluated in turn.
@@ -1360,30 +1418,54 @@ Result<std::vector<Row>> GroupStream::finish(std::vector<std::uint32_t>*) {
       if (!value) return std::unexpected(std::move(value.error()));
       out = std::move(*value);
     }
-    output.push_back(std::move(row));
   }
   if (aggregate_error_) return std::unexpected(std::move(*aggregate_error_));
-  // Sort keys that are the rows' own columns are read there; any other is added to each row.
+  // Nothing after the columns can fail before the window (the sort keys are columns, or are
+  // added before it is read below), so evaluating it here changes no answer; it is evaluated
+  // once, for the choice and the rows alike.
+  const Result<RowWindow> window = evaluate_row_window(runtime_, projection_);
+  // Each output row's place among the groups, as given to finish_projection.
+  std::vector<std::uint32_t> sources;
+  if (chooses) {
+    std::optional<std::vector<std::uint32_t>> kept;
+    if (const std::optional<std::size_t> needed = window ? window->needed() : std::nullopt;
+        window && window->may_select && needed && *needed < groups) {
+      auto chosen = first_groups(*column_order, columns, width,
+                                 std::vector<std::int64_t>(groups, 0), *needed);
+      if (!chosen) return std::unexpected(std::move(chosen.error()));
+      kept = std::move(*chosen);
+    }
+    if (!kept) {
+      kept.emplace(groups);
+      for (std::uint32_t i = 0; i < groups; ++i) (*kept)[i] = i;
+    }
+    output.reserve(kept->size());
+    for (const std::uint32_t i : *kept) {
+      Row& row = output.emplace_back(Row{schema, {}});
+      const auto first = columns.begin() + static_cast<std::ptrdiff_t>(std::size_t{i} * width);
+      row.values.assign(std::make_move_iterator(first),
+                        std::make_move_iterator(first + static_cast<std::ptrdiff_t>(width)));
+    }
+    sources = std::move(*kept);
+  } else {
+    sources.resize(output.size());
+    for (std::uint32_t i = 0; i < sources.size(); ++i) sources[i] = i;
+  }
   std::vector<std::size_t> key_columns;
-  if (projection_.order_by) {
-    std::vector<GroupColumn> held(schema->size());
-    for (std::size_t c = 0; c < held.size(); ++c) held[c] = GroupColumn{false, c};
-    if (const auto order = group_sort_keys(projection_, *schema, held)) {
-      for (const GroupSortKey& key : *order) key_columns.push_back(key.column.key);
-    } else if (auto keyed = add_grouped_sort_keys(runtime_, projection_, output); !keyed) {
+  if (column_order) {
+    for (const GroupSortKey& key : *column_order) key_columns.push_back(key.column.key);
+  } else if (projection_.order_by) {
+    if (auto keyed = add_grouped_sort_keys(runtime_, projection_, output); !keyed) {
       return std::unexpected(std::move(keyed.error()));
     }
   }
   // Each row holds its group's key, and no two groups' keys are alike by the identity a
-  // DISTINCT compares rows by: the rows are distinct already.
+  // DISTINCT compares rows by: the rows are distinct already. The groups the choice left out
+  // are ones the window drops: the stable sort puts those kept in the same order.
   const bool defers = std::ranges::find(deferred_, true) != deferred_.end();
-  std::vector<std::uint32_t> sources(defers ? output.size() : 0);
-  for (std::uint32_t i = 0; i < sources.size(); ++i) sources[i] = i;
   auto rows = finish_projection(projection_, std::move(output), /*distinct=*/false,
-                                defers ? &sources : nullptr,
-                                evaluate_row_window(runtime_, projection_), key_columns);
-  if (!defers) return rows;
-  if (rows) make_deferred_records(*rows, sources);
+                                defers ? &sources : nullptr, window, key_columns);
+  if (rows && defers) make_deferred_records(*rows, sources);
   return rows;
 }
 
