@@ -1424,7 +1424,8 @@ Result<std::vector<Row>> GroupStream::finish(std::vector<std::uint32_t>*) {
   // added before it is read below), so evaluating it here changes no answer; it is evaluated
   // once, for the choice and the rows alike.
   const Result<RowWindow> window = evaluate_row_window(runtime_, projection_);
-  // Each output row's place among the groups, as given to finish_projection.
+  // Each output row's place among the groups, for the records made after the window.
+  const bool defers = std::ranges::find(deferred_, true) != deferred_.end();
   std::vector<std::uint32_t> sources;
   if (chooses) {
     std::optional<std::vector<std::uint32_t>> kept;
@@ -1447,7 +1448,7 @@ Result<std::vector<Row>> GroupStream::finish(std::vector<std::uint32_t>*) {
                         std::make_move_iterator(first + static_cast<std::ptrdiff_t>(width)));
     }
     sources = std::move(*kept);
-  } else {
+  } else if (defers) {
     sources.resize(output.size());
     for (std::uint32_t i = 0; i < sources.size(); ++i) sources[i] = i;
   }
@@ -1462,7 +1463,6 @@ Result<std::vector<Row>> GroupStream::finish(std::vector<std::uint32_t>*) {
   // Each row holds its group's key, and no two groups' keys are alike by the identity a
   // DISTINCT compares rows by: the rows are distinct already. The groups the choice left out
   // are ones the window drops: the stable sort puts those kept in the same order.
-  const bool defers = std::ranges::find(deferred_, true) != deferred_.end();
   auto rows = finish_projection(projection_, std::move(output), /*distinct=*/false,
                                 defers ? &sources : nullptr, window, key_columns);
   if (rows && defers) make_deferred_records(*rows, sources);
