@@ -513,7 +513,7 @@ constexpr PlanCase kPlanCases[] = {
      "Rewritten [split-unconnected-match]\n"
      "  Return i [streamed-match, compiled-expression]\n"
      "    Match (b:Person) WHERE … [pattern-predicate-join, where-during-search, "
-     "compiled-expression, kept-subquery-match]\n"
+     "compiled-expression, semi-join]\n"
      "      Match (a:Person)\n"},
     // count-reached-pairs: counts over two nodes such a predicate joins walk each passing
     // first node's lists, in either spelling; not where a conjunct reads both nodes, nor over
