@@ -58,6 +58,10 @@ QUERIES = [
     "count(DISTINCT a) AS e, count(*) AS f",
     "MATCH (a:A), (b:B) WHERE b.x > 1 AND (a)-[:R]->(b) RETURN count(DISTINCT a) AS c",
     "MATCH (a:A), (b:B) WHERE a.x < 3 AND (a)-[:R]->(b) RETURN count(DISTINCT b) AS c",
+    # Only the second part tested alone: the same pairs read from its end.
+    "MATCH (a:A), (b:B) WHERE b.k IS NOT NULL AND (a)<-[:R]-(b) "
+    "RETURN count(*) AS c, count(DISTINCT b) AS d, count(DISTINCT a) AS e",
+    "MATCH (a:A), (b) WHERE b.x >= 2 AND (b)<-[:R]-(a) RETURN count(*) AS c",
     # Two clauses, EXISTS, brackets: the same count.
     "MATCH (a:A) MATCH (b:B) WHERE a.x < 3 AND b.x > 1 AND (a)-[:R]->(b) RETURN count(*) AS c",
     "MATCH (a:A) WHERE a.x < 3 MATCH (b:B) WHERE b.x > 1 AND (a)-[:R]->(b) RETURN count(*) AS c",

@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ast/statement.h"
@@ -32,7 +33,8 @@
 namespace tarn {
 namespace {
 
-// The walk starts from the near node, the first part; the far node is the one its lists reach.
+// The walk starts from the near node, the first part unless only the second has conjuncts of
+// its own; the far node is the one its lists reach.
 constexpr int kNear = 0;
 constexpr int kFar = 1;
 
@@ -102,6 +104,13 @@ std::optional<Layout> layout_of(StatementRuntime& runtime, const ast::MatchClaus
     layout.own[*variable == near ? kNear : kFar].push_back(conjunct);
   }
   if (layout.hop == nullptr) return std::nullopt;
+  // The pairs are the same read from either end: walk from the part whose own conjuncts may
+  // leave few nodes to walk, the other decided once into its bits.
+  if (layout.own[kNear].empty() && !layout.own[kFar].empty()) {
+    std::swap(layout.nodes[kNear], layout.nodes[kFar]);
+    std::swap(layout.own[kNear], layout.own[kFar]);
+    layout.from_near = turned_round(layout.from_near);
+  }
   return layout;
 }
 
