@@ -94,6 +94,15 @@ FAR_WHERE = [
     'RETURN p.id AS id ORDER BY id',
     'MATCH (p) WHERE EXISTS { MATCH (p)-[r]-(f:Person) WHERE r.since >= 2021 AND f.age > 2 ^ 30 } '
     'RETURN p.id AS id ORDER BY id',
+    # The pattern form of EXISTS, with and without a WHERE, its far node bound or its own.
+    'MATCH (p) WHERE EXISTS { (p)-[r]-(f:Person) WHERE r.since >= 2021 AND f.age > 2 ^ 30 } '
+    'RETURN p.id AS id ORDER BY id',
+    'MATCH (p:Person) WHERE EXISTS { (p)-[:KNOWS]->(:Person {age: $age}) } RETURN count(*) AS n',
+    'MATCH (p:Person) WHERE NOT EXISTS { (p)<-[:KNOWS]-(f) WHERE f.age IS NULL } '
+    'RETURN count(*) AS n',
+    'MATCH (p), (q:Admin) WHERE EXISTS { (p)-[:KNOWS]->(q) } RETURN p.id AS p, q.id AS q '
+    'ORDER BY p, q',
+    'MATCH (p:Person) WHERE EXISTS { (p)-[:KNOWS]-(p) } RETURN p.id AS id ORDER BY id',
     'MATCH (p:Person) WHERE (p)-[:KNOWS|LIKES {since: 2019}]-(:Person {age: 24}) '
     'RETURN p.id AS id ORDER BY id',
     'MATCH (p:Person) WHERE NOT (p)-[:KNOWS {since: 2021}]->({age: 30}) RETURN count(*) AS n',

@@ -32,8 +32,20 @@ std::optional<SemiJoin> SemiJoin::of(const ast::PatternPredicate& predicate,
 std::optional<SemiJoin> SemiJoin::of(const ast::ExistsSubquery& subquery,
                                      StatementRuntime& runtime) {
   const ast::Query& query = *subquery.query;
-  if (query.parts.size() != 1 || query.parts.front().clauses.size() != 1) return std::nullopt;
-  const ast::Clause& clause = query.parts.front().clauses.front();
+  if (query.parts.size() != 1) return std::nullopt;
+  const std::vector<ast::Clause>& clauses = query.parts.front().clauses;
+  // The pattern form, `EXISTS { (a)-->(b) [WHERE c] }`, is built as MATCH ... RETURN *: that
+  // RETURN makes a row of every MATCH row, so it asks the same.
+  if (clauses.size() == 2) {
+    if (clauses[1].kind() != ast::ClauseKind::Return) return std::nullopt;
+    const ast::Projection& all = clauses[1].get<ast::ClauseKind::Return>().projection;
+    if (!all.items.is_all() || all.distinct || all.order_by || all.skip || all.limit) {
+      return std::nullopt;
+    }
+  } else if (clauses.size() != 1) {
+    return std::nullopt;
+  }
+  const ast::Clause& clause = clauses.front();
   if (clause.kind() != ast::ClauseKind::Match) return std::nullopt;
   const ast::MatchClause& match = clause.get<ast::ClauseKind::Match>();
   std::optional<SemiJoin> semi_join = of_pattern(match.pattern, true, &runtime);

@@ -15,6 +15,7 @@
 #include "executor/match/hop_aggregate.h"
 #include "executor/match/hop_batch.h"
 #include "executor/match/one_hop_count.h"
+#include "executor/match/pattern_join_count.h"
 #include "executor/match/three_hop_count.h"
 #include "executor/match/two_hop_count.h"
 #include "executor/plan/failure_free.h"
@@ -467,6 +468,11 @@ bool is_plain_count(const ast::Expression& written, const std::vector<std::strin
 }
 
 QueryRows count_row(const ast::Projection& projection, std::size_t count) {
+  const std::vector<std::size_t> counts(explicit_items(projection).size(), count);
+  return counts_row(projection, counts);
+}
+
+QueryRows counts_row(const ast::Projection& projection, std::span<const std::size_t> counts) {
   const std::vector<ast::ProjectionItem>& items = explicit_items(projection);
   std::vector<std::string> names;
   std::vector<std::size_t> slots;
@@ -475,8 +481,8 @@ QueryRows count_row(const ast::Projection& projection, std::size_t count) {
   }
   Row row{std::make_shared<const ColumnSchema>(std::move(names)), {}};
   row.values.resize(row.schema->size());
-  for (std::size_t slot : slots)
-    row.values[slot] = Value::integer(static_cast<std::int64_t>(count));
+  for (std::size_t i = 0; i < slots.size(); ++i)
+    row.values[slots[i]] = Value::integer(static_cast<std::int64_t>(counts[i]));
   QueryRows result;
   result.columns = projection_column_names(items);
   result.rows.push_back(std::move(row));
@@ -790,6 +796,8 @@ std::optional<Result<QueryRows>> run_counted_projection(StatementRuntime& runtim
       return limit_unconnected_parts(runtime, match, projection);
     case CountedKernel::JoinedPartsCount:
       return count_across_parts(runtime, match, projection);
+    case CountedKernel::PatternJoinCount:
+      return count_pattern_join(runtime, match, projection);
     case CountedKernel::ChainCount:
       return chain_count(runtime, plan, match, projection);
     case CountedKernel::GroupedOneHop:

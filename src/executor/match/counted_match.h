@@ -40,6 +40,8 @@ bool is_plain_count(const ast::Expression& expression, const std::vector<std::st
 // The one row of a projection whose items are all plain counts, each `count`, laid out as the
 // aggregating projection lays out its items.
 QueryRows count_row(const ast::Projection& projection, std::size_t count);
+// The same with each item's own count, `counts[i]` for the projection's item i.
+QueryRows counts_row(const ast::Projection& projection, std::span<const std::size_t> counts);
 
 // The result of a MATCH (OPTIONAL MATCH with `optional`) of one chain directly followed by the
 // query's final RETURN whose window reads no variable (the planner's streamed-match), `rows`

@@ -117,6 +117,7 @@ std::optional<ast::SingleQuery> merge_unconnected_matches(StatementRuntime& runt
   const bool counted_unconnected =
       counted && (counted->kernel == CountedKernel::UnconnectedProduct ||
                   counted->kernel == CountedKernel::UnconnectedLimit ||
+                  counted->kernel == CountedKernel::PatternJoinCount ||
                   (counted->kernel == CountedKernel::JoinedPartsCount &&
                    !joins_parts_by_equality(runtime, joined)));
   ast::SingleQuery merged;

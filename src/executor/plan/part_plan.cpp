@@ -11,6 +11,8 @@ std::string_view counted_kernel_name(CountedKernel kernel) {
       return "unconnected-parts-under-limit";
     case CountedKernel::JoinedPartsCount:
       return "joined-parts-count";
+    case CountedKernel::PatternJoinCount:
+      return "pattern-join-count";
     case CountedKernel::ChainCount:
       return "chain-count";
     case CountedKernel::GroupedOneHop:

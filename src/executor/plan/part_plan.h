@@ -28,6 +28,7 @@ enum class CountedKernel : std::uint8_t {
   UnconnectedProduct,  // plain counts over parts that share no variable: the product of counts
   UnconnectedLimit,    // a LIMIT over such parts: only the joined rows it keeps are made
   JoinedPartsCount,    // plain counts over such parts under a WHERE: over their stored entries
+  PatternJoinCount,    // counts over two nodes a pattern predicate joins: over adjacency lists
   ChainCount,          // plain counts of one chain: one-hop count from adjacency, else matcher
   GroupedOneHop,       // counts grouped by a one-hop chain's start: counted in place, else stream
   GroupedFarNode,      // counts grouped by a one-hop chain's far node: in place, else stream

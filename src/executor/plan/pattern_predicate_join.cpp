@@ -13,11 +13,8 @@
 #include "executor/runtime/runtime.h"
 
 namespace tarn {
-namespace {
 
-// The one hop of a pattern predicate (or a bare EXISTS of one) between two named nodes; none
-// for another conjunct.
-const ast::PatternChain* one_hop(const ast::Expression& conjunct) {
+const ast::PatternChain* pattern_predicate_hop(const ast::Expression& conjunct) {
   const ast::Expression& written = without_brackets(conjunct);
   const ast::Pattern* pattern = nullptr;
   if (const auto* predicate = written.as<ast::PatternPredicate>()) {
@@ -34,8 +31,6 @@ const ast::PatternChain* one_hop(const ast::Expression& conjunct) {
   }
   return chain;
 }
-
-}  // namespace
 
 const ast::Pattern* bare_exists_pattern(const ast::ExistsSubquery& exists) {
   const ast::Query& query = *exists.query;
@@ -81,7 +76,7 @@ std::optional<StartReach> plan_start_reach(const StatementRuntime& runtime,
   std::vector<const ast::Expression*> conjuncts;
   collect_conjuncts(*match.where_clause, conjuncts);
   for (const ast::Expression* conjunct : conjuncts) {
-    const ast::PatternChain* hop = one_hop(*conjunct);
+    const ast::PatternChain* hop = pattern_predicate_hop(*conjunct);
     if (hop == nullptr) continue;
     const std::string& near = *hop->start.variable;
     const std::string& far = *hop->chain.front().node.variable;

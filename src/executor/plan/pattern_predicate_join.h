@@ -21,6 +21,7 @@ class BoundNames;
 class StatementRuntime;
 
 namespace ast {
+struct Expression;
 struct ExistsSubquery;
 struct MatchClause;
 }  // namespace ast
@@ -35,6 +36,10 @@ struct StartReach {
 // `RETURN *` the pattern form is built with): it asks what the pattern predicate of it asks.
 // None for any other body.
 const ast::Pattern* bare_exists_pattern(const ast::ExistsSubquery& exists);
+
+// The one hop of a pattern predicate (or a bare EXISTS of one) between two named nodes, with
+// no length; none for another conjunct.
+const ast::PatternChain* pattern_predicate_hop(const ast::Expression& conjunct);
 
 // The reach the planner finds in `match`'s WHERE, when:
 //   - the MATCH is one chain whose start `b` is a variable `input` does not bind, not sought

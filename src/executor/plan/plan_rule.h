@@ -56,6 +56,7 @@ enum class PlanRule : std::uint8_t {
   StartsReachingBoundNode,
   JoinPerLeftRow,
   PatternPredicateJoin,
+  CountReachedPairs,
 };
 
 struct PlanRuleEntry {
@@ -110,6 +111,7 @@ inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::StartsReachingBoundNode, "starts-reaching-bound-node"},
     {PlanRule::JoinPerLeftRow, "join-per-left-row"},
     {PlanRule::PatternPredicateJoin, "pattern-predicate-join"},
+    {PlanRule::CountReachedPairs, "count-reached-pairs"},
 };
 
 inline constexpr std::size_t kPlanRuleCount = std::size(kPlanRules);

@@ -134,6 +134,7 @@ bool streams_items(CountedKernel kernel) {
       return true;
     case CountedKernel::UnconnectedProduct:
     case CountedKernel::JoinedPartsCount:
+    case CountedKernel::PatternJoinCount:
     case CountedKernel::ChainCount:
     case CountedKernel::GroupedOneHop:
     case CountedKernel::GroupedFarNode:
@@ -256,6 +257,7 @@ class PlanWriter {
     if (counted.limit_stops_search) add(rules, PlanRule::LimitStopsSearch);
     if (counted.slot_order) add(rules, PlanRule::HopSlotOrder);
     if (counted.kernel == CountedKernel::JoinedPartsCount) add(rules, PlanRule::CountAcrossParts);
+    if (counted.kernel == CountedKernel::PatternJoinCount) add(rules, PlanRule::CountReachedPairs);
     if (streams_items(counted.kernel) && allows(PlanRule::CompiledExpression)) {
       add(rules, PlanRule::CompiledExpression);
       const bool on_adjacency =

@@ -10,6 +10,7 @@
 #include "executor/match/counted_match.h"
 #include "executor/match/cross_part_count.h"
 #include "executor/match/hop_aggregate.h"
+#include "executor/match/pattern_join_count.h"
 #include "executor/match/three_hop_count.h"
 #include "executor/match/two_hop_count.h"
 #include "executor/plan/failure_free.h"
@@ -242,20 +243,24 @@ bool aggregates_per_start(const ast::MatchClause& optional, const ast::Projectio
       .has_value();
 }
 
-// count-across-parts ahead of split-unconnected-match: a part `MATCH P1, P2, ... WHERE w RETURN
-// count(*)` whose parts no equality joins (which the split would seek by, per row) is counted over
-// the parts' entries, each part matched once.
-bool counts_across_parts_first(StatementRuntime& runtime, const ast::SingleQuery& query) {
+// count-across-parts and count-reached-pairs ahead of split-unconnected-match: a part `MATCH
+// P1, P2, ... WHERE w RETURN count(*)` whose parts no equality joins (which the split would seek
+// by, per row) is counted over the parts' entries, each part matched once; two nodes a pattern
+// predicate joins are counted over the first's lists, no row made per first node.
+bool counted_before_split(StatementRuntime& runtime, const ast::SingleQuery& query) {
   const PlanRules& rules = runtime.rules();
-  if (!rules.allows(PlanRule::CountedMatch) || !rules.allows(PlanRule::CountAcrossParts) ||
-      query.clauses.size() != 2 || query.clauses[0].kind() != ast::ClauseKind::Match ||
+  if (!rules.allows(PlanRule::CountedMatch) || query.clauses.size() != 2 ||
+      query.clauses[0].kind() != ast::ClauseKind::Match ||
       query.clauses[1].kind() != ast::ClauseKind::Return) {
     return false;
   }
   const ast::MatchClause& match = query.clauses[0].get<ast::ClauseKind::Match>();
-  return counts_across_parts(runtime, match,
-                             query.clauses[1].get<ast::ClauseKind::Return>().projection) &&
-         !joins_parts_by_equality(runtime, match);
+  const ast::Projection& projection = query.clauses[1].get<ast::ClauseKind::Return>().projection;
+  return (rules.allows(PlanRule::CountAcrossParts) &&
+          counts_across_parts(runtime, match, projection) &&
+          !joins_parts_by_equality(runtime, match)) ||
+         (rules.allows(PlanRule::CountReachedPairs) &&
+          counts_pattern_join(runtime, match, projection));
 }
 
 }  // namespace
@@ -307,7 +312,7 @@ PartPlan plan_part(StatementRuntime& runtime, const ast::SingleQuery& query, boo
       rule = PlanRule::MergeUnconnectedMatches;
     }
     if (!rewritten && rules.allows(PlanRule::SplitUnconnectedMatch) &&
-        !counts_across_parts_first(runtime, *plan.query)) {
+        !counted_before_split(runtime, *plan.query)) {
       rewritten = split_unconnected_match(runtime, *plan.query);
       rule = PlanRule::SplitUnconnectedMatch;
     }
@@ -400,6 +405,10 @@ std::optional<CountedPlan> plan_counted_projection(StatementRuntime& runtime,
     if (runtime.rules().allows(PlanRule::CountAcrossParts) &&
         counts_across_parts(runtime, match, projection)) {
       return CountedPlan{CountedKernel::JoinedPartsCount, false};
+    }
+    if (runtime.rules().allows(PlanRule::CountReachedPairs) &&
+        counts_pattern_join(runtime, match, projection)) {
+      return CountedPlan{CountedKernel::PatternJoinCount, false};
     }
     return std::nullopt;
   }

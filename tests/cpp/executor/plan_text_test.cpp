@@ -491,7 +491,7 @@ constexpr PlanCase kPlanCases[] = {
     // one hop from a node every input row binds takes only the nodes that hop reaches; so
     // split-unconnected-match splits parts joined by one. Not a hop of two steps, nor one
     // between the part and a name no input row binds to a node.
-    {"MATCH (a:Person), (b:Person) WHERE a.age < 30 AND (a)-[:KNOWS]->(b) RETURN count(*) AS c",
+    {"MATCH (a:Person), (b:Person) WHERE a.age < 30 AND (a)-[:KNOWS]->(b) RETURN b.id AS c",
      "Rewritten [split-unconnected-match]\n"
      "  Return c [streamed-match, compiled-expression]\n"
      "    Match (b:Person) WHERE … [pattern-predicate-join, where-during-search, "
@@ -503,7 +503,7 @@ constexpr PlanCase kPlanCases[] = {
      "compiled-expression, semi-join]\n"
      "    Match (a:Person)\n"},
     {"MATCH (a:Person) MATCH (b:Person) WHERE a.age < 30 AND (a)-[:KNOWS]->(b) "
-     "RETURN count(*) AS c",
+     "RETURN b.id AS c",
      "Rewritten [merge-unconnected-matches, split-unconnected-match]\n"
      "  Return c [streamed-match, compiled-expression]\n"
      "    Match (b:Person) WHERE … [pattern-predicate-join, where-during-search, "
@@ -513,8 +513,32 @@ constexpr PlanCase kPlanCases[] = {
      "Rewritten [split-unconnected-match]\n"
      "  Return i [streamed-match, compiled-expression]\n"
      "    Match (b:Person) WHERE … [pattern-predicate-join, where-during-search, "
-     "compiled-expression, kept-subquery-match]\n"
+     "compiled-expression, semi-join]\n"
      "      Match (a:Person)\n"},
+    // count-reached-pairs: counts over two nodes such a predicate joins walk each passing
+    // first node's lists, in either spelling; not where a conjunct reads both nodes, nor over
+    // a part with a property map.
+    {"MATCH (a:Person), (b:Person) WHERE a.age < 30 AND b.age > 70 AND (a)-[:KNOWS]->(b) "
+     "RETURN count(*) AS c, count(DISTINCT b) AS d",
+     "Return c, d [counted-match: pattern-join-count, count-reached-pairs]\n"
+     "  Match (a:Person), (b:Person) WHERE …\n"},
+    {"MATCH (a:Person) MATCH (b:Person) WHERE a.age < 30 AND EXISTS { (b)<-[:KNOWS]-(a) } "
+     "RETURN count(*) AS c",
+     "Rewritten [merge-unconnected-matches]\n"
+     "  Return c [counted-match: pattern-join-count, count-reached-pairs]\n"
+     "    Match (a:Person), (b:Person) WHERE …\n"},
+    {"MATCH (a:Person), (b:Person) WHERE a.age < b.age AND (a)-[:KNOWS]->(b) RETURN count(*) AS c",
+     "Rewritten [split-unconnected-match]\n"
+     "  Return c [streamed-match, compiled-expression]\n"
+     "    Match (b:Person) WHERE … [pattern-predicate-join, where-during-search, "
+     "compiled-expression, semi-join]\n"
+     "      Match (a:Person)\n"},
+    {"MATCH (a:Person {age: 3}), (b:Person) WHERE (a)-[:KNOWS]->(b) RETURN count(*) AS c",
+     "Rewritten [split-unconnected-match]\n"
+     "  Return c [streamed-match, compiled-expression]\n"
+     "    Match (b:Person) WHERE … [pattern-predicate-join, where-during-search, "
+     "compiled-expression, semi-join]\n"
+     "      Match (a:Person {…}) [index-seek]\n"},
     {"MATCH (a:Person), (b:Person) WHERE (a)-[:KNOWS]->()-[:KNOWS]->(b) RETURN count(*) AS c",
      "Return c\n"
      "  Match (a:Person), (b:Person) WHERE …\n"},
