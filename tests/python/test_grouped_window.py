@@ -34,6 +34,16 @@ QUERIES = [
     "MATCH (p:P) RETURN p.g AS g, collect(p.id) AS ids ORDER BY g DESC LIMIT 2",
     "MATCH (p:P) RETURN p.g AS g, count(*) AS n ORDER BY g LIMIT 0",
     "MATCH (p:P) RETURN p.g AS g, count(*) AS n ORDER BY g SKIP 30 LIMIT 2",
+    # A WITH that repeats the one before it is dropped; near misses keep theirs.
+    "MATCH (p:P)-[r:K]->() WITH p, sum(r.since) AS s WITH p, s RETURN max(s) AS m",
+    "MATCH (p:P)-[r:K]->() WITH p, sum(r.since) AS s ORDER BY s DESC LIMIT 3 WITH p, s "
+    "RETURN p.id AS id, s",
+    "MATCH (p:P) WITH p.g AS g, count(*) AS n WITH g AS g, n WITH g, n RETURN *",
+    "MATCH (p:P) WITH p.g AS g, count(*) AS n WITH n, g RETURN *",
+    "MATCH (p:P) WITH p.g AS g, count(*) AS n WITH DISTINCT g, n RETURN g, n ORDER BY g",
+    "MATCH (p:P) WITH p.g AS g, count(*) AS n WITH g, n WHERE n > 2 RETURN g, n",
+    "MATCH (p:P) WITH p.g AS g, count(*) AS n WITH g, n SKIP 2 RETURN g, n",
+    "MATCH (p:P) WITH p.g AS g, count(*) AS n WITH g, n, 1 AS one RETURN *",
     # Errors: an aggregate's comes before the window's.
     "MATCH (p:P)-[r:K]->() RETURN p.id AS id, sum(r.since) AS s ORDER BY s LIMIT -1",
     "UNWIND [1, 'a', 2] AS x RETURN x AS k, sum(x) AS s ORDER BY k LIMIT -1",

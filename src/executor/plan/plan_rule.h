@@ -57,6 +57,7 @@ enum class PlanRule : std::uint8_t {
   JoinPerLeftRow,
   PatternPredicateJoin,
   CountReachedPairs,
+  DropRepeatingWith,
 };
 
 struct PlanRuleEntry {
@@ -112,6 +113,7 @@ inline constexpr PlanRuleEntry kPlanRules[] = {
     {PlanRule::JoinPerLeftRow, "join-per-left-row"},
     {PlanRule::PatternPredicateJoin, "pattern-predicate-join"},
     {PlanRule::CountReachedPairs, "count-reached-pairs"},
+    {PlanRule::DropRepeatingWith, "drop-repeating-with"},
 };
 
 inline constexpr std::size_t kPlanRuleCount = std::size(kPlanRules);

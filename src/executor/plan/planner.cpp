@@ -279,6 +279,10 @@ PartPlan plan_part(StatementRuntime& runtime, const ast::SingleQuery& query, boo
     PlanRule rule = PlanRule::FoldPassThroughWith;
     if (rules.allows(PlanRule::FoldPassThroughWith))
       rewritten = fold_pass_through_with(*plan.query);
+    if (!rewritten && rules.allows(PlanRule::DropRepeatingWith)) {
+      rewritten = drop_repeating_with(*plan.query);
+      rule = PlanRule::DropRepeatingWith;
+    }
     if (!rewritten && rules.allows(PlanRule::ReturnWindowIntoWith)) {
       rewritten = push_return_window_into_with(runtime, *plan.query);
       rule = PlanRule::ReturnWindowIntoWith;

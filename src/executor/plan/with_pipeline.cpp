@@ -200,6 +200,42 @@ std::optional<ast::SingleQuery> fold_pass_through_with(const ast::SingleQuery& q
   return folded;
 }
 
+std::optional<ast::SingleQuery> drop_repeating_with(const ast::SingleQuery& query) {
+  const std::vector<ast::Clause>& clauses = query.clauses;
+  for (std::size_t i = 1; i < clauses.size(); ++i) {
+    if (clauses[i - 1].kind() != ast::ClauseKind::With ||
+        clauses[i].kind() != ast::ClauseKind::With) {
+      continue;
+    }
+    const ast::Projection& earlier = clauses[i - 1].get<ast::ClauseKind::With>().projection;
+    const ast::WithClause& with = clauses[i].get<ast::ClauseKind::With>();
+    const ast::Projection& repeat = with.projection;
+    if (earlier.items.is_all() || earlier.has_star || repeat.items.is_all() || repeat.has_star ||
+        repeat.distinct || with.where_clause || repeat.order_by || repeat.skip || repeat.limit) {
+      continue;
+    }
+    const std::vector<ast::ProjectionItem>& columns = explicit_items(earlier);
+    const std::vector<ast::ProjectionItem>& items = explicit_items(repeat);
+    const auto repeats = [&](std::size_t j) {
+      const auto* variable = items[j].expression.as<ast::Variable>();
+      const std::string column = projection_item_name(columns[j]);
+      return variable != nullptr && variable->name == column &&
+             projection_item_name(items[j]) == column;
+    };
+    if (items.size() != columns.size()) continue;
+    bool same = true;
+    for (std::size_t j = 0; j < items.size() && same; ++j) same = repeats(j);
+    if (!same) continue;
+    ast::SingleQuery dropped;
+    dropped.clauses.insert(dropped.clauses.end(), clauses.begin(),
+                           clauses.begin() + static_cast<std::ptrdiff_t>(i));
+    dropped.clauses.insert(dropped.clauses.end(),
+                           clauses.begin() + static_cast<std::ptrdiff_t>(i) + 1, clauses.end());
+    return dropped;
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 // The node variables of the pattern's chains: a property of one never fails.

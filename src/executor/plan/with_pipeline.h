@@ -45,6 +45,12 @@ class StatementRuntime;
 // None for every other query.
 std::optional<ast::SingleQuery> fold_pass_through_with(const ast::SingleQuery& query);
 
+// drop-repeating-with: the query without a WITH that repeats the WITH before it, naming each of
+// its columns as itself in the same order, with nothing more (no DISTINCT, `*`, WHERE, ORDER
+// BY, SKIP or LIMIT): its rows are the earlier WITH's, column for column. None where no WITH
+// repeats the one before it.
+std::optional<ast::SingleQuery> drop_repeating_with(const ast::SingleQuery& query);
+
 // Whether, for an aggregate call, the arguments after the first (evaluated once per group, over
 // the scope alone) read no name: a rewrite that changes which row the scope holds keeps them.
 bool later_aggregate_arguments_read_nothing(const ast::Expression& expression);

@@ -270,6 +270,17 @@ constexpr PlanCase kPlanCases[] = {
      "ORDER BY age DESC",
      "Return age, s, d ORDER BY … [counted-match: hop-aggregate, hop-slot-order]\n"
      "  Match (a:Person)-[:KNOWS]-(b)\n"},
+    // A WITH that repeats the one before it is dropped; not one that renames a column.
+    {"MATCH (p:Person)-[r:KNOWS]->() WITH p, sum(r.since) AS s WITH p, s RETURN max(s) AS m",
+     "Rewritten [drop-repeating-with]\n"
+     "  Return m\n"
+     "    With p, s [first-with-rows: hop-aggregate, hop-slot-order, skip-unread-columns]\n"
+     "      Match (p:Person)-[r:KNOWS]->()\n"},
+    {"MATCH (p:Person) WITH p.age AS a, count(*) AS n WITH a AS age, n RETURN max(n) AS m",
+     "Return m\n"
+     "  With age, n\n"
+     "    With a, n [first-with-rows: stream, compiled-expression]\n"
+     "      Match (p:Person) [column-aggregate]\n"},
     // Grouped by the start itself, the groups are put in their starts' order after the walk;
     // not by the far node, whose groups that order does not give.
     {"MATCH (p:Person)-[r:KNOWS]->() WITH p, sum(r.since) AS s RETURN max(s) AS m",
